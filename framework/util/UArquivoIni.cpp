@@ -1,0 +1,253 @@
+#include "UArquivoIni.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "UCodificacao.h"
+#include "UExcecoes.h"
+
+namespace {
+
+bool iguais(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString semAspas(QString valor)
+{
+    valor = valor.trimmed();
+    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"'))) {
+        valor = valor.mid(1, valor.size() - 2);
+    }
+    return valor;
+}
+
+}  // namespace
+
+TArquivoIni::TArquivoIni(const QString& caminho) : fCaminho(caminho)
+{
+    carregar();
+}
+
+void TArquivoIni::carregar()
+{
+    QFile arquivo(fCaminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QByteArray bytes = arquivo.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    const QString texto = Codificacao::isUtf8Valido(bytes) ? QString::fromUtf8(bytes) : Codificacao::deWindows1252(bytes);
+    QString secaoAtual;
+    const QStringList linhas = texto.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        QString bruta = linhas[i];
+        if (bruta.endsWith(QLatin1Char('\r'))) {
+            bruta.chop(1);
+        }
+        if (i == linhas.size() - 1 && bruta.isEmpty()) {
+            break;  // the file's final line break
+        }
+        Linha linha{bruta, {}, {}, {}};
+        const QString limpa = bruta.trimmed();
+        if (limpa.startsWith(QLatin1Char('[')) && limpa.contains(QLatin1Char(']'))) {
+            secaoAtual = limpa.mid(1, limpa.indexOf(QLatin1Char(']')) - 1).trimmed();
+            linha.secao = secaoAtual;
+        } else if (!limpa.isEmpty() && !limpa.startsWith(QLatin1Char(';')) && limpa.contains(QLatin1Char('='))) {
+            const qsizetype igual = limpa.indexOf(QLatin1Char('='));
+            linha.secao = secaoAtual;
+            linha.chave = limpa.left(igual).trimmed();
+            linha.valor = semAspas(limpa.mid(igual + 1));
+        }
+        fLinhas.append(linha);
+    }
+}
+
+qsizetype TArquivoIni::acharSecao(const QString& secao) const
+{
+    for (qsizetype i = 0; i < fLinhas.size(); ++i) {
+        if (fLinhas[i].chave.isEmpty() && !fLinhas[i].secao.isNull() && !fLinhas[i].secao.isEmpty() &&
+            iguais(fLinhas[i].secao, secao) && fLinhas[i].texto.trimmed().startsWith(QLatin1Char('['))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype TArquivoIni::acharChave(const QString& secao, const QString& chave) const
+{
+    for (qsizetype i = 0; i < fLinhas.size(); ++i) {
+        const Linha& l = fLinhas[i];
+        if (!l.chave.isEmpty() && iguais(l.secao, secao) && iguais(l.chave, chave)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool TArquivoIni::temSecao(const QString& secao) const
+{
+    return acharSecao(secao) >= 0;
+}
+
+bool TArquivoIni::temChave(const QString& secao, const QString& chave) const
+{
+    return acharChave(secao, chave) >= 0;
+}
+
+QStringList TArquivoIni::listarSecoes() const
+{
+    QStringList secoes;
+    for (const Linha& l : fLinhas) {
+        if (l.chave.isEmpty() && !l.secao.isEmpty() && l.texto.trimmed().startsWith(QLatin1Char('['))) {
+            bool repetida = false;
+            for (const QString& s : secoes) {
+                repetida = repetida || iguais(s, l.secao);
+            }
+            if (!repetida) {
+                secoes.append(l.secao);
+            }
+        }
+    }
+    return secoes;
+}
+
+QStringList TArquivoIni::listarChaves(const QString& secao) const
+{
+    QStringList chaves;
+    for (const Linha& l : fLinhas) {
+        if (!l.chave.isEmpty() && iguais(l.secao, secao)) {
+            bool repetida = false;
+            for (const QString& c : chaves) {
+                repetida = repetida || iguais(c, l.chave);
+            }
+            if (!repetida) {
+                chaves.append(l.chave);
+            }
+        }
+    }
+    return chaves;
+}
+
+QString TArquivoIni::lerTexto(const QString& secao, const QString& chave, const QString& padrao) const
+{
+    const qsizetype i = acharChave(secao, chave);
+    return i >= 0 ? fLinhas[i].valor : padrao;
+}
+
+qint64 TArquivoIni::lerInteiro(const QString& secao, const QString& chave, qint64 padrao) const
+{
+    const qsizetype i = acharChave(secao, chave);
+    if (i < 0) {
+        return padrao;
+    }
+    bool ok = false;
+    const qint64 valor = fLinhas[i].valor.toLongLong(&ok);
+    return ok ? valor : padrao;
+}
+
+bool TArquivoIni::lerBooleano(const QString& secao, const QString& chave, bool padrao) const
+{
+    return lerInteiro(secao, chave, padrao ? 1 : 0) != 0;
+}
+
+void TArquivoIni::escreverTexto(const QString& secao, const QString& chave, const QString& valor)
+{
+    const QString texto = chave + QLatin1Char('=') + valor;
+    const qsizetype i = acharChave(secao, chave);
+    if (i >= 0) {
+        fLinhas[i].texto = fLinhas[i].chave + QLatin1Char('=') + valor;  // the key keeps its spelling
+        fLinhas[i].valor = valor;
+        return;
+    }
+    qsizetype s = acharSecao(secao);
+    if (s < 0) {
+        fLinhas.append(Linha{QLatin1Char('[') + secao + QLatin1Char(']'), secao, {}, {}});
+        fLinhas.append(Linha{texto, secao, chave, valor});
+        return;
+    }
+    // after the section's last key line
+    qsizetype fim = s;
+    for (qsizetype j = s + 1; j < fLinhas.size(); ++j) {
+        if (fLinhas[j].chave.isEmpty() && fLinhas[j].texto.trimmed().startsWith(QLatin1Char('['))) {
+            break;
+        }
+        if (!fLinhas[j].chave.isEmpty()) {
+            fim = j;
+        }
+    }
+    fLinhas.insert(fim + 1, Linha{texto, secao, chave, valor});
+}
+
+void TArquivoIni::escreverInteiro(const QString& secao, const QString& chave, qint64 valor)
+{
+    escreverTexto(secao, chave, QString::number(valor));
+}
+
+void TArquivoIni::escreverBooleano(const QString& secao, const QString& chave, bool valor)
+{
+    escreverTexto(secao, chave, valor ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TArquivoIni::apagarChave(const QString& secao, const QString& chave)
+{
+    qsizetype i;
+    while ((i = acharChave(secao, chave)) >= 0) {
+        fLinhas.removeAt(i);
+    }
+}
+
+void TArquivoIni::apagarSecao(const QString& secao)
+{
+    for (qsizetype i = fLinhas.size() - 1; i >= 0; --i) {
+        if (iguais(fLinhas[i].secao, secao)) {
+            fLinhas.removeAt(i);
+        }
+    }
+}
+
+void TArquivoIni::salvar(bool privado) const
+{
+    QByteArray conteudo;
+    for (const Linha& l : fLinhas) {
+        conteudo += l.texto.toUtf8();
+        conteudo += "\r\n";
+    }
+    // Written to a temporary file (mode 0600 from its creation) and renamed over
+    // the old one, so that a crash never leaves half a file and a secret is never
+    // readable by others, not even for a moment.
+    const QByteArray destino = QFile::encodeName(fCaminho);
+    QByteArray modelo = destino + ".XXXXXX";
+    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    auto falha = [&](const char* etapa) {
+        throw EErro(QStringLiteral("Não foi possível gravar o arquivo ") + fCaminho + QStringLiteral(": ") +
+                    QString::fromUtf8(etapa));
+    };
+    if (fd < 0) {
+        falha("criação");
+    }
+    qsizetype escrito = 0;
+    while (escrito < conteudo.size()) {
+        const ssize_t n = ::write(fd, conteudo.constData() + escrito, static_cast<size_t>(conteudo.size() - escrito));
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(modelo.constData());
+            falha("escrita");
+        }
+        escrito += n;
+    }
+    if (!privado) {
+        ::fchmod(fd, 0644);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    if (::rename(modelo.constData(), destino.constData()) != 0) {
+        ::unlink(modelo.constData());
+        falha("renomeação");
+    }
+}

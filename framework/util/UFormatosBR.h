@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// The one Brazilian formatter of the system: "DD/MM/YYYY", "hh:mm:ss", decimal
+// comma and "." for thousands, fixed, independent of the machine's locale.
+namespace FormatosBR {
+
+constexpr QChar SEPARADOR_DECIMAL = QLatin1Char(',');
+constexpr QChar SEPARADOR_MILHAR = QLatin1Char('.');
+
+QString data(const QDate& d);                 // "17/12/2026"
+QString hora(const QTime& t);                 // "04:05:06"
+QString dataHora(const QDateTime& dt);        // "17/12/2026 04:05:06"
+
+// Number with decimal comma; `casas` decimals; thousands separated when `milhar`.
+QString numero(double valor, int casas = 2, bool milhar = true);
+QString inteiro(qint64 valor, bool milhar = false);
+
+// Parsing in the same formats. Dates accept "d/m/yyyy" and "dd/mm/yy"
+// (two-digit years as 2000 + yy); numbers accept "." thousands and "," decimals.
+std::optional<QDate> paraData(const QString& texto);
+std::optional<QTime> paraHora(const QString& texto);
+std::optional<QDateTime> paraDataHora(const QString& texto);
+std::optional<double> paraNumero(const QString& texto);
+
+}  // namespace FormatosBR

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, starts the peers the tests share and runs every test.
+set -euo pipefail
+RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${KESTRO_BUILD_DIR:-$RAIZ/build}"
+
+bash "$RAIZ/scripts/setup.sh"
+KESTRO_BUILD_DIR="$BUILD" bash "$RAIZ/scripts/build.sh"
+
+export QT_QPA_PLATFORM=offscreen
+cd "$BUILD"
+ctest --output-on-failure -j"$(nproc)" --timeout 600
