@@ -1,0 +1,71 @@
+#include "UDialogos.h"
+
+#include <mutex>
+
+#include <QCoreApplication>
+
+namespace Dialogos {
+
+namespace {
+
+// Without a window system nothing can be asked: every question is answered No.
+class TServicoSilencioso : public IServicoDialogos {
+public:
+    TResposta exibir(const TPedido& pedido) override
+    {
+        return pedido.confirmacao ? TResposta::Nao : TResposta::Ok;
+    }
+};
+
+std::mutex trava;
+std::shared_ptr<IServicoDialogos> atual;
+
+TResposta pedir(TTipoMensagem tipo, const QString& texto, const QString& titulo, bool confirmacao)
+{
+    TPedido pedido{tipo, texto, titulo.isEmpty() ? tituloAplicacao() : titulo, confirmacao};
+    return servico()->exibir(pedido);
+}
+
+}  // namespace
+
+void instalar(std::shared_ptr<IServicoDialogos> novo)
+{
+    std::lock_guard lock(trava);
+    atual = std::move(novo);
+}
+
+std::shared_ptr<IServicoDialogos> servico()
+{
+    std::lock_guard lock(trava);
+    if (!atual) {
+        atual = std::make_shared<TServicoSilencioso>();
+    }
+    return atual;
+}
+
+QString tituloAplicacao()
+{
+    return QCoreApplication::applicationName();
+}
+
+void informacao(const QString& texto, const QString& titulo)
+{
+    pedir(TTipoMensagem::Informacao, texto, titulo, false);
+}
+
+void aviso(const QString& texto, const QString& titulo)
+{
+    pedir(TTipoMensagem::Aviso, texto, titulo, false);
+}
+
+void erro(const QString& texto, const QString& titulo)
+{
+    pedir(TTipoMensagem::Erro, texto, titulo, false);
+}
+
+bool confirmar(const QString& texto, const QString& titulo)
+{
+    return pedir(TTipoMensagem::Pergunta, texto, titulo, true) == TResposta::Sim;
+}
+
+}  // namespace Dialogos

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+// The one dialog service of the system: message boxes and confirmations. The
+// framework and the program ask through it; the widget implementation is
+// installed by the program (controls/), and tests install one that answers.
+namespace Dialogos {
+
+enum class TTipoMensagem { Informacao, Aviso, Erro, Pergunta };
+enum class TResposta { Ok, Sim, Nao, Cancelar };
+
+struct TPedido {
+    TTipoMensagem tipo = TTipoMensagem::Informacao;
+    QString texto;
+    QString titulo;          // empty: the application's title
+    bool confirmacao = false;  // Yes/No; No is the default answer
+};
+
+// What shows a dialog. Called on the main thread.
+class IServicoDialogos {
+public:
+    virtual ~IServicoDialogos() = default;
+    virtual TResposta exibir(const TPedido& pedido) = 0;
+};
+
+// Installs the service; nullptr restores the one that shows nothing and answers No.
+void instalar(std::shared_ptr<IServicoDialogos> servico);
+std::shared_ptr<IServicoDialogos> servico();
+
+// The application's title used when a dialog has none.
+QString tituloAplicacao();
+
+void informacao(const QString& texto, const QString& titulo = {});
+void aviso(const QString& texto, const QString& titulo = {});
+void erro(const QString& texto, const QString& titulo = {});
+// Yes/No with the question icon and No as the default: true for Yes.
+bool confirmar(const QString& texto, const QString& titulo = {});
+
+}  // namespace Dialogos
