@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The ZIP archives of the system, on libzip. Reads stored and Deflate entries;
+// writes Deflate entries. Failures raise EErro with a Portuguese message.
+class TZip {
+public:
+    struct TEntrada {
+        QString nome;
+        bool pasta = false;
+        bool link = false;
+    };
+
+    // Opens an archive held in memory (read only).
+    explicit TZip(const QByteArray& dados);
+    ~TZip();
+    TZip(const TZip&) = delete;
+    TZip& operator=(const TZip&) = delete;
+
+    QList<TEntrada> listar() const;
+    QByteArray ler(int indice) const;
+    // Extracts every entry into `pasta`, with the folders stored in the archive.
+    // Entries that would land outside it ("..", absolute, links) refuse the whole
+    // archive before anything is written.
+    void extrair(const QString& pasta) const;
+
+    // Writes a new archive file (replacing an existing one) with one Deflate entry per
+    // element; the file appears complete or not at all.
+    static void gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas);
+
+private:
+    struct Dados;
+    Dados* d;
+};
