@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The object storage of the office's cloud, spoken over the S3 protocol on the
+// project's HTTP client: requests signed with AWS Signature V4 for the region
+// us-east-1, path-style addresses ("endpoint/bucket/object"), the payload's
+// SHA-256 sent in `x-amz-content-sha256`. The key pair is never logged, shown
+// nor put in a message.
+
+// The connection description: where the storage is and with which key pair.
+struct TConexaoS3 {
+    QString endpoint;                          // host[:port]
+    QString protocolo = QStringLiteral("https");  // "https" or "http"
+    QString conta;                             // access key id
+    QString chave;                             // secret key
+    QString arquivoCA;                         // authorities trusted besides the system's
+
+    // From the installation settings (ArmazenamentoEndpoint, ArmazenamentoProtocolo,
+    // ArmazenamentoConta, ArmazenamentoChave, ArquivoCA).
+    static TConexaoS3 daInstalacao();
+    bool isConfigurada() const { return !endpoint.isEmpty() && !conta.isEmpty() && !chave.isEmpty(); }
+};
+
+// What a HEAD of an object tells.
+struct TInfoObjetoS3 {
+    qint64 tamanho = 0;
+    QByteArray etag;   // without quotes; the MD5 in hexadecimal for a single upload
+};
+
+using TMetadadosS3 = QList<std::pair<QString, QString>>;
+
+class TClienteS3 {
+public:
+    explicit TClienteS3(TConexaoS3 conexao);
+
+    const TConexaoS3& getConexao() const { return fConexao; }
+    // Time limit of one request in ms (0: only the connection and low-speed limits).
+    void setLimiteRequisicaoMs(int limite) { fLimiteMs = limite; }
+
+    // The account's buckets. Raises EErro when the storage does not answer a list.
+    QStringList listarBuckets() const;
+
+    // Creates a private bucket. In us-east-1 no location is sent (that region is
+    // the default one). Raises EErro when the storage refuses.
+    void criarBucket(const QString& nome, const QString& regiao = QStringLiteral("us-east-1")) const;
+
+    // Stores `conteudo` as a private object; each metadata pair goes as an
+    // "x-amz-meta-" header. Raises EErro naming the object when the upload fails.
+    void enviarObjeto(const QString& bucket, const QString& nome, const QByteArray& conteudo,
+                      const TMetadadosS3& metadados = {}) const;
+
+    // HEAD: the object's size and ETag, or none when the object (or its bucket)
+    // does not exist. Raises EErro for any other failure.
+    std::optional<TInfoObjetoS3> getInfoObjeto(const QString& bucket, const QString& nome) const;
+
+    // GET: the object's content, or none when it does not exist. Raises EErro otherwise.
+    std::optional<QByteArray> lerObjeto(const QString& bucket, const QString& nome) const;
+
+    // Whether the stored object holds exactly `conteudo`: by the ETag when it is a
+    // plain MD5, else by reading the object. False when the object does not exist.
+    bool isMesmoConteudo(const QString& bucket, const QString& nome, const QByteArray& conteudo) const;
+
+private:
+    TConexaoS3 fConexao;
+    int fLimiteMs = 120000;
+};

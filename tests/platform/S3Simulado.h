@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "UClienteS3.h"
+
+class QProcess;
+class QTemporaryDir;
+
+// The object storage of the tests: s3rver behind a recording proxy
+// (tests/peers/s3/servidor.js), started on free loopback ports with its own key
+// pair and stopped by the destructor. Each request that reached it can be read
+// back with its headers and the result of the proxy's signature check.
+class TS3Simulado {
+public:
+    static constexpr const char* CONTA = "KESTROTESTE";
+    static constexpr const char* CHAVE = "segredo-s3-de-teste";
+
+    TS3Simulado();
+    ~TS3Simulado();
+    TS3Simulado(const TS3Simulado&) = delete;
+    TS3Simulado& operator=(const TS3Simulado&) = delete;
+
+    // node and the s3rver module are installed (tests/peers/node_modules).
+    static bool isInstalado();
+
+    // Starts the peer; false (with the reason in `erro`) when it did not come up.
+    bool iniciar(QString* erro = nullptr);
+    // Stops the peer (its data stays in pastaDados until the destructor).
+    void parar();
+    bool isAtivo() const;
+
+    int getPorta() const { return fPorta; }
+    QString getPastaDados() const;
+    // A connection description that reaches the peer over http.
+    TConexaoS3 getConexao() const;
+    // Writes the same connection into the installation settings of the current
+    // program folder (PastaPrograma), as the program reads it.
+    void gravarInstalacao() const;
+
+    // Every request recorded so far, oldest first: metodo, caminho, cabecalhos
+    // (names in lower case), sha256Corpo, tamanhoCorpo, assinatura {valida,
+    // escopo, assinados, motivo}.
+    QList<QJsonObject> getRequisicoes() const;
+    // Only those with this method whose path starts with `prefixoCaminho`.
+    QList<QJsonObject> getRequisicoes(const QString& metodo, const QString& prefixoCaminho = {}) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> fPasta;
+    std::unique_ptr<QProcess> fProcesso;
+    int fPorta = 0;
+};
