@@ -1,0 +1,223 @@
+#include "UTarefas.h"
+
+#include <algorithm>
+#include <chrono>
+#include <list>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+constexpr int MINIMO_THREADS = 8;
+
+thread_local TTarefa* tarefaAtual = nullptr;
+
+QThreadPool& pool()
+{
+    static QThreadPool* p = [] {
+        auto* novo = new QThreadPool;  // lives until the end: tasks may still run at exit
+        novo->setMaxThreadCount(std::max(MINIMO_THREADS, QThread::idealThreadCount()));
+        novo->setExpiryTimeout(30000);
+        return novo;
+    }();
+    return *p;
+}
+
+// Tasks not yet ended, for the shutdown.
+std::mutex travaRegistro;
+std::list<std::weak_ptr<TTarefa>> registro;
+
+bool naThreadPrincipal()
+{
+    auto* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Waits for `terminou` until `prazo`: on the main thread in short slices that process
+// the application's events (a task may be handing work over to it), elsewhere blocked.
+template <typename Verificar, typename Bloquear>
+bool esperar(int milissegundos, Verificar terminou, Bloquear bloquear)
+{
+    QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
+    if (!naThreadPrincipal()) {
+        return bloquear(prazo);
+    }
+    while (!terminou()) {
+        if (prazo.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 resta = prazo.isForever() ? 5 : std::min<qint64>(5, prazo.remainingTime());
+        QDeadlineTimer fatia(std::max<qint64>(0, resta));
+        bloquear(fatia);
+    }
+    return true;
+}
+
+}  // namespace
+
+TTarefa::TTarefa(std::function<void(TTarefa&)> trabalho)
+    : fTrabalho(std::move(trabalho))
+{
+}
+
+void TTarefa::executar()
+{
+    {
+        std::lock_guard lock(fTrava);
+        if (fCancelada) {
+            fEstado = TEstado::Cancelada;
+            fTrabalho = nullptr;
+            fSinal.notify_all();
+            return;
+        }
+        fEstado = TEstado::Executando;
+    }
+    TTarefa* anterior = tarefaAtual;
+    tarefaAtual = this;
+    std::exception_ptr erro;
+    try {
+        fTrabalho(*this);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    tarefaAtual = anterior;
+    std::lock_guard lock(fTrava);
+    fTrabalho = nullptr;  // releases what the work captured
+    fErro = erro;
+    fEstado = erro ? TEstado::Falha : (fCancelada ? TEstado::Cancelada : TEstado::Concluida);
+    fSinal.notify_all();
+}
+
+void TTarefa::cancelar()
+{
+    std::lock_guard lock(fTrava);
+    fCancelada = true;
+    fSinal.notify_all();
+}
+
+bool TTarefa::isCancelada() const
+{
+    return fCancelada.load();
+}
+
+bool TTarefa::isConcluida() const
+{
+    std::lock_guard lock(fTrava);
+    return fEstado == TEstado::Concluida || fEstado == TEstado::Cancelada || fEstado == TEstado::Falha;
+}
+
+bool TTarefa::isFalha() const
+{
+    std::lock_guard lock(fTrava);
+    return fEstado == TEstado::Falha;
+}
+
+TTarefa::TEstado TTarefa::getEstado() const
+{
+    std::lock_guard lock(fTrava);
+    return fEstado;
+}
+
+bool TTarefa::aguardar(int milissegundos)
+{
+    return esperar(
+        milissegundos, [this] { return isConcluida(); },
+        [this](const QDeadlineTimer& prazo) {
+            std::unique_lock lock(fTrava);
+            auto fim = [this] {
+                return fEstado == TEstado::Concluida || fEstado == TEstado::Cancelada || fEstado == TEstado::Falha;
+            };
+            if (prazo.isForever()) {
+                fSinal.wait(lock, fim);
+                return true;
+            }
+            return fSinal.wait_until(lock, prazo.deadline<std::chrono::steady_clock>(), fim);
+        });
+}
+
+bool TTarefa::aguardarCancelamento(int milissegundos)
+{
+    std::unique_lock lock(fTrava);
+    return fSinal.wait_for(lock, std::chrono::milliseconds(std::max(0, milissegundos)),
+                           [this] { return fCancelada.load(); });
+}
+
+std::exception_ptr TTarefa::getErro() const
+{
+    std::lock_guard lock(fTrava);
+    return fErro;
+}
+
+void TTarefa::lancarErro() const
+{
+    if (auto erro = getErro()) {
+        std::rethrow_exception(erro);
+    }
+}
+
+TTarefa* TTarefa::atual()
+{
+    return tarefaAtual;
+}
+
+namespace Tarefas {
+
+std::shared_ptr<TTarefa> iniciar(std::function<void(TTarefa&)> trabalho)
+{
+    auto tarefa = std::make_shared<TTarefa>(std::move(trabalho));
+    {
+        std::lock_guard lock(travaRegistro);
+        registro.remove_if([](const std::weak_ptr<TTarefa>& t) {
+            auto viva = t.lock();
+            return !viva || viva->isConcluida();
+        });
+        registro.push_back(tarefa);
+    }
+    // The pool keeps the task alive until it has run, also when the caller drops its handle.
+    pool().start([tarefa] { tarefa->executar(); });
+    return tarefa;
+}
+
+int quantidadeThreads()
+{
+    return pool().maxThreadCount();
+}
+
+namespace {
+std::vector<std::shared_ptr<TTarefa>> vivas()
+{
+    std::vector<std::shared_ptr<TTarefa>> lista;
+    std::lock_guard lock(travaRegistro);
+    for (const auto& t : registro) {
+        if (auto viva = t.lock()) {
+            lista.push_back(viva);
+        }
+    }
+    return lista;
+}
+}  // namespace
+
+void cancelarTodas()
+{
+    for (const auto& t : vivas()) {
+        t->cancelar();
+    }
+}
+
+bool aguardarTodas(int milissegundos)
+{
+    QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
+    for (const auto& t : vivas()) {
+        const int resta = prazo.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, prazo.remainingTime()));
+        if (!t->aguardar(resta)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Tarefas
