@@ -92,6 +92,9 @@ QStringList remoteCall(const QStringList& fileNames, bool hidden);
 // Ends every running process whose executable name equals one of the names
 // (case ignored; never this process), then delayedHalt(0).
 void terminateExe(const QStringList& dependentFileNames);
+// The first step of terminateExe alone: asks each such process to end (SIGTERM);
+// failures are ignored. Returns how many were asked.
+int encerrarProcessos(const QStringList& nomes);
 
 // A background task waits `espera` and ends the process with `exitCode`.
 // `encerrar` replaces the ending itself (tests).

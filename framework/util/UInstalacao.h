@@ -24,6 +24,7 @@ inline constexpr const char* ARQUIVO_CA = "ArquivoCA";
 inline constexpr const char* DFE_ARQUIVO_CA = "DfeArquivoCA";
 inline constexpr const char* DFE_ENDERECO_BASE = "DfeEnderecoBase";
 inline constexpr const char* PKCS11_MODULO = "Pkcs11Modulo";
+inline constexpr const char* CHAVE_EMBARALHAMENTO = "ChaveEmbaralhamento";  // key of the stored-password scramble
 
 QString NOME_ARQUIVO();     // "instalacao.ini"
 QString caminhoArquivo();   // in the program's folder
