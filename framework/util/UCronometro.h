@@ -38,6 +38,8 @@ public:
     // "h:mm:ss:mmm:uuu"
     QString getTempoFormatado() const;
     static QString formatarMicrosegundos(int64_t microsegundos);
+    // Microseconds split into hours, minutes, seconds, milliseconds and microseconds.
+    static TVariaveisTempo dividir(int64_t microsegundos);
 
     // Message boxes with the elapsed time.
     void mostrarTempo(const QString& mensagem = {}) const;

@@ -1,0 +1,353 @@
+#include "UArquivos.h"
+
+#include <memory>
+
+#include <openssl/evp.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "UCodificacao.h"
+#include "UExcecoes.h"
+#include "UZip.h"
+
+namespace Arquivos {
+
+namespace {
+
+bool comecaCom(const QByteArray& bytes, std::initializer_list<unsigned char> marca)
+{
+    if (bytes.size() < static_cast<qsizetype>(marca.size())) {
+        return false;
+    }
+    qsizetype i = 0;
+    for (unsigned char b : marca) {
+        if (static_cast<unsigned char>(bytes.at(i++)) != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString decodificar(const QByteArray& bytes, TCodificacao codificacao)
+{
+    switch (codificacao) {
+    case TCodificacao::Utf16LE:
+        return QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+    case TCodificacao::Utf16BE:
+        return QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+    case TCodificacao::Utf8:
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+    default:
+        return Codificacao::deWindows1252(bytes);
+    }
+}
+
+qsizetype tamanhoMarca(const QByteArray& bytes, TCodificacao codificacao)
+{
+    switch (codificacao) {
+    case TCodificacao::Utf16LE:
+        return comecaCom(bytes, {0xFF, 0xFE}) ? 2 : 0;
+    case TCodificacao::Utf16BE:
+        return comecaCom(bytes, {0xFE, 0xFF}) ? 2 : 0;
+    case TCodificacao::Utf8:
+        return comecaCom(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+class TMd5 {
+public:
+    TMd5()
+        : fContexto(EVP_MD_CTX_new())
+    {
+        if (fContexto == nullptr || EVP_DigestInit_ex(fContexto, EVP_md5(), nullptr) != 1) {
+            throw EErro(QStringLiteral("Falha ao iniciar o cálculo do MD5."));
+        }
+    }
+    ~TMd5() { EVP_MD_CTX_free(fContexto); }
+    TMd5(const TMd5&) = delete;
+    TMd5& operator=(const TMd5&) = delete;
+
+    void incluir(const char* dados, qsizetype tamanho) { EVP_DigestUpdate(fContexto, dados, static_cast<size_t>(tamanho)); }
+
+    QString resultado()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int tamanho = 0;
+        EVP_DigestFinal_ex(fContexto, digest, &tamanho);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), tamanho).toHex().toUpper());
+    }
+
+private:
+    EVP_MD_CTX* fContexto;
+};
+
+QByteArray lerFluxo(QIODevice& fluxo)
+{
+    if (!fluxo.isOpen() && !fluxo.open(QIODevice::ReadOnly)) {
+        throw EErro(QStringLiteral("Não foi possível ler o fluxo de dados."));
+    }
+    if (!fluxo.isSequential()) {
+        fluxo.seek(0);
+    }
+    return fluxo.readAll();
+}
+
+}  // namespace
+
+bool isPossivelUTF16(const QByteArray& bytes, TCodificacao* codificacao)
+{
+    auto responder = [codificacao](bool sim, TCodificacao c) {
+        if (codificacao != nullptr) {
+            *codificacao = sim ? c : TCodificacao::Nenhuma;
+        }
+        return sim;
+    };
+    if (comecaCom(bytes, {0xFF, 0xFE})) {
+        return responder(true, TCodificacao::Utf16LE);
+    }
+    if (comecaCom(bytes, {0xFE, 0xFF})) {
+        return responder(true, TCodificacao::Utf16BE);
+    }
+    const qsizetype tamanho = bytes.size();
+    if (tamanho < 2 || tamanho % 2 != 0) {
+        return responder(false, TCodificacao::Nenhuma);
+    }
+    qsizetype zerosImpares = 0;
+    qsizetype zerosPares = 0;
+    for (qsizetype i = 1; i < tamanho; ++i) {  // the first byte is never counted
+        if (bytes.at(i) == '\0') {
+            (i % 2 != 0 ? zerosImpares : zerosPares)++;
+        }
+    }
+    const double metade = static_cast<double>(tamanho / 2);
+    if (zerosImpares / metade > 0.7) {
+        return responder(true, TCodificacao::Utf16LE);
+    }
+    if (zerosPares / metade > 0.7) {
+        return responder(true, TCodificacao::Utf16BE);
+    }
+    return responder(false, TCodificacao::Nenhuma);
+}
+
+bool isPossivelUTF16(const QString& nomeArquivo)
+{
+    return isPossivelUTF16(lerBytes(nomeArquivo));
+}
+
+bool isPossivelUTF8(const QByteArray& bytes, bool preverFalsoPositivoUTF16)
+{
+    if (comecaCom(bytes, {0xEF, 0xBB, 0xBF})) {
+        return true;
+    }
+    if (comecaCom(bytes, {0xFF, 0xFE}) || comecaCom(bytes, {0xFE, 0xFF})) {
+        return false;
+    }
+    if (preverFalsoPositivoUTF16 && isPossivelUTF16(bytes)) {
+        return false;
+    }
+    const qsizetype tamanho = bytes.size();
+    qsizetype i = 0;
+    while (i < tamanho) {
+        const auto lider = static_cast<unsigned char>(bytes.at(i++));
+        int seguintes = 0;
+        if (lider < 0x80) {
+            continue;
+        } else if ((lider & 0xE0) == 0xC0) {
+            seguintes = 1;
+        } else if ((lider & 0xF0) == 0xE0) {
+            seguintes = 2;
+        } else if ((lider & 0xF8) == 0xF0) {
+            seguintes = 3;
+        } else {
+            return false;
+        }
+        // a sequence cut by the end of the buffer is accepted
+        for (int n = 0; n < seguintes && i < tamanho; ++n, ++i) {
+            if ((static_cast<unsigned char>(bytes.at(i)) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool isPossivelUTF8(const QString& nomeArquivo)
+{
+    return isPossivelUTF8(lerBytes(nomeArquivo), true);
+}
+
+TCodificacao getEncoding(const QByteArray& bytes)
+{
+    TCodificacao codificacao = TCodificacao::Nenhuma;
+    if (isPossivelUTF16(bytes, &codificacao)) {
+        return codificacao;
+    }
+    if (isPossivelUTF8(bytes, false)) {
+        return TCodificacao::Utf8;
+    }
+    return TCodificacao::Ansi;
+}
+
+QByteArray lerBytes(const QString& nomeArquivo)
+{
+    QFile arquivo(nomeArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, arquivo.errorString()));
+    }
+    return arquivo.readAll();
+}
+
+QString getText(const QString& nomeArquivo)
+{
+    const QByteArray bytes = lerBytes(nomeArquivo);
+    const TCodificacao codificacao = getEncoding(bytes);
+    return decodificar(bytes.mid(tamanhoMarca(bytes, codificacao)), codificacao);
+}
+
+QString getTextFromUtf16File(const QString& nomeArquivo)
+{
+    return decodificar(lerBytes(nomeArquivo), TCodificacao::Utf16LE);
+}
+
+std::unique_ptr<QBuffer> newStringStream(const QString& nomeArquivo)
+{
+    auto fluxo = std::make_unique<QBuffer>();
+    fluxo->setData(lerBytes(nomeArquivo));
+    fluxo->open(QIODevice::ReadWrite);
+    return fluxo;
+}
+
+QString getMd5(QIODevice& fluxo)
+{
+    const qint64 posicao = fluxo.pos();
+    TMd5 md5;
+    char bloco[65536];
+    qint64 lidos = 0;
+    while ((lidos = fluxo.read(bloco, sizeof bloco)) > 0) {
+        md5.incluir(bloco, lidos);
+    }
+    if (!fluxo.isSequential()) {
+        fluxo.seek(posicao);
+    }
+    return md5.resultado();
+}
+
+QString getMd5(const QString& nomeArquivo)
+{
+    QFile arquivo(nomeArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, arquivo.errorString()));
+    }
+    return getMd5(arquivo);
+}
+
+QString md5Bytes(const QByteArray& bytes)
+{
+    TMd5 md5;
+    md5.incluir(bytes.constData(), bytes.size());
+    return md5.resultado();
+}
+
+QString getMd5Conteudo(const QString& conteudo)
+{
+    return md5Bytes(Codificacao::paraWindows1252(conteudo));
+}
+
+bool descompactar(const QString& nomeArquivo, const QString& diretorioDestino, QString* erro)
+{
+    QFile arquivo(nomeArquivo);
+    const QString destino = diretorioDestino.isEmpty() ? QFileInfo(nomeArquivo).absolutePath() : diretorioDestino;
+    return descompactar(arquivo, destino, erro);
+}
+
+bool descompactar(QIODevice& fluxo, const QString& diretorioDestino, QString* erro)
+{
+    try {
+        if (diretorioDestino.isEmpty()) {
+            throw EErro(QStringLiteral("Pasta de destino não informada."));
+        }
+        TZip zip(lerFluxo(fluxo));
+        zip.extrair(diretorioDestino);
+        return true;
+    } catch (const std::exception& e) {
+        if (erro != nullptr) {
+            *erro = mensagemDe(e);
+        }
+        return false;
+    }
+}
+
+bool descompactar(QIODevice& fluxo, QByteArray& memoria, QString* erro)
+{
+    memoria.clear();
+    try {
+        TZip zip(lerFluxo(fluxo));
+        memoria = zip.ler(0);
+        return true;
+    } catch (const std::exception& e) {
+        if (erro != nullptr) {
+            *erro = mensagemDe(e);
+        }
+        return false;
+    }
+}
+
+QStringList getXmlsFromZip(QIODevice& fluxo)
+{
+    TZip zip(lerFluxo(fluxo));
+    QStringList textos;
+    const auto entradas = zip.listar();
+    for (int i = 0; i < entradas.size(); ++i) {
+        if (entradas[i].nome.toLower().endsWith(QStringLiteral(".xml"))) {
+            textos.append(Codificacao::deWindows1252(zip.ler(i)));
+        }
+    }
+    return textos;
+}
+
+QStringList getXmlsFromZip(const QString& filename)
+{
+    QFile arquivo(filename);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(filename, arquivo.errorString()));
+    }
+    return getXmlsFromZip(arquivo);
+}
+
+void compactar(const QString& nomeZip, const QList<TEntradaZip>& entradas)
+{
+    QList<QPair<QString, QByteArray>> lista;
+    for (const auto& e : entradas) {
+        lista.append({e.nome, e.conteudo});
+    }
+    TZip::gravar(nomeZip, lista);
+}
+
+void compactarArquivo(const QString& nomeArquivo, const QString& nomeZip)
+{
+    QByteArray conteudo;
+    try {
+        conteudo = lerBytes(nomeArquivo);
+    } catch (const EMensagem& e) {
+        throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + QFileInfo(nomeArquivo).fileName()
+                    + QStringLiteral("\r\n") + e.mensagem());
+    }
+    compactar(nomeZip, {{QFileInfo(nomeArquivo).fileName(), conteudo}});
+}
+
+bool isFileName(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    static const QRegularExpression nomeFinal(QStringLiteral(R"([\\/]([^\\/:*?"<>|])+$)"));
+    return nomeFinal.match(fileName).hasMatch();
+}
+
+}  // namespace Arquivos

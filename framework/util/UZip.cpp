@@ -1,0 +1,217 @@
+#include "UZip.h"
+
+#include <sys/stat.h>
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "UExcecoes.h"
+
+namespace {
+
+QString erroZip(zip_error_t* erro)
+{
+    return QString::fromUtf8(zip_error_strerror(erro));
+}
+
+// Why an entry name cannot be extracted under the target folder, or empty.
+QString motivoRecusa(const TZip::TEntrada& entrada)
+{
+    QString nome = entrada.nome;
+    nome.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (entrada.link) {
+        return QStringLiteral("O arquivo compactado contém um link simbólico: \"%1\".").arg(entrada.nome);
+    }
+    if (nome.isEmpty()) {
+        return QStringLiteral("O arquivo compactado contém uma entrada sem nome.");
+    }
+    const bool unidade = nome.size() >= 2 && nome.at(1) == QLatin1Char(':') && nome.at(0).isLetter();
+    if (nome.startsWith(QLatin1Char('/')) || unidade) {
+        return QStringLiteral("O arquivo compactado contém um caminho absoluto: \"%1\".").arg(entrada.nome);
+    }
+    const QStringList partes = nome.split(QLatin1Char('/'));
+    if (partes.contains(QStringLiteral(".."))) {
+        return QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"%1\".")
+            .arg(entrada.nome);
+    }
+    return {};
+}
+
+}  // namespace
+
+struct TZip::Dados {
+    QByteArray bytes;
+    zip_t* arquivo = nullptr;
+};
+
+TZip::TZip(const QByteArray& dados)
+    : d(new Dados)
+{
+    d->bytes = dados;
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_buffer_create(d->bytes.constData(), static_cast<zip_uint64_t>(d->bytes.size()), 0, &erro);
+    if (fonte != nullptr) {
+        d->arquivo = zip_open_from_source(fonte, ZIP_RDONLY | ZIP_CHECKCONS, &erro);
+        if (d->arquivo == nullptr) {
+            zip_source_free(fonte);
+        }
+    }
+    if (d->arquivo == nullptr) {
+        const QString motivo = erroZip(&erro);
+        zip_error_fini(&erro);
+        delete d;
+        throw EErro(QStringLiteral("Arquivo compactado inválido: ") + motivo);
+    }
+    zip_error_fini(&erro);
+}
+
+TZip::~TZip()
+{
+    zip_discard(d->arquivo);
+    delete d;
+}
+
+QList<TZip::TEntrada> TZip::listar() const
+{
+    QList<TEntrada> entradas;
+    const zip_int64_t total = zip_get_num_entries(d->arquivo, 0);
+    for (zip_int64_t i = 0; i < total; ++i) {
+        TEntrada e;
+        e.nome = QString::fromUtf8(zip_get_name(d->arquivo, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS));
+        e.pasta = e.nome.endsWith(QLatin1Char('/'));
+        zip_uint8_t sistema = 0;
+        zip_uint32_t atributos = 0;
+        if (zip_file_get_external_attributes(d->arquivo, static_cast<zip_uint64_t>(i), 0, &sistema, &atributos) == 0
+            && sistema == ZIP_OPSYS_UNIX) {
+            e.link = ((atributos >> 16) & S_IFMT) == S_IFLNK;
+        }
+        entradas.append(e);
+    }
+    return entradas;
+}
+
+QByteArray TZip::ler(int indice) const
+{
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(d->arquivo, static_cast<zip_uint64_t>(indice), 0, &info) != 0) {
+        throw EErro(QStringLiteral("Entrada inexistente no arquivo compactado: %1").arg(indice));
+    }
+    zip_file_t* arquivo = zip_fopen_index(d->arquivo, static_cast<zip_uint64_t>(indice), 0);
+    if (arquivo == nullptr) {
+        throw EErro(QStringLiteral("Falha ao ler a entrada \"%1\" do arquivo compactado: %2")
+                        .arg(QString::fromUtf8(info.name), QString::fromUtf8(zip_strerror(d->arquivo))));
+    }
+    QByteArray conteudo;
+    char bloco[65536];
+    zip_int64_t lidos = 0;
+    while ((lidos = zip_fread(arquivo, bloco, sizeof bloco)) > 0) {
+        conteudo.append(bloco, static_cast<qsizetype>(lidos));
+    }
+    const QString falha = lidos < 0 ? QString::fromUtf8(zip_file_strerror(arquivo)) : QString();
+    zip_fclose(arquivo);
+    if (lidos < 0) {
+        throw EErro(QStringLiteral("Falha ao ler a entrada \"%1\" do arquivo compactado: %2")
+                        .arg(QString::fromUtf8(info.name), falha));
+    }
+    return conteudo;
+}
+
+void TZip::extrair(const QString& pasta) const
+{
+    const QList<TEntrada> entradas = listar();
+    // every name is checked before anything is written
+    for (const TEntrada& e : entradas) {
+        const QString motivo = motivoRecusa(e);
+        if (!motivo.isEmpty()) {
+            throw EErro(motivo);
+        }
+    }
+    QDir destino(pasta);
+    if (!destino.mkpath(QStringLiteral("."))) {
+        throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+    }
+    const QString raiz = QFileInfo(destino.absolutePath()).canonicalFilePath();
+    auto dentro = [&raiz](const QString& caminho) {
+        const QString real = QFileInfo(caminho).canonicalFilePath();
+        return real == raiz || real.startsWith(raiz + QLatin1Char('/'));
+    };
+    for (int i = 0; i < entradas.size(); ++i) {
+        QString nome = entradas[i].nome;
+        nome.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString alvo = QDir::cleanPath(destino.absoluteFilePath(nome));
+        const QString pastaAlvo = entradas[i].pasta ? alvo : QFileInfo(alvo).absolutePath();
+        // the nearest folder that exists must already be inside (a link there would carry the entry out)
+        QString existente = pastaAlvo;
+        while (!QFileInfo::exists(existente)) {
+            existente = QFileInfo(existente).absolutePath();
+        }
+        if (!dentro(existente) || !QDir().mkpath(pastaAlvo) || !dentro(pastaAlvo)) {
+            throw EErro(QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"%1\".")
+                            .arg(entradas[i].nome));
+        }
+        if (entradas[i].pasta) {
+            continue;
+        }
+        if (QFileInfo(alvo).isSymLink()) {
+            throw EErro(QStringLiteral("O destino \"%1\" é um link simbólico.").arg(alvo));
+        }
+        const QByteArray conteudo = ler(i);
+        QSaveFile arquivo(alvo);
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size() || !arquivo.commit()) {
+            throw EErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(alvo, arquivo.errorString()));
+        }
+    }
+}
+
+void TZip::gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas)
+{
+    QString atual;
+    try {
+        QFileInfo info(nomeZip);
+        if (!QDir().mkpath(info.absolutePath())) {
+            throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(info.absolutePath()));
+        }
+        int codigo = 0;
+        zip_t* arquivo = zip_open(QFile::encodeName(nomeZip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
+        if (arquivo == nullptr) {
+            zip_error_t erro;
+            zip_error_init_with_code(&erro, codigo);
+            const QString motivo = erroZip(&erro);
+            zip_error_fini(&erro);
+            throw EErro(motivo);
+        }
+        // the buffers must stay until zip_close, which writes the archive
+        for (const auto& [nome, conteudo] : entradas) {
+            atual = nome;
+            zip_source_t* fonte = zip_source_buffer(arquivo, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
+            const zip_int64_t indice = fonte == nullptr
+                ? -1
+                : zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (indice < 0) {
+                if (fonte != nullptr) {
+                    zip_source_free(fonte);
+                }
+                const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
+                zip_discard(arquivo);
+                throw EErro(motivo);
+            }
+            if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, 0) != 0) {
+                const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
+                zip_discard(arquivo);
+                throw EErro(motivo);
+            }
+        }
+        if (zip_close(arquivo) != 0) {
+            const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
+            zip_discard(arquivo);
+            throw EErro(motivo);
+        }
+    } catch (const EMensagem& e) {
+        throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + atual + QStringLiteral("\r\n") + e.mensagem());
+    }
+}

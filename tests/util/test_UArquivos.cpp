@@ -1,0 +1,279 @@
+// File services: encoding detection, text loading, MD5, ZIP archives.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "UArquivos.h"
+#include "UCodificacao.h"
+#include "UExcecoes.h"
+
+using Arquivos::TCodificacao;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> valores)
+{
+    QByteArray b;
+    for (int v : valores) {
+        b.append(static_cast<char>(v));
+    }
+    return b;
+}
+
+void gravarArquivo(const QString& nome, const QByteArray& conteudo)
+{
+    QDir().mkpath(QFileInfo(nome).absolutePath());
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+QByteArray lerArquivo(const QString& nome)
+{
+    QFile f(nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString md5Referencia(const QByteArray& b)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+TEST(Codificacao, DetectionFollowsTheZeroByteAndSequenceRules)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray entrada;
+        TCodificacao esperada;
+    };
+    const Caso casos[] = {
+        {"41 00 is little-endian", bytes({0x41, 0x00}), TCodificacao::Utf16LE},
+        {"00 41: first byte never counted", bytes({0x00, 0x41}), TCodificacao::Utf8},
+        {"3 of 5 odd zeros (0.6)", bytes({0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0x45, 0x46, 0x47}), TCodificacao::Utf8},
+        {"4 of 5 odd zeros (0.8)", bytes({0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0, 0x46, 0x47}), TCodificacao::Utf16LE},
+        {"even zeros are big-endian", bytes({0x41, 0x42, 0, 0x43, 0, 0x44, 0, 0x45}), TCodificacao::Utf16BE},
+        {"FF FE mark", bytes({0xFF, 0xFE, 0x41}), TCodificacao::Utf16LE},
+        {"FE FF mark", bytes({0xFE, 0xFF, 0x41}), TCodificacao::Utf16BE},
+        {"UTF-8 mark", bytes({0xEF, 0xBB, 0xBF, 0x41}), TCodificacao::Utf8},
+        {"C3 A7", bytes({0xC3, 0xA7}), TCodificacao::Utf8},
+        {"C3 41", bytes({0xC3, 0x41}), TCodificacao::Ansi},
+        {"cut at the end", bytes({0x41, 0x41, 0xC3}), TCodificacao::Utf8},
+        {"F8 lead", bytes({0x41, 0xF8, 0x80}), TCodificacao::Ansi},
+        {"continuation in lead position", bytes({0x80}), TCodificacao::Ansi},
+        {"empty", QByteArray(), TCodificacao::Utf8},
+        {"plain ASCII", QByteArray("nota fiscal"), TCodificacao::Utf8},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Arquivos::getEncoding(c.entrada), c.esperada) << c.nome;
+    }
+    // the UTF-16 precaution of the UTF-8 test
+    EXPECT_TRUE(Arquivos::isPossivelUTF8(bytes({0x41, 0x00}), false));
+    EXPECT_FALSE(Arquivos::isPossivelUTF8(bytes({0x41, 0x00}), true));
+}
+
+TEST(Codificacao, GetTextDropsTheMarkAndDecodes)
+{
+    QTemporaryDir pasta;
+    const QString texto = QStringLiteral("Nota de prestação");
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+    };
+    QByteArray utf16 = bytes({0xFF, 0xFE});
+    for (QChar c : texto) {
+        utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    }
+    const Caso casos[] = {
+        {"utf16", utf16},
+        {"utf8bom", bytes({0xEF, 0xBB, 0xBF}) + texto.toUtf8()},
+        {"utf8", texto.toUtf8()},
+        {"ansi", Codificacao::paraWindows1252(texto)},
+    };
+    for (const Caso& c : casos) {
+        const QString nome = pasta.filePath(QString::fromLatin1(c.nome));
+        gravarArquivo(nome, c.conteudo);
+        EXPECT_EQ(Arquivos::getText(nome), texto) << c.nome;
+    }
+    // the UTF-16 reader keeps the mark
+    EXPECT_EQ(Arquivos::getTextFromUtf16File(pasta.filePath(QStringLiteral("utf16"))), QChar(0xFEFF) + texto);
+    EXPECT_THROW(Arquivos::getText(pasta.filePath(QStringLiteral("nao-existe"))), EErro);
+}
+
+TEST(Md5, DigestsAre32UpperCaseHexDigits)
+{
+    QBuffer vazio;
+    vazio.open(QIODevice::ReadOnly);
+    EXPECT_EQ(Arquivos::getMd5(vazio), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_EQ(Arquivos::md5Bytes("abc"), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+
+    // a stream in the middle digests its tail and keeps its position
+    QByteArray dados(200000, 'x');
+    dados.append("fim");
+    QBuffer fluxo(&dados);
+    fluxo.open(QIODevice::ReadOnly);
+    fluxo.seek(1000);
+    EXPECT_EQ(Arquivos::getMd5(fluxo), md5Referencia(dados.mid(1000)));
+    EXPECT_EQ(fluxo.pos(), 1000);
+
+    // texts are digested in Windows-1252
+    const QString texto = QStringLiteral("Ação");
+    EXPECT_EQ(Arquivos::md5Texto(texto), md5Referencia(Codificacao::paraWindows1252(texto)));
+
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("a.bin"));
+    gravarArquivo(arquivo, dados);
+    EXPECT_EQ(Arquivos::md5Arquivo(arquivo), md5Referencia(dados));
+    EXPECT_THROW(Arquivos::getMd5(pasta.filePath(QStringLiteral("sumiu"))), EErro);
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    QTemporaryDir pasta;
+    QString caminho(const QString& nome) const { return pasta.filePath(nome); }
+
+    // An archive with entries written as given (names unchecked), for the refusal cases.
+    QString arquivoCru(const QString& nomeZip, const QString& entrada, bool link = false)
+    {
+        const QString nome = caminho(nomeZip);
+        int erro = 0;
+        zip_t* z = zip_open(QFile::encodeName(nome).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+        EXPECT_NE(z, nullptr);
+        static const char conteudo[] = "conteudo";
+        zip_source_t* fonte = zip_source_buffer(z, conteudo, sizeof conteudo - 1, 0);
+        const zip_int64_t i = zip_file_add(z, entrada.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8);
+        EXPECT_GE(i, 0);
+        if (link) {
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return nome;
+    }
+};
+
+TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    ASSERT_FALSE(unzip.isEmpty()) << "unzip is installed by scripts/setup.sh";
+    const QByteArray xml = QByteArray("<nfeProc>").append(QByteArray(5000, 'a')).append("</nfeProc>");
+    const QString zipNome = caminho(QStringLiteral("Zip/sub/nota.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("nota.xml"), xml}, {QStringLiteral("pasta/b.txt"), "b"}});
+
+    QProcess teste;
+    teste.start(unzip, {QStringLiteral("-t"), zipNome});
+    ASSERT_TRUE(teste.waitForFinished(10000));
+    EXPECT_EQ(teste.exitCode(), 0) << teste.readAll().toStdString();
+
+    QProcess lista;
+    lista.start(unzip, {QStringLiteral("-v"), zipNome});
+    ASSERT_TRUE(lista.waitForFinished(10000));
+    const QString saida = QString::fromLocal8Bit(lista.readAll());
+    EXPECT_EQ(saida.count(QStringLiteral("Defl:")), 2) << saida.toStdString();
+
+    // round trip
+    QString erro;
+    ASSERT_TRUE(Arquivos::descompactar(zipNome, caminho(QStringLiteral("saida")), &erro)) << erro.toStdString();
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/nota.xml"))), xml);
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/pasta/b.txt"))), QByteArray("b"));
+
+    // empty target: the archive's own folder
+    ASSERT_TRUE(Arquivos::descompactar(zipNome, QString()));
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("Zip/sub/nota.xml"))), xml);
+
+    // one file, one entry named after it
+    const QString solto = caminho(QStringLiteral("solto.xml"));
+    gravarArquivo(solto, xml);
+    Arquivos::compactarArquivo(solto, caminho(QStringLiteral("solto.zip")));
+    QFile zf(caminho(QStringLiteral("solto.zip")));
+    QByteArray primeiro;
+    ASSERT_TRUE(Arquivos::descompactar(zf, primeiro));
+    EXPECT_EQ(primeiro, xml);
+}
+
+TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)
+{
+    struct Caso {
+        const char* entrada;
+        bool link;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"../fora.txt", false, "fora da pasta de destino"},
+        {"a/../../fora.txt", false, "fora da pasta de destino"},
+        {"..\\fora.txt", false, "fora da pasta de destino"},
+        {"/tmp/kestro-absoluto.txt", false, "caminho absoluto"},
+        {"C:/fora.txt", false, "caminho absoluto"},
+        {"link", true, "link simbólico"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        const QString zipNome = arquivoCru(QStringLiteral("mau.zip"), QString::fromUtf8(c.entrada), c.link);
+        const QString destino = caminho(QStringLiteral("alvo/dentro"));
+        QString erro;
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, destino, &erro));
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.trecho))) << erro.toStdString();
+        EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("alvo/fora.txt"))));
+        EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("fora.txt"))));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kestro-absoluto.txt")));
+        EXPECT_TRUE(QDir(destino).isEmpty() || !QDir(destino).exists());
+    }
+}
+
+TEST_F(ZipTest, LinkAlreadyInTheTargetDoesNotCarryEntriesOut)
+{
+    const QString destino = caminho(QStringLiteral("alvo"));
+    const QString fora = caminho(QStringLiteral("fora"));
+    QDir().mkpath(destino);
+    QDir().mkpath(fora);
+    ASSERT_TRUE(QFile::link(fora, destino + QStringLiteral("/sub")));
+    const QString zipNome = arquivoCru(QStringLiteral("ok.zip"), QStringLiteral("sub/novo/x.txt"));
+    QString erro;
+    EXPECT_FALSE(Arquivos::descompactar(zipNome, destino, &erro));
+    EXPECT_TRUE(QDir(fora).isEmpty()) << erro.toStdString();
+}
+
+TEST_F(ZipTest, NotAnArchiveAnswersFalse)
+{
+    const QString texto = caminho(QStringLiteral("texto.zip"));
+    gravarArquivo(texto, "isto nao e um zip");
+    QString erro;
+    EXPECT_FALSE(Arquivos::descompactar(texto, caminho(QStringLiteral("destino")), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(QDir(caminho(QStringLiteral("destino"))).exists());
+    QFile f(texto);
+    QByteArray memoria("antigo");
+    EXPECT_FALSE(Arquivos::descompactar(f, memoria));
+    EXPECT_TRUE(memoria.isEmpty());
+    EXPECT_THROW(Arquivos::getXmlsFromZip(texto), EErro);
+}
+
+TEST_F(ZipTest, XmlEntriesInArchiveOrder)
+{
+    const QString zipNome = caminho(QStringLiteral("x.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("A.XML"), Codificacao::paraWindows1252(QStringLiteral("<a>ç</a>"))},
+                                  {QStringLiteral("c.txt"), "texto"},
+                                  {QStringLiteral("b.xml"), "<b/>"}});
+    EXPECT_EQ(Arquivos::getXmlsFromZip(zipNome), (QStringList{QStringLiteral("<a>ç</a>"), QStringLiteral("<b/>")}));
+}
+
+TEST(NomeArquivo, NeedsASeparatorFollowedByAName)
+{
+    const std::pair<const char*, bool> casos[] = {
+        {"", false},           {"nota.xml", false},       {"C:\\pasta\\", false}, {"/pasta/", false},
+        {"C:\\pasta\\a.xml", true}, {"/home/u/a.xml", true}, {"/pasta/a?b", false},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        EXPECT_EQ(Arquivos::isFileName(QString::fromUtf8(texto)), esperado) << texto;
+    }
+}
+
+}  // namespace
