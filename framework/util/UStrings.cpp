@@ -122,11 +122,12 @@ QString extrairTag(const QString& texto, const QString& tag, bool retornarTag)
         return extrair(texto, tag, tag, retornarTag);
     }
     const QString abertura = QLatin1Char('<') + tag + QLatin1Char('>');
-    QString resultado = extrair(texto, abertura, QStringLiteral("</") + tag + QLatin1Char('>'), retornarTag);
-    if (resultado.isEmpty()) {
-        resultado = extrair(texto, abertura, abertura, retornarTag);
+    QString fechamento = QStringLiteral("</") + tag + QLatin1Char('>');
+    // Without a content up to the closing tag, the text up to the next opening one.
+    if (extrair(texto, abertura, fechamento).isEmpty() && !extrair(texto, abertura, abertura).isEmpty()) {
+        fechamento = abertura;
     }
-    return resultado;
+    return extrair(texto, abertura, fechamento, retornarTag);
 }
 
 template <>
