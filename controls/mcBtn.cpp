@@ -1,0 +1,24 @@
+#include "mcBtn.h"
+
+#include <QKeyEvent>
+
+#include "mcComportamento.h"
+
+TmcBtn::TmcBtn(QWidget* parent) : QPushButton(parent) {}
+
+TmcBtn::TmcBtn(const QString& texto, QWidget* parent) : QPushButton(texto, parent) {}
+
+void TmcBtn::keyPressEvent(QKeyEvent* e)
+{
+    const TAcaoTecla acao = TComportamentoMc::acaoEnter(this, e);
+    if (acao == TAcaoTecla::Proximo && fEnterTab && hasFocus()) {
+        TComportamentoMc::executar(this, acao);
+        return;
+    }
+    if (acao == TAcaoTecla::Proximo) {
+        // Enter clicks the focused button on every form, not only in dialogs
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}

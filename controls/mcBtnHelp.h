@@ -1,0 +1,18 @@
+#pragma once
+
+#include "mcBtn.h"
+
+// The small "?" button that shows its help text (Msg) under "Ajuda".
+class TmcBtnHelp : public TmcBtn {
+    Q_OBJECT
+    Q_PROPERTY(QString Msg READ msg WRITE setMsg)
+
+public:
+    explicit TmcBtnHelp(QWidget* parent = nullptr);
+
+    QString msg() const { return fMsg; }
+    void setMsg(const QString& texto) { fMsg = texto; }
+
+private:
+    QString fMsg;
+};

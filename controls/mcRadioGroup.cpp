@@ -1,0 +1,130 @@
+#include "mcRadioGroup.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "mcComportamento.h"
+
+namespace {
+
+const QString ESTILO = QStringLiteral(
+    "QGroupBox { border: %1; margin-top: 8px; padding-top: 4px; }"
+    " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }");
+
+}  // namespace
+
+TmcRadioGroup::TmcRadioGroup(QWidget* parent) : TmcRadioGroup(QString(), parent) {}
+
+TmcRadioGroup::TmcRadioGroup(const QString& titulo, QWidget* parent) : QGroupBox(titulo, parent)
+{
+    fGrupo = new QButtonGroup(this);
+    fGrupo->setExclusive(true);
+    connect(fGrupo, &QButtonGroup::idToggled, this, [this](int id, bool marcado) {
+        if (marcado) {
+            emit itemIndexChanged(id);
+        }
+    });
+    new QVBoxLayout(this);
+    pintarBorda(false);
+}
+
+QStringList TmcRadioGroup::items() const
+{
+    QStringList itens;
+    for (const QRadioButton* b : fBotoes) {
+        itens << b->text();
+    }
+    return itens;
+}
+
+void TmcRadioGroup::setItems(const QStringList& itens)
+{
+    qDeleteAll(fBotoes);
+    fBotoes.clear();
+    for (const QString& texto : itens) {
+        auto* b = new QRadioButton(texto, this);
+        b->installEventFilter(this);
+        fGrupo->addButton(b, static_cast<int>(fBotoes.size()));
+        layout()->addWidget(b);
+        fBotoes.append(b);
+    }
+}
+
+int TmcRadioGroup::itemIndex() const
+{
+    return fGrupo->checkedId();
+}
+
+void TmcRadioGroup::setItemIndex(int indice)
+{
+    if (QRadioButton* b = botao(indice)) {
+        b->setChecked(true);
+    } else if (QAbstractButton* marcado = fGrupo->checkedButton()) {
+        fGrupo->setExclusive(false);
+        marcado->setChecked(false);
+        fGrupo->setExclusive(true);
+    }
+}
+
+QRadioButton* TmcRadioGroup::botao(int indice) const
+{
+    return indice >= 0 && indice < fBotoes.size() ? fBotoes.at(indice) : nullptr;
+}
+
+void TmcRadioGroup::pintarBorda(bool focado)
+{
+    setStyleSheet(ESTILO.arg(focado ? QStringLiteral("2px solid #ff0000") : QStringLiteral("1px solid #7a7a7a")));
+}
+
+void TmcRadioGroup::sairDoGrupo(bool proximo)
+{
+    QWidget* w = this;
+    while (true) {
+        w = proximo ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == this) {
+            return;
+        }
+        const bool dentro = isAncestorOf(w);
+        if (!dentro && w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+            w->isEnabled()) {
+            w->setFocus(proximo ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        pintarBorda(true);
+        TComportamentoMc::escreverHint(toolTip());
+        break;
+    case QEvent::FocusOut: {
+        const QWidget* novo = QApplication::focusWidget();
+        if (TComportamentoMc::isSaida(static_cast<QFocusEvent*>(e)) && !(novo && isAncestorOf(novo))) {
+            pintarBorda(false);
+            TComportamentoMc::escreverHint(QString());
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        const auto* tecla = static_cast<QKeyEvent*>(e);
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        if (enter || tecla->key() == Qt::Key_Down || tecla->key() == Qt::Key_Up) {
+            if (parentWidget()) {
+                sairDoGrupo(tecla->key() != Qt::Key_Up);
+            }
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QGroupBox::eventFilter(objeto, e);
+}

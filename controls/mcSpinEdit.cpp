@@ -1,0 +1,129 @@
+#include "mcSpinEdit.h"
+
+#include <limits>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+TmcSpinEdit::TmcSpinEdit(QWidget* parent) : TMcControle<QAbstractSpinBox>(TRecursosMc{}, parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lineEdit()->setText(QString::number(fValor));
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        bool ok = false;
+        const qint64 lido = lineEdit()->text().toLongLong(&ok);
+        if (ok && limitar(lido) == lido && lido != fValor) {
+            fValor = lido;
+            emit valueChanged(fValor);
+        }
+    });
+}
+
+qint64 TmcSpinEdit::limitar(qint64 valor) const
+{
+    return temIntervalo() ? qBound(fMin, valor, fMax) : valor;
+}
+
+void TmcSpinEdit::setValue(qint64 valor)
+{
+    const qint64 novo = limitar(valor);
+    const bool mudou = novo != fValor;
+    fValor = novo;
+    lineEdit()->setText(QString::number(fValor));
+    if (mudou) {
+        emit valueChanged(fValor);
+    }
+}
+
+void TmcSpinEdit::setMinValue(qint64 valor)
+{
+    fMin = valor;
+    if (fMax < fMin) {
+        fMax = fMin;
+    }
+    setValue(fValor);
+}
+
+void TmcSpinEdit::setMaxValue(qint64 valor)
+{
+    fMax = valor;
+    if (fMin > fMax) {
+        fMin = fMax;
+    }
+    setValue(fValor);
+}
+
+void TmcSpinEdit::stepBy(int passos)
+{
+    lerTexto();
+    qint64 passo = 0;
+    qint64 novo = 0;
+    // a step past the 64-bit limits stops at the limit
+    if (__builtin_mul_overflow(static_cast<qint64>(passos), fIncremento, &passo) ||
+        __builtin_add_overflow(fValor, passo, &novo)) {
+        novo = (passos > 0) == (fIncremento > 0) ? std::numeric_limits<qint64>::max()
+                                                  : std::numeric_limits<qint64>::min();
+    }
+    setValue(novo);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TmcSpinEdit::stepEnabled() const
+{
+    if (!temIntervalo()) {
+        return StepUpEnabled | StepDownEnabled;
+    }
+    StepEnabled passos = StepNone;
+    if (fValor < fMax) {
+        passos |= StepUpEnabled;
+    }
+    if (fValor > fMin) {
+        passos |= StepDownEnabled;
+    }
+    return passos;
+}
+
+QValidator::State TmcSpinEdit::validate(QString& entrada, int& /*posicao*/) const
+{
+    if (entrada.isEmpty() || entrada == QLatin1String("-")) {
+        return QValidator::Intermediate;
+    }
+    bool ok = false;
+    const qint64 valor = entrada.toLongLong(&ok);
+    if (!ok) {
+        return QValidator::Invalid;  // not a whole number, or beyond 64 bits
+    }
+    return limitar(valor) == valor ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TmcSpinEdit::fixup(QString& entrada) const
+{
+    bool ok = false;
+    const qint64 valor = entrada.toLongLong(&ok);
+    entrada = QString::number(ok ? limitar(valor) : fValor);
+}
+
+void TmcSpinEdit::lerTexto()
+{
+    QString texto = lineEdit()->text();
+    fixup(texto);
+    setValue(texto.toLongLong());
+}
+
+void TmcSpinEdit::keyPressEvent(QKeyEvent* e)
+{
+    // the exponent letter is no part of a whole number
+    if (e->key() == Qt::Key_E && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return;
+    }
+    TMcControle<QAbstractSpinBox>::keyPressEvent(e);
+}
+
+void TmcSpinEdit::focusOutEvent(QFocusEvent* e)
+{
+    if (TComportamentoMc::isSaida(e)) {
+        lerTexto();
+        aposConfirmar();
+    }
+    TMcControle<QAbstractSpinBox>::focusOutEvent(e);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+
+#include "mcControle.h"
+
+// The captioned spin field of whole numbers. It holds 64-bit values (NSUs have
+// 15 digits). The exponent letters "e" and "E" are never typed.
+class TmcSpinEdit : public TMcControle<QAbstractSpinBox> {
+    Q_OBJECT
+    MC_PROPRIEDADES_ROTULO
+    MC_PROPRIEDADES_EDICAO
+    Q_PROPERTY(qlonglong Value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(qlonglong MinValue READ minValue WRITE setMinValue)
+    Q_PROPERTY(qlonglong MaxValue READ maxValue WRITE setMaxValue)
+    Q_PROPERTY(qlonglong Increment READ increment WRITE setIncrement)
+
+public:
+    explicit TmcSpinEdit(QWidget* parent = nullptr);
+
+    qint64 value() const { return fValor; }
+    void setValue(qint64 valor);
+    // With both limits 0 the value has no range.
+    qint64 minValue() const { return fMin; }
+    void setMinValue(qint64 valor);
+    qint64 maxValue() const { return fMax; }
+    void setMaxValue(qint64 valor);
+    qint64 increment() const { return fIncremento; }
+    void setIncrement(qint64 valor) { fIncremento = valor; }
+
+    void stepBy(int passos) override;
+    QValidator::State validate(QString& entrada, int& posicao) const override;
+    void fixup(QString& entrada) const override;
+
+signals:
+    void valueChanged(qint64 valor);
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // The value held after leaving (the data-aware twin writes it to its field).
+    virtual void aposConfirmar() {}
+
+private:
+    bool temIntervalo() const { return fMin != 0 || fMax != 0; }
+    qint64 limitar(qint64 valor) const;
+    void lerTexto();
+
+    qint64 fValor = 0;
+    qint64 fMin = 0;
+    qint64 fMax = 0;
+    qint64 fIncremento = 1;
+};
