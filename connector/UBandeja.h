@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The program in the notification area: the icon with its menu ("Abrir",
+// "Encerrar"), the state balloons, and hiding/showing the main window.
+
+enum class TIconeBalao { Informacao, Aviso, Erro };
+
+struct TMensagemBalao {
+    QString titulo;
+    QString texto;
+    TIconeBalao icone = TIconeBalao::Informacao;
+    bool operator==(const TMensagemBalao&) const = default;
+};
+
+// The state the balloons tell.
+struct TEstadoBandeja {
+    bool reconectando = false;   // the reconnect countdown runs
+    bool sistemaOnline = false;
+};
+
+namespace Bandeja {
+// The balloon of a state: offline first, then sending off, else working.
+TMensagemBalao mensagemBalao(const TEstadoBandeja& estado);
+}
+
+// The icon of the main window. The icon is visible exactly while the window is
+// hidden by the program; minimising hides the window.
+class TBandeja : public QObject {
+    Q_OBJECT
+public:
+    // `estado` is asked each time a balloon is shown.
+    TBandeja(QWidget* janela, std::function<TEstadoBandeja()> estado, QObject* pai = nullptr);
+    ~TBandeja() override;
+
+    QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
+    QMenu* menu() const { return fMenu; }
+
+    // While clear, minimising keeps the window (start-up, dialogs).
+    void setSistemaPodeMinimizar(bool pode) { fSistemaPodeMinimizar = pode; }
+    bool sistemaPodeMinimizar() const { return fSistemaPodeMinimizar; }
+
+    // The hint, rewritten every second by the send countdown.
+    void setDica(const QString& dica);
+
+    // Hides the icon, shows the window in its normal state.
+    void abrirJanela();
+    // On minimising: shows the icon, hides the window, shows the state balloon.
+    void fecharJanela();
+    // Sets and shows the balloon of the current state.
+    void carregarMensagensBalao();
+    // When the offline countdown starts or the connection returns: the balloon,
+    // only while the icon is visible.
+    void avisarConexao();
+
+    void trayIconDblClick() { abrirJanela(); }
+    void Abrir1Click() { abrirJanela(); }
+    // Shows the window and closes it (the window asks for confirmation).
+    void Encerrar1Click();
+
+    // The balloon shown last (empty title before the first).
+    TMensagemBalao ultimoBalao() const { return fUltimoBalao; }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    QWidget* fJanela;
+    std::function<TEstadoBandeja()> fEstado;
+    QSystemTrayIcon* fTrayIcon;
+    QMenu* fMenu;
+    bool fSistemaPodeMinimizar = true;
+    TMensagemBalao fUltimoBalao;
+};
