@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The project's in-memory dataset (the client dataset of the original): named
+// fields in order, rows of values, a cursor and the usual states. Lists of the
+// local database are read into one, and grids show one through TDataSetModel.
+enum class TTipoCampo { Texto, Inteiro, Decimal, Data, Hora, DataHora, Booleano };
+
+struct TCampo {
+    QString nome;
+    TTipoCampo tipo = TTipoCampo::Texto;
+    int tamanho = 0;   // texts; 0 = free
+};
+
+class TDataSet {
+public:
+    enum class TEstado { Inativo, Navegacao, Insercao, Edicao };
+
+    TDataSet() = default;
+    virtual ~TDataSet() = default;
+
+    // Fields are defined while the dataset is closed.
+    void adicionarCampo(const QString& nome, TTipoCampo tipo = TTipoCampo::Texto, int tamanho = 0);
+    void limparCampos();
+    const QList<TCampo>& campos() const { return fCampos; }
+    QStringList nomesCampos() const;
+    // Position of a field, case ignored; -1 when there is none.
+    int indiceCampo(const QString& nome) const;
+
+    // CreateDataSet: opens with no rows (a dataset without fields cannot be created).
+    void criar();
+    void fechar();
+    bool isAberto() const { return fEstado != TEstado::Inativo; }
+    TEstado estado() const { return fEstado; }
+
+    // Replaces fields and rows at once and opens (what a query does).
+    void carregar(const QList<TCampo>& campos, std::vector<QVariantList> linhas);
+    // EmptyDataSet: removes every row, keeps the fields.
+    void esvaziar();
+
+    int quantidadeRegistros() const { return static_cast<int>(fLinhas.size()); }
+    bool isVazio() const { return fLinhas.empty(); }
+
+    // Cursor (0-based; -1 when there is no row).
+    int registroAtual() const { return fCursor; }
+    void primeiro();
+    void ultimo();
+    void proximo();
+    void anterior();
+    bool posicionar(int registro);
+    bool eof() const { return fEof; }
+    bool bof() const { return fBof; }
+
+    // Append/Edit/Post/Cancel/Delete on the current row.
+    void adicionar();
+    void editar();
+    void gravar();
+    void cancelar();
+    void excluir();
+
+    // The current row's value (the edit buffer while inserting or editing).
+    QVariant valor(const QString& campo) const;
+    void setValor(const QString& campo, const QVariant& valor);
+    // Any row's value, for views.
+    QVariant valor(int registro, int coluna) const;
+
+    // Called after every change of rows or fields (views reset themselves).
+    void setAoAlterar(std::function<void()> aoAlterar) { fAoAlterar = std::move(aoAlterar); }
+
+private:
+    void exigirAberto() const;
+    void exigirNavegacao() const;
+    int exigirCampo(const QString& campo) const;
+    void avisar();
+
+    QList<TCampo> fCampos;
+    std::vector<QVariantList> fLinhas;
+    QVariantList fBuffer;
+    TEstado fEstado = TEstado::Inativo;
+    int fCursor = -1;
+    bool fEof = true;
+    bool fBof = true;
+    std::function<void()> fAoAlterar;
+};
+
+// Shows a TDataSet in a view: one column per listed field (all fields when none
+// is listed), with its header title. Dates and times are shown the Brazilian way.
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct TColuna {
+        QString campo;
+        QString titulo;
+    };
+
+    explicit TDataSetModel(TDataSet* dataSet, QList<TColuna> colunas = {}, QObject* parent = nullptr);
+    ~TDataSetModel() override;
+
+    TDataSet* dataSet() const { return fDataSet; }
+    // Text shown by a view while the list has no rows.
+    QString textoVazio() const { return fTextoVazio; }
+    void setTextoVazio(const QString& texto) { fTextoVazio = texto; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Re-reads the dataset (called by the dataset's change notice).
+    void recarregar();
+
+private:
+    int indiceCampo(int coluna) const;
+
+    TDataSet* fDataSet;
+    QList<TColuna> fColunas;
+    QString fTextoVazio;
+};
