@@ -19,7 +19,7 @@ bool baixarArquivo(const QString& url, const QString& nomeArquivo, bool descompa
 // A path without extension is a folder: the archive becomes <folder>/arquivo.zip and is
 // unpacked there; it is kept only with `manterZip`.
 bool baixarArquivoZip(const QString& url, const QString& arquivoOuPasta, bool manterZip);
-// The page's text, its lines joined by "\r\n"; raises EErro "Falha ao obter o html.".
+// The page's text, each line ended by "\r\n"; raises EErro "Falha ao obter o html.".
 QString get(const QString& url);
 // The texts of the ".xml" entries of a remote archive, in archive order; empty on failure.
 QStringList getXmlsFromZip(const QString& url);

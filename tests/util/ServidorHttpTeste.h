@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The loopback HTTP(S) server of the download tests (tests/peers/http/servidor_http.py),
+// started on a free port and stopped when this object ends. With TLS, a throwaway test
+// CA and a server certificate for 127.0.0.1 are made with the openssl command.
+class TServidorHttpTeste {
+public:
+    TServidorHttpTeste() = default;
+    ~TServidorHttpTeste();
+
+    // Serves the files of `pasta`; false (with `erro()`) when the server cannot start.
+    bool iniciar(const QString& pasta, bool tls);
+    QString url(const QString& caminho) const;  // caminho starts with "/"
+    QString arquivoCA() const { return fArquivoCA; }
+    QString erro() const { return fErro; }
+
+private:
+    bool gerarCertificados();
+
+    QProcess fProcesso;
+    QTemporaryDir fPki;
+    QString fArquivoCA;
+    QString fCertificado;
+    QString fChave;
+    QString fErro;
+    int fPorta = 0;
+    bool fTls = false;
+};
