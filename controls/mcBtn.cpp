@@ -17,7 +17,7 @@ void TmcBtn::keyPressEvent(QKeyEvent* e)
     }
     if (acao == TAcaoTecla::Proximo) {
         // Enter clicks the focused button on every form, not only in dialogs
-        animateClick();
+        click();
         return;
     }
     QPushButton::keyPressEvent(e);

@@ -97,6 +97,16 @@ void TmcRadioGroup::sairDoGrupo(bool proximo)
     }
 }
 
+void TmcRadioGroup::moverEntreBotoes(QRadioButton* atual, int passo)
+{
+    const qsizetype indice = fBotoes.indexOf(atual);
+    QRadioButton* destino = indice < 0 ? nullptr : botao(static_cast<int>(indice) + passo);
+    if (destino && destino->isEnabled()) {
+        destino->setFocus(Qt::TabFocusReason);
+        destino->setChecked(true);
+    }
+}
+
 bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
 {
     switch (e->type()) {
@@ -119,6 +129,10 @@ bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
             if (parentWidget()) {
                 sairDoGrupo(tecla->key() != Qt::Key_Up);
             }
+            return true;
+        }
+        if (tecla->key() == Qt::Key_Left || tecla->key() == Qt::Key_Right) {
+            moverEntreBotoes(static_cast<QRadioButton*>(objeto), tecla->key() == Qt::Key_Right ? 1 : -1);
             return true;
         }
         break;

@@ -35,6 +35,8 @@ private:
     void pintarBorda(bool focado);
     // Focus to the first field after (or before) the group.
     void sairDoGrupo(bool proximo);
+    // Left and Right: the neighbouring button takes the focus and the choice.
+    void moverEntreBotoes(QRadioButton* atual, int passo);
 
     QButtonGroup* fGrupo;
     QList<QRadioButton*> fBotoes;
