@@ -104,4 +104,5 @@ private:
     QString fErro;
     QMap<QString, QList<Resposta>> fRespostas;
     std::unique_ptr<Resposta> fPadrao;
+    int fDescartadas = 0;   // records before the last limparRegistro
 };

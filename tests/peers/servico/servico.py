@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Stand-in of the maker's service API and download server, for the tests.
+
+  servico.py --estado DIR --pki DIR --arquivos DIR
+
+Service port: HTTPS with the test CA and plain HTTP on the same port (the first
+byte of a connection tells: 0x16 opens a TLS handshake). The page
+/kestro-connect/emissorAPI.php answers what DIR/roteiro.json scripts for its
+`funcao`:
+  {"geracao": N, "padrao": {...}, "funcoes": {"1": [{...}, ...]}}
+with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"fechar",
+"atrasoMs": 0, "paginaCompleta": false}; a list is used in order, the last one
+repeating (counters restart when "geracao" changes).
+Download port: HTTPS, files of --arquivos by path.
+Every request is appended to DIR/registro.jsonl as it arrives. When ready, the
+ports go to DIR/portas.json. The stand-in ends when its standard input closes.
+"""
+import argparse
+import html
+import json
+import os
+import select
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+TRAVA = threading.Lock()
+ESTADO = {"em_voo": 0, "geracao": None, "contadores": {}}
+PARAR = threading.Event()
+
+
+def ler_roteiro(pasta):
+    try:
+        with open(os.path.join(pasta, "roteiro.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def registrar(pasta, entrada):
+    linha = json.dumps(entrada, ensure_ascii=False) + "\n"
+    with TRAVA:
+        with open(os.path.join(pasta, "registro.jsonl"), "a", encoding="utf-8") as f:
+            f.write(linha)
+            f.flush()
+
+
+def escolher_resposta(roteiro, funcao):
+    with TRAVA:
+        geracao = roteiro.get("geracao")
+        if geracao != ESTADO["geracao"]:
+            ESTADO["geracao"] = geracao
+            ESTADO["contadores"] = {}
+        lista = (roteiro.get("funcoes") or {}).get(funcao)
+        if not lista:
+            return roteiro.get("padrao") or {}
+        i = ESTADO["contadores"].get(funcao, 0)
+        ESTADO["contadores"][funcao] = i + 1
+        return lista[min(i, len(lista) - 1)]
+
+
+class Servidor(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, endereco, tratador, contexto, so_tls, estado, arquivos, nome):
+        super().__init__(endereco, tratador)
+        self.contexto = contexto
+        self.so_tls = so_tls
+        self.estado = estado
+        self.arquivos = arquivos
+        self.nome = nome
+
+    def finish_request(self, request, client_address):
+        conexao = request
+        try:
+            request.settimeout(15)
+            primeiro = request.recv(1, socket.MSG_PEEK)
+            if not primeiro:
+                return
+            if primeiro[0] == 0x16:
+                conexao = self.contexto.wrap_socket(request, server_side=True)
+            elif self.so_tls:
+                return
+            conexao.settimeout(None)
+            self.RequestHandlerClass(conexao, client_address, self)
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            if conexao is not request:
+                try:
+                    conexao.close()
+                except OSError:
+                    pass
+
+
+class Tratador(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, formato, *args):
+        pass
+
+    def esquema(self):
+        return "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
+
+    def do_GET(self):
+        servidor = self.server
+        inicio = time.time()
+        with TRAVA:
+            ESTADO["em_voo"] += 1 if servidor.nome == "servico" else 0
+            simultaneas = ESTADO["em_voo"]
+        decrementado = [False]
+
+        def liberar():
+            if not decrementado[0] and servidor.nome == "servico":
+                decrementado[0] = True
+                with TRAVA:
+                    ESTADO["em_voo"] -= 1
+
+        try:
+            partes = urllib.parse.urlsplit(self.path)
+            itens = urllib.parse.parse_qsl(partes.query, keep_blank_values=True)
+            registrar(servidor.estado, {
+                "servidor": servidor.nome, "esquema": self.esquema(), "caminho": self.path,
+                "path": urllib.parse.unquote(partes.path), "itens": itens,
+                "inicio": inicio, "simultaneas": simultaneas,
+            })
+            if servidor.nome == "download":
+                liberar()
+                self.servir_arquivo(urllib.parse.unquote(partes.path))
+            else:
+                self.servir_api(partes, dict(itens), liberar)
+        finally:
+            liberar()
+
+    def enviar(self, status, corpo, tipo="text/html; charset=utf-8"):
+        self.send_response(status)
+        self.send_header("Content-Type", tipo)
+        self.send_header("Content-Length", str(len(corpo)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(corpo)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def servir_api(self, partes, consulta, liberar):
+        if not partes.path.endswith("/kestro-connect/emissorAPI.php"):
+            if partes.path.rstrip("/").endswith("/kestro-connect"):
+                liberar()
+                self.enviar(200, b"<html><body></body></html>")
+                return
+            liberar()
+            self.enviar(404, b"<html><body>404</body></html>")
+            return
+        resposta = escolher_resposta(ler_roteiro(self.server.estado), consulta.get("funcao", ""))
+        modo = resposta.get("modo", "normal")
+        atraso = resposta.get("atrasoMs", 0) / 1000.0
+        if modo == "travar":
+            self.aguardar_fechamento(120.0)
+            return
+        if atraso > 0:
+            time.sleep(atraso)
+        if modo == "fechar":
+            liberar()
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        status = int(resposta.get("status", 200))
+        corpo = resposta.get("corpo", "")
+        if status >= 400:
+            pagina = "<html><body><h1>%d</h1></body></html>" % status
+        elif resposta.get("paginaCompleta"):
+            pagina = corpo
+        else:
+            pagina = "<html><head><title>Kestro</title></head><body>" + corpo + "</body></html>"
+        liberar()
+        self.enviar(status, pagina.encode("utf-8"))
+
+    def aguardar_fechamento(self, limite):
+        # Never answers: waits until the client gives up (closes) or the limit.
+        fim = time.time() + limite
+        while time.time() < fim and not PARAR.is_set():
+            legivel, _, _ = select.select([self.connection], [], [], 0.05)
+            if legivel:
+                try:
+                    if not self.connection.recv(1):
+                        break
+                except (OSError, ssl.SSLError):
+                    break
+        self.close_connection = True
+
+    def servir_arquivo(self, caminho):
+        raiz = os.path.realpath(self.server.arquivos)
+        alvo = os.path.realpath(os.path.join(raiz, caminho.lstrip("/")))
+        if not alvo.startswith(raiz + os.sep) or not os.path.isfile(alvo):
+            self.enviar(404, b"<html><body>404</body></html>")
+            return
+        with open(alvo, "rb") as f:
+            dados = f.read()
+        self.enviar(200, dados, "application/octet-stream")
+
+
+def vigiar_entrada():
+    # The test process holds our standard input: when it ends, so do we.
+    try:
+        while sys.stdin.buffer.read(1024):
+            pass
+    except OSError:
+        pass
+    PARAR.set()
+    os._exit(0)
+
+
+def main():
+    argumentos = argparse.ArgumentParser()
+    argumentos.add_argument("--estado", required=True)
+    argumentos.add_argument("--pki", required=True)
+    argumentos.add_argument("--arquivos", required=True)
+    a = argumentos.parse_args()
+
+    contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    contexto.minimum_version = ssl.TLSVersion.TLSv1_2
+    contexto.load_cert_chain(os.path.join(a.pki, "servidor-cadeia.pem"), os.path.join(a.pki, "servidor.key"))
+
+    servico = Servidor(("127.0.0.1", 0), Tratador, contexto, False, a.estado, a.arquivos, "servico")
+    download = Servidor(("127.0.0.1", 0), Tratador, contexto, True, a.estado, a.arquivos, "download")
+    for s in (servico, download):
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+
+    temporario = os.path.join(a.estado, "portas.json.tmp")
+    with open(temporario, "w", encoding="utf-8") as f:
+        json.dump({"servico": servico.server_address[1], "download": download.server_address[1]}, f)
+    os.replace(temporario, os.path.join(a.estado, "portas.json"))
+
+    vigiar_entrada()
+
+
+if __name__ == "__main__":
+    main()
