@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include <QApplication>
@@ -48,3 +49,9 @@ public:
 
 // The widget that has the keyboard focus now.
 QWidget* focado();
+
+// Readable texts in the failure messages of the tests.
+inline void PrintTo(const QString& texto, std::ostream* saida)
+{
+    *saida << '"' << texto.toStdString() << '"';
+}
