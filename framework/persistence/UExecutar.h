@@ -7,8 +7,9 @@
 // Time limit of CmdExec: the child is killed past it.
 inline constexpr int LIMITE_CMD_EXEC_MS = 120000;
 
-// Runs a command line (through the shell) hidden and answers everything it wrote to its
-// standard output and error (Windows-1252 text); empty when it could not start.
+// Runs a command line (through the shell, the job here is running a command line) and
+// answers everything it wrote to its standard output and error (UTF-8, else Windows-1252);
+// empty when it could not start. The main thread keeps processing events meanwhile.
 QString CmdExec(const QString& Cmd, int limiteMs = LIMITE_CMD_EXEC_MS);
 // The same, handing back the process identifier.
 QString CmdExec(const QString& Cmd, qint64& IDProcess, int limiteMs = LIMITE_CMD_EXEC_MS);
