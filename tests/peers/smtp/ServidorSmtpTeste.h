@@ -1,9 +1,10 @@
 #pragma once
 
 // Test fixture: a real SMTP server with implicit TLS and login on loopback
-// (servidor_smtp.py beside this file, on Debian's python3-aiosmtpd), with a
-// test CA made for the run. Every message it accepts is read back as the JSON
-// summary the server writes. Header-only so that any test folder can use it.
+// (servidor_smtp.py beside this file, on Debian's python3-aiosmtpd), with the
+// test PKI made for the run (tests/peers/pki/gerar_pki.sh). Every message it
+// accepts is read back as the JSON summary the server writes. Header-only so
+// that any test folder can use it.
 
 #include <algorithm>
 #include <vector>
@@ -100,41 +101,16 @@ public:
 private:
     QString pastaMensagens() const { return fPasta.filePath(QStringLiteral("mensagens")); }
 
-    bool openssl(const QStringList& argumentos)
+    // The project's test PKI (CA, server certificate for 127.0.0.1 and localhost).
+    bool gerarCertificados()
     {
         QProcess p;
-        p.setWorkingDirectory(fPasta.path());
-        p.start(QStringLiteral("openssl"), argumentos);
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            fMotivo = QStringLiteral("openssl falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki.sh")), fPasta.path()});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            fMotivo = QStringLiteral("gerar_pki.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }
         return true;
-    }
-
-    // A CA and a server certificate for 127.0.0.1 and localhost.
-    bool gerarCertificados()
-    {
-        const QStringList chave{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-        QFile ext(fPasta.filePath(QStringLiteral("ext.cnf")));
-        if (!ext.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n");
-        ext.close();
-        return openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + chave
-                       + QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                     QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                                     QStringLiteral("-subj"), QStringLiteral("/CN=Kestro Teste CA")})
-               && openssl(QStringList{QStringLiteral("req")} + chave
-                          + QStringList{QStringLiteral("-keyout"), QStringLiteral("servidor.key"), QStringLiteral("-out"),
-                                        QStringLiteral("servidor.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")})
-               && openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("servidor.csr"),
-                           QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                           QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
-                           QStringLiteral("-extfile"), QStringLiteral("ext.cnf"), QStringLiteral("-out"),
-                           QStringLiteral("servidor.pem")});
     }
 
     QTemporaryDir fPasta;
