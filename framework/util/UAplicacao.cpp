@@ -85,44 +85,53 @@ public:
 
         // Sections first (they survive in every linked file); the program headers
         // serve files whose section table was stripped away.
-        if (shoff != 0 && shentsize >= (f64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr))) {
-            for (quint32 i = 0; i < shnum; ++i) {
-                const QByteArray sh = lerEm(shoff + quint64(i) * shentsize, shentsize);
-                if (sh.size() != static_cast<qsizetype>(shentsize)) {
-                    break;
-                }
-                if (u32(sh, 4) != SHT_NOTE) {
-                    continue;
-                }
-                const quint64 off = f64 ? u64(sh, 24) : u32(sh, 16);
-                const quint64 tam = f64 ? u64(sh, 32) : u32(sh, 20);
-                const quint64 alin = f64 ? u64(sh, 48) : u32(sh, 32);
-                if (auto v = lerNotas(off, tam, alin)) {
-                    return v;
-                }
-            }
-        }
-        if (phoff != 0 && phentsize >= (f64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr))) {
-            for (quint32 i = 0; i < phnum; ++i) {
-                const QByteArray ph = lerEm(phoff + quint64(i) * phentsize, phentsize);
-                if (ph.size() != static_cast<qsizetype>(phentsize)) {
-                    break;
-                }
-                if (u32(ph, 0) != PT_NOTE) {
-                    continue;
-                }
-                const quint64 off = f64 ? u64(ph, 8) : u32(ph, 4);
-                const quint64 tam = f64 ? u64(ph, 32) : u32(ph, 16);
-                const quint64 alin = f64 ? u64(ph, 48) : u32(ph, 28);
-                if (auto v = lerNotas(off, tam, alin)) {
-                    return v;
-                }
+        const Tabela secoes{shoff, shentsize, shnum, f64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr), SHT_NOTE, 4u,
+                            f64 ? 24u : 16u, f64 ? 32u : 20u, f64 ? 48u : 32u};
+        const Tabela programas{phoff, phentsize, phnum, f64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr), PT_NOTE, 0u,
+                               f64 ? 8u : 4u, f64 ? 32u : 16u, f64 ? 48u : 28u};
+        for (const Tabela& t : {secoes, programas}) {
+            if (auto v = lerTabela(t)) {
+                return v;
             }
         }
         return std::nullopt;
     }
 
 private:
+    // A table of section or program headers and where its entries keep type, offset, size and alignment.
+    struct Tabela {
+        quint64 posicao;
+        quint32 tamanhoEntrada;
+        quint32 quantidade;
+        size_t tamanhoMinimo;
+        quint32 tipoNota;
+        quint32 campoTipo;
+        quint32 campoPosicao;
+        quint32 campoTamanho;
+        quint32 campoAlinhamento;
+    };
+
+    std::optional<std::array<quint32, 4>> lerTabela(const Tabela& t)
+    {
+        if (t.posicao == 0 || t.tamanhoEntrada < t.tamanhoMinimo) {
+            return std::nullopt;
+        }
+        for (quint32 i = 0; i < t.quantidade; ++i) {
+            const QByteArray e = lerEm(t.posicao + quint64(i) * t.tamanhoEntrada, t.tamanhoEntrada);
+            if (e.size() != static_cast<qsizetype>(t.tamanhoEntrada)) {
+                break;
+            }
+            if (u32(e, t.campoTipo) != t.tipoNota) {
+                continue;
+            }
+            const auto campo = [&](quint32 pos) { return f64 ? u64(e, pos) : quint64(u32(e, pos)); };
+            if (auto v = lerNotas(campo(t.campoPosicao), campo(t.campoTamanho), campo(t.campoAlinhamento))) {
+                return v;
+            }
+        }
+        return std::nullopt;
+    }
+
     QByteArray lerEm(quint64 posicao, quint64 tamanho)
     {
         if (posicao > quint64(fArquivo.size()) || tamanho > quint64(fArquivo.size()) - posicao ||

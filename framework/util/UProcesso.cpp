@@ -6,15 +6,26 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include <QFile>
 
 extern char** environ;
 
 namespace Processo {
+
+TVetorArgumentos::TVetorArgumentos(const QString& programa, const QStringList& argumentos)
+{
+    fTextos.reserve(static_cast<size_t>(argumentos.size()) + 1);
+    fTextos.push_back(QFile::encodeName(programa));
+    for (const QString& a : argumentos) {
+        fTextos.push_back(a.toUtf8());
+    }
+    for (QByteArray& t : fTextos) {
+        fPonteiros.push_back(t.data());
+    }
+    fPonteiros.push_back(nullptr);
+}
 
 pid_t iniciarDesanexado(const TInicio& inicio, QString* erro)
 {
@@ -28,17 +39,7 @@ pid_t iniciarDesanexado(const TInicio& inicio, QString* erro)
         return falha(QStringLiteral("Programa não informado."));
     }
 
-    std::vector<std::string> textos;
-    textos.reserve(static_cast<size_t>(inicio.argumentos.size()) + 1);
-    textos.push_back(QFile::encodeName(inicio.programa).toStdString());
-    for (const QString& a : inicio.argumentos) {
-        textos.push_back(a.toStdString());
-    }
-    std::vector<char*> argv;
-    for (auto& t : textos) {
-        argv.push_back(t.data());
-    }
-    argv.push_back(nullptr);
+    const TVetorArgumentos argv(inicio.programa, inicio.argumentos);
 
     posix_spawn_file_actions_t acoes;
     posix_spawnattr_t atributos;
@@ -53,8 +54,8 @@ pid_t iniciarDesanexado(const TInicio& inicio, QString* erro)
 
     pid_t pid = -1;
     const bool caminho = inicio.programa.contains(QLatin1Char('/'));
-    const int rc = caminho ? posix_spawn(&pid, argv[0], &acoes, &atributos, argv.data(), environ)
-                           : posix_spawnp(&pid, argv[0], &acoes, &atributos, argv.data(), environ);
+    const int rc = caminho ? posix_spawn(&pid, argv.programa(), &acoes, &atributos, argv.dados(), environ)
+                           : posix_spawnp(&pid, argv.programa(), &acoes, &atributos, argv.dados(), environ);
     posix_spawn_file_actions_destroy(&acoes);
     posix_spawnattr_destroy(&atributos);
     if (rc != 0) {

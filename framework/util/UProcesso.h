@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +15,21 @@ struct TInicio {
     QString programa;        // path of the executable (a bare name is looked up in PATH)
     QStringList argumentos;  // without the program itself
     QString pastaTrabalho;   // empty: the caller's
+};
+
+// The NULL-ended argument vector of a start (the program first), owning its texts;
+// for posix_spawn and the exec family.
+class TVetorArgumentos {
+public:
+    TVetorArgumentos(const QString& programa, const QStringList& argumentos);
+    TVetorArgumentos(const TVetorArgumentos&) = delete;
+    TVetorArgumentos& operator=(const TVetorArgumentos&) = delete;
+    char* const* dados() const { return fPonteiros.data(); }
+    const char* programa() const { return fPonteiros.front(); }
+
+private:
+    std::vector<QByteArray> fTextos;
+    std::vector<char*> fPonteiros;
 };
 
 // Starts the program detached from this one: in its own session, reaped in the
