@@ -1,7 +1,12 @@
 // The log service: name resolution, indentation, stamp, file format, the writer
 // under load, files that cannot be written, lines queued at program end.
 #include <chrono>
+#include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +263,45 @@ TEST_F(LogTest, FileThatBecomesWritableGetsItsLinesInOrder)
     ASSERT_EQ(l.size(), 50);
     EXPECT_EQ(l.first(), QStringLiteral("linha 0"));
     EXPECT_EQ(l.last(), QStringLiteral("linha 49"));
+}
+
+TEST_F(LogTest, QueueHoldsAThousandEntriesWhileTheWriterIsStalled)
+{
+    // a named pipe without a reader stalls the writer on opening it
+    const QString fifo = pasta.filePath(QStringLiteral("parado.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    constexpr int TOTAL = 2500;
+    std::atomic<int> devolvidas{0};
+    std::thread produtor([&] {
+        for (int i = 0; i < TOTAL; ++i) {
+            Sistema::salvarLog(fifo, QStringLiteral("entrada %1").arg(i), Sistema::tdDetectar, false);
+            ++devolvidas;
+        }
+    });
+    // the one real wait that proves the bound: the producer stops once 1000 are pending
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int presas = devolvidas.load();
+    EXPECT_GE(presas, 1000);
+    EXPECT_LT(presas, TOTAL);
+
+    // a reader lets the writer go on; every entry arrives, in order
+    QByteArray lido;
+    while (lido.count('\n') < TOTAL) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char bloco[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, bloco, sizeof bloco)) > 0) {
+            lido.append(bloco, n);
+        }
+        ::close(fd);
+    }
+    produtor.join();
+    EXPECT_EQ(devolvidas.load(), TOTAL);
+    const QList<QByteArray> linhas = lido.split('\n');
+    ASSERT_GE(linhas.size(), TOTAL);
+    EXPECT_EQ(linhas[0], QByteArray("entrada 0\r"));
+    EXPECT_EQ(linhas[TOTAL - 1], QByteArray("entrada 2499\r"));
 }
 
 TEST_F(LogTest, LinesQueuedAtProgramEndAreWritten)
