@@ -1,0 +1,574 @@
+#include "UCicloEnvio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "UArquivos.h"
+#include "UBancoLocalConnect.h"
+#include "UContaVinculo.h"
+#include "UExcecoes.h"
+#include "UExtracao.h"
+#include "UFormatosBR.h"
+#include "UFuncoesConnect.h"
+#include "UHelpers.h"
+#include "UPastaPrograma.h"
+#include "UTarefas.h"
+#include "UVarredura.h"
+
+namespace {
+
+void naJanela(const std::function<void()>& passo)
+{
+    TObjectHelper::executarMetodoSincronizado(passo);
+}
+
+qint64 inteiro64(const QString& texto, const QString& nome)
+{
+    bool ok = false;
+    const qint64 valor = texto.trimmed().toLongLong(&ok);
+    if (!ok) {
+        throw EErro(QStringLiteral("'%1' não é um valor inteiro válido para %2").arg(texto, nome));
+    }
+    return valor;
+}
+
+// Megabytes with at most two decimals ("0.##"), decimal comma.
+QString megabytes(double valor)
+{
+    QString texto = FormatosBR::numero(valor, 2, false);
+    while (texto.endsWith(QLatin1Char('0'))) {
+        texto.chop(1);
+    }
+    if (texto.endsWith(FormatosBR::SEPARADOR_DECIMAL)) {
+        texto.chop(1);
+    }
+    return texto;
+}
+
+}  // namespace
+
+QString TCicloEnvio::PASTA_COMPACTADOS()
+{
+    return QStringLiteral("Zip");
+}
+
+QString TCicloEnvio::MENSAGEM_ACESSO_BLOQUEADO()
+{
+    return QStringLiteral("Acesso bloqueado do servidor.");
+}
+
+QString TCicloEnvio::MENSAGEM_LIMITE_ARMAZENAMENTO()
+{
+    return QStringLiteral("Limite de armazenamento atingido, por favor entre em contato com o seu escritório.");
+}
+
+TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLocalConnect& banco,
+                         TWebBrowserKestro* navegador, TConexaoS3 conexaoArmazenamento)
+    : fEstado(estado), fJanela(janela), fBanco(banco), fNavegador(navegador), fS3(std::move(conexaoArmazenamento))
+{
+    NotasPendentes::definirCampos(fNotas);
+    fNotas.criar();
+    fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
+}
+
+TCicloEnvio::~TCicloEnvio()
+{
+    if (fTarefa && !fTarefa->isConcluida()) {
+        fTarefa->cancelar();
+        fTarefa->aguardar();
+    }
+}
+
+std::shared_ptr<TTarefa> TCicloEnvio::carregarNotas()
+{
+    fTarefa = Tarefas::iniciar([this](TTarefa& tarefa) { executar(tarefa); });
+    return fTarefa;
+}
+
+QStringList TCicloEnvio::getPastasVerificadas() const
+{
+    std::lock_guard trava(fTravaPastas);
+    return QStringList(fPastasVerificadas.begin(), fPastasVerificadas.end());
+}
+
+void TCicloEnvio::log(const QString& texto)
+{
+    fBanco.log(0, texto);
+}
+
+void TCicloEnvio::pausar()
+{
+    if (fPausaMs > 0) {
+        TObjectHelper::aguardarThread(fPausaMs);
+    }
+    if (TTarefa* tarefa = TTarefa::atual(); tarefa != nullptr && tarefa->isCancelada()) {
+        abortarSilenciosamente();
+    }
+}
+
+// --- the task ---
+
+void TCicloEnvio::executar(TTarefa& tarefa)
+{
+    (void)tarefa;
+    bool iniciar = false;
+    naJanela([&]() {
+        // tested and set in one step of the main thread, so two cycles never both pass
+        if (fEstado.processando || !fJanela.verificarConexaoInternet()) {
+            return;
+        }
+        fEstado.processando = true;
+        iniciar = true;
+    });
+    if (!iniciar) {
+        return;
+    }
+    auto finalizar = [this]() {
+        try {
+            naJanela([this]() {
+                fJanela.pausarListaDiretorios(false);
+                fEstado.processando = false;
+                fJanela.habilitaCampos();
+            });
+        } catch (...) {
+            fEstado.processando = false;
+        }
+    };
+    try {
+        naJanela([this]() {
+            fJanela.habilitaCampos();
+            fJanela.pausarListaDiretorios(true);
+        });
+        try {
+            QDir().rmdir(PastaPrograma::arquivo(PASTA_COMPACTADOS()));
+            fNotas.esvaziar();
+            naJanela([this]() { fModelo->limpar(); });
+            fArquivos.clear();
+            pausar();
+            if (!verificarDisponibilidade()) {
+                throw EErro(MENSAGEM_ACESSO_BLOQUEADO());
+            }
+            listarDiretorios();
+            lerArquivos();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Erro carregamento: ") + mensagemDe(e));
+        }
+        const int pendentes = fNotas.quantidadeRegistros();
+        bool cancelarEnvio = false;
+        naJanela([&]() {
+            fJanela.atualizarLog();
+            fJanela.setTituloEmProcesso(pendentes);
+            cancelarEnvio = fJanela.isCancelarProximoEnvio();
+            if (cancelarEnvio) {
+                fJanela.desmarcarCancelarProximoEnvio();
+            }
+        });
+        if (!cancelarEnvio) {
+            try {
+                uploadNota();
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                // the closing storage report failed: nothing else is left to undo
+                log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+            }
+        }
+    } catch (const EAbort&) {
+        // the program is closing: the rows not recorded are found again next time
+    }
+    finalizar();
+}
+
+bool TCicloEnvio::verificarDisponibilidade()
+{
+    QString hash = ContaVinculo::getHash();
+    if (hash.isEmpty()) {
+        hash = fBanco.conta().hash;
+    }
+    const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao3(hash, getTerminalName()));
+    const QDate filtro = ContaVinculo::converterFiltro(getApiTag(resposta, QStringLiteral("filtro")));
+    fEstado.setFiltroData(filtro);
+    naJanela([&]() { fJanela.mostrarFiltroData(filtro); });
+    if (fEstado.sistemaOnline) {
+        naJanela([this]() { fJanela.verificarVersaoBancoDados(); });
+    }
+    if (fEstado.sistemaOnline) {
+        if (getApiTag(resposta, QStringLiteral("advertencia")) == QLatin1String("1")) {
+            aplicarAdvertencia();
+        }
+        naJanela([this]() { fJanela.atualizarVersaoBancoSqlite(); });
+    }
+    return getApiTag(resposta, QStringLiteral("status")) == QLatin1String("0");
+}
+
+void TCicloEnvio::aplicarAdvertencia()
+{
+    try {
+        const QString resposta =
+            getAPIResposta(fNavegador, ApiKestro::linkFuncao7(fEstado.getIdOnline(), getTerminalName()));
+        const qint64 total = inteiro64(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
+        QStringList chaves;
+        for (qint64 i = 1; i <= total; ++i) {
+            chaves.append(getApiTag(resposta, QStringLiteral("chave") + QString::number(i)));
+        }
+        fBanco.reenviarNotas(chaves);
+        log(QStringLiteral("ADVERTENCIA: Houve um total de ") + QString::number(total)
+            + QStringLiteral(" notas que foi solicitado pelo servidor o reenvio."));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Erro ao aplicar advertencia: ") + mensagemDe(e));
+    }
+}
+
+void TCicloEnvio::listarDiretorios()
+{
+    TDataSet diretorios;
+    fBanco.listarDiretorios(diretorios);
+    if (diretorios.isVazio()) {
+        Varredura::listarArquivos(Varredura::semBarraFinal(PastaPrograma::caminho()), fArquivos);
+        return;
+    }
+    for (diretorios.primeiro(); !diretorios.eof(); diretorios.proximo()) {
+        pausar();
+        const QString caminho = diretorios.valor(QStringLiteral("CAMINHO")).toString();
+        Varredura::listarArquivos(Varredura::semBarraFinal(caminho), fArquivos);
+    }
+}
+
+void TCicloEnvio::lerArquivos()
+{
+    fNomesZip.clear();
+    fHashesCiclo.clear();
+    fLinhasNovas.clear();
+    fTotalArquivos = static_cast<int>(fArquivos.size());
+    fUltimaTela.invalidate();
+    bool exibirErros = false;
+    naJanela([&]() { exibirErros = fJanela.isExibirErrosLeitura(); });
+    for (int i = 0; i < fTotalArquivos; ++i) {
+        atualizarTelaVarredura(i, i == 0);
+        pausar();
+        try {
+            adicionarArquivo(fArquivos.at(i));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            naJanela([&]() { exibirErros = fJanela.isExibirErrosLeitura(); });
+            if (exibirErros) {
+                log(QStringLiteral("Erro leitura de arquivo: ") + mensagemDe(e));
+            }
+        }
+    }
+    if (fTotalArquivos > 0) {
+        atualizarTelaVarredura(fTotalArquivos - 1, true);
+    }
+}
+
+void TCicloEnvio::atualizarTelaVarredura(int indice, bool forcar)
+{
+    if (!forcar && fUltimaTela.isValid() && fUltimaTela.elapsed() < fIntervaloTelaMs) {
+        return;
+    }
+    fUltimaTela.start();
+    const QString texto = QStringLiteral("Verificando arquivo %1 de %2.").arg(indice + 1).arg(fTotalArquivos);
+    QList<QVariantList> linhas;
+    linhas.swap(fLinhasNovas);
+    naJanela([&]() {
+        fJanela.mostrarProcesso(texto);
+        for (const QVariantList& linha : linhas) {
+            fModelo->adicionar(linha);
+        }
+    });
+}
+
+void TCicloEnvio::adicionarArquivo(const QString& arquivo)
+{
+    const QString xml = Arquivos::getText(arquivo);
+    const Extracao::TCamposXml campos = Extracao::lerCampos(xml);
+    if (campos.chave.isEmpty()) {
+        return;
+    }
+    const QDate hoje = QDate::currentDate();
+    const Extracao::TAvaliacao avaliacao = Extracao::avaliar(campos, xml, fEstado.getEmpresas(),
+                                                             fEstado.getInscricaoEmpresa(), fEstado.getFiltroData(), hoje);
+    if (!avaliacao.aceito) {
+        return;
+    }
+    const QString hash = fileToMD5(arquivo);
+    // a file already sent, or a copy of one already pending in this cycle, goes no further
+    if (fHashesCiclo.contains(hash) || fBanco.isArquivoProcessado(hash)) {
+        return;
+    }
+    const QFileInfo info(arquivo);
+    QString nomeZip = Extracao::getNomeZip(info.fileName());
+    if (fNomesZip.contains(nomeZip)) {
+        // another file of this cycle has the same name: its zip must not be overwritten
+        nomeZip = Extracao::getNomeZipDistinto(nomeZip, hash);
+    }
+    const QString pastaZip = PastaPrograma::arquivo(PASTA_COMPACTADOS());
+    const QString caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
+    Arquivos::compactarArquivo(arquivo, caminhoZip);
+    fNomesZip.insert(nomeZip);
+    fHashesCiclo.insert(hash);
+
+    const QVariantList valores{fNotas.quantidadeRegistros() + 1,
+                               campos.chave,
+                               avaliacao.situacao == QLatin1String("1") ? QString() : campos.modelo,
+                               avaliacao.numero,
+                               avaliacao.dataEmissao,
+                               QString::number(fileSize(caminhoZip)),
+                               caminhoZip,
+                               avaliacao.situacao,
+                               hash,
+                               static_cast<int>(NotasPendentes::stHaEnviar),
+                               avaliacao.tipo,
+                               QString::number(info.size()),
+                               avaliacao.inscricao};
+    inserirCds(fNotas, NotasPendentes::CAMPOS(), valores);
+    fLinhasNovas.append(valores);
+}
+
+// --- the upload ---
+
+QVariantList TCicloEnvio::valoresLinha(int linha) const
+{
+    QVariantList valores;
+    for (int c = 0; c < fNotas.campos().size(); ++c) {
+        valores.append(fNotas.valor(linha, c));
+    }
+    return valores;
+}
+
+QString TCicloEnvio::textoDaLinha(int linha, const char* campo) const
+{
+    return fNotas.valor(linha, fNotas.indiceCampo(QString::fromLatin1(campo))).toString();
+}
+
+void TCicloEnvio::enviarRelatorioArmazenamento(qint64 armazenamentoAtual)
+{
+    getAPIResposta(fNavegador, ApiKestro::linkFuncao11(fEstado.getIdOnline(), armazenamentoAtual));
+}
+
+void TCicloEnvio::uploadNota()
+{
+    const int total = fNotas.quantidadeRegistros();
+    bool armazenamentoLido = false;
+    qint64 armazenamentoAtual = 0;
+    QElapsedTimer cronometro;
+    try {
+        if (total > 0 && fEstado.sistemaOnline) {
+            const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
+            // 64-bit: an account past 2 GB keeps sending
+            armazenamentoAtual = inteiro64(getApiTag(resposta, QStringLiteral("valorAtual")), QStringLiteral("valorAtual"));
+            const qint64 armazenamentoLimite =
+                inteiro64(getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
+            armazenamentoLido = true;
+            naJanela([&]() { fJanela.iniciarProgresso(total); });
+
+            const QString inscricaoPrincipal = removerPontuacao(fEstado.getInscricaoEmpresa());
+            quint8 contadorEnvio = 0;
+            int contadorGeral = 0;
+            double valorArmazenamentoTrafego = 0;
+            cronometro.start();
+            naJanela([&]() { fJanela.gerenciarRegistrosEnvio(total); });
+            pausar();
+
+            for (int linha = 0; linha < total; ++linha) {
+                pausar();
+                ++contadorEnvio;
+                ++contadorGeral;
+                const qint64 tamanhoXml = inteiro64(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
+                valorArmazenamentoTrafego += static_cast<double>(tamanhoXml) / 1000000.0;
+                if (armazenamentoAtual + tamanhoXml > armazenamentoLimite * 1000000) {
+                    throw EErro(MENSAGEM_LIMITE_ARMAZENAMENTO());
+                }
+                armazenamentoAtual += tamanhoXml;
+
+                fNotas.posicionar(linha);
+                fNotas.editar();
+                fNotas.setValor(QStringLiteral("STATUS"), static_cast<int>(NotasPendentes::stEnviando));
+                fNotas.gravar();
+                const QString arquivoOriginal = textoDaLinha(linha, "ARQUIVO");
+                naJanela([&]() {
+                    fJanela.mostrarProcesso(QStringLiteral("Enviando nota %1 de %2...").arg(contadorGeral).arg(total));
+                    fJanela.avancarProgresso();
+                });
+
+                int status = NotasPendentes::stFalha;
+                try {
+                    const QString bucket = getBucketDaLinha(linha, inscricaoPrincipal);
+                    const QString caminhoZip = evitarSobrescrita(linha, bucket);
+                    const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
+                    const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+                    const qint64 resposta4 = informarNota(linha);
+                    QString descricao;
+                    if (resposta4 == 0) {
+                        verificarPasta(bucket);
+                        fS3.enviarObjeto(bucket, nomeObjeto, conteudo,
+                                         {{QStringLiteral("Content-type"), QStringLiteral("text/xml")}});
+                        descricao = QStringLiteral("Enviado");
+                    } else if (resposta4 > 0) {
+                        descricao = QStringLiteral("Não enviado - duplicidade");
+                    } else {
+                        throw EErro(QStringLiteral("O servidor recusou o arquivo \"%1\" (resposta %2).")
+                                        .arg(nomeObjeto)
+                                        .arg(resposta4));
+                    }
+                    const QDateTime agora = QDateTime::currentDateTime();
+                    fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), textoDaLinha(linha, "HASH"),
+                                       agora.date(), descricao, agora.time());
+                    status = resposta4 == 0 ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    status = NotasPendentes::stFalha;
+                    log(QStringLiteral("Erro: ") + mensagemDe(e));
+                }
+                fNotas.posicionar(linha);
+                fNotas.editar();
+                fNotas.setValor(QStringLiteral("STATUS"), status);
+                fNotas.gravar();
+
+                if (contadorEnvio >= CONTADOR_ENVIO) {
+                    contadorEnvio = 0;
+                    enviarRelatorioArmazenamento(armazenamentoAtual);
+                    const qint64 segundos = cronometro.elapsed() / 1000;
+                    const QString trafego = megabytes(valorArmazenamentoTrafego) + QStringLiteral(" MB");
+                    const QString tempo = QString::asprintf("%.2d:%.2d", static_cast<int>(segundos / 60),
+                                                            static_cast<int>(segundos % 60));
+                    naJanela([&]() { fJanela.mostrarTrafego(trafego, tempo); });
+                }
+                const QVariantList valores = valoresLinha(linha);
+                const int restantes = total - contadorGeral;
+                naJanela([&]() {
+                    fModelo->atualizar(arquivoOriginal, valores);
+                    fJanela.setTituloEmProcesso(restantes);
+                });
+            }
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+    }
+    auto finalizar = [this]() {
+        naJanela([this]() {
+            fJanela.finalizarProgresso();
+            fJanela.atualizarLog();
+            fJanela.atualizarEnviados();
+        });
+    };
+    if (armazenamentoLido) {
+        try {
+            enviarRelatorioArmazenamento(armazenamentoAtual);
+        } catch (...) {
+            finalizar();
+            throw;
+        }
+    }
+    finalizar();
+}
+
+QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const
+{
+    const QString inscricao = textoDaLinha(linha, "INSCRICAO");
+    if (inscricao == inscricaoPrincipal) {
+        return inscricaoPrincipal;
+    }
+    for (const TEmpresa& empresa : fEstado.getEmpresas()) {
+        if (empresa.inscricao == inscricao) {
+            return empresa.inscricao;
+        }
+    }
+    throw EErro(QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
+}
+
+QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
+{
+    const QString caminhoZip = textoDaLinha(linha, "ARQUIVO");
+    const QString nome = QFileInfo(caminhoZip).fileName();
+    const std::optional<TInfoObjetoS3> existente = fS3.getInfoObjeto(bucket, nome);
+    if (!existente) {
+        return caminhoZip;
+    }
+    const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+    if (fS3.isMesmoConteudo(bucket, nome, conteudo)) {
+        return caminhoZip;
+    }
+    // the bucket holds another document under this name: this one takes its own
+    const QString hash = textoDaLinha(linha, "HASH");
+    const QString distinto = QFileInfo(caminhoZip).path() + QLatin1Char('/') + Extracao::getNomeZipDistinto(nome, hash);
+    if (distinto != caminhoZip) {
+        QFile::remove(distinto);
+        if (!QFile::rename(caminhoZip, distinto)) {
+            throw EErro(QStringLiteral("Não foi possível renomear o arquivo \"%1\".").arg(caminhoZip));
+        }
+        fNotas.posicionar(linha);
+        fNotas.editar();
+        fNotas.setValor(QStringLiteral("ARQUIVO"), distinto);
+        fNotas.gravar();
+    }
+    return distinto;
+}
+
+qint64 TCicloEnvio::informarNota(int linha)
+{
+    const QString inscricao = textoDaLinha(linha, "INSCRICAO");
+    QString id;
+    if (inscricao == removerPontuacao(fEstado.getInscricaoEmpresa())) {
+        id = fEstado.getIdOnline();
+    } else {
+        for (const TEmpresa& empresa : fEstado.getEmpresas()) {
+            if (empresa.inscricao == inscricao) {
+                id = empresa.id;
+                break;
+            }
+        }
+    }
+    const QString situacao = textoDaLinha(linha, "SITUACAO");
+    ApiKestro::TDadosNota nota;
+    nota.id = id;
+    nota.hash = stringToMD5(id);
+    nota.modelo = textoDaLinha(linha, "MODELO");
+    nota.numero = textoDaLinha(linha, "NUMERO");
+    nota.dataEmissao = convertDataBack(textoDaLinha(linha, "DATA_EMISSAO"));
+    nota.tamanho = textoDaLinha(linha, "TAMANHO");
+    nota.chave = textoDaLinha(linha, "CHAVE");
+    nota.situacao = situacao;
+    nota.arquivoHash = textoDaLinha(linha, "HASH");
+    nota.arquivoNome = QFileInfo(textoDaLinha(linha, "ARQUIVO")).fileName();
+    nota.terminal = getTerminalName();
+    nota.tipo = Extracao::getCodigoTipo(textoDaLinha(linha, "TIPO"));
+    nota.tamanhoXml = textoDaLinha(linha, "TAMANHO_XML");
+    const QString link = situacao != QLatin1String("0") ? ApiKestro::linkFuncao4Evento(nota)
+                                                         : ApiKestro::linkFuncao4Documento(nota);
+    return inteiro64(getAPIResposta(fNavegador, link), QStringLiteral("a resposta do servidor"));
+}
+
+void TCicloEnvio::verificarPasta(const QString& aNomePasta)
+{
+    {
+        std::lock_guard trava(fTravaPastas);
+        if (fPastasVerificadas.contains(aNomePasta)) {
+            return;
+        }
+    }
+    const QString nome = aNomePasta.trimmed();
+    bool existe = false;
+    for (const QString& bucket : fS3.listarBuckets()) {
+        if (bucket.trimmed() == nome) {
+            existe = true;
+            break;
+        }
+    }
+    if (!existe) {
+        fS3.criarBucket(aNomePasta, QStringLiteral("us-east-1"));
+    }
+    // only a bucket seen in the list or created is remembered
+    std::lock_guard trava(fTravaPastas);
+    fPastasVerificadas.insert(aNomePasta);
+}
