@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +12,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
+
+#include "UProcesso.h"
 
 extern char** environ;
 
@@ -71,17 +71,7 @@ TResultado executar(const QString& programa, const QStringList& argumentos, int 
     TDescritor escrita(canal[1]);
     TDescritor nulo(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 
-    const QByteArray caminho = QFile::encodeName(programa);
-    std::vector<QByteArray> textos;
-    textos.push_back(caminho);
-    for (const QString& a : argumentos) {
-        textos.push_back(a.toLocal8Bit());
-    }
-    std::vector<char*> argv;
-    for (auto& t : textos) {
-        argv.push_back(t.data());
-    }
-    argv.push_back(nullptr);
+    const Processo::TVetorArgumentos argv(programa, argumentos);
 
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
@@ -103,7 +93,7 @@ TResultado executar(const QString& programa, const QStringList& argumentos, int 
     posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
-    const int falha = ::posix_spawnp(&pid, caminho.constData(), &acoes, &atributos, argv.data(), environ);
+    const int falha = ::posix_spawnp(&pid, argv.programa(), &acoes, &atributos, argv.dados(), environ);
     posix_spawn_file_actions_destroy(&acoes);
     posix_spawnattr_destroy(&atributos);
     escrita.fechar();
