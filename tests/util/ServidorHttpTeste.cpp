@@ -1,25 +1,8 @@
 #include "ServidorHttpTeste.h"
 
-#include <QFile>
 #include <QStandardPaths>
 
 #include "comum/Ambiente.h"
-
-namespace {
-
-bool executar(const QStringList& argumentos, QString& erro)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), argumentos);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        erro = QStringLiteral("openssl falhou: ") + QString::fromLocal8Bit(p.readAll());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 TServidorHttpTeste::~TServidorHttpTeste()
 {
@@ -31,36 +14,17 @@ TServidorHttpTeste::~TServidorHttpTeste()
 
 bool TServidorHttpTeste::gerarCertificados()
 {
-    const QString d = fPki.path() + QLatin1Char('/');
-    fArquivoCA = d + QStringLiteral("ca.pem");
-    fCertificado = d + QStringLiteral("servidor.pem");
-    fChave = d + QStringLiteral("servidor.key");
-    QFile ext(d + QStringLiteral("ext.cnf"));
-    if (!ext.open(QIODevice::WriteOnly)) {
-        fErro = ext.errorString();
+    // the project's test PKI: CA and a server certificate for 127.0.0.1
+    QProcess p;
+    p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki.sh")), fPki.path()});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        fErro = QStringLiteral("gerar_pki.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return false;
     }
-    ext.write("basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    ext.close();
-    const QStringList chaveEc{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                              QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    return executar(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + chaveEc
-                        + QStringList{QStringLiteral("-keyout"), d + QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                      fArquivoCA, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                      QStringLiteral("/CN=Teste Downloads CA"), QStringLiteral("-addext"),
-                                      QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                                      QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-                    fErro)
-        && executar(QStringList{QStringLiteral("req")} + chaveEc
-                        + QStringList{QStringLiteral("-keyout"), fChave, QStringLiteral("-out"),
-                                      d + QStringLiteral("servidor.csr"), QStringLiteral("-subj"),
-                                      QStringLiteral("/CN=127.0.0.1")},
-                    fErro)
-        && executar({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), d + QStringLiteral("servidor.csr"),
-                     QStringLiteral("-CA"), fArquivoCA, QStringLiteral("-CAkey"), d + QStringLiteral("ca.key"),
-                     QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), fCertificado, QStringLiteral("-days"),
-                     QStringLiteral("2"), QStringLiteral("-extfile"), ext.fileName()},
-                    fErro);
+    fArquivoCA = fPki.filePath(QStringLiteral("ca.pem"));
+    fCertificado = fPki.filePath(QStringLiteral("servidor.pem"));
+    fChave = fPki.filePath(QStringLiteral("servidor.key"));
+    return true;
 }
 
 bool TServidorHttpTeste::iniciar(const QString& pasta, bool tls)

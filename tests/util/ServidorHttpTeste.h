@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 // The loopback HTTP(S) server of the download tests (tests/peers/http/servidor_http.py),
-// started on a free port and stopped when this object ends. With TLS, a throwaway test
-// CA and a server certificate for 127.0.0.1 are made with the openssl command.
+// started on a free port and stopped when this object ends. With TLS it serves the
+// server certificate of the project's test PKI (tests/peers/pki/gerar_pki.sh).
 class TServidorHttpTeste {
 public:
     TServidorHttpTeste() = default;
