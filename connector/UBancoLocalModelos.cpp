@@ -6,7 +6,7 @@
 // --- sent list ---
 
 TModeloEnviados::TModeloEnviados(TBancoLocalConnect& banco, QObject* parent)
-    : TDataSetModel(&fDados,
+    : TDataSetModel(nullptr,
                     {{QStringLiteral("chave"), QStringLiteral("Chave da NF-e/NFC-e/CT-e")},
                      {QStringLiteral("data_envio"), QStringLiteral("Envio")},
                      {QStringLiteral("hora_envio"), QStringLiteral("Hora envio")},
@@ -25,13 +25,13 @@ void TModeloEnviados::atualizar()
         atualizarIndice(0);
         return;
     }
-    fBanco.listarEnviados(fPagina, fDados);
+    fBanco.listarEnviados(fPagina, *dataSet());
 }
 
 void TModeloEnviados::atualizarIndice(int aIndice)
 {
     fPagina = TBancoLocalConnect::calcularPagina(fPagina, aIndice, fBanco.quantidadeNotas());
-    fBanco.listarEnviados(fPagina, fDados);
+    fBanco.listarEnviados(fPagina, *dataSet());
     fAberto = true;
 }
 
@@ -41,14 +41,14 @@ void TModeloEnviados::irParaUltima()
     // read as the code for "next".
     const qint64 quantidade = fBanco.quantidadeNotas();
     fPagina = quantidade < TBancoLocalConnect::GLOBAL_NFE_LIMIT_INDEX ? 1 : TBancoLocalConnect::paginaUltima(quantidade);
-    fBanco.listarEnviados(fPagina, fDados);
+    fBanco.listarEnviados(fPagina, *dataSet());
     fAberto = true;
 }
 
 // --- log ---
 
 TModeloLog::TModeloLog(TBancoLocalConnect& banco, QObject* parent)
-    : TDataSetModel(&fDados,
+    : TDataSetModel(nullptr,
                     {{QStringLiteral("STATUS"), QStringLiteral("Status")},
                      {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")},
                      {QStringLiteral("DATA_EVENTO"), QStringLiteral("Data")},
@@ -62,13 +62,13 @@ TModeloLog::TModeloLog(TBancoLocalConnect& banco, QObject* parent)
 
 void TModeloLog::atualizar()
 {
-    fBanco.listarLog(fDados);
+    fBanco.listarLog(*dataSet());
 }
 
 // --- folders ---
 
 TModeloDiretorios::TModeloDiretorios(TBancoLocalConnect& banco, QObject* parent)
-    : TDataSetModel(&fDados, {{QStringLiteral("caminho"), QStringLiteral("Caminho")}}, parent), fBanco(banco)
+    : TDataSetModel(nullptr, {{QStringLiteral("caminho"), QStringLiteral("Caminho")}}, parent), fBanco(banco)
 {
     setTextoVazio(QStringLiteral("Busca a pasta raiz por não haver registros."));
     connect(&fBanco, &TBancoLocalConnect::diretoriosAlterados, this, &TModeloDiretorios::atualizar);
@@ -76,20 +76,20 @@ TModeloDiretorios::TModeloDiretorios(TBancoLocalConnect& banco, QObject* parent)
 
 void TModeloDiretorios::atualizar()
 {
-    fBanco.listarDiretorios(fDados);
+    fBanco.listarDiretorios(*dataSet());
 }
 
 qint64 TModeloDiretorios::idDaLinha(int linha) const
 {
-    if (linha < 0 || linha >= fDados.quantidadeRegistros()) {
+    if (linha < 0 || linha >= dataSet()->quantidadeRegistros()) {
         return -1;
     }
-    return fDados.valor(linha, fDados.indiceCampo(QStringLiteral("id"))).toLongLong();
+    return dataSet()->valor(linha, dataSet()->indiceCampo(QStringLiteral("id"))).toLongLong();
 }
 
 bool TModeloDiretorios::excluirLinha(int linha)
 {
-    if (!fDados.isAberto() || linha < 0 || linha >= fDados.quantidadeRegistros()) {
+    if (!dataSet()->isAberto() || linha < 0 || linha >= dataSet()->quantidadeRegistros()) {
         return false;
     }
     Dialogos::TPedido pedido;

@@ -27,7 +27,6 @@ public:
 
 private:
     TBancoLocalConnect& fBanco;
-    TDataSet fDados;
     int fPagina = 1;
     bool fAberto = false;
 };
@@ -41,7 +40,6 @@ public:
 
 private:
     TBancoLocalConnect& fBanco;
-    TDataSet fDados;
 };
 
 class TModeloDiretorios : public TDataSetModel {
@@ -57,5 +55,4 @@ public:
 
 private:
     TBancoLocalConnect& fBanco;
-    TDataSet fDados;
 };

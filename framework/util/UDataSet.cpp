@@ -265,7 +265,10 @@ void TDataSet::avisar()
 // --- TDataSetModel ---
 
 TDataSetModel::TDataSetModel(TDataSet* dataSet, QList<TColuna> colunas, QObject* parent)
-    : QAbstractTableModel(parent), fDataSet(dataSet), fColunas(std::move(colunas))
+    : QAbstractTableModel(parent),
+      fProprio(dataSet == nullptr ? std::make_unique<TDataSet>() : nullptr),
+      fDataSet(dataSet != nullptr ? dataSet : fProprio.get()),
+      fColunas(std::move(colunas))
 {
     if (fDataSet != nullptr) {
         fDataSet->setAoAlterar([this]() { recarregar(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -101,6 +102,7 @@ public:
         QString titulo;
     };
 
+    // `dataSet` null: the model owns a dataset of its own (dataSet()).
     explicit TDataSetModel(TDataSet* dataSet, QList<TColuna> colunas = {}, QObject* parent = nullptr);
     ~TDataSetModel() override;
 
@@ -120,6 +122,7 @@ public:
 private:
     int indiceCampo(int coluna) const;
 
+    std::unique_ptr<TDataSet> fProprio;
     TDataSet* fDataSet;
     QList<TColuna> fColunas;
     QString fTextoVazio;

@@ -26,10 +26,10 @@ public:
             static int argc = 1;
             static char nome[] = "test_UWebBrowserKestro";
             static char* argv[] = {nome, nullptr};
-            fApp = std::make_unique<QCoreApplication>(argc, argv);
+            // Kept until the process ends: destroying it among the exit handlers crashes.
+            new QCoreApplication(argc, argv);
         }
     }
-    std::unique_ptr<QCoreApplication> fApp;
 };
 const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
 
