@@ -1,0 +1,81 @@
+#include "UTiposPrimitivos.h"
+
+#include <cmath>
+
+namespace {
+
+const QDate& dataZero()
+{
+    static const QDate zero(1899, 12, 30);
+    return zero;
+}
+
+constexpr double MS_DIA = 86400000.0;
+
+}  // namespace
+
+TDateTime::TDateTime(const QDateTime& dt) : valor(DataHora::codificar(dt)) {}
+QDateTime TDateTime::paraQDateTime() const { return DataHora::paraQDateTime(valor); }
+
+TDate::TDate(const QDate& d) : valor(DataHora::codificar(d)) {}
+QDate TDate::paraQDate() const { return DataHora::getData(valor); }
+
+TTime::TTime(const QTime& t) : valor(DataHora::codificar(dataZero(), t)) {}
+QTime TTime::paraQTime() const { return DataHora::getHora(valor); }
+
+Currency Currency::deDouble(double v)
+{
+    Currency c;
+    c.escalado = qint64(std::llround(v * 10000.0));
+    return c;
+}
+
+namespace DataHora {
+
+double codificar(const QDate& data, const QTime& hora)
+{
+    if (!data.isValid()) {
+        return 0;
+    }
+    const double dias = double(dataZero().daysTo(data));
+    const double fracao = hora.isValid() ? hora.msecsSinceStartOfDay() / MS_DIA : 0.0;
+    return dias >= 0 ? dias + fracao : dias - fracao;
+}
+
+double codificar(const QDateTime& dataHora)
+{
+    return dataHora.isValid() ? codificar(dataHora.date(), dataHora.time()) : 0;
+}
+
+QDate getData(double valor)
+{
+    return dataZero().addDays(qint64(std::trunc(valor)));
+}
+
+QTime getHora(double valor)
+{
+    const double fracao = std::fabs(valor - std::trunc(valor));
+    qint64 ms = std::llround(fracao * MS_DIA);
+    if (ms >= qint64(MS_DIA)) {
+        ms = qint64(MS_DIA) - 1;
+    }
+    return QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime paraQDateTime(double valor)
+{
+    return QDateTime(getData(valor), getHora(valor));
+}
+
+}  // namespace DataHora
+
+namespace Variantes {
+
+QVariant nulo() { return QVariant::fromValue(nullptr); }
+bool isNulo(const QVariant& v) { return v.metaType() == QMetaType::fromType<std::nullptr_t>(); }
+bool isVazio(const QVariant& v) { return !v.isValid(); }
+bool isNuloOuVazio(const QVariant& v) { return isVazio(v) || isNulo(v); }
+QVariant deCurrency(Currency c) { return QVariant::fromValue(c); }
+bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
+
+}  // namespace Variantes

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "EntidadesTeste.h"
+#include "UAnotacao.h"
+
+// Wrong arguments do not compile.
+static_assert(!std::is_constructible_v<Tamanho, bool>);
+static_assert(!std::is_constructible_v<Tamanho, double>);
+static_assert(!std::is_constructible_v<AtributoExibicao, int>);
+static_assert(!std::is_constructible_v<AtributoExibicao, bool, bool>);
+static_assert(!std::is_constructible_v<NomeBanco, const char*, int>);
+static_assert(!std::is_constructible_v<Titulo, bool, const char*>);
+static_assert(!std::is_constructible_v<FiltrarEmpresaSelecionada, const char*, int>);
+static_assert(!std::is_constructible_v<NomeBanco, int>);
+// Placement rules, as the description builder checks them.
+static_assert((GerarDdl::locais & laMembro) == 0 && (CampoObrigatorio::locais & laClasse) == 0);
+static_assert((Titulo::repetivel & laEnumeracao) != 0 && (Titulo::repetivel & laMembro) == 0);
+
+TEST(Anotacao, ArgumentosComoDados)
+{
+    EXPECT_EQ(Join("CIDADE", TTipoLigacao::tlSimples, "a=b").getApelido(), QStringLiteral("CIDADE"));
+    EXPECT_EQ(Join("CIDADE", "", TTipoLigacao::tlRight, "a=b").getApelido(), QStringLiteral("CIDADE"));
+    EXPECT_EQ(Join("CIDADE", "C", TTipoLigacao::tlRight, "a=b").getTipoLigacao(), TTipoLigacao::tlRight);
+    EXPECT_EQ(Tamanho(60).getEscala(), 0);
+    EXPECT_EQ(Tamanho(15, 2).getEscala(), 2);
+    EXPECT_EQ(AtributoExibicao(true).getOrdem(), -1);
+    EXPECT_TRUE(AtributoExibicao(true).isPrincipal());
+    EXPECT_EQ(AtributoExibicao(3, false).getOrdem(), 3);
+    EXPECT_FALSE(Titulo("Nome").isEnum());
+    EXPECT_TRUE(Titulo(2, "Dois").isEnum());
+    EXPECT_FALSE(Titulo(2, "Dois").isValor(3));
+    EXPECT_EQ(TipoProcedure("A;B", "T").getParametros(), (QStringList{"A", "B"}));
+    EXPECT_EQ(TipoProcedure("A;;B", "T").getParametros(), (QStringList{"A", "", "B"}));
+    EXPECT_EQ(SelectMax("EMPRESA;").getCamposChave(), (QStringList{"EMPRESA", ""}));
+    EXPECT_EQ(ValorPadraoPersistencia(5).getValor(), QVariant(5));
+    EXPECT_EQ(ValorPadraoPersistencia("N").getValor(), QVariant(QStringLiteral("N")));
+    EXPECT_EQ(Booleano(1, 2).getValorFalso(), QVariant(2));
+    EXPECT_EQ(Enumerator(3, "Três").getEnum(), (QPair<int, QString>(3, QString::fromUtf8("Três"))));
+    EXPECT_EQ(NomeBanco(" x ", true).getNomeBanco(), QStringLiteral(" x "));
+    EXPECT_TRUE(NomeBanco("X", true).isGravaCamposAncestrais());
+    EXPECT_EQ(TipoObjeto(&TEmpresaTeste::classeEstatica).getTipoObjeto(), &TEmpresaTeste::classeEstatica());
+}
+
+TEST(Anotacao, TipoCondicionalResolveClasses)
+{
+    const TipoCondicional duas("UEntidadesTeste.TPessoaTeste,UEntidadesTeste.TEmpresaTeste");
+    const auto classes = duas.getClasses();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0], &TPessoaTeste::classeEstatica());
+    EXPECT_EQ(classes[1], &TEmpresaTeste::classeEstatica());
+
+    // the blank after the comma is part of the second name
+    const TipoCondicional comBranco("UEntidadesTeste.TPessoaTeste, UEntidadesTeste.TEmpresaTeste");
+    try {
+        comBranco.getClasses();
+        FAIL() << "a name with a leading blank names no class";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QString::fromUtf8("Classe inválida em anotação \"Tipo Condicional\""));
+    }
+}
+
+TEST(Anotacao, TipoCondicionalNuncaDevolveListaParcial)
+{
+    // a list class is registered the first time it is used
+    const TipoCondicional anotacao(
+        "UEntidadesTeste.TPessoaTeste,System.Generics.Collections.TList<System.SmallInt>");
+    EXPECT_THROW(anotacao.getClasses(), EErro);
+    EXPECT_THROW(anotacao.getClasses(), EErro);
+    const TClasse& lista = TList<qint16>::classeEstatica();
+    const auto classes = anotacao.getClasses();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[1], &lista);
+}

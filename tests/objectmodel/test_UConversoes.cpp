@@ -1,0 +1,211 @@
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include "EntidadesTeste.h"
+#include "UConversoes.h"
+
+using Conversoes::TTipoCampo;
+using Conversoes::TTipoSeparadorDecimal;
+
+TEST(Conversoes, NumerosComAsDuasRegrasDeSeparador)
+{
+    const struct {
+        const char* tipo;
+        const char* texto;
+        TTipoSeparadorDecimal separador;
+        double esperado;
+    } casos[] = {
+        {"System.Double", "1.234,56", TTipoSeparadorDecimal::tsdVirgula, 1234.56},
+        {"System.Double", "1,234.56", TTipoSeparadorDecimal::tsdPonto, 1234.56},
+        {"System.Double", "1.5", TTipoSeparadorDecimal::tsdNenhum, 15},
+        {"System.Double", "1,5", TTipoSeparadorDecimal::tsdNenhum, 1.5},
+        {"System.Double", "abc", TTipoSeparadorDecimal::tsdVirgula, 0},
+        {"System.Currency", "-2,25", TTipoSeparadorDecimal::tsdVirgula, -2.25},
+        {"System.Integer", "3,7", TTipoSeparadorDecimal::tsdVirgula, 0},
+        {"System.Integer", "3.7", TTipoSeparadorDecimal::tsdPonto, 0},
+        {"System.Integer", "1.234", TTipoSeparadorDecimal::tsdVirgula, 1234},
+        {"System.Int64", "9000000000", TTipoSeparadorDecimal::tsdNenhum, 9000000000.0},
+    };
+    for (const auto& c : casos) {
+        const TValor v = Conversoes::converter(QString::fromUtf8(c.tipo), QString::fromUtf8(c.texto), c.separador);
+        const double lido = Tipos::isInteiro(QString::fromUtf8(c.tipo)) ? double(v.getInt64()) : v.getDouble();
+        EXPECT_DOUBLE_EQ(lido, c.esperado) << c.tipo << " " << c.texto;
+    }
+    // integers are held as Int64, decimals as Double; a numeric name spelled otherwise gives nothing
+    EXPECT_EQ(Conversoes::converter("System.SmallInt", "7").getTipo()->getNome(), QStringLiteral("Int64"));
+    EXPECT_EQ(Conversoes::converter("System.Real", "7").getTipo()->getNome(), QStringLiteral("Double"));
+    EXPECT_TRUE(Conversoes::converter("integer", "7").isVazio());
+    EXPECT_THROW(Conversoes::converter("System.Double", "1", TTipoSeparadorDecimal(7)), EErro);
+}
+
+TEST(Conversoes, TextosDatasEBooleanos)
+{
+    EXPECT_TRUE(Conversoes::converter("System.Boolean", "TRUE").como<bool>());
+    EXPECT_TRUE(Conversoes::converter("System.Boolean", "1").como<bool>());
+    EXPECT_FALSE(Conversoes::converter("System.Boolean", "sim").como<bool>());
+    EXPECT_EQ(Conversoes::converter("System.Variant", "x").getTipo()->getNome(), QStringLiteral("string"));
+    EXPECT_EQ(Conversoes::converter("System.Char", "xyz").getTexto(), QStringLiteral("xyz"));
+    EXPECT_EQ(Conversoes::converter("System.TDate", "15/12/2026").como<TDate>().paraQDate(), QDate(2026, 12, 15));
+    EXPECT_EQ(Conversoes::converter("System.TDate", "2026-12-15").como<TDate>().paraQDate(), QDate(2026, 12, 15));
+    EXPECT_THROW(Conversoes::converter("System.TDate", "ontem"), EErro);
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "15/12/2026 14:30:05").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5)));
+    EXPECT_EQ(Conversoes::converter("System.TTime", "14:30").como<TTime>().paraQTime(), QTime(14, 30));
+    EXPECT_EQ(Conversoes::converter("System.TTime", "agora").getDouble(), 0.0);
+    EXPECT_THROW(Conversoes::converter("UEntidadesTeste.TPessoaTeste", "x"), EErro);
+}
+
+TEST(Conversoes, DataIsoComFusoMantemODiaEscrito)
+{
+    // late evening three hours behind UTC is already the next day in UTC; the
+    // date-only value keeps the day written in the text, wherever the machine is
+    for (const char* texto : {"2026-12-15T23:30:00-03:00", "2026-12-15T01:00:00+09:00", "2026-12-15T12:00:00Z"}) {
+        EXPECT_EQ(Conversoes::converter("System.TDate", QString::fromUtf8(texto)).como<TDate>().paraQDate(),
+                  QDate(2026, 12, 15))
+            << texto;
+    }
+    const TDateTime dt =
+        Conversoes::converter("System.TDateTime", "2026-12-15T12:00:00Z").como<TDateTime>();
+    EXPECT_EQ(dt.paraQDateTime(), QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toLocalTime());
+}
+
+TEST(Conversoes, ValorParaPassaPeloTexto)
+{
+    EXPECT_EQ(Conversoes::valorPara<qint32>(TValorImplicito(3.7)), 0);
+    EXPECT_EQ(Conversoes::valorPara<qint32>(TValorImplicito(QStringLiteral("42"))), 42);
+    EXPECT_TRUE(Conversoes::valorPara<bool>(TValorImplicito(true)));
+    EXPECT_DOUBLE_EQ(Conversoes::valorPara<double>(TValorImplicito(QStringLiteral("1.234,5"))), 1234.5);
+    EXPECT_DOUBLE_EQ(
+        Conversoes::valorPara<double>(TValorImplicito(QStringLiteral("1,234.5")), TTipoSeparadorDecimal::tsdPonto),
+        1234.5);
+    EXPECT_EQ(Conversoes::valorPara<QString>(TValorImplicito(2.5)), QStringLiteral("2,5"));
+    EXPECT_EQ(Conversoes::valorPara<TDate>(TValorImplicito(QStringLiteral("31/12/2026"))).paraQDate(),
+              QDate(2026, 12, 31));
+    EXPECT_EQ(Conversoes::valorPara<QVariant>(TValorImplicito(7)), QVariant(7));
+    try {
+        Conversoes::valorPara<TDate>(TValorImplicito(QStringLiteral("x")));
+        FAIL() << "no date in the text";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(
+            QStringLiteral("Falha na conversão do tipo \"string\" para o tipo \"System.TDate\".\r")))
+            << qPrintable(e.mensagem());
+    }
+}
+
+TEST(Conversoes, ValorParaObjetoCriaCopia)
+{
+    TClienteTeste origem;
+    origem.setNome(QStringLiteral("Rui"));
+    TEmpresaTeste empresa;
+    origem.setEmpresa(&empresa);
+    std::unique_ptr<TPessoaTeste> copia(Conversoes::valorPara<TPessoaTeste*>(TValorImplicito(&origem)));
+    ASSERT_NE(copia, nullptr);
+    EXPECT_EQ(&copia->getClasse(), &TPessoaTeste::classeEstatica());
+    EXPECT_EQ(copia->getNome(), QStringLiteral("Rui"));
+    std::unique_ptr<TClienteTeste> copiaCliente(Conversoes::valorPara<TClienteTeste*>(TValorImplicito(&origem)));
+    EXPECT_EQ(copiaCliente->getEmpresa(), &empresa);
+    EXPECT_EQ(Conversoes::valorPara<TClienteTeste*>(TValorImplicito()), nullptr);
+    EXPECT_EQ(Conversoes::valorPara<TClienteTeste*>(TValorImplicito(5)), nullptr);
+}
+
+TEST(Conversoes, ToTValue)
+{
+    EXPECT_EQ(Conversoes::toTValue(QString(), "System.Integer").getTipo()->getNome(), QStringLiteral("Integer"));
+    EXPECT_EQ(Conversoes::toTValue(QString(), "System.Integer").getInt64(), 0);
+    EXPECT_TRUE(Conversoes::toTValue(QString(), "System.Byte").isVazio());
+    EXPECT_EQ(Conversoes::toTValue(qint32(5), "System.Integer").getTipo()->getNome(), QStringLiteral("Integer"));
+    EXPECT_EQ(Conversoes::toTValue(QStringLiteral("12"), "integer").getInt64(), 12);
+    EXPECT_EQ(Conversoes::toTValue(QStringLiteral("12"), "").getTexto(), QStringLiteral("12"));
+    EXPECT_EQ(Conversoes::toTValue(QStringLiteral("7"), "System.Byte").getTipo()->getNome(), QStringLiteral("Byte"));
+    EXPECT_TRUE(Conversoes::toTValue(TValorImplicito(), "System.Integer").isVazio());
+    TEmpresaTeste empresa;
+    EXPECT_EQ(Conversoes::toTValue(&empresa, "System.Integer").getObjeto(), &empresa);
+    EXPECT_THROW(Conversoes::toTValue(QStringLiteral("1"), "System.Word"), EErro);
+    EXPECT_THROW(Conversoes::toTValue(QStringLiteral("x"), "System.TDate"), EErro);
+}
+
+TEST(Conversoes, ConverterPorTipoDeExecucao)
+{
+    const TTipo* currency = Rtti::primitivo("Currency");
+    EXPECT_DOUBLE_EQ(Conversoes::converter(currency, TValor::de(1.23456)).getDouble(), 1.2346);
+    EXPECT_EQ(Conversoes::converter(Rtti::primitivo("Char"), TValor::de(QStringLiteral("abc"))).getTexto(),
+              QStringLiteral("a"));
+    EXPECT_EQ(Conversoes::converter(Rtti::primitivo("string"), TValor::de(2.5)).getTexto(), QStringLiteral("2,5"));
+    EXPECT_EQ(Conversoes::converter(Rtti::primitivo("Integer"), TValor::de(TSituacaoTeste::stInativa)).getInt64(), 1);
+    EXPECT_EQ(Conversoes::converter(tipoDe<TSituacaoTeste>(), TValor::de(qint32(2))).como<TSituacaoTeste>(),
+              TSituacaoTeste::stSuspensa);
+    EXPECT_EQ(Conversoes::converter(Rtti::primitivo("TDateTime"), TValor::de(QStringLiteral("15/12/2026")))
+                  .como<TDateTime>()
+                  .paraQDateTime(),
+              QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    try {
+        Conversoes::converter(Rtti::primitivo("Integer"), TValor::de(QStringLiteral("1")));
+        FAIL() << "text to Integer is no cast";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Conversão não suportada: string ? Integer"));
+    }
+}
+
+TEST(Conversoes, ListasSqlETiposDeCampo)
+{
+    EXPECT_EQ(Conversoes::toSql(QVariantList{1, QStringLiteral("a"), Variantes::nulo()}, true),
+              QStringLiteral("(1, 'a', NULL)"));
+    EXPECT_EQ(Conversoes::toSql(QVariantList{}, true), QStringLiteral("()"));
+    EXPECT_EQ(Conversoes::toSql(QVariantList{}, false), QString());
+    EXPECT_EQ(Conversoes::toSql(QVariant(QStringLiteral("d'a"))), QStringLiteral("'d''a'"));
+
+    const struct {
+        const char* tipo;
+        TTipoCampo campo;
+    } casos[] = {
+        {"Boolean", TTipoCampo::Inteiro},  {"TDate", TTipoCampo::DataHora},   {"string", TTipoCampo::String},
+        {"Char", TTipoCampo::String},      {"Currency", TTipoCampo::Flutuante}, {"Variant", TTipoCampo::String},
+        {"blob", TTipoCampo::Blob},        {"Int64", TTipoCampo::Inteiro},     {"TQualquer", TTipoCampo::Inteiro},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Conversoes::getTipoCampoDB(QString::fromUtf8(c.tipo)), c.campo) << c.tipo;
+    }
+    EXPECT_EQ(Conversoes::getTipoCampoDB(Variantes::nulo()), TTipoCampo::String);
+    EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(true)), TTipoCampo::Booleano);
+    EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(qulonglong(1))), TTipoCampo::Inteiro);
+    EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(QDateTime::currentDateTime())), TTipoCampo::DataHora);
+    EXPECT_THROW(Conversoes::getTipoCampoDB(QVariant()), EErro);
+}
+
+TEST(Conversoes, SeparadorDecimalETextoDeData)
+{
+    EXPECT_EQ(Conversoes::getSeparadorDecimal("1.234,5"), TTipoSeparadorDecimal::tsdVirgula);
+    EXPECT_EQ(Conversoes::getSeparadorDecimal("1,234.5"), TTipoSeparadorDecimal::tsdPonto);
+    EXPECT_EQ(Conversoes::getSeparadorDecimal("12,5"), TTipoSeparadorDecimal::tsdVirgula);
+    EXPECT_EQ(Conversoes::getSeparadorDecimal("1234"), TTipoSeparadorDecimal::tsdNenhum);
+
+    const QDate fimDoAno(2026, 12, 31);
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral("31/12/2026"), QString(), QLatin1Char('-')).paraQDateTime().date(),
+              fimDoAno);
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral("2026-12-31"), QStringLiteral("yyyy-mm-dd"), QLatin1Char('-'))
+                  .paraQDateTime()
+                  .date(),
+              fimDoAno);
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral("31/13/2026"), QString(), QLatin1Char('/')).valor, 0.0);
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral("  "), QString(), QLatin1Char('/')).valor, 0.0);
+    EXPECT_EQ(Conversoes::toDateTime(TDateTime(QDateTime(fimDoAno, QTime(0, 0))), QString(), QLatin1Char('/'))
+                  .paraQDateTime()
+                  .date(),
+              fimDoAno);
+    EXPECT_EQ(Conversoes::toDateTime(QVariant(QStringLiteral("31/12/2026")), QString(), QLatin1Char('/'))
+                  .paraQDateTime()
+                  .date(),
+              fimDoAno);
+    EXPECT_EQ(Conversoes::varToIntDef(QVariant(QStringLiteral("12")), -1), 12);
+    EXPECT_EQ(Conversoes::varToIntDef(QVariant(QStringLiteral("1,5")), -1), -1);
+    EXPECT_EQ(Conversoes::decimalToInt(-3.9), -3);
+
+    const QByteArray ansi = Conversoes::toMemoryStream(QString::fromUtf8("ação"));
+    EXPECT_EQ(ansi, QByteArray("a\xE7\xE3o"));
+    QByteArray dados = ansi;
+    QBuffer buffer(&dados);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.read(2);
+    EXPECT_EQ(Conversoes::toString(buffer), QString::fromUtf8("ação"));
+}

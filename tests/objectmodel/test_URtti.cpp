@@ -1,0 +1,204 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "EntidadesTeste.h"
+#include "UAnotacao.h"
+#include "URtti.h"
+
+namespace {
+
+// Field names of a class and its ancestors, from the top-most down.
+QStringList camposDaCadeia(const TClasse* classe)
+{
+    std::vector<const TClasse*> cadeia;
+    for (const TClasse* c = classe; c; c = c->getPai()) {
+        cadeia.insert(cadeia.begin(), c);
+    }
+    QStringList nomes;
+    for (const TClasse* c : cadeia) {
+        for (const TCampo& f : c->getCampos()) {
+            nomes << f.getNome();
+        }
+    }
+    return nomes;
+}
+
+}  // namespace
+
+TEST(Rtti, ClasseListaCamposEmOrdemDeDeclaracaoPelasDuasGeracoes)
+{
+    const TClasse* cliente = Rtti::getClasse(QStringLiteral("UEntidadesTeste.TClienteTeste"));
+    ASSERT_NE(cliente, nullptr);
+    EXPECT_EQ(cliente->getNome(), QStringLiteral("TClienteTeste"));
+    EXPECT_EQ(cliente->getPai(), &TPessoaTeste::classeEstatica());
+    EXPECT_EQ(cliente->getPai()->getPai(), &TObject::classeEstatica());
+    EXPECT_EQ(camposDaCadeia(cliente), (QStringList{"fId", "fNome", "dataCadastro", "fLimite", "fSituacao", "fEmpresa",
+                                                    "fAtivo", "fvalor"}));
+    EXPECT_EQ(cliente->getCampo("fEmpresa")->getClasseDeclarante(), cliente);
+    EXPECT_EQ(TPessoaTeste::classeEstatica().getCampo("fNome")->getClasseDeclarante(), &TPessoaTeste::classeEstatica());
+    QStringList metodos;
+    for (const TMetodo& m : cliente->getMetodos()) {
+        metodos << m.getNome();
+    }
+    EXPECT_EQ(metodos, (QStringList{"getNome", "getEmpresa", "setEmpresa", "getSituacao", "isAtivo"}));
+}
+
+TEST(Rtti, TiposDosCamposSaoOsDoRegistro)
+{
+    const TClasse& cliente = TClienteTeste::classeEstatica();
+    EXPECT_EQ(cliente.getCampo("fLimite")->getTipo()->getNomeQualificado(), QStringLiteral("System.Double"));
+    EXPECT_EQ(cliente.getCampo("fvalor")->getTipo()->getNomeQualificado(), QStringLiteral("System.Integer"));
+    EXPECT_EQ(cliente.getCampo("fAtivo")->getTipo()->getNomeQualificado(), QStringLiteral("System.Boolean"));
+    EXPECT_EQ(cliente.getCampo("fSituacao")->getTipo()->getNomeQualificado(),
+              QStringLiteral("UEntidadesTeste.TSituacaoTeste"));
+    EXPECT_EQ(cliente.getCampo("fEmpresa")->getTipo(), &TEmpresaTeste::classeEstatica());
+    EXPECT_EQ(TPessoaTeste::classeEstatica().getCampo("dataCadastro")->getTipo()->getNomeQualificado(),
+              QStringLiteral("System.TDate"));
+    EXPECT_EQ(TClienteEspecialTeste::classeEstatica().getCampo("fLimite")->getTipo()->getNome(),
+              QStringLiteral("Currency"));
+}
+
+TEST(Rtti, AnotacoesSaoEncontradasPelaClasseExata)
+{
+    const TClasse& cliente = TClienteTeste::classeEstatica();
+    const TCampo* empresa = cliente.getCampo("fEmpresa");
+    // TipoCondicionalMultiplo descends from TipoCondicional and is found only under its own class
+    EXPECT_EQ(Rtti::buscarAnotacao<TipoCondicional>(empresa->getAnotacoes()), nullptr);
+    ASSERT_NE(Rtti::buscarAnotacao<TipoCondicionalMultiplo>(empresa->getAnotacoes()), nullptr);
+    EXPECT_NE(Rtti::buscarAnotacao<ChaveEstrangeira>(empresa->getAnotacoes()), nullptr);
+
+    const auto* nomeBanco = cliente.getAnotacao<NomeBanco>();
+    ASSERT_NE(nomeBanco, nullptr);
+    EXPECT_EQ(nomeBanco->getNomeBanco(), QStringLiteral("CLIENTE"));
+    EXPECT_FALSE(nomeBanco->isGravaCamposAncestrais());
+    // class annotations are the class's own, not its ancestors'
+    EXPECT_EQ(cliente.getAnotacao<Join>(), nullptr);
+    const auto joins = Rtti::buscarAnotacoes<Join>(TPessoaTeste::classeEstatica().getAnotacoes());
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0]->getApelido(), QStringLiteral("C"));
+}
+
+TEST(Rtti, InstanciaCriadaPeloNomeQualificadoLeEEscreveCampos)
+{
+    const TClasse* classe = Rtti::getClasse(QStringLiteral("UEntidadesTeste.TClienteTeste"));
+    ASSERT_NE(classe, nullptr);
+    std::unique_ptr<TObject> objeto(classe->novaInstancia());
+    auto* cliente = dynamic_cast<TClienteTeste*>(objeto.get());
+    ASSERT_NE(cliente, nullptr);
+    EXPECT_EQ(cliente->vezesInicializado, 1);
+    EXPECT_EQ(&objeto->getClasse(), classe);
+
+    // a field declared by the ancestor, written on the descendant
+    const TCampo* nome = TPessoaTeste::classeEstatica().getCampo("fNome");
+    nome->setValor(objeto.get(), TValor::de(QStringLiteral("Maria")));
+    EXPECT_EQ(nome->getValor(objeto.get()).getTexto(), QStringLiteral("Maria"));
+    // the getter of the descendant is the one that runs
+    EXPECT_EQ(classe->getMetodo("getNome")->invocar(objeto.get()).getTexto(), QStringLiteral("MARIA"));
+    EXPECT_EQ(TPessoaTeste::classeEstatica().getMetodo("getNome")->invocar(objeto.get()).getTexto(),
+              QStringLiteral("MARIA"));
+
+    // an Integer value is widened on its way into an Int64 field and a Double field
+    TPessoaTeste::classeEstatica().getCampo("fId")->setValor(objeto.get(), TValor::de(qint32(42)));
+    EXPECT_EQ(TPessoaTeste::classeEstatica().getCampo("fId")->getValor(objeto.get()).getInt64(), 42);
+    classe->getCampo("fLimite")->setValor(objeto.get(), TValor::de(qint32(7)));
+    EXPECT_DOUBLE_EQ(classe->getCampo("fLimite")->getValor(objeto.get()).getDouble(), 7.0);
+
+    TEmpresaTeste empresa;
+    const TValor args[] = {TValor::deObjeto(&empresa)};
+    classe->getMetodo("setEmpresa")->invocar(objeto.get(), args);
+    EXPECT_EQ(cliente->getEmpresa(), &empresa);
+    EXPECT_EQ(classe->getCampo("fEmpresa")->getValor(objeto.get()).getObjeto(), &empresa);
+    classe->getCampo("fSituacao")->setValor(objeto.get(), TValor::de(TSituacaoTeste::stSuspensa));
+    EXPECT_EQ(cliente->getSituacao(), TSituacaoTeste::stSuspensa);
+}
+
+TEST(Rtti, ConversoesNaoPermitidasFalham)
+{
+    TClienteTeste cliente;
+    const TClasse& classe = TClienteTeste::classeEstatica();
+    EXPECT_THROW(classe.getCampo("fvalor")->setValor(&cliente, TValor::de(QStringLiteral("12"))), EConversaoInvalida);
+    EXPECT_THROW(classe.getCampo("fvalor")->setValor(&cliente, TValor::de(qint64(1) << 40)), EConversaoInvalida);
+    EXPECT_THROW(classe.getCampo("fvalor")->setValor(&cliente, TValor::de(2.5)), EConversaoInvalida);
+    TPessoaTeste outraClasse;
+    EXPECT_THROW(classe.getCampo("fEmpresa")->setValor(&cliente, TValor::deObjeto(&outraClasse)), EConversaoInvalida);
+    // a field read on an object of an unrelated class
+    TEmpresaTeste empresa;
+    EXPECT_THROW(classe.getCampo("fvalor")->getValor(&empresa), EObjetoNulo);
+    // a method called with the wrong number of arguments
+    EXPECT_THROW(classe.getMetodo("setEmpresa")->invocar(&cliente), EErro);
+}
+
+TEST(Rtti, ConstrutorNomeadoEFabricaEmBranco)
+{
+    const TClasse& pessoa = TPessoaTeste::classeEstatica();
+    const TValor args[] = {TValor::de(qint64(9)), TValor::de(QStringLiteral("Ana"))};
+    std::unique_ptr<TObject> criada(pessoa.criar(QStringLiteral("create"), args));
+    auto* p = dynamic_cast<TPessoaTeste*>(criada.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getNome(), QStringLiteral("Ana"));
+    EXPECT_EQ(pessoa.getCampo("fId")->getValor(p).getInt64(), 9);
+    EXPECT_THROW(pessoa.criar(QStringLiteral("Create"), std::span<const TValor>(args, 1)), EErro);
+    // without arguments "Create" is the blank instance
+    std::unique_ptr<TObject> branca(pessoa.criar(QStringLiteral("Create")));
+    EXPECT_EQ(dynamic_cast<TPessoaTeste*>(branca.get())->vezesInicializado, 1);
+}
+
+TEST(Rtti, BuscaPorNomeEListaDeClasses)
+{
+    EXPECT_EQ(Rtti::getClasse(QStringLiteral("UEntidadesTeste.TNaoExiste")), nullptr);
+    EXPECT_EQ(Rtti::getClasse(QStringLiteral("TClienteTeste")), nullptr);  // the unit is part of the name
+    EXPECT_EQ(Rtti::getClasse(QStringLiteral("UEntidadesTeste.TSituacaoTeste")), nullptr);  // not a class
+    EXPECT_NE(Rtti::getTipo(QStringLiteral("UEntidadesTeste.TSituacaoTeste")), nullptr);
+    EXPECT_EQ(Rtti::getTipo(QStringLiteral("System.Integer")), Rtti::primitivo("Integer"));
+    const auto classes = Rtti::listarClasses();
+    for (const TClasse* esperada : {&TObject::classeEstatica(), &TEmpresaTeste::classeEstatica(),
+                                    &TPessoaTeste::classeEstatica(), &TClienteTeste::classeEstatica(),
+                                    &TClienteEspecialTeste::classeEstatica()}) {
+        EXPECT_NE(std::find(classes.begin(), classes.end(), esperada), classes.end())
+            << qPrintable(esperada->getNomeQualificado());
+    }
+    EXPECT_TRUE(TClienteEspecialTeste::classeEstatica().herdaDe(&TPessoaTeste::classeEstatica()));
+    EXPECT_FALSE(TPessoaTeste::classeEstatica().herdaDe(&TClienteTeste::classeEstatica()));
+}
+
+TEST(Rtti, ListaGenericaTemONomeDaParte)
+{
+    const TClasse& lista = TList<TEmpresaTeste*>::classeEstatica();
+    EXPECT_EQ(lista.getNome(), QStringLiteral("TList<UEntidadesTeste.TEmpresaTeste>"));
+    EXPECT_EQ(Rtti::getClasse(QStringLiteral("System.Generics.Collections.TList<UEntidadesTeste.TEmpresaTeste>")),
+              &lista);
+    std::unique_ptr<TObject> nova(lista.novaInstancia());
+    EXPECT_NE(dynamic_cast<TList<TEmpresaTeste*>*>(nova.get()), nullptr);
+}
+
+TEST(Rtti, EnumeracaoComTitulos)
+{
+    const TEnumeracao& e = DescritorEnumeracao<TSituacaoTeste>::tipo();
+    EXPECT_EQ(e.getNomes(), (QStringList{"stAtiva", "stInativa", "stSuspensa"}));
+    EXPECT_EQ(e.getOrdinal(QStringLiteral("STINATIVA")), 1);
+    EXPECT_EQ(e.getOrdinal(QStringLiteral("outro")), -1);
+    EXPECT_EQ(e.getNome(5), QString());
+    const auto titulos = Rtti::buscarAnotacoes<Titulo>(e.getAnotacoes());
+    ASSERT_EQ(titulos.size(), 3u);
+    EXPECT_TRUE(titulos[2]->isEnum());
+    EXPECT_TRUE(titulos[2]->isValor(2));
+    EXPECT_EQ(titulos[2]->getTitulo(), QStringLiteral("Suspensa"));
+    EXPECT_EQ(TValor::de(TSituacaoTeste::stInativa).toString(), QStringLiteral("stInativa"));
+}
+
+TEST(Rtti, RegistroPreenchidoCampoACampoPeloNome)
+{
+    const TTipoRegistro* tipo = Rtti::getTipo(QStringLiteral("UEntidadesTeste.TInfoTeste"))->comoRegistro();
+    ASSERT_NE(tipo, nullptr);
+    TValor valor = tipo->novoValor();
+    tipo->getCampo(QStringLiteral("NOME"))->setValor(valor, TValor::de(QStringLiteral("ID")));
+    tipo->getCampo(QStringLiteral("tamanho"))->setValor(valor, TValor::de(qint32(18)));
+    tipo->getCampo(QStringLiteral("chave"))->setValor(valor, TValor::de(true));
+    const TInfoTeste info = valor.como<TInfoTeste>();
+    EXPECT_EQ(info.nome, QStringLiteral("ID"));
+    EXPECT_EQ(info.tamanho, 18);
+    EXPECT_TRUE(info.chave);
+    EXPECT_EQ(tipo->getCampo(QStringLiteral("tamanho"))->getValor(valor).getInt64(), 18);
+    EXPECT_EQ(tipo->getCampo(QStringLiteral("inexistente")), nullptr);
+}
