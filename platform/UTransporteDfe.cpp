@@ -425,7 +425,7 @@ void TComponenteDfe::salvar(const QString& nome, const QByteArray& conteudo)
 }
 
 QByteArray TComponenteDfe::postar(TServicoDfe servico, const QByteArray& acao, const QByteArray& envelope,
-                                  const QString& nome)
+                                  const QString& nome, QByteArray* retorno)
 {
     const QString url = EnderecosDfe::url(servico);
     // the certificate and its key are reached first, so that their own failure is told
@@ -449,6 +449,9 @@ QByteArray TComponenteDfe::postar(TServicoDfe servico, const QByteArray& acao, c
         throw EDFeTransporte(QStringLiteral("Erro de comunicação com o web service: %1\rURL: %2").arg(resp.erro, url));
     }
     salvar(nome + QStringLiteral("-ret"), resp.corpo);
+    if (retorno != nullptr) {
+        *retorno = resp.corpo;
+    }
     if (resp.status != 200) {
         throw EDFeTransporte(QStringLiteral("Erro HTTP %1 do web service.\rURL: %2").arg(resp.status).arg(url));
     }
@@ -469,8 +472,8 @@ bool TComponenteDfe::distribuir(int cUFAutor, const QString& inscricao, const QB
                                                  .arg(QLatin1String(info.operacao), QLatin1String(info.wsdl),
                                                       QLatin1String(info.dadosMsg), dist));
     const QByteArray acao = QByteArray(info.wsdl) + "/" + info.operacao;
-    fRetWsDist = postar(info.servico, acao, envelope, QStringLiteral("dist-dfe"));
-    return carregarRetornoDistribuicao(fRetWsDist);
+    const QByteArray resposta = postar(info.servico, acao, envelope, QStringLiteral("dist-dfe"), &fRetWsDist);
+    return carregarRetornoDistribuicao(resposta);
 }
 
 bool TComponenteDfe::distribuicaoDFePorUltNSU(int cUFAutor, const QString& inscricao, qint64 ultNSU)
@@ -545,7 +548,7 @@ bool TComponenteDfe::enviarEvento(int idLote)
         QStringLiteral("<nfeDadosMsg xmlns=\"%1\">").arg(QLatin1String(wsdl)) + QString::fromUtf8(lote) +
         QStringLiteral("</nfeDadosMsg>"));
     const QByteArray resposta =
-        postar(TServicoDfe::RecepcaoEventoNFe, QByteArray(wsdl) + "/nfeRecepcaoEvento", envelope, QStringLiteral("ped-eve"));
+        postar(TServicoDfe::RecepcaoEventoNFe, QByteArray(wsdl) + "/nfeRecepcaoEvento", envelope, QStringLiteral("ped-eve"), nullptr);
 
     TDoc doc = lerXml(resposta);
     xmlNodePtr ret = doc ? procurar(xmlDocGetRootElement(doc.get()), "retEnvEvento") : nullptr;

@@ -160,7 +160,9 @@ public:
     QByteArray getXmlEnvioEvento() const { return fXmlEnvio; }
 
 private:
-    QByteArray postar(TServicoDfe servico, const QByteArray& acao, const QByteArray& envelope, const QString& nome);
+    // `retorno` receives the answer's body also when the service answers an HTTP error.
+    QByteArray postar(TServicoDfe servico, const QByteArray& acao, const QByteArray& envelope, const QString& nome,
+                      QByteArray* retorno);
     bool distribuir(int cUFAutor, const QString& inscricao, const QByteArray& consulta);
     void salvar(const QString& nome, const QByteArray& conteudo);
 

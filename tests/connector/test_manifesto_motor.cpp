@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "UArquivos.h"
+#include "UCertificados.h"
+#include "UInstalacao.h"
+#include "UManifestoMotor.h"
+#include "UPastaPrograma.h"
+#include "UStrings.h"
+#include "peers/dfe/ServicoDfeTeste.h"
+
+namespace {
+
+const QString EMITENTE = QStringLiteral("99888777000166");
+
+// A 44-digit NF-e key of March 2024 issued by EMITENTE, number `n`.
+QString chave(int n, const QString& modelo = QStringLiteral("55"))
+{
+    return QStringLiteral("352403") + EMITENTE + modelo + QStringLiteral("001") +
+           QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')) + QStringLiteral("1123456780");
+}
+
+QString procNFe(const QString& c)
+{
+    return QStringLiteral(
+               "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\" "
+               "versao=\"4.00\"><ide><cUF>35</cUF><mod>55</mod><dhEmi>2024-03-15T10:00:00-03:00</dhEmi>"
+               "<dhSaiEnt>2024-03-16T08:30:00-03:00</dhSaiEnt><tpNF>1</tpNF></ide><emit><CNPJ>%2</CNPJ>"
+               "<xNome>FORNECEDOR SA</xNome><IE>1</IE></emit><dest><CNPJ>%3</CNPJ><xNome>EMPRESA TESTE LTDA</xNome>"
+               "</dest><total><ICMSTot><vNF>10.00</vNF></ICMSTot></total></infNFe></NFe><protNFe versao=\"4.00\">"
+               "<infProt><chNFe>%1</chNFe><nProt>135240000000001</nProt><cStat>100</cStat></infProt></protNFe>"
+               "</nfeProc>")
+        .arg(c, EMITENTE, PkiDfeTeste::CNPJ);
+}
+
+QString resNFe(const QString& c, int situacao = 1)
+{
+    return QStringLiteral(
+               "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>%1</chNFe><CNPJ>%2</CNPJ>"
+               "<xNome>FORNECEDOR SA</xNome><IE>1</IE><dhEmi>2024-03-15T10:00:00-03:00</dhEmi><tpNF>1</tpNF>"
+               "<vNF>10.00</vNF><digVal>abc=</digVal><dhRecbto>2024-03-15T10:00:01-03:00</dhRecbto>"
+               "<nProt>135240000000001</nProt><cSitNFe>%3</cSitNFe></resNFe>")
+        .arg(c, EMITENTE)
+        .arg(situacao);
+}
+
+QJsonObject doc(qint64 nsu, const QString& schema, const QString& xml)
+{
+    return QJsonObject{{"NSU", nsu}, {"schema", schema}, {"xml", xml}};
+}
+
+QJsonObject pagina(int cStat, qint64 ult, qint64 max, const QJsonArray& docs = {}, const QString& motivo = {})
+{
+    QJsonObject p{{"cStat", cStat}, {"ultNSU", ult}, {"maxNSU", max}, {"docs", docs}};
+    if (!motivo.isEmpty()) {
+        p.insert("xMotivo", motivo);
+    }
+    return p;
+}
+
+class ManifestoMotorTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PkiDfeTeste::pronta()) << PkiDfeTeste::erro().toStdString();
+        const bool ativo = fServico.iniciar();
+        EXIGIR_PEER(ativo, fServico.erro().toStdString());
+        PastaPrograma::definir(fPrograma.path());
+        Instalacao::gravar(Instalacao::DFE_ENDERECO_BASE, fServico.enderecoBase());
+        Instalacao::gravar(Instalacao::DFE_ARQUIVO_CA, PkiDfeTeste::arquivo("ca.pem"));
+    }
+    void TearDown() override { PastaPrograma::restaurar(); }
+
+    std::unique_ptr<TManifesto> motor(const QString& pfx = QStringLiteral("ecnpj.pfx"),
+                                      const QString& inscricao = PkiDfeTeste::CNPJ)
+    {
+        auto configuracao = std::make_shared<TConfiguracaoManifesto>(PkiDfeTeste::SENHA, inscricao, QStringLiteral("SP"),
+                                                                     PkiDfeTeste::bytes(pfx), false);
+        auto m = std::make_unique<TManifesto>(configuracao);
+        m->setIntervaloTentativasManifestacao(0);
+        m->setEsperaAposSalvarRetornoMs(0);
+        return m;
+    }
+
+    QStringList consultas(const QString& elemento) const
+    {
+        QStringList r;
+        for (const QJsonObject& q : fServico.requisicoes()) {
+            const QString corpo = q.value("corpo").toString();
+            r.append(Strings::extrairTag(corpo, elemento));
+        }
+        return r;
+    }
+
+    QTemporaryDir fPrograma;
+    ServicoDfeTeste fServico;
+};
+
+TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos)
+{
+    // NSU n: a full document for even n, a summary for odd n; NSU 7 is a cancelled summary
+    QJsonObject paginas;
+    for (int p = 0; p < 3; ++p) {
+        QJsonArray docs;
+        for (int n = p * 40 + 1; n <= p * 40 + 40; ++n) {
+            docs.append(n % 2 == 0 ? doc(n, "procNFe_v4.00.xsd", procNFe(chave(n)))
+                                   : doc(n, "resNFe_v1.01.xsd", resNFe(chave(n), n == 7 ? 3 : 1)));
+        }
+        paginas.insert(QString::number(p * 40), pagina(138, p * 40 + 40, 120, docs));
+    }
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}, {"maxNSU", 120}}}}}});
+
+    auto m = motor();
+    QList<TManifesto::TProcessamento> recebidos;
+    const TManifesto::TDocumentos documentos = m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) {
+        recebidos.append(p);
+        if (p.documento && p.documento->getSituacaoManifesto() == tsmXmlBaixado) {
+            p.documento->salvarTodosXml(Manifesto::getDiretorioManifesto(p.documento.get()));
+        }
+    }, 0);
+
+    EXPECT_EQ(consultas("ultNSU"), (QStringList{"000000000000000", "000000000000040", "000000000000080"}));
+    EXPECT_EQ(consultas("cUFAutor"), (QStringList{"35", "35", "35"}));
+    EXPECT_EQ(consultas("CNPJ"), (QStringList{PkiDfeTeste::CNPJ, PkiDfeTeste::CNPJ, PkiDfeTeste::CNPJ}));
+    ASSERT_EQ(documentos.size(), 119);  // the cancelled summary makes no document
+    ASSERT_EQ(recebidos.size(), 119);
+    EXPECT_EQ(recebidos.last().ultimoNsu, 120);
+    EXPECT_EQ(recebidos.last().ultimoNsuWs, 120);
+    EXPECT_EQ(recebidos.first().ultimoNsu, 40);
+
+    const QString pasta = QDir(fPrograma.path()).filePath(QStringLiteral("Xml Manifesto/2024/3/NFe"));
+    const QStringList arquivos = QDir(pasta).entryList(QDir::Files);
+    EXPECT_EQ(arquivos.size(), 60);
+    EXPECT_TRUE(arquivos.contains(chave(2) + ".xml"));
+    EXPECT_FALSE(arquivos.contains(chave(3) + ".xml"));
+    QFile salvo(QDir(pasta).filePath(chave(120) + ".xml"));
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(salvo.readAll()), procNFe(chave(120)));
+
+    for (const auto& d : documentos) {
+        if (d->getChave() == chave(4)) {
+            EXPECT_EQ(d->getSituacaoManifesto(), tsmXmlBaixado);
+            EXPECT_EQ(d->getNsu(), 4);
+            EXPECT_EQ(d->getDataHoraSaida(), QDateTime(QDate(2024, 3, 16), QTime(8, 30)));
+        } else if (d->getChave() == chave(5)) {
+            EXPECT_EQ(d->getSituacaoManifesto(), tsmNaoManifestado);
+            EXPECT_EQ(d->getinscricaoDestinatario(), PkiDfeTeste::CNPJ);
+            EXPECT_EQ(d->getInscricaoEmitente(), EMITENTE);
+            EXPECT_EQ(d->getnomeEmitente(), QStringLiteral("FORNECEDOR SA"));
+        }
+    }
+}
+
+TEST_F(ManifestoMotorTeste, ConsultaPorChaveECienciaAssinadaVerificam)
+{
+    const QString c = chave(9);
+    fServico.definirRoteiro(
+        {{"porChave", QJsonObject{{c, pagina(138, 0, 0, QJsonArray{doc(9, "resNFe_v1.01.xsd", resNFe(c))})}}},
+         {"eventos", QJsonObject{{c, QJsonObject{{"cStat", 135}, {"xMotivo", "Evento registrado e vinculado a NF-e"}}},
+                                 {chave(10), QJsonObject{{"cStat", 573}, {"xMotivo", "Duplicidade de evento"}}},
+                                 {chave(11), QJsonObject{{"cStat", 596}, {"xMotivo", "Evento fora de prazo"}}}}}});
+    auto m = motor();
+    TDocumento documento;
+    documento.setChave(c);
+    m->atualizarDocumento(documento);
+    EXPECT_EQ(documento.getSituacaoManifesto(), tsmNaoManifestado);
+    EXPECT_EQ(documento.getXmlResumidoString(), resNFe(c));
+    EXPECT_EQ(consultas("chNFe").last(), c);
+
+    int cStat = 0;
+    QString mensagem;
+    EXPECT_TRUE(m->manifestar(documento, teManifDestCiencia, cStat, mensagem)) << mensagem.toStdString();
+    EXPECT_EQ(cStat, 135);
+    EXPECT_EQ(documento.getSituacaoManifesto(), tsmManifestado);
+
+    const std::pair<int, bool> outros[] = {{10, true}, {11, false}};  // 573 counts as manifested; 596 does not
+    for (const auto& [n, esperado] : outros) {
+        EXPECT_EQ(m->manifestar(chave(n), teManifDestCiencia, cStat, mensagem), esperado) << n;
+    }
+
+    const QStringList eventos = fServico.eventos();
+    ASSERT_EQ(eventos.size(), 3);
+    for (const QString& arquivo : eventos) {
+        QString saida;
+        EXPECT_TRUE(ServicoDfeTeste::verificarAssinatura(arquivo, saida)) << saida.toStdString();
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(f.readAll());
+        const QString id = Strings::extrair(xml, QStringLiteral("<infEvento Id=\""), QStringLiteral("\""));
+        EXPECT_EQ(id.size(), 54);
+        EXPECT_TRUE(id.startsWith(QStringLiteral("ID210210")));
+        EXPECT_TRUE(id.endsWith(QStringLiteral("01")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<CNPJ>") + PkiDfeTeste::CNPJ + QStringLiteral("</CNPJ>")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<descEvento>Ciencia da Operacao</descEvento>")));
+    }
+
+    // a CT-e is not acknowledged and nothing is sent
+    TDocumento cte;
+    cte.setChave(chave(12, QStringLiteral("57")));
+    EXPECT_FALSE(m->manifestar(cte, teManifDestCiencia, cStat, mensagem));
+    EXPECT_EQ(cte.getMotivo(), QStringLiteral("Manifestação para CTe não implementada."));
+    EXPECT_EQ(fServico.eventos().size(), 3);
+}
+
+TEST_F(ManifestoMotorTeste, CertificadoDeOutraAcOuVencidoEhRecusado)
+{
+    auto outra = motor(QStringLiteral("outra_ca.pfx"));
+    try {
+        outra->getDocumentos(tdNFe, 0);
+        FAIL() << "a certificate of another CA was accepted";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Erro ao realizar a consulta: "))) << e.what();
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx"))) << e.what();
+    }
+    EXPECT_TRUE(fServico.requisicoes().isEmpty());
+
+    auto vencido = motor(QStringLiteral("vencido.pfx"));
+    try {
+        vencido->getDocumentos(tdNFe, 0);
+        FAIL() << "an expired certificate was used";
+    } catch (const ECertificadoVencido& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Certificado vencido."));
+    }
+    EXPECT_TRUE(fServico.requisicoes().isEmpty());
+}
+
+TEST_F(ManifestoMotorTeste, FalhasDoServicoNFeGiramOTlsSemDescerDe12)
+{
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"falhasHttp", 5}}}}}});
+    auto m = motor();
+    QStringList avisos;
+    EXPECT_THROW(m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) { avisos.append(p.mensagem); }, 0),
+                 EErro);
+    const QString prefixo = QStringLiteral("Falha na consulta, tentando com o protocolo ");
+    EXPECT_EQ(avisos, (QStringList{prefixo + "TLS All", prefixo + "TLS 1.1", prefixo + "TLS 1.0", prefixo + "TLS 1.2"}));
+    EXPECT_EQ(fServico.requisicoes().size(), 5);
+    // the raw answer of the failure that ended the walk is kept in the log folder
+    ASSERT_TRUE(Arquivos::aguardarEscrita());
+    QDirIterator it(fPrograma.path(), {PkiDfeTeste::CNPJ + " retWs *.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_TRUE(it.hasNext());
+}
+
+TEST_F(ManifestoMotorTeste, RetomadaPeloMenorNsuEhLimitada)
+{
+    QJsonObject paginas{
+        {"0", pagina(656, 0, 0, {}, QStringLiteral("Rejeicao: Consumo Indevido [MenorNSUConsulta:50]"))},
+        {"50", pagina(138, 60, 60, QJsonArray{doc(55, "resNFe_v1.01.xsd", resNFe(chave(55)))})}};
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
+    auto m = motor();
+    EXPECT_EQ(m->getDocumentos(tdNFe, 0).size(), 1);
+    EXPECT_EQ(consultas("ultNSU"), (QStringList{"000000000000000", "000000000000050"}));
+
+    // a resume point that does not move forward ends the walk
+    paginas.insert("0", pagina(656, 0, 0, {}, QStringLiteral("Rejeicao: Consumo Indevido [MenorNSUConsulta:0]")));
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
+    EXPECT_THROW(m->getDocumentos(tdNFe, 0), EErro);
+    EXPECT_EQ(consultas("ultNSU").size(), 3);
+}
+
+}  // namespace
