@@ -194,7 +194,16 @@ bool CompararMD5_BaixarAtualizacao(const QString& MD5Atualizacaoxml, const QStri
 
 TResultado verificarInstalador(const TAcoes& acoes)
 {
-    std::lock_guard lock(travaVerificacao);
+    // The main thread keeps handling events while it waits, so that a check running
+    // on a task can still hand its waiting-window texts over to it.
+    std::unique_lock trava(travaVerificacao, std::defer_lock);
+    if (TObjectHelper::isThreadPrincipal()) {
+        while (!trava.try_lock()) {
+            TObjectHelper::aguardar(10);
+        }
+    } else {
+        trava.lock();
+    }
 
     const QString lista = PastaPrograma::arquivo(NOME_LISTA_VERSOES());
     // a failed download keeps the copy of an earlier check

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -264,6 +267,41 @@ TEST_F(AtualizacaoTeste, SemExecutavelBaixaUmaVezComAvisoEDepoisNaoRepete)
     EXPECT_EQ(servico->contagemGet(kPathInstalador), 1);
     EXPECT_EQ(argumentosInstalador().size(), 7);
     EXPECT_EQ(encerrado, 1);
+}
+
+TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
+{
+    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    criarExecutavel();
+    publicar(kVersao, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    servico->colocarArquivo(kPathNovamente.mid(1), QByteArray("outro conteudo"));
+
+    // a send-cycle check on a task hands its waiting-window texts to the main
+    // thread, which meanwhile runs a check of its own
+    std::atomic<int> resultadoTarefa{-1};
+    std::thread tarefa([&] {
+        try {
+            resultadoTarefa = static_cast<int>(Atualizacao::verificarInstalador(acoes));
+        } catch (...) {
+            resultadoTarefa = -2;
+        }
+    });
+    const Atualizacao::TResultado principal = Atualizacao::verificarInstalador(acoes);
+    while (resultadoTarefa == -1) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    tarefa.join();
+    EXPECT_EQ(principal, Atualizacao::TResultado::Pendente);
+    EXPECT_EQ(resultadoTarefa, static_cast<int>(Atualizacao::TResultado::Pendente));
+    EXPECT_EQ(aguardes.size(), 6);
+
+    // the two checks never interleave: list, installer, three re-downloads, twice
+    QStringList caminhos;
+    for (const auto& r : servico->requisicoes()) {
+        caminhos << r.path;
+    }
+    const QStringList umaVerificacao{kPathLista, kPathInstalador, kPathNovamente, kPathNovamente, kPathNovamente};
+    EXPECT_EQ(caminhos, umaVerificacao + umaVerificacao);
 }
 
 TEST_F(AtualizacaoTeste, ListaAusenteOuNomePerigosoSaoErros)
