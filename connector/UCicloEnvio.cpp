@@ -16,6 +16,7 @@
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
 #include "UVarredura.h"
+#include "UZip.h"
 
 namespace {
 
@@ -487,6 +488,23 @@ QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincip
     throw EErro(QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
 }
 
+// A zip made again from the same XML may differ in its bytes (the entry's time):
+// what counts is the document inside.
+bool TCicloEnvio::isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const
+{
+    const std::optional<QByteArray> guardado = fS3.lerObjeto(bucket, nome);
+    if (!guardado) {
+        return false;
+    }
+    try {
+        const TZip antigo(*guardado);
+        const TZip novo(zip);
+        return antigo.listar().size() == 1 && novo.listar().size() == 1 && antigo.ler(0) == novo.ler(0);
+    } catch (const EErro&) {
+        return false;   // not one of our zips: never overwritten
+    }
+}
+
 QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
 {
     const QString caminhoZip = textoDaLinha(linha, "ARQUIVO");
@@ -496,7 +514,7 @@ QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
         return caminhoZip;
     }
     const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
-    if (fS3.isMesmoConteudo(bucket, nome, conteudo)) {
+    if (fS3.isMesmoConteudo(bucket, nome, conteudo) || isMesmoDocumento(bucket, nome, conteudo)) {
         return caminhoZip;
     }
     // the bucket holds another document under this name: this one takes its own

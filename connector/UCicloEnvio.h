@@ -89,6 +89,7 @@ private:
     void verificarPasta(const QString& aNomePasta);
     QString getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const;
     QString evitarSobrescrita(int linha, const QString& bucket);
+    bool isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const;
     void enviarRelatorioArmazenamento(qint64 armazenamentoAtual);
     void log(const QString& texto);
     void pausar();

@@ -60,7 +60,8 @@ bool TS3Simulado::iniciar(QString* erro)
     fProcesso->start(programaNode(), {scriptServidor(), QStringLiteral("--pasta"), getPastaDados(),
                                       QStringLiteral("--log"), fPasta->filePath(QStringLiteral("requisicoes.jsonl")),
                                       QStringLiteral("--conta"), QString::fromLatin1(CONTA),
-                                      QStringLiteral("--chave"), QString::fromLatin1(CHAVE)});
+                                      QStringLiteral("--chave"), QString::fromLatin1(CHAVE),
+                                      QStringLiteral("--porta"), QString::number(fPorta)});
     if (!fProcesso->waitForStarted(10000)) {
         return falhar(QStringLiteral("node did not start: ") + fProcesso->errorString());
     }
@@ -72,10 +73,11 @@ bool TS3Simulado::iniciar(QString* erro)
         linha += fProcesso->readAllStandardOutput();
     }
     const QJsonObject pronto = QJsonDocument::fromJson(linha.left(linha.indexOf('\n'))).object();
-    fPorta = pronto.value(QStringLiteral("porta")).toInt();
-    if (fPorta <= 0) {
+    const int porta = pronto.value(QStringLiteral("porta")).toInt();
+    if (porta <= 0 || (fPorta != 0 && porta != fPorta)) {
         return falhar(QStringLiteral("s3rver answered no port: ") + QString::fromUtf8(linha));
     }
+    fPorta = porta;
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
     static bool isInstalado();
 
     // Starts the peer; false (with the reason in `erro`) when it did not come up.
+    // Started again after parar(), it comes back on the same port with its data.
     bool iniciar(QString* erro = nullptr);
     // Stops the peer (its data stays in pastaDados until the destructor).
     void parar();

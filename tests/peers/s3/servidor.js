@@ -4,7 +4,8 @@
 // SHA-256 of its body and whether its AWS Signature V4 matches the key pair.
 // s3rver itself checks no V4 signature and no ACL, so the tests read this log.
 //
-// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET
+// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N]
+// (--porta: the proxy's port, to come back on the same address after a stop)
 // Prints one JSON line {"porta": proxy, "portaS3": s3rver} when ready.
 // Ends on SIGTERM or when its standard input closes.
 
@@ -25,6 +26,7 @@ const pasta = argumento('pasta');
 const arquivoLog = argumento('log');
 const conta = argumento('conta', 'KESTROTESTE');
 const chave = argumento('chave', 'segredo-de-teste');
+const porta = Number(argumento('porta', '0'));
 if (!pasta || !arquivoLog) {
   process.stderr.write('uso: servidor.js --pasta DIR --log FILE [--conta ID --chave SECRET]\n');
   process.exit(2);
@@ -102,7 +104,10 @@ async function iniciar() {
       repasse.end(corpo);
     });
   });
-  await new Promise((ok) => proxy.listen(0, '127.0.0.1', ok));
+  await new Promise((ok, falha) => {
+    proxy.once('error', falha);
+    proxy.listen(porta, '127.0.0.1', ok);
+  });
   process.stdout.write(JSON.stringify({ porta: proxy.address().port, portaS3: endereco.port }) + '\n');
 
   const encerrar = () => {
