@@ -278,9 +278,8 @@ void TComportamentoMc::setLabelDentro(bool valor)
     auto* p = new QLabel(fControle);
     p->setObjectName(QStringLiteral("LabelDentro"));
     p->setText(QStringLiteral("(%1)").arg(fRotulo->caption()));
-    QPalette paleta = p->palette();
-    paleta.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    p->setPalette(paleta);
+    // a style sheet, since the control's own style sheet reaches its children
+    p->setStyleSheet(QStringLiteral("color: #808080; background: transparent;"));
     p->setFont(fRotulo->font());
     p->setAttribute(Qt::WA_TransparentForMouseEvents);  // a click on it reaches the control
     p->setCursor(Qt::IBeamCursor);

@@ -7,9 +7,10 @@ QApplication& aplicacaoTeste()
     static int argc = 1;
     static char nome[] = "testes-controles";
     static char* argv[] = {nome, nullptr};
-    static QApplication app(argc, argv);
+    // never destroyed: tearing the application down among the other statics at exit crashes under xcb
+    static auto* app = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestro Connect"));
-    return app;
+    return *app;
 }
 
 Dialogos::TResposta TDialogosTeste::exibir(const Dialogos::TPedido& pedido)
