@@ -347,7 +347,9 @@ bool ServicoSimulado::criarBancoTeste(const QString& arquivo, QString* erro)
     }
     char* mensagem = nullptr;
     const QByteArray script = esquemaBancoTeste();
-    const bool ok = !script.isEmpty() && sqlite3_exec(banco, script.constData(), nullptr, nullptr, &mensagem) == SQLITE_OK;
+    // One transaction: the script runs in a few milliseconds instead of a sync per table.
+    const QByteArray tudo = "BEGIN;\n" + script + "\nCOMMIT;";
+    const bool ok = !script.isEmpty() && sqlite3_exec(banco, tudo.constData(), nullptr, nullptr, &mensagem) == SQLITE_OK;
     if (!ok && erro != nullptr) {
         *erro = mensagem != nullptr ? QString::fromUtf8(mensagem) : QStringLiteral("esquema vazio");
     }

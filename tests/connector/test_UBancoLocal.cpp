@@ -14,6 +14,7 @@
 #include "UDataSet.h"
 #include "UDialogos.h"
 #include "UPastaPrograma.h"
+#include "UTarefas.h"
 #include "UWebBrowserKestro.h"
 #include "comum/Ambiente.h"
 
@@ -54,6 +55,8 @@ protected:
         QString erro;
         ASSERT_TRUE(ServicoSimulado::criarBancoTeste(arquivo, &erro)) << erro.toStdString();
         banco.abrir(arquivo);
+        // Test files need no durability: a sync per statement would only slow the tests.
+        banco.executar(QStringLiteral("PRAGMA synchronous = OFF"));
         dialogos = std::make_shared<DialogosTeste>();
         Dialogos::instalar(dialogos);
     }
@@ -321,6 +324,32 @@ TEST_F(BancoLocal, dadosDaContaComValoresVinculados)
     EXPECT_EQ(dados.empresas().size(), 2);
     dados.removerEmpresaAdicional(QStringLiteral("x' or '1'='1"));
     EXPECT_EQ(dados.empresas().size(), 1);
+}
+
+TEST_F(BancoLocal, tarefasEThreadPrincipalUsamAMesmaConexao)
+{
+    std::vector<std::shared_ptr<TTarefa>> tarefas;
+    for (int t = 0; t < 4; ++t) {
+        tarefas.push_back(Tarefas::iniciar([this, t](TTarefa&) {
+            for (int i = 0; i < 150; ++i) {
+                const QString hash = QStringLiteral("T%1N%2").arg(t).arg(i);
+                dados.inserirNota(QStringLiteral("/z.zip"), hash, hash, QDate(2024, 1, 1), QStringLiteral("Enviado"),
+                                  QTime(1, 2, 3));
+                if (!dados.isArquivoProcessado(hash)) {
+                    throw EErro(QStringLiteral("não achou ") + hash);
+                }
+            }
+        }));
+    }
+    for (int i = 0; i < 50; ++i) {
+        dados.log(0, QStringLiteral("Erro: %1").arg(i));
+    }
+    for (const auto& tarefa : tarefas) {
+        ASSERT_TRUE(tarefa->aguardar(30000));
+        EXPECT_NO_THROW(tarefa->lancarErro());
+    }
+    EXPECT_EQ(dados.quantidadeNotas(), 600);
+    EXPECT_EQ(contar(QStringLiteral("LOG")), 50);
 }
 
 TEST_F(BancoLocal, dataMinimaDoFiltro)
