@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "mcMemo.h"
 #include "mcNumEdit.h"
 #include "mcPropriedades.h"
+#include "mcRadioGroup.h"
 #include "mcSpinEdit.h"
 
 namespace {
@@ -316,4 +318,41 @@ TEST(Familia, capilalizeAoSairNuncaEmSenha)
     QTest::keyClicks(senha, QStringLiteral("segredo abc"));
     outro->setFocus();
     EXPECT_EQ(senha->text(), QStringLiteral("segredo abc"));
+}
+
+TEST_F(FocoEHint, grupoDeRadioBordaVermelhaEHintEnquantoFocado)
+{
+    auto* grupo = new TmcRadioGroup(QStringLiteral("Ambiente"), &form);
+    grupo->setItems({QStringLiteral("Produção"), QStringLiteral("Homologação")});
+    grupo->setGeometry(300, 40, 200, 80);
+    grupo->setToolTip(QStringLiteral("Ambiente dos serviços"));
+    grupo->show();
+    const QString normal = grupo->styleSheet();
+
+    grupo->botao(1)->setFocus();
+    EXPECT_EQ(barra->textoPainel(1), QStringLiteral("Ambiente dos serviços"));
+    EXPECT_TRUE(grupo->styleSheet().contains(QStringLiteral("#ff0000")));
+    grupo->botao(0)->setFocus();  // moving inside the group keeps it focused
+    EXPECT_TRUE(grupo->styleSheet().contains(QStringLiteral("#ff0000")));
+
+    nome->setFocus();
+    EXPECT_EQ(grupo->styleSheet(), normal);
+    EXPECT_EQ(barra->textoPainel(1), QStringLiteral("Nome completo do cliente"));
+    cidade->setFocus();
+    EXPECT_EQ(barra->textoPainel(1), QString());
+}
+
+TEST_F(FocoEHint, placeholderDaMascaraIgnoraOsLiterais)
+{
+    auto* cnpj = new TmcMaskEdit(&form);
+    cnpj->setGeometry(300, 150, 200, 24);
+    cnpj->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
+    cnpj->autoLabel()->setCaption(QStringLiteral("CNPJ"));
+    cnpj->setAutoLabelDentro(true);
+    cnpj->show();
+    ASSERT_NE(cnpj->labelDentro(), nullptr);
+    EXPECT_TRUE(cnpj->labelDentro()->isVisible());  // only the mask's literals: empty
+    cnpj->setText(QStringLiteral("12345678000195"));
+    EXPECT_EQ(cnpj->textoDigitado(), QStringLiteral("12345678000195"));
+    EXPECT_FALSE(cnpj->labelDentro()->isVisible());
 }
