@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AplicacaoTeste.h"
 #include "ServicoSimulado.h"
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
@@ -20,20 +21,7 @@
 
 namespace {
 
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char nome[] = "test_UBancoLocal";
-            static char* argv[] = {nome, nullptr};
-            // Kept until the process ends: destroying it among the exit handlers crashes.
-            new QCoreApplication(argc, argv);
-        }
-    }
-};
-const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+KESTRO_APLICACAO_TESTE();
 
 // Answers dialogs as told and keeps what was shown.
 class DialogosTeste : public Dialogos::IServicoDialogos {

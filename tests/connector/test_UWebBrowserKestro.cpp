@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "AplicacaoTeste.h"
 #include "ServicoSimulado.h"
 #include "UExcecoes.h"
 #include "UFuncoesConnect.h"
@@ -18,20 +19,7 @@
 
 namespace {
 
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char nome[] = "test_UWebBrowserKestro";
-            static char* argv[] = {nome, nullptr};
-            // Kept until the process ends: destroying it among the exit handlers crashes.
-            new QCoreApplication(argc, argv);
-        }
-    }
-};
-const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+KESTRO_APLICACAO_TESTE();
 
 using Resposta = ServicoSimulado::Resposta;
 
