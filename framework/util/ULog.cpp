@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QReadWriteLock>
 
 #include "UArquivos.h"
@@ -26,6 +25,7 @@
 #include "UFormatosBR.h"
 #include "UHelpers.h"
 #include "UPastaPrograma.h"
+#include "UProcesso.h"
 
 namespace {
 
@@ -478,7 +478,7 @@ void abrirLog(const QString& identificadorOuNomeArquivo)
 {
     const QString arquivo = resolverNomeLog(identificadorOuNomeArquivo);
     if (QFileInfo::exists(arquivo)) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {arquivo});
+        Processo::iniciarDesanexado({QStringLiteral("xdg-open"), {arquivo}, {}});
     }
 }
 
