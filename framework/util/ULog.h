@@ -49,7 +49,7 @@ QString resolverNomeLog(const QString& identificadorOuNomeArquivo);
 void abrirLog(const QString& identificadorOuNomeArquivo);
 // Deletes the resolved log file, when it exists.
 void deleteLog(const QString& identificadorOuNomeArquivo);
-// Queues each "\r"-separated piece for the standard output, without stamp.
+// Queues each "\r"-separated segment for the standard output, without stamp.
 void mensagemConsole(const QString& mensagem);
 
 // Portuguese name of the month (1 = "Janeiro").
