@@ -58,6 +58,15 @@ private:
     std::exception_ptr fErro;
 };
 
+// The state of a task as the callers of the original asked it.
+class TTaskHelper {
+public:
+    // Ended cancelled, not by a failure.
+    static bool IsCanceled(const TTarefa& tarefa) { return tarefa.getEstado() == TTarefa::TEstado::Cancelada; }
+    // Ended: completed, cancelled or faulted.
+    static bool IsComplete(const TTarefa& tarefa) { return tarefa.isConcluida(); }
+};
+
 namespace Tarefas {
 
 // Runs `trabalho` on the pool; the pointer is the caller's handle.

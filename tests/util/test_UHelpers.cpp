@@ -144,6 +144,9 @@ TEST_F(ExecucaoTest, CancelledTaskEndsItsWaitWithThreadTerminated)
     tarefa->cancelar();
     ASSERT_TRUE(tarefa->aguardar(5000));
     EXPECT_TRUE(tarefa->isFalha());
+    // asked to cancel, but ended by the failure of its wait
+    EXPECT_FALSE(TTaskHelper::IsCanceled(*tarefa));
+    EXPECT_TRUE(TTaskHelper::IsComplete(*tarefa));
     try {
         tarefa->lancarErro();
         FAIL() << "no failure";
@@ -169,6 +172,8 @@ TEST_F(ExecucaoTest, TaskCancelledBeforeStartingNeverRuns)
     EXPECT_FALSE(rodou);
     EXPECT_EQ(tarefa->getEstado(), TTarefa::TEstado::Cancelada);
     EXPECT_TRUE(tarefa->isCancelada());
+    EXPECT_TRUE(TTaskHelper::IsCanceled(*tarefa));
+    EXPECT_TRUE(TTaskHelper::IsComplete(*tarefa));
     EXPECT_TRUE(Tarefas::aguardarTodas(5000));
 }
 
