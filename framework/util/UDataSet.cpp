@@ -50,26 +50,27 @@ void TDataSet::criar()
     if (fCampos.isEmpty()) {
         throw EErro(QStringLiteral("Conjunto de dados sem campos."));
     }
+    TAlteracao alteracao(*this);
     fLinhas.clear();
     fBuffer.clear();
     fEstado = TEstado::Navegacao;
     fCursor = -1;
     fEof = fBof = true;
-    avisar();
 }
 
 void TDataSet::fechar()
 {
+    TAlteracao alteracao(*this);
     fLinhas.clear();
     fBuffer.clear();
     fEstado = TEstado::Inativo;
     fCursor = -1;
     fEof = fBof = true;
-    avisar();
 }
 
 void TDataSet::carregar(const QList<TCampo>& campos, std::vector<QVariantList> linhas)
 {
+    TAlteracao alteracao(*this);
     fCampos = campos;
     fLinhas = std::move(linhas);
     fBuffer.clear();
@@ -80,18 +81,17 @@ void TDataSet::carregar(const QList<TCampo>& campos, std::vector<QVariantList> l
         fBof = true;
         fEof = false;
     }
-    avisar();
 }
 
 void TDataSet::esvaziar()
 {
     exigirAberto();
+    TAlteracao alteracao(*this);
     fLinhas.clear();
     fBuffer.clear();
     fEstado = TEstado::Navegacao;
     fCursor = -1;
     fEof = fBof = true;
-    avisar();
 }
 
 void TDataSet::primeiro()
@@ -164,18 +164,19 @@ void TDataSet::editar()
 
 void TDataSet::gravar()
 {
+    if (fEstado != TEstado::Insercao && fEstado != TEstado::Edicao) {
+        throw EErro(QStringLiteral("O conjunto de dados não está em edição ou inserção."));
+    }
+    TAlteracao alteracao(*this);
     if (fEstado == TEstado::Insercao) {
         fLinhas.push_back(fBuffer);
         fCursor = quantidadeRegistros() - 1;
-    } else if (fEstado == TEstado::Edicao) {
-        fLinhas[static_cast<size_t>(fCursor)] = fBuffer;
     } else {
-        throw EErro(QStringLiteral("O conjunto de dados não está em edição ou inserção."));
+        fLinhas[static_cast<size_t>(fCursor)] = fBuffer;
     }
     fBuffer.clear();
     fEstado = TEstado::Navegacao;
     fEof = fBof = false;
-    avisar();
 }
 
 void TDataSet::cancelar()
@@ -192,12 +193,12 @@ void TDataSet::excluir()
     if (fCursor < 0) {
         throw EErro(QStringLiteral("Não há registro para excluir."));
     }
+    TAlteracao alteracao(*this);
     fLinhas.erase(fLinhas.begin() + fCursor);
     if (fCursor >= quantidadeRegistros()) {
         fCursor = quantidadeRegistros() - 1;
     }
     fEof = fBof = fLinhas.empty();
-    avisar();
 }
 
 QVariant TDataSet::valor(const QString& campo) const
@@ -255,13 +256,6 @@ int TDataSet::exigirCampo(const QString& campo) const
     return coluna;
 }
 
-void TDataSet::avisar()
-{
-    if (fAoAlterar) {
-        fAoAlterar();
-    }
-}
-
 // --- TDataSetModel ---
 
 TDataSetModel::TDataSetModel(TDataSet* dataSet, QList<TColuna> colunas, QObject* parent)
@@ -271,14 +265,14 @@ TDataSetModel::TDataSetModel(TDataSet* dataSet, QList<TColuna> colunas, QObject*
       fColunas(std::move(colunas))
 {
     if (fDataSet != nullptr) {
-        fDataSet->setAoAlterar([this]() { recarregar(); });
+        fDataSet->setObservador([this]() { antesDeAlterar(); }, [this]() { depoisDeAlterar(); });
     }
 }
 
 TDataSetModel::~TDataSetModel()
 {
     if (fDataSet != nullptr) {
-        fDataSet->setAoAlterar({});
+        fDataSet->setObservador({}, {});
     }
 }
 
@@ -342,8 +336,12 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
                                                                : QVariant();
 }
 
-void TDataSetModel::recarregar()
+void TDataSetModel::antesDeAlterar()
 {
     beginResetModel();
+}
+
+void TDataSetModel::depoisDeAlterar()
+{
     endResetModel();
 }

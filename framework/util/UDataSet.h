@@ -73,14 +73,28 @@ public:
     // Any row's value, for views.
     QVariant valor(int registro, int coluna) const;
 
-    // Called after every change of rows or fields (views reset themselves).
-    void setAoAlterar(std::function<void()> aoAlterar) { fAoAlterar = std::move(aoAlterar); }
+    // Called around every change of rows or fields: `antes` before the change,
+    // `depois` after it (views reset themselves between the two).
+    void setObservador(std::function<void()> antes, std::function<void()> depois)
+    {
+        fAntes = std::move(antes);
+        fDepois = std::move(depois);
+    }
 
 private:
     void exigirAberto() const;
     void exigirNavegacao() const;
     int exigirCampo(const QString& campo) const;
-    void avisar();
+    // Brackets one change with the observer's calls.
+    class TAlteracao {
+    public:
+        explicit TAlteracao(TDataSet& d) : fD(d) { if (fD.fAntes) fD.fAntes(); }
+        ~TAlteracao() { if (fD.fDepois) fD.fDepois(); }
+        TAlteracao(const TAlteracao&) = delete;
+        TAlteracao& operator=(const TAlteracao&) = delete;
+    private:
+        TDataSet& fD;
+    };
 
     QList<TCampo> fCampos;
     std::vector<QVariantList> fLinhas;
@@ -89,7 +103,8 @@ private:
     int fCursor = -1;
     bool fEof = true;
     bool fBof = true;
-    std::function<void()> fAoAlterar;
+    std::function<void()> fAntes;
+    std::function<void()> fDepois;
 };
 
 // Shows a TDataSet in a view: one column per listed field (all fields when none
@@ -116,8 +131,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Re-reads the dataset (called by the dataset's change notice).
-    void recarregar();
+    // Resets the views around a change of the dataset (called by its observer).
+    void antesDeAlterar();
+    void depoisDeAlterar();
 
 private:
     int indiceCampo(int coluna) const;
