@@ -356,3 +356,43 @@ TEST_F(FocoEHint, placeholderDaMascaraIgnoraOsLiterais)
     EXPECT_EQ(cnpj->textoDigitado(), QStringLiteral("12345678000195"));
     EXPECT_FALSE(cnpj->labelDentro()->isVisible());
 }
+
+TEST(Familia, vocabularioPublicadoPorMembro)
+{
+    aplicacaoTeste();
+    const QStringList rotulo{QStringLiteral("AutoLabel"), QStringLiteral("AutoLabelPosition"),
+                             QStringLiteral("AutoLabelSpacing")};
+    const QStringList edicao = rotulo + QStringList{QStringLiteral("AutoLabelSempreEnabled"), QStringLiteral("AltCad")};
+    const QStringList dentro{QStringLiteral("AutoLabelDentro")};
+    const QStringList data{QStringLiteral("MesPadrao"), QStringLiteral("AnoPadrao"), QStringLiteral("DropDownSetas")};
+    const QStringList todas = edicao + dentro + data +
+                              QStringList{QStringLiteral("Capilalize"), QStringLiteral("EnterTab"), QStringLiteral("TabSetas")};
+    struct Caso {
+        QWidget* controle;
+        QStringList publicadas;
+    };
+    const Caso casos[] = {
+        {new TmcEdit, edicao + dentro + QStringList{QStringLiteral("Capilalize")}},
+        {new TmcNumEdit, edicao + dentro + QStringList{QStringLiteral("Capilalize")}},
+        {new TmcDbTextEdit, edicao + dentro + QStringList{QStringLiteral("Capilalize")}},
+        {new TmcMaskEdit, edicao + dentro},
+        {new TmcMemo, edicao + dentro + QStringList{QStringLiteral("EnterTab")}},
+        {new TmcDateEdit, edicao + dentro + data},
+        {new TmcDbDateEdit, edicao + dentro + data},
+        {new TmcCurrencyEdit, edicao + QStringList{QStringLiteral("TabSetas")}},
+        {new TmcSpinEdit, edicao},
+        {new TmcDbSpinEdit, edicao},
+        {new TmcDbComboBox, edicao + dentro + QStringList{QStringLiteral("DropDownSetas")}},
+        {new TmcLookupComboBox, edicao + dentro + QStringList{QStringLiteral("DropDownSetas")}},
+        {new TmcListBox, rotulo},
+        {new TmcCheckListBox, rotulo},
+    };
+    for (const Caso& c : casos) {
+        const QMetaObject* meta = c.controle->metaObject();
+        for (const QString& nome : todas) {
+            const bool existe = meta->indexOfProperty(nome.toLatin1().constData()) >= 0;
+            EXPECT_EQ(existe, c.publicadas.contains(nome)) << meta->className() << "." << nome.toStdString();
+        }
+        delete c.controle;
+    }
+}
