@@ -125,7 +125,7 @@ bool TBandeja::eventFilter(QObject* objeto, QEvent* evento)
     if (objeto == fJanela && evento->type() == QEvent::WindowStateChange && fJanela->isMinimized()) {
         // hidden after the state change has finished
         QTimer::singleShot(0, this, [this] {
-            if (fJanela->isMinimized()) {
+            if (fJanela != nullptr && fJanela->isMinimized()) {
                 fecharJanela();
             }
         });

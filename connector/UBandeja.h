@@ -3,12 +3,13 @@
 #include <functional>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QWidget;
 
 // The program in the notification area: the icon with its menu ("Abrir",
 // "Encerrar"), the state balloons, and hiding/showing the main window.
@@ -74,7 +75,7 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    QWidget* fJanela;
+    QPointer<QWidget> fJanela;
     std::function<TEstadoBandeja()> fEstado;
     QSystemTrayIcon* fTrayIcon;
     QMenu* fMenu;
