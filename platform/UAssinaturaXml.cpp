@@ -6,7 +6,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/c14n.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/rsa.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
@@ -53,6 +59,55 @@ xmlNodePtr procurarElemento(xmlNodePtr no, const QByteArray& nome)
 }
 
 struct LiberarDoc { void operator()(xmlDocPtr d) const { xmlFreeDoc(d); } };
+
+// Whether xmlsec can see the private part of the key (software keys); keys held by a
+// token keep it inside the token.
+bool chaveAcessivel(EVP_PKEY* chave)
+{
+    BIGNUM* d = nullptr;
+    const bool acessivel = EVP_PKEY_get_bn_param(chave, OSSL_PKEY_PARAM_RSA_D, &d) == 1 && d != nullptr;
+    BN_clear_free(d);
+    ERR_clear_error();
+    return acessivel;
+}
+
+// Makes the SignatureValue again with `chave`: RSA-SHA1 over the inclusive C14N of SignedInfo.
+void assinarNovamente(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY* chave)
+{
+    xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
+    xmlXPathRegisterNs(xpath, BAD_CAST "ds", BAD_CAST "http://www.w3.org/2000/09/xmldsig#");
+    xmlXPathObjectPtr nos = xmlXPathEvalExpression(
+        BAD_CAST "(//. | //@* | //namespace::*)[ancestor-or-self::ds:SignedInfo]", xpath);
+    xmlChar* canonico = nullptr;
+    const int tamanho = nos != nullptr ? xmlC14NDocDumpMemory(doc, nos->nodesetval, XML_C14N_1_0, nullptr, 0, &canonico) : -1;
+    xmlXPathFreeObject(nos);
+    xmlXPathFreeContext(xpath);
+    if (tamanho < 0) {
+        throw EErro(QStringLiteral("Falha ao canonicalizar a assinatura XML."));
+    }
+    QByteArray valor;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    size_t n = 0;
+    bool ok = EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, chave) == 1 &&
+              EVP_DigestSignUpdate(ctx, canonico, static_cast<size_t>(tamanho)) == 1 &&
+              EVP_DigestSignFinal(ctx, nullptr, &n) == 1;
+    if (ok) {
+        valor.resize(static_cast<qsizetype>(n));
+        ok = EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char*>(valor.data()), &n) == 1;
+        valor.resize(static_cast<qsizetype>(n));
+    }
+    EVP_MD_CTX_free(ctx);
+    xmlFree(canonico);
+    ERR_clear_error();
+    if (!ok) {
+        throw EErro(QStringLiteral("Falha ao assinar o XML com a chave do certificado."));
+    }
+    xmlNodePtr noValor = xmlSecFindChild(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    if (noValor == nullptr) {
+        throw EErro(QStringLiteral("Falha ao assinar o XML."));
+    }
+    xmlNodeSetContent(noValor, BAD_CAST valor.toBase64().constData());
+}
 struct LiberarCtx { void operator()(xmlSecDSigCtxPtr c) const { xmlSecDSigCtxDestroy(c); } };
 struct LiberarMngr { void operator()(xmlSecKeysMngrPtr m) const { xmlSecKeysMngrDestroy(m); } };
 
@@ -116,10 +171,24 @@ QByteArray assinar(const QByteArray& xml, const QString& elementoDocumento, cons
     if (chaveXmlsec == nullptr) {
         throw EErro(QStringLiteral("Falha ao preparar a chave de assinatura."));
     }
-    EVP_PKEY_up_ref(chave);
-    xmlSecKeyDataPtr dadosChave = xmlSecOpenSSLEvpKeyAdopt(chave);
+    // xmlsec takes a key whose private part it cannot read (a token's) for a public
+    // one: the document is then signed with a key of the moment and its SignatureValue
+    // made again with the token's key over the same canonical SignedInfo.
+    EVP_PKEY* chaveXmlsecEvp = chave;
+    EVP_PKEY* chaveExterna = nullptr;
+    if (!chaveAcessivel(chave)) {
+        chaveExterna = chave;
+        chaveXmlsecEvp = EVP_RSA_gen(2048);
+        if (chaveXmlsecEvp == nullptr) {
+            xmlSecKeyDestroy(chaveXmlsec);
+            throw EErro(QStringLiteral("Falha ao preparar a chave de assinatura."));
+        }
+    } else {
+        EVP_PKEY_up_ref(chave);
+    }
+    xmlSecKeyDataPtr dadosChave = xmlSecOpenSSLEvpKeyAdopt(chaveXmlsecEvp);
     if (dadosChave == nullptr) {
-        EVP_PKEY_free(chave);
+        EVP_PKEY_free(chaveXmlsecEvp);
         xmlSecKeyDestroy(chaveXmlsec);
         throw EErro(QStringLiteral("Falha ao preparar a chave de assinatura."));
     }
@@ -145,6 +214,9 @@ QByteArray assinar(const QByteArray& xml, const QString& elementoDocumento, cons
     }
     if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0) {
         throw EErro(QStringLiteral("Falha ao assinar o XML."));
+    }
+    if (chaveExterna != nullptr) {
+        assinarNovamente(doc.get(), assinatura, chaveExterna);
     }
 
     xmlBufferPtr buffer = xmlBufferCreate();

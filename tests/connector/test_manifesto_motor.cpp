@@ -261,4 +261,30 @@ TEST_F(ManifestoMotorTeste, RetomadaPeloMenorNsuEhLimitada)
     EXPECT_EQ(consultas("ultNSU").size(), 3);
 }
 
+TEST_F(ManifestoMotorTeste, CertificadoDoTokenConsultaEManifesta)
+{
+    if (!TokenSoftHsm::disponivel()) {
+        EXIGIR_PEER(false, "softhsm2 / pkcs11-tool");
+    }
+    TokenSoftHsm token;
+    ASSERT_TRUE(token.criar(QStringLiteral("ecnpj"))) << token.erro().toStdString();
+    Instalacao::gravar(Instalacao::PKCS11_MODULO, TokenSoftHsm::modulo());
+    const QString c = chave(21);
+    fServico.definirRoteiro({{"distribuicao",
+                              QJsonObject{{"NFe", QJsonObject{{"paginas", QJsonObject{{"0", pagina(138, 21, 21,
+                                  QJsonArray{doc(21, "resNFe_v1.01.xsd", resNFe(c))})}}}}}}}});
+    auto configuracao = std::make_shared<TConfiguracaoManifesto>(PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")),
+                                                                 QStringLiteral("4321"), PkiDfeTeste::CNPJ,
+                                                                 QStringLiteral("SP"), false);
+    TManifesto m(configuracao);
+    m.setIntervaloTentativasManifestacao(0);
+    const TManifesto::TDocumentos documentos = m.getDocumentos(tdNFe, 0);
+    ASSERT_EQ(documentos.size(), 1);
+    EXPECT_TRUE(m.manifestar(*documentos[0], teManifDestCiencia));
+    ASSERT_EQ(fServico.eventos().size(), 1);
+    QString saida;
+    EXPECT_TRUE(ServicoDfeTeste::verificarAssinatura(fServico.eventos()[0], saida)) << saida.toStdString();
+    EXPECT_EQ(fServico.requisicoes()[0].value("inscricaoCertificado").toString(), PkiDfeTeste::CNPJ);
+}
+
 }  // namespace

@@ -193,12 +193,15 @@ TEST_F(CertificadosTeste, AssinaturaDoEventoVerificaComXmlsec1)
     if (QStandardPaths::findExecutable(QStringLiteral("xmlsec1")).isEmpty()) {
         EXIGIR_PEER(false, "xmlsec1");
     }
+    criarToken();
     const QByteArray evento =
         "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID2102101\">"
         "<cOrgao>91</cOrgao><descEvento>Ciencia da Operacao</descEvento></infEvento></evento>";
     auto legado = pfx(QStringLiteral("legado.pfx"));
     auto ecpf = pfx(QStringLiteral("ecpf.pfx"));
-    for (TCertificadoDigital* c : {legado.get(), ecpf.get()}) {
+    // a token's key never leaves it
+    auto token = Certificados::newSSL(PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), "4321");
+    for (TCertificadoDigital* c : {legado.get(), ecpf.get(), token.get()}) {
         const QByteArray assinado = c->assinar(evento, QStringLiteral("evento"), QStringLiteral("infEvento"));
         EXPECT_TRUE(assinado.contains("<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\""));
         EXPECT_TRUE(assinado.contains("<Reference URI=\"#ID2102101\">"));
