@@ -209,7 +209,7 @@ TAcaoTecla TComportamentoMc::acaoDropDown(const QKeyEvent* e, bool aberto, bool 
     return TAcaoTecla::Passar;
 }
 
-bool TComportamentoMc::isSaida(const QFocusEvent* e)
+bool TComportamentoMc::isMudancaDeCampo(const QFocusEvent* e)
 {
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
 }

@@ -80,9 +80,9 @@ public:
     // After the control's own key-up: F9 with AltCad calls the caption's click.
     void soltarTecla(const QKeyEvent* e);
 
-    // A focus-out that leaves the field: not the window losing activation nor a
-    // drop-down of the control opening.
-    static bool isSaida(const QFocusEvent* e);
+    // A focus change that leaves (or enters) the field: not the window losing or
+    // regaining activation, nor a drop-down of the control opening or closing.
+    static bool isMudancaDeCampo(const QFocusEvent* e);
     // Runs a navigation action on the control; false when the key should go to the editor.
     static bool executar(QWidget* controle, TAcaoTecla acao);
     // Writes the text into the last panel of the main form's "StatusBar".

@@ -64,7 +64,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override
     {
         Base::focusOutEvent(e);
-        if (TComportamentoMc::isSaida(e)) {
+        if (TComportamentoMc::isMudancaDeCampo(e)) {
             fMc.sair();
         }
     }

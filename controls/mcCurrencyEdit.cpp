@@ -68,7 +68,7 @@ void TmcCurrencyEdit::confirmarTexto()
 
 void TmcCurrencyEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         confirmarTexto();
     }
     TMcControle<QLineEdit>::focusOutEvent(e);

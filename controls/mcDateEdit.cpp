@@ -137,7 +137,7 @@ bool TmcDateEdit::confirmarTexto()
 
 void TmcDateEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         confirmarTexto();
         aposConfirmar();
     }

@@ -39,7 +39,7 @@ void TmcDbComboBox::setVinculo(std::shared_ptr<IVinculoCampo> vinculo)
 
 void TmcDbComboBox::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         fLigacao.gravar(currentText().isEmpty() ? QVariant() : QVariant(currentText()));
     }
     TMcControle<QComboBox>::focusOutEvent(e);

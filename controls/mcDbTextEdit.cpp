@@ -14,7 +14,7 @@ void TmcDbTextEdit::setVinculo(std::shared_ptr<IVinculoCampo> vinculo)
 
 void TmcDbTextEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         // an empty edit is a null field
         fLigacao.gravar(text().isEmpty() ? QVariant() : QVariant(text()));
     }

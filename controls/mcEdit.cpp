@@ -51,7 +51,7 @@ void TmcEdit::focusOutEvent(QFocusEvent* e)
 {
     TMcControle<QLineEdit>::focusOutEvent(e);
     // a password is never rewritten: what the user typed is what is kept
-    if (TComportamentoMc::isSaida(e) && fCapilalize && echoMode() == QLineEdit::Normal) {
+    if (TComportamentoMc::isMudancaDeCampo(e) && fCapilalize && echoMode() == QLineEdit::Normal) {
         aplicarCapilalize();
     }
 }

@@ -127,7 +127,7 @@ void TmcLookupComboBox::escolherPesquisada()
 
 void TmcLookupComboBox::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         escolherPesquisada();
     }
     TMcControle<QComboBox>::focusOutEvent(e);

@@ -119,14 +119,20 @@ bool TmcNumEdit::CheckRange()
 
 void TmcNumEdit::focusInEvent(QFocusEvent* e)
 {
-    setText(formatar(value()));
+    // the window coming back to the front is no entering of the field: what was typed stays
+    const bool entrando = TComportamentoMc::isMudancaDeCampo(e);
+    if (entrando) {
+        setText(formatar(value()));
+    }
     TmcEdit::focusInEvent(e);
-    selectAll();
+    if (entrando) {
+        selectAll();
+    }
 }
 
 void TmcNumEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e) && !CheckRange()) {
+    if (TComportamentoMc::isMudancaDeCampo(e) && !CheckRange()) {
         // out of range: the field is not left, so nothing of leaving happens
         QLineEdit::focusOutEvent(e);
         return;

@@ -116,7 +116,7 @@ bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
         break;
     case QEvent::FocusOut: {
         const QWidget* novo = QApplication::focusWidget();
-        if (TComportamentoMc::isSaida(static_cast<QFocusEvent*>(e)) && !(novo && isAncestorOf(novo))) {
+        if (TComportamentoMc::isMudancaDeCampo(static_cast<QFocusEvent*>(e)) && !(novo && isAncestorOf(novo))) {
             pintarBorda(false);
             TComportamentoMc::escreverHint(QString());
         }

@@ -121,7 +121,7 @@ void TmcSpinEdit::keyPressEvent(QKeyEvent* e)
 
 void TmcSpinEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isSaida(e)) {
+    if (TComportamentoMc::isMudancaDeCampo(e)) {
         lerTexto();
         aposConfirmar();
     }
