@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "UDialogos.h"
@@ -129,9 +130,11 @@ bool TmcDateEdit::confirmarTexto()
         setDate(*data);
         return true;
     }
-    Dialogos::aviso(QStringLiteral("Data inválida."));
     // the text shown is the date held, never the rejected input
     setText(FormatosBR::data(fData));
+    // told once the focus has moved on: a modal box in the middle of a focus
+    // change (a click on another field, say) would swallow that click
+    QTimer::singleShot(0, this, [] { Dialogos::aviso(QStringLiteral("Data inválida.")); });
     return false;
 }
 

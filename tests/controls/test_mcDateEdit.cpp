@@ -82,6 +82,7 @@ protected:
         QTest::keyClick(data, Qt::Key_Backspace);
         QTest::keyClicks(data, texto);
         proximo->setFocus();
+        QCoreApplication::processEvents();  // the message comes after the focus has moved
     }
 
     TDialogosInstalados dialogos;
