@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "UArquivos.h"
 #include "UCertificados.h"
 #include "UCodificacao.h"
 #include "UDialogos.h"
@@ -90,7 +91,9 @@ int TManifesto::codigoUf(const QString& uf)
 
 void TManifesto::aguardar()
 {
-    TObjectHelper::aguardarThread(1);
+    if (fEsperaPassoMs > 0) {
+        TObjectHelper::aguardarThread(fEsperaPassoMs);
+    }
 }
 
 TComponenteDfe* TManifesto::componente(TTipoDocumento tipo, bool auxiliar)
@@ -301,7 +304,18 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
             comp.limparDistribuicao();
             bool sucesso = false;
             try {
-                sucesso = comp.distribuicaoDFePorUltNSU(uf, fConfiguracao->getInscricao(), ultimoNsu);
+                QString arquivo;
+                if ((tipo == tdNFe || tipo == tdNFCe) && Sistema::isModoDebug(true)) {
+                    TObjectHelper::executarMetodoSincronizado([&] {
+                        if (Dialogos::confirmar(QStringLiteral("Gostaria de escolher um arquivo de Distribuição DFe?")) &&
+                            fEscolhaArquivo) {
+                            arquivo = fEscolhaArquivo();
+                        }
+                    });
+                }
+                sucesso = arquivo.isEmpty()
+                              ? comp.distribuicaoDFePorUltNSU(uf, fConfiguracao->getInscricao(), ultimoNsu)
+                              : comp.carregarRetornoDistribuicao(Arquivos::lerBytes(arquivo));
             } catch (const ECertificadoExcecao&) {
                 throw;
             } catch (const EAbort&) {

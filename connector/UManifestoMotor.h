@@ -105,6 +105,11 @@ public:
     void setEsperaAposSalvarRetornoMs(int ms) { fEsperaRetornoMs = ms; }
     void setLimiteRetomadas(int limite) { fLimiteRetomadas = limite; }
     void setLimitesRequisicao(int conexaoMs, int totalMs);
+    // The yield before each step and item of the walk (1 ms; 0: none).
+    void setEsperaPassoMs(int ms) { fEsperaPassoMs = ms; }
+    // Debug mode with the file switch: picks a saved distribution answer to be
+    // processed instead of querying (returns the file name, empty for none).
+    void setEscolhaArquivoDistribuicao(std::function<QString()> escolha) { fEscolhaArquivo = std::move(escolha); }
 
     // IBGE code of a state ("SP" -> 35); 0 when unknown.
     static int codigoUf(const QString& uf);
@@ -123,4 +128,6 @@ private:
     int fLimiteRetomadas = 5;
     int fLimiteConexaoMs = 15000;
     int fLimiteTotalMs = 60000;
+    int fEsperaPassoMs = 1;
+    std::function<QString()> fEscolhaArquivo;
 };

@@ -7,6 +7,7 @@
 #include "UArquivos.h"
 #include "UCertificados.h"
 #include "UInstalacao.h"
+#include "ULog.h"
 #include "UManifestoMotor.h"
 #include "UPastaPrograma.h"
 #include "UStrings.h"
@@ -82,6 +83,7 @@ protected:
         auto m = std::make_unique<TManifesto>(configuracao);
         m->setIntervaloTentativasManifestacao(0);
         m->setEsperaAposSalvarRetornoMs(0);
+        m->setEsperaPassoMs(0);
         return m;
     }
 
@@ -285,6 +287,71 @@ TEST_F(ManifestoMotorTeste, CertificadoDoTokenConsultaEManifesta)
     QString saida;
     EXPECT_TRUE(ServicoDfeTeste::verificarAssinatura(fServico.eventos()[0], saida)) << saida.toStdString();
     EXPECT_EQ(fServico.requisicoes()[0].value("inscricaoCertificado").toString(), PkiDfeTeste::CNPJ);
+}
+
+TEST_F(ManifestoMotorTeste, MesmoDocumentoEmDuasRespostasEInterrupcao)
+{
+    const QString c = chave(30);
+    QJsonObject paginas{{"0", pagina(138, 1, 3, QJsonArray{doc(1, "resNFe_v1.01.xsd", resNFe(c))})},
+                        {"1", pagina(138, 3, 3, QJsonArray{doc(3, "procNFe_v4.00.xsd", procNFe(c))})}};
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
+    auto m = motor();
+    QList<std::shared_ptr<TDocumento>> vistos;
+    const auto documentos = m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) {
+        vistos.append(p.documento);
+    }, 0);
+    ASSERT_EQ(documentos.size(), 1);
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[0], vistos[1]);
+    EXPECT_EQ(documentos[0]->getSituacaoManifesto(), tsmXmlBaixado);
+    EXPECT_EQ(documentos[0]->getXmlResumidoString(), resNFe(c));
+    EXPECT_EQ(documentos[0]->getNsu(), 3);
+
+    // the interruption stops the walk at its next check and gives no documents
+    const qsizetype antes = fServico.requisicoes().size();
+    TManifesto* motorAtual = m.get();
+    EXPECT_TRUE(m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento&) {
+        motorAtual->setInterromperProcesso(true);
+    }, 0).isEmpty());
+    EXPECT_EQ(fServico.requisicoes().size(), antes + 1);
+}
+
+TEST_F(ManifestoMotorTeste, FalhaDoServicoCTeEncerraSemGirarOTls)
+{
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"CTe", QJsonObject{{"falhasHttp", 1}}}}}});
+    auto m = motor();
+    QStringList avisos;
+    try {
+        m->getDocumentos(tdCTe, [&](const TManifesto::TProcessamento& p) { avisos.append(p.mensagem); }, 0);
+        FAIL() << "the failure did not end the walk";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("CTeDistribuicaoDFe/CTeDistribuicaoDFe.asmx"))) << e.what();
+    }
+    EXPECT_TRUE(avisos.isEmpty());
+    EXPECT_EQ(m->getTipoSSL(), LT_TLSv1_2);
+    ASSERT_EQ(fServico.requisicoes().size(), 1);
+    EXPECT_TRUE(fServico.requisicoes()[0].value("corpo").toString().contains(
+        QStringLiteral("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/cte\"")));
+}
+
+TEST_F(ManifestoMotorTeste, ModoDepuracaoGuardaPedidosERespostas)
+{
+    Sistema::setModoDepuracao(true);
+    auto m = motor();
+    m->getDocumentos(tdNFe, 0);
+    Sistema::setModoDepuracao(false);
+    ASSERT_TRUE(Arquivos::aguardarEscrita());
+    const QDir pasta(QDir(fPrograma.path()).filePath(QStringLiteral("Distribuição DFe")));
+    const QStringList arquivos = pasta.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 2) << arquivos.join(u' ').toStdString();
+    EXPECT_TRUE(arquivos[0].endsWith(QStringLiteral("dist-dfe-env.xml")));
+    EXPECT_TRUE(arquivos[1].endsWith(QStringLiteral("dist-dfe-ret.xml")));
+    QFile log(Sistema::resolverNomeLog(QStringLiteral("manifesto")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray linhas = log.readAll();
+    EXPECT_TRUE(linhas.contains("Iniciando processo de busca de documentos para o CPF/CNPJ " + PkiDfeTeste::CNPJ.toLatin1()))
+        << linhas.toStdString();
+    EXPECT_TRUE(linhas.contains("Busca de documentos finalizada."));
 }
 
 }  // namespace
