@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "UAtualizacao.h"
 #include "UDataSet.h"
 #include "UExcecoes.h"
+#include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "UfrmDownload.h"
 #include "UfrmKestroConnectSQLite.h"
@@ -312,6 +314,13 @@ TEST_F(AtualizacaoTeste, ListaAusenteOuNomePerigosoSaoErros)
     EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
     EXPECT_FALSE(QFileInfo::exists(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml"))));
 
+    // a download server whose certificate is not trusted gives no list either
+    publicar(kVersao, md5(instalador));
+    Instalacao::gravar(Instalacao::ARQUIVO_CA, QString());
+    EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
+    EXPECT_FALSE(QFileInfo::exists(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml"))));
+    servico->configurarInstalacao();
+
     // a name that would leave "Instalacoes"
     servico->colocarArquivo(kPathLista.mid(1), listaVersoes(kVersao, QStringLiteral("../fora"), md5(instalador)));
     EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
@@ -384,6 +393,15 @@ TEST_F(AtualizacaoTeste, AssistenteSQLiteVerificaABibliotecaEmUso)
     // the library the program runs on is there: nothing to do, nothing fetched
     EXPECT_FALSE(form.btnAcao()->isEnabled());
     EXPECT_EQ(form.lblEstado()->text(), QStringLiteral("Verificando..."));
+
+    // F9 acts only while the action is enabled; Esc cancels
+    form.show();
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(&form, &f9);
+    EXPECT_TRUE(form.isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &esc);
+    EXPECT_FALSE(form.isVisible());
 
     TAssistenteSQLite assistente;
     assistente.diretorioAtual = pasta + QStringLiteral("/nao-existe/");
