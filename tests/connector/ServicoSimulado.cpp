@@ -73,7 +73,8 @@ json paraJson(const ServicoSimulado::Resposta& r)
                 {"status", r.status},
                 {"modo", modoTexto(r.modo).toStdString()},
                 {"atrasoMs", r.atrasoMs},
-                {"paginaCompleta", r.paginaCompleta}};
+                {"paginaCompleta", r.paginaCompleta},
+                {"arquivo", r.arquivo.toStdString()}};
 }
 
 }  // namespace
@@ -206,9 +207,16 @@ void ServicoSimulado::responderPadrao(const Resposta& resposta)
     gravarRoteiro();
 }
 
+void ServicoSimulado::responderArquivo(const QString& path, const QList<Resposta>& respostas)
+{
+    fRespostasArquivos[path] = respostas;
+    gravarRoteiro();
+}
+
 void ServicoSimulado::limparRespostas()
 {
     fRespostas.clear();
+    fRespostasArquivos.clear();
     fPadrao.reset();
     gravarRoteiro();
 }
@@ -231,6 +239,15 @@ void ServicoSimulado::gravarRoteiro()
         funcoes[it.key().toStdString()] = lista;
     }
     roteiro["funcoes"] = funcoes;
+    json arquivos = json::object();
+    for (auto it = fRespostasArquivos.cbegin(); it != fRespostasArquivos.cend(); ++it) {
+        json lista = json::array();
+        for (const Resposta& r : it.value()) {
+            lista.push_back(paraJson(r));
+        }
+        arquivos[it.key().toStdString()] = lista;
+    }
+    roteiro["arquivos"] = arquivos;
     QSaveFile arquivo(fPasta->filePath(QStringLiteral("estado/roteiro.json")));
     arquivo.open(QIODevice::WriteOnly);
     arquivo.write(QByteArray::fromStdString(roteiro.dump()));

@@ -28,6 +28,7 @@ public:
         Modo modo = Modo::Normal; // Travar: never answers; FecharConexao: drops the connection
         int atrasoMs = 0;         // waits before answering
         bool paginaCompleta = false;  // corpo is the whole page (no wrapping)
+        QString arquivo;          // download server: this file of pastaDownload() is served instead
     };
 
     // One recorded request.
@@ -85,6 +86,9 @@ public:
     // Download server: files served at "/" + relative path.
     QString pastaDownload() const;
     void colocarArquivo(const QString& caminhoRelativo, const QByteArray& conteudo);
+    // Scripts the GETs of a download path ("/..."), in order, the last repeating:
+    // status, modo, atrasoMs and arquivo apply; corpo does not.
+    void responderArquivo(const QString& path, const QList<Resposta>& respostas);
     // GETs of a path ("/..." as requested, decoded) at the download port.
     int contagemGet(const QString& path) const;
 
@@ -103,6 +107,7 @@ private:
     quint16 fPortaDownload = 0;
     QString fErro;
     QMap<QString, QList<Resposta>> fRespostas;
+    QMap<QString, QList<Resposta>> fRespostasArquivos;
     std::unique_ptr<Resposta> fPadrao;
     int fDescartadas = 0;   // records before the last limparRegistro
 };

@@ -71,4 +71,25 @@ TEST_F(ServidorDownload, servePorCaminhoEContaOsGets)
     EXPECT_EQ(servico.contagemGet(caminho), 3);
 }
 
+TEST_F(ServidorDownload, respostasRoteirizadasPorCaminho)
+{
+    servico.colocarArquivo(QStringLiteral("Instalador.run"), "certo");
+    servico.colocarArquivo(QStringLiteral("errado.bin"), "errado");
+    ServicoSimulado::Resposta erro;
+    erro.status = 500;
+    ServicoSimulado::Resposta outro;
+    outro.arquivo = QStringLiteral("errado.bin");
+    ServicoSimulado::Resposta fechar;
+    fechar.modo = ServicoSimulado::Resposta::Modo::FecharConexao;
+    servico.responderArquivo(QStringLiteral("/Instalador.run"), {erro, outro, fechar, ServicoSimulado::Resposta{}});
+
+    const QString url = QStringLiteral("https://") + servico.hostDownload() + QStringLiteral("/Instalador.run");
+    EXPECT_EQ(obter(url).status, 500);
+    EXPECT_EQ(obter(url).corpo, QByteArray("errado"));
+    EXPECT_FALSE(obter(url).transporteOk());
+    EXPECT_EQ(obter(url).corpo, QByteArray("certo"));
+    EXPECT_EQ(obter(url).corpo, QByteArray("certo"));
+    EXPECT_EQ(servico.contagemGet(QStringLiteral("/Instalador.run")), 5);
+}
+
 }  // namespace

@@ -11,7 +11,9 @@ byte of a connection tells: 0x16 opens a TLS handshake). The page
 with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"fechar",
 "atrasoMs": 0, "paginaCompleta": false}; a list is used in order, the last one
 repeating (counters restart when "geracao" changes).
-Download port: HTTPS, files of --arquivos by path.
+Download port: HTTPS, files of --arquivos by path; "arquivos": {"/path": [{...}]}
+scripts a path the same way ("status", "modo", "atrasoMs", and "arquivo": another
+file of --arquivos served in its place).
 Every request is appended to DIR/registro.jsonl as it arrives. When ready, the
 ports go to DIR/portas.json. The stand-in ends when its standard input closes.
 """
@@ -49,17 +51,18 @@ def registrar(pasta, entrada):
             f.flush()
 
 
-def escolher_resposta(roteiro, funcao):
+def escolher_resposta(roteiro, secao, chave, padrao):
     with TRAVA:
         geracao = roteiro.get("geracao")
         if geracao != ESTADO["geracao"]:
             ESTADO["geracao"] = geracao
             ESTADO["contadores"] = {}
-        lista = (roteiro.get("funcoes") or {}).get(funcao)
+        lista = (roteiro.get(secao) or {}).get(chave)
         if not lista:
-            return roteiro.get("padrao") or {}
-        i = ESTADO["contadores"].get(funcao, 0)
-        ESTADO["contadores"][funcao] = i + 1
+            return padrao
+        contador = secao + ":" + chave
+        i = ESTADO["contadores"].get(contador, 0)
+        ESTADO["contadores"][contador] = i + 1
         return lista[min(i, len(lista) - 1)]
 
 
@@ -156,21 +159,9 @@ class Tratador(BaseHTTPRequestHandler):
             liberar()
             self.enviar(404, b"<html><body>404</body></html>")
             return
-        resposta = escolher_resposta(ler_roteiro(self.server.estado), consulta.get("funcao", ""))
-        modo = resposta.get("modo", "normal")
-        atraso = resposta.get("atrasoMs", 0) / 1000.0
-        if modo == "travar":
-            self.aguardar_fechamento(120.0)
-            return
-        if atraso > 0:
-            time.sleep(atraso)
-        if modo == "fechar":
-            liberar()
-            try:
-                self.connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            self.close_connection = True
+        roteiro = ler_roteiro(self.server.estado)
+        resposta = escolher_resposta(roteiro, "funcoes", consulta.get("funcao", ""), roteiro.get("padrao") or {})
+        if not self.aplicar_modo(resposta, liberar):
             return
         status = int(resposta.get("status", 200))
         corpo = resposta.get("corpo", "")
@@ -182,6 +173,25 @@ class Tratador(BaseHTTPRequestHandler):
             pagina = "<html><head><title>Kestro</title></head><body>" + corpo + "</body></html>"
         liberar()
         self.enviar(status, pagina.encode("utf-8"))
+
+    def aplicar_modo(self, resposta, liberar):
+        # False when the mode already ended the exchange (hang, dropped connection).
+        modo = resposta.get("modo", "normal")
+        atraso = resposta.get("atrasoMs", 0) / 1000.0
+        if modo == "travar":
+            self.aguardar_fechamento(120.0)
+            return False
+        if atraso > 0:
+            time.sleep(atraso)
+        if modo == "fechar":
+            liberar()
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.close_connection = True
+            return False
+        return True
 
     def aguardar_fechamento(self, limite):
         # Never answers: waits until the client gives up (closes) or the limit.
@@ -197,8 +207,15 @@ class Tratador(BaseHTTPRequestHandler):
         self.close_connection = True
 
     def servir_arquivo(self, caminho):
+        resposta = escolher_resposta(ler_roteiro(self.server.estado), "arquivos", caminho, {})
+        if not self.aplicar_modo(resposta, lambda: None):
+            return
+        status = int(resposta.get("status", 200))
+        if status >= 400:
+            self.enviar(status, ("<html><body><h1>%d</h1></body></html>" % status).encode("utf-8"))
+            return
         raiz = os.path.realpath(self.server.arquivos)
-        alvo = os.path.realpath(os.path.join(raiz, caminho.lstrip("/")))
+        alvo = os.path.realpath(os.path.join(raiz, (resposta.get("arquivo") or caminho).lstrip("/")))
         if not alvo.startswith(raiz + os.sep) or not os.path.isfile(alvo):
             self.enviar(404, b"<html><body>404</body></html>")
             return
