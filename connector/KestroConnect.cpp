@@ -1,9 +1,7 @@
 // Program body of Kestro Connect.
-#include <QApplication>
+#include "UPrograma.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestro Connect"));
-    return 0;
+    return Programa::executar(argc, argv);
 }
