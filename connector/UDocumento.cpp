@@ -316,6 +316,52 @@ void TDocumento::salvarTodosXml(const QString& pasta, const TProcedureSalvar& ca
     salvarXmlCartaCorrecao(pasta, callback);
 }
 
+template <typename T>
+T TDocumento::getValorTag(const QString& caminhoTag) const
+{
+    return Strings::getValorTag<T>(fXmlString, caminhoTag);
+}
+template int TDocumento::getValorTag<int>(const QString&) const;
+template qint64 TDocumento::getValorTag<qint64>(const QString&) const;
+template QString TDocumento::getValorTag<QString>(const QString&) const;
+
+bool TDocumento::isConsistente(QString& mensagem, const QString& xml) const
+{
+    const QString texto = xml.isEmpty() ? fXmlString : xml;
+    QString linhas;
+    try {
+        // a separately issued NF-e ("avulsa") has no emitter of its own to check
+        if (!texto.contains(QLatin1String("<avulsa"))) {
+            if (!fChave.contains(fInscricaoEmitente)) {
+                linhas += QStringLiteral("\rCNPJ/CPF do emitente diverge da chave de acesso.");
+            }
+            if (!texto.isEmpty() && fInscricaoEmitente != Strings::getValorTag<QString>(texto, QStringLiteral("emit.CNPJ")) &&
+                fInscricaoEmitente != Strings::getValorTag<QString>(texto, QStringLiteral("emit.CPF"))) {
+                linhas += QStringLiteral("\rCNPJ/CPF do emitente diverge do xml.");
+            }
+        }
+        if (!texto.isEmpty()) {
+            QString destinatario = Strings::getValorTag<QString>(texto, QStringLiteral("dest.CPF"));
+            if (destinatario.isEmpty()) {
+                destinatario = Strings::getValorTag<QString>(texto, QStringLiteral("dest.CNPJ"));
+            }
+            if (fInscricaoDestinatario != destinatario) {
+                linhas += QStringLiteral("\rCNPJ/CPF do destinatário diverge do xml.");
+            }
+        }
+    } catch (const std::exception& e) {
+        linhas = mensagemDe(e);
+    }
+    mensagem = linhas.isEmpty() ? QString() : QStringLiteral("Inconsistências identificadas no documento:\r") + linhas;
+    return linhas.isEmpty();
+}
+
+bool TDocumento::isConsistente(const QString& xml) const
+{
+    QString mensagem;
+    return isConsistente(mensagem, xml);
+}
+
 bool TDocumento::loadFromFile(const QString& arquivo)
 {
     setXmlString(Arquivos::getText(arquivo));

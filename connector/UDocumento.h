@@ -68,6 +68,17 @@ public:
     bool isUsarDataSaidaParaNfEntrada() const { return fUsarDataSaidaParaNfEntrada; }
     void setusarDataSaidaParaNfEntrada(bool v) { fUsarDataSaidaParaNfEntrada = v; }
     QString getHashArquivoBaixado() const { return fHashArquivoBaixado; }
+    QString getHashArquivoServidor() const { return fHashArquivoServidor; }
+    void setHashArquivoServidor(const QString& v) { fHashArquivoServidor = v; }
+    // Whether the XML read is the one the server knows (equal digests).
+    bool isXmlConsistente() const { return fHashArquivoServidor == fHashArquivoBaixado; }
+    // The checks of the parties against the key and the XML (the given text, else the
+    // full XML); `mensagem` lists what diverges.
+    bool isConsistente(QString& mensagem, const QString& xml = {}) const;
+    bool isConsistente(const QString& xml) const;
+    // The value at a dotted tag path of the full XML.
+    template <typename T>
+    T getValorTag(const QString& caminhoTag) const;
     int getStatusManifesto() const { return fCStat; }
     // Sets the answer code and the situation it means.
     void setStatusManifesto(int cStat);
@@ -112,6 +123,7 @@ private:
     QString fMotivo;
     bool fUsarDataSaidaParaNfEntrada = false;
     QString fHashArquivoBaixado;
+    QString fHashArquivoServidor;
     int fCStat = 0;
     TResumoDFe fResumoDfe;
     bool fTemResumo = false;

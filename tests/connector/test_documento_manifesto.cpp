@@ -116,6 +116,34 @@ TEST(DocumentoManifesto, ChaveQueNaoTem44DigitosNaoNomeiaArquivo)
     EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
+TEST(DocumentoManifesto, ConsistenciaDasPartesComChaveEXml)
+{
+    const QString c = chave("55");
+    const QString xml = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"><emit><CNPJ>99888777000166</CNPJ></emit>"
+                                       "<dest><CNPJ>11222333000181</CNPJ></dest></infNFe></NFe></nfeProc>")
+                            .arg(c);
+    TDocumento d;
+    d.setXmlString(xml);
+    QString mensagem;
+    EXPECT_TRUE(d.isConsistente(mensagem)) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.isEmpty());
+
+    d.setInscricaoEmitente(QStringLiteral("00000000000191"));
+    d.setinscricaoDestinatario(QStringLiteral("12345678909"));
+    EXPECT_FALSE(d.isConsistente(mensagem));
+    EXPECT_EQ(mensagem, QStringLiteral("Inconsistências identificadas no documento:\r"
+                                       "\rCNPJ/CPF do emitente diverge da chave de acesso."
+                                       "\rCNPJ/CPF do emitente diverge do xml."
+                                       "\rCNPJ/CPF do destinatário diverge do xml."));
+    // a separately issued NF-e skips the emitter checks
+    QString avulsa = xml;
+    avulsa.replace(QLatin1String("<emit>"), QLatin1String("<avulsa><CNPJ>1</CNPJ></avulsa><emit>"));
+    EXPECT_FALSE(d.isConsistente(mensagem, avulsa));
+    EXPECT_EQ(mensagem, QStringLiteral("Inconsistências identificadas no documento:\r"
+                                       "\rCNPJ/CPF do destinatário diverge do xml."));
+    EXPECT_EQ(d.getValorTag<QString>(QStringLiteral("dest.CNPJ")), QStringLiteral("11222333000181"));
+}
+
 TEST(DocumentoManifesto, PastaDoManifestoPorAnoMesETipo)
 {
     QTemporaryDir programa;
