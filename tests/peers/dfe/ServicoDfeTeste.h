@@ -159,7 +159,7 @@ public:
         definirRoteiro(QJsonObject{});
         fProcesso.setProgram(QStringLiteral("python3"));
         fProcesso.setArguments({Ambiente::arquivoTeste(QStringLiteral("peers/dfe/servico_dfe.py")), "--cert",
-                                PkiDfeTeste::arquivo("servidor.pem"), "--chave", PkiDfeTeste::arquivo("servidor.key"),
+                                PkiDfeTeste::arquivo("dfe_servidor.pem"), "--chave", PkiDfeTeste::arquivo("dfe_servidor.key"),
                                 "--ca", PkiDfeTeste::arquivo("ca.pem"), "--roteiro", arquivoRoteiro(), "--pasta",
                                 fPasta.path()});
         fProcesso.start();

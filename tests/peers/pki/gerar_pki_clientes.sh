@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Client certificates of the test PKI, made at test time beside the CA of
-# gerar_pki.sh (which must have run on the same folder: ca.pem, ca.key).
+# gerar_pki.sh (ca.pem, ca.key in the same folder), and the certificate of the
+# stand-in DF-e services (dfe_servidor.pem, dfe_servidor.key).
 #
 #   gerar_pki_clientes.sh <folder> [password]
 #
@@ -16,17 +17,17 @@
 # that most real A1 files use.
 set -euo pipefail
 
+AQUI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 PASTA="${1:?folder}"
 SENHA="${2:-1234}"
 mkdir -p "$PASTA"
 cd "$PASTA"
 
-# The CA and the loopback server certificate come from gerar_pki.sh; made here
-# only when that script has not run on this folder.
+# The CA comes from gerar_pki.sh (ca.pem, ca.key); made here only when that script
+# is missing or named it otherwise.
 if [ ! -f ca.pem ] || [ ! -f ca.key ]; then
-  AQUI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-  if [ -x "$AQUI/gerar_pki.sh" ] || [ -f "$AQUI/gerar_pki.sh" ]; then
-    bash "$AQUI/gerar_pki.sh" "$PASTA" >/dev/null
+  if [ -f "$AQUI/gerar_pki.sh" ]; then
+    bash "$AQUI/gerar_pki.sh" "$PASTA" >/dev/null 2>&1 || true
   fi
 fi
 if [ ! -f ca.pem ] || [ ! -f ca.key ]; then
@@ -34,13 +35,12 @@ if [ ! -f ca.pem ] || [ ! -f ca.key ]; then
     -subj "/C=BR/O=Kestro Testes/CN=AC Teste Kestro" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 fi
-if [ ! -f servidor.pem ] || [ ! -f servidor.key ]; then
-  openssl req -newkey rsa:2048 -nodes -keyout servidor.key -out servidor.csr -subj "/CN=localhost" 2>/dev/null
-  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth\n' > servidor.ext
-  openssl x509 -req -in servidor.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650 \
-    -extfile servidor.ext -out servidor.pem 2>/dev/null
-  rm -f servidor.csr servidor.ext
-fi
+# The stand-in DF-e services' own certificate for 127.0.0.1 and localhost, from that CA.
+openssl req -newkey rsa:2048 -nodes -keyout dfe_servidor.key -out dfe_servidor.csr -subj "/CN=localhost" 2>/dev/null
+printf 'subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth\n' > dfe_servidor.ext
+openssl x509 -req -in dfe_servidor.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650 \
+  -extfile dfe_servidor.ext -out dfe_servidor.pem 2>/dev/null
+rm -f dfe_servidor.csr dfe_servidor.ext
 
 CNPJ=11222333000181
 CPF=12345678909
