@@ -103,6 +103,22 @@ TEST_F(CertificadosTeste, SenhaErradaDoPfxFalhaNaValidadeENoVencimento)
     EXPECT_EQ(Certificados::newSSL(static_cast<QIODevice*>(nullptr), "x"), nullptr);
 }
 
+TEST_F(CertificadosTeste, AguardarPedeParaConectarAteOUsuarioCancelar)
+{
+    auto ausente = pfx(QStringLiteral("ecnpj.pfx"), QStringLiteral("errada"));
+    fDialogos->resposta = Dialogos::TResposta::Cancelar;
+    EXPECT_FALSE(Certificados::aguardar(ausente.get(), QStringLiteral("EMPRESA TESTE")));
+    ASSERT_EQ(fDialogos->pedidos.size(), 1);
+    EXPECT_EQ(fDialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Aviso);
+    EXPECT_EQ(fDialogos->pedidos[0].texto,
+              QStringLiteral("O certificado de \"EMPRESA TESTE\" não está conectado, verifique a leitora ou token e "
+                             "clique em ok para continuar."));
+    // a present certificate asks nothing
+    auto presente = pfx(QStringLiteral("ecnpj.pfx"));
+    EXPECT_TRUE(Certificados::aguardar(presente.get(), {}));
+    EXPECT_EQ(fDialogos->pedidos.size(), 1);
+}
+
 TEST_F(CertificadosTeste, RelatorioDeInformacoesComOsAutotestesDeAssinatura)
 {
     auto certificado = pfx(QStringLiteral("ecnpj.pfx"));
