@@ -1,0 +1,315 @@
+// The main window against real peers on loopback: the stand-in service and
+// download server, and s3rver. Start-up online and offline, the first send
+// cycle through "Enviar agora" and a second one that sends nothing, all driven
+// in-process with a manual clock (no waiting for the 30-minute countdown).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include "ImpressaoQt.h"
+#include "JanelaTeste.h"
+#include "ProxyTcp.h"
+#include "RelogioManual.h"
+#include "S3Simulado.h"
+#include "ServicoSimulado.h"
+#include "UAplicacao.h"
+#include "UConectividade.h"
+#include "UControladorJanela.h"
+#include "UErroAplicacao.h"
+#include "UInstalacao.h"
+#include "UPastaPrograma.h"
+#include "UTarefas.h"
+#include "UWebBrowserKestro.h"
+#include "UfrmMainForm.h"
+#include "comum/Ambiente.h"
+
+namespace {
+
+const QString kHash = QStringLiteral("ab12cd");
+
+QStringList documentosFixture()
+{
+    return {QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"), QStringLiteral("cte57_remetente.xml")};
+}
+
+class JanelaCiclo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sServico = new ServicoSimulado();
+        sServicoOk = sServico->iniciar();
+        sS3 = new TS3Simulado();
+        sS3Ok = TS3Simulado::isInstalado() && sS3->iniciar(&sErroS3);
+    }
+    static void TearDownTestSuite()
+    {
+        delete sServico;
+        delete sS3;
+        sServico = nullptr;
+        sS3 = nullptr;
+    }
+
+    void SetUp() override
+    {
+        EXIGIR_PEER(sServicoOk, "stand-in service: " + sServico->erro().toStdString());
+        EXIGIR_PEER(sS3Ok, "s3rver: " + sErroS3.toStdString());
+        dialogos = std::make_shared<JanelaTeste::TDialogos>();
+        Dialogos::instalar(dialogos);
+        sServico->limparRespostas();
+        sServico->limparRegistro();
+        sServico->configurarInstalacao();
+        sS3->gravarInstalacao();
+        JanelaTeste::roteirizarConta(*sServico, kHash, Aplicacao::getVersao());
+        // the scanned folder, apart from the program's own files
+        pastaXml = pasta.raiz() + QStringLiteral("/xml");
+        QDir().mkpath(pastaXml);
+        for (const QString& nome : documentosFixture()) {
+            QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
+                        pastaXml + QLatin1Char('/') + nome);
+        }
+        WebLimite = TWebBrowserKestro::limiteNavegacaoMs();
+        TWebBrowserKestro::setLimiteNavegacaoMs(10000);
+    }
+    void TearDown() override
+    {
+        TWebBrowserKestro::setLimiteNavegacaoMs(WebLimite);
+        Dialogos::instalar(nullptr);
+    }
+
+    QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
+
+    // "Enviar agora", two ticks, and the cycle's task to its end.
+    void enviarAgora(TControladorJanela& c)
+    {
+        c.btnBuscarAgoraClick();
+        relogio.avancar(2000);
+        std::shared_ptr<TTarefa> tarefa = c.ciclo().getTarefa();
+        ASSERT_TRUE(tarefa);
+        ASSERT_TRUE(tarefa->aguardar(120000));
+    }
+
+    QStringList errosDoLog() const
+    {
+        QStringList erros;
+        for (const QString& prefixo : {QStringLiteral("Erro"), QStringLiteral("ADVERTENCIA")}) {
+            if (JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), prefixo) != 0) {
+                erros << prefixo;
+            }
+        }
+        return erros;
+    }
+
+    int objetosEnviados() const
+    {
+        return static_cast<int>(
+            sS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + JanelaTeste::INSCRICAO_EMPRESA + "/")
+                .size());
+    }
+
+    static ServicoSimulado* sServico;
+    static bool sServicoOk;
+    static TS3Simulado* sS3;
+    static bool sS3Ok;
+    static QString sErroS3;
+
+    JanelaTeste::TPasta pasta;
+    std::shared_ptr<JanelaTeste::TDialogos> dialogos;
+    TRelogioManual relogio;
+    QString pastaXml;
+    int WebLimite = 0;
+};
+
+ServicoSimulado* JanelaCiclo::sServico = nullptr;
+bool JanelaCiclo::sServicoOk = false;
+TS3Simulado* JanelaCiclo::sS3 = nullptr;
+bool JanelaCiclo::sS3Ok = false;
+QString JanelaCiclo::sErroS3;
+
+TEST_F(JanelaCiclo, InicializacaoVinculaEnviarAgoraEnviaESegundoCicloNaoEnviaNada)
+{
+    // the binding answer comes late: meanwhile the nested event loop tries to
+    // start the sequence again, which must not enter
+    ServicoSimulado::Resposta vinculo;
+    vinculo.corpo = JanelaTeste::respostaVinculo(kHash);
+    vinculo.atrasoMs = 400;
+    sServico->responder(QStringLiteral("1"), vinculo);
+
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    int reentradas = 0;
+    QTimer::singleShot(150, &janela, [&] {
+        ++reentradas;
+        c.inicializar();
+        c.retornarAsAtividades();
+    });
+    c.formShow();
+    ASSERT_EQ(reentradas, 1);
+    EXPECT_TRUE(dialogos->pedidos.isEmpty()) << dialogos->pedidos.first().texto.toStdString();
+    ASSERT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+
+    // bound with operation 1 and the hash of the program's name; the account row is stored
+    const auto vinculos = sServico->requisicoesFuncao(QStringLiteral("1"));
+    ASSERT_EQ(vinculos.size(), 2);   // the name's hash, then the stored one: no second start-up
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
+    EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
+    EXPECT_TRUE(c.estado().sistemaOnline);
+    EXPECT_TRUE(c.estado().podePausar);
+    EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    EXPECT_TRUE(c.timerInicializacao().isAtivo());
+    EXPECT_TRUE(c.timerManifesto().isAtivo());
+    EXPECT_EQ(c.tela().pagina, TTela::pgPrincipal);
+    EXPECT_FALSE(c.tela().cadastroHabilitado);
+    EXPECT_EQ(c.tela().timer, QStringLiteral("30:00"));
+    EXPECT_EQ(c.tela().nomeEmissor, QStringLiteral("Empresa: 11.222.333/0001-81 - Comercio Exemplo Ltda"));
+    EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("10")).size(), 1);
+
+    c.btnDiretorioAddClick(pastaXml);
+    ASSERT_EQ(c.modeloDiretorios()->rowCount(), 1);
+
+    // first cycle: every fixture document goes up
+    enviarAgora(c);
+    EXPECT_FALSE(c.estado().processando);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA"), QStringLiteral("Enviado")), 3);
+    EXPECT_EQ(objetosEnviados(), 3);
+    EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    EXPECT_EQ(c.modeloEnviados()->rowCount(), 3);
+    EXPECT_EQ(c.tela().tituloEmProcesso, QStringLiteral("Em processo (0)"));
+    EXPECT_FALSE(c.tela().processoVisivel);
+    EXPECT_TRUE(errosDoLog().isEmpty()) << errosDoLog().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(c.getTempoEnvio(), 0);
+
+    // the window shows it: status, countdown, the sent list
+    relogio.avancar(1000);
+    janela.show();
+    QApplication::processEvents();
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("pnlStatusView"))->text(), QStringLiteral("Ativado"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTimer"))->text(), QStringLiteral("29:59"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+              QStringLiteral("Kestro Connect - Painel de envio"));
+    EXPECT_EQ(janela.findChild<QTableView*>(QStringLiteral("grdEnviados"))->model()->rowCount(), 3);
+    if (const QString captura = qEnvironmentVariable("KESTRO_CAPTURA_JANELA"); !captura.isEmpty()) {
+        auto* notas = janela.findChild<QTabWidget*>(QStringLiteral("pgcNotas"));
+        notas->setCurrentIndex(TTela::abEnviados);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela.grab().save(captura));
+    }
+
+    // second cycle: nothing new
+    sServico->limparRegistro();
+    enviarAgora(c);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 3);
+    EXPECT_EQ(objetosEnviados(), 3);
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("4")).isEmpty());
+    EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("3")).size(), 1);
+    EXPECT_TRUE(errosDoLog().isEmpty());
+
+    dialogos->resposta = Dialogos::TResposta::Sim;
+    janela.close();
+    EXPECT_TRUE(c.isEncerrado());
+    EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+}
+
+TEST_F(JanelaCiclo, InicioSemConexaoContaNoTituloECompletaQuandoOServicoSobe)
+{
+    // the program's settings name a port where nothing listens yet
+    const quint16 porta = TProxyTcp::portaLivre();
+    Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
+    Conectividade::setLimites({2000, 4000});
+
+    TControladorJanela c(relogio.fabrica());
+    c.formShow();
+    EXPECT_TRUE(c.timerReconexao().isAtivo());
+    EXPECT_FALSE(c.isCarregamentoInicial());
+    QStringList titulos;
+    for (int i = 0; i < 6; ++i) {
+        relogio.avancar(1000);
+        titulos << c.tela().titulo.section(QStringLiteral(": "), 1);
+    }
+    EXPECT_EQ(titulos, (QStringList{"5", "4", "3", "2", "1", "0"}));
+    EXPECT_TRUE(c.tela().titulo.startsWith(QStringLiteral("Kestro Connect - OFFLINE - Tentando reconexão em: ")));
+    EXPECT_TRUE(sServico->requisicoes().isEmpty());
+
+    // the service comes up on that address; the seventh tick reconnects and starts up
+    TProxyTcp proxy;
+    ASSERT_TRUE(proxy.iniciar(porta, sServico->portaServico()));
+    QStringList vistos;
+    QObject::connect(&c, &TControladorJanela::telaAlterada, &c, [&] { vistos << c.tela().titulo; });
+    relogio.avancar(1000);
+    EXPECT_TRUE(vistos.contains(QStringLiteral("Kestro Connect - Reconectando...")));
+    EXPECT_EQ(c.tela().titulo, QStringLiteral("Kestro Connect - Painel de envio"));
+    EXPECT_FALSE(c.timerReconexao().isAtivo());
+    EXPECT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
+    EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    EXPECT_TRUE(dialogos->pedidos.isEmpty());
+
+    // a later reconnect (the connection dropped during sending) does not start up again
+    const int vinculos = static_cast<int>(sServico->requisicoesFuncao(QStringLiteral("1")).size());
+    c.ajustarAmbienteSemConexao();
+    relogio.avancar(7000);
+    EXPECT_FALSE(c.timerReconexao().isAtivo());
+    EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("1")).size(), vinculos);
+    c.encerrar();
+    Conectividade::setLimites({});
+}
+
+TEST_F(JanelaCiclo, PrimeiroInicioSemVinculoDeixaDesativadoEAbreOCadastro)
+{
+    sServico->responder(QStringLiteral("1"), QString());
+    PastaPrograma::definir(pasta.caminho(), QStringLiteral("KestroConnect"));
+    TControladorJanela c(relogio.fabrica());
+    c.formShow();
+    EXPECT_TRUE(dialogos->pedidos.isEmpty());
+    EXPECT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    EXPECT_FALSE(c.estado().sistemaOnline);
+    EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+    EXPECT_EQ(c.tela().pagina, TTela::pgConfiguracao);
+    EXPECT_EQ(c.tela().abaConfiguracao, TTela::acCadastro);
+    EXPECT_TRUE(c.tela().cadastroHabilitado);
+    EXPECT_TRUE(JanelaTeste::hashDaConta(banco()).isEmpty());
+    relogio.avancar(1000);   // the countdown is off: the panel keeps its first state
+    EXPECT_EQ(c.tela().status, QStringLiteral("Desativado"));
+    // no hash at all: operation 1 is not even asked
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("1")).isEmpty());
+
+    // "Validar" with the office's inscription missing does not reach the service
+    c.setInscricaoEmissor(QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA));
+    c.btnConfiguracaoValidarClick();
+    ASSERT_EQ(dialogos->pedidos.size(), 1);
+    EXPECT_EQ(dialogos->pedidos.first().texto, QStringLiteral("O CNPJ do escritório deve ser preenchido!"));
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("2")).isEmpty());
+
+    // with both, and Yes to the question, the binding is stored and sending starts
+    sServico->responder(QStringLiteral("2"), QStringLiteral("/cliente/Contabilidade Modelo/-cliente/ "
+                                                            "/emissor/Comercio Exemplo Ltda/-emissor/ /hash/%1/-hash/")
+                                                 .arg(kHash));
+    sServico->responder(QStringLiteral("1"), JanelaTeste::respostaVinculo(kHash));
+    c.setInscricaoCliente(QString::fromLatin1(JanelaTeste::INSCRICAO_ESCRITORIO));
+    dialogos->resposta = Dialogos::TResposta::Sim;
+    c.btnConfiguracaoValidarClick();
+    EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
+    EXPECT_TRUE(c.estado().sistemaOnline);
+    EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    EXPECT_EQ(c.tela().pagina, TTela::pgPrincipal);
+    EXPECT_EQ(c.tela().hash, kHash);
+    EXPECT_FALSE(c.tela().cadastroHabilitado);
+    relogio.avancar(1000);
+    EXPECT_EQ(c.tela().status, QStringLiteral("Ativado"));
+    c.encerrar();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TAplicacaoKestro app(argc, argv);
+    ErroAplicacao::instalar();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
