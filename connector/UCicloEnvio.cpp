@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThread>
 
 #include "UArquivos.h"
+#include "UCodificacao.h"
 #include "UBancoLocalConnect.h"
 #include "UContaVinculo.h"
 #include "UExcecoes.h"
@@ -33,6 +35,35 @@ qint64 inteiro64(const QString& texto, const QString& nome)
         throw EErro(QStringLiteral("'%1' não é um valor inteiro válido para %2").arg(texto, nome));
     }
     return valor;
+}
+
+// The text of an XML file as the platform's loading reads it (byte-order mark,
+// else UTF-8, else Windows-1252), from bytes already read.
+QString textoDoXml(const QByteArray& bytes)
+{
+    const Arquivos::TCodificacao codificacao = Arquivos::getEncoding(bytes);
+    switch (codificacao) {
+    case Arquivos::TCodificacao::Utf16LE:
+    case Arquivos::TCodificacao::Utf16BE: {
+        const bool le = codificacao == Arquivos::TCodificacao::Utf16LE;
+        QStringDecoder decodificador(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                                     QStringDecoder::Flag::Stateless);
+        QString texto = decodificador(bytes);
+        if (texto.startsWith(QChar(0xFEFF))) {
+            texto.remove(0, 1);
+        }
+        return texto;
+    }
+    case Arquivos::TCodificacao::Utf8: {
+        QString texto = QString::fromUtf8(bytes);
+        if (texto.startsWith(QChar(0xFEFF))) {
+            texto.remove(0, 1);
+        }
+        return texto;
+    }
+    default:
+        return Codificacao::deWindows1252(bytes);
+    }
 }
 
 // Megabytes with at most two decimals ("0.##"), decimal comma.
@@ -245,6 +276,9 @@ void TCicloEnvio::lerArquivos()
 {
     fNomesZip.clear();
     fHashesCiclo.clear();
+    fEmpresasCiclo = fEstado.getEmpresas();
+    fInscricaoCiclo = fEstado.getInscricaoEmpresa();
+    fFiltroCiclo = fEstado.getFiltroData();
     fLinhasNovas.clear();
     fTotalArquivos = static_cast<int>(fArquivos.size());
     fUltimaTela.invalidate();
@@ -288,20 +322,23 @@ void TCicloEnvio::atualizarTelaVarredura(int indice, bool forcar)
 
 void TCicloEnvio::adicionarArquivo(const QString& arquivo)
 {
-    const QString xml = Arquivos::getText(arquivo);
+    // read once: the text, the digest and the zip all come from these bytes
+    const QByteArray bytes = Arquivos::lerBytes(arquivo);
+    // A file already sent, or a copy of one already pending in this cycle, goes no
+    // further. Looked up first: on a folder of sent files this is nearly all the
+    // work, and what a sent file holds was read and accepted when it was sent.
+    const QString hash = Arquivos::md5Bytes(bytes);
+    if (fHashesCiclo.contains(hash) || fBanco.isArquivoProcessado(hash)) {
+        return;
+    }
+    const QString xml = textoDoXml(bytes);
     const Extracao::TCamposXml campos = Extracao::lerCampos(xml);
     if (campos.chave.isEmpty()) {
         return;
     }
-    const QDate hoje = QDate::currentDate();
-    const Extracao::TAvaliacao avaliacao = Extracao::avaliar(campos, xml, fEstado.getEmpresas(),
-                                                             fEstado.getInscricaoEmpresa(), fEstado.getFiltroData(), hoje);
+    const Extracao::TAvaliacao avaliacao =
+        Extracao::avaliar(campos, xml, fEmpresasCiclo, fInscricaoCiclo, fFiltroCiclo, QDate::currentDate());
     if (!avaliacao.aceito) {
-        return;
-    }
-    const QString hash = fileToMD5(arquivo);
-    // a file already sent, or a copy of one already pending in this cycle, goes no further
-    if (fHashesCiclo.contains(hash) || fBanco.isArquivoProcessado(hash)) {
         return;
     }
     const QFileInfo info(arquivo);
@@ -312,7 +349,7 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
     }
     const QString pastaZip = PastaPrograma::arquivo(PASTA_COMPACTADOS());
     const QString caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
-    Arquivos::compactarArquivo(arquivo, caminhoZip);
+    Arquivos::compactar(caminhoZip, {{info.fileName(), bytes}});
     fNomesZip.insert(nomeZip);
     fHashesCiclo.insert(hash);
 
@@ -327,7 +364,7 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
                                hash,
                                static_cast<int>(NotasPendentes::stHaEnviar),
                                avaliacao.tipo,
-                               QString::number(info.size()),
+                               QString::number(bytes.size()),
                                avaliacao.inscricao};
     inserirCds(fNotas, NotasPendentes::CAMPOS(), valores);
     fLinhasNovas.append(valores);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
@@ -112,6 +113,9 @@ private:
     // Scan state of the running cycle.
     QSet<QString> fNomesZip;         // zip names used in this cycle
     QSet<QString> fHashesCiclo;      // digests already in the pending list
+    TListaEmpresas fEmpresasCiclo;   // the state as the scan started
+    QString fInscricaoCiclo;
+    QDate fFiltroCiclo;
     QList<QVariantList> fLinhasNovas;   // rows not yet handed to the grid
     QElapsedTimer fUltimaTela;
     int fTotalArquivos = 0;

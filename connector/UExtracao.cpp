@@ -3,8 +3,20 @@
 #include "UExcecoes.h"
 #include "UFormatosBR.h"
 #include "UFuncoesConnect.h"
+#include "UFuncoesStr.h"
 
 namespace Extracao {
+
+namespace {
+
+// removerPontuacao without its expression engine: this runs for every company
+// of every file of a scan
+QString semPontuacao(const QString& inscricao)
+{
+    return RemoveCaracter(inscricao, QStringLiteral(".,/-")).trimmed();
+}
+
+}  // namespace
 
 QString EVENTO_CTE() { return QStringLiteral("Evento CT-e"); }
 QString EVENTO_NFE() { return QStringLiteral("Evento NF-e"); }
@@ -59,7 +71,7 @@ TPapelEmpresa verificarTipoEmpresa(const QString& modelo, const QString& xml, co
 {
     TPapelEmpresa papel;
     for (const TEmpresa& empresa : empresas) {
-        papel.inscricao = removerPontuacao(empresa.inscricao).trimmed();
+        papel.inscricao = semPontuacao(empresa.inscricao);
         const bool cnpj = papel.inscricao.size() == 14;
         const QString campo = cnpj ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
         const int tamanho = cnpj ? 14 : 11;
@@ -93,7 +105,7 @@ QString getInscricaoEvento(const QString& chave, const TListaEmpresas& empresas,
     const QString emitente = chave.mid(6, 14);
     if (emitente.size() == 14) {
         for (const TEmpresa& empresa : empresas) {
-            const QString inscricao = removerPontuacao(empresa.inscricao).trimmed();
+            const QString inscricao = semPontuacao(empresa.inscricao);
             if (inscricao.isEmpty()) {
                 continue;
             }
