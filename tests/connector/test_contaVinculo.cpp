@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AplicacaoQtTeste.h"
 #include "ImpressaoQt.h"
 #include "ServicoSimulado.h"
 #include "UAutoInicio.h"
@@ -20,20 +20,7 @@
 
 namespace {
 
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char nome[] = "test_contaVinculo";
-            static char* argv[] = {nome, nullptr};
-            fApp = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-    std::unique_ptr<QCoreApplication> fApp;
-};
-const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+const auto* const gAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteAplicacaoQt);
 
 void criar(const QString& caminho)
 {

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "AplicacaoQtTeste.h"
 #include "ImpressaoQt.h"
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
@@ -25,20 +25,7 @@
 
 namespace {
 
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char nome[] = "test_envio";
-            static char* argv[] = {nome, nullptr};
-            fApp = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-    std::unique_ptr<QCoreApplication> fApp;
-};
-const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+const auto* const gAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteAplicacaoQt);
 
 const QString EMPRESA = QStringLiteral("11222333000181");
 const QString ADICIONAL = QStringLiteral("55443322000111");
