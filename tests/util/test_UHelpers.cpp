@@ -13,27 +13,17 @@
 
 #include "UDialogos.h"
 #include "UExcecoes.h"
+#include "comum/DialogosTeste.h"
 #include "UHelpers.h"
 #include "UTarefas.h"
 
 namespace {
 
-// Records the dialogs asked for instead of showing them.
-class TDialogosGravados : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.push_back(pedido);
-        return Dialogos::TResposta::Ok;
-    }
-    std::vector<Dialogos::TPedido> pedidos;
-};
-
 class ExecucaoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialogos = std::make_shared<TDialogosGravados>();
+        dialogos = std::make_shared<TDialogosTeste>();
         Dialogos::instalar(dialogos);
     }
     void TearDown() override { Dialogos::instalar(nullptr); }
@@ -46,7 +36,7 @@ protected:
         return tarefa;
     }
 
-    std::shared_ptr<TDialogosGravados> dialogos;
+    std::shared_ptr<TDialogosTeste> dialogos;
 };
 
 TEST_F(ExecucaoTest, HandOverFromPoolRunsOnMainThreadAndRethrowsInCaller)
@@ -236,7 +226,7 @@ TEST_F(ExecucaoTest, LastFailureIsHandledByItsMode)
     const QString esperado = QStringLiteral("Falha ao gravar.\r\rMsg:  disco cheio");
     for (const Caso& c : casos) {
         SCOPED_TRACE(static_cast<int>(c.tipo));
-        dialogos->pedidos.clear();
+        dialogos->limpar();
         int chamadas = 0;
         bool subiu = false;
         bool abortou = false;
@@ -256,10 +246,11 @@ TEST_F(ExecucaoTest, LastFailureIsHandledByItsMode)
         EXPECT_EQ(chamadas, 2);
         EXPECT_EQ(subiu, c.sobe);
         EXPECT_EQ(abortou, c.aborta);
-        ASSERT_EQ(static_cast<int>(dialogos->pedidos.size()), c.mensagens);
+        const auto pedidos = dialogos->pedidos();
+        ASSERT_EQ(static_cast<int>(pedidos.size()), c.mensagens);
         if (c.mensagens) {
-            EXPECT_EQ(dialogos->pedidos[0].texto, esperado);
-            EXPECT_EQ(dialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Erro);
+            EXPECT_EQ(pedidos[0].texto, esperado);
+            EXPECT_EQ(pedidos[0].tipo, Dialogos::TTipoMensagem::Erro);
         }
     }
 }
@@ -285,7 +276,7 @@ TEST_F(ExecucaoTest, SilentAbortPassesRetryButCountsAsFailureInExecutarAcao)
                      3, 1, QString(), teContinuarExecucao),
                  EAbort);
     EXPECT_EQ(chamadas, 1);
-    EXPECT_TRUE(dialogos->pedidos.empty());
+    EXPECT_TRUE(dialogos->pedidos().empty());
 
     chamadas = 0;
     std::unique_ptr<EErro> erro;
