@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 #include <QTimer>
 
 #include <chrono>
@@ -23,6 +27,8 @@
 #include "UExcecoes.h"
 #include "UHelpers.h"
 #include "UInstalacao.h"
+#include "UInstanciaUnica.h"
+#include "UPrograma.h"
 #include "UTarefas.h"
 
 namespace {
@@ -367,6 +373,48 @@ TEST_F(JanelaEstado, TratadorDeErrosMostraFalhasEIgnoraAbortoSilencioso)
     QApplication::processEvents();
     ASSERT_EQ(dialogos->pedidos.size(), 2);
     EXPECT_EQ(dialogos->pedidos.last().texto, QStringLiteral("Falha no laço."));
+}
+
+TEST_F(JanelaEstado, UmaInstanciaPorUsuarioESegundaMostraAMensagem)
+{
+    const QString execucao = pasta.raiz() + QStringLiteral("/run");
+    QDir().mkpath(execucao);
+    {
+        const TInstanciaUnica primeira(TInstanciaUnica::NOME_PADRAO(), execucao);
+        ASSERT_TRUE(primeira.isPrimeira());
+        EXPECT_EQ(primeira.arquivo(), execucao + QStringLiteral("/GlobalKestroConnect"));
+        EXPECT_TRUE(Programa::verificarInstancia(primeira));
+        EXPECT_TRUE(dialogos->pedidos.isEmpty());
+
+        const TInstanciaUnica segunda(TInstanciaUnica::NOME_PADRAO(), execucao);
+        EXPECT_FALSE(segunda.isPrimeira());
+        EXPECT_FALSE(Programa::verificarInstancia(segunda));
+        ASSERT_EQ(dialogos->pedidos.size(), 1);
+        EXPECT_EQ(dialogos->pedidos.first().titulo, QStringLiteral("Outro processo já executando!"));
+        EXPECT_EQ(dialogos->pedidos.first().texto,
+                  QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no Gerenciador de "
+                                 "Tarefas e tente novamente."));
+        EXPECT_EQ(dialogos->pedidos.first().tipo, Dialogos::TTipoMensagem::Aviso);
+    }
+    // released with its holder (the kernel does the same for a process that crashed)
+    const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), execucao);
+    EXPECT_TRUE(depois.isPrimeira());
+}
+
+TEST_F(JanelaEstado, PastaDaTravaSemXdgRuntimeDirEPrivadaDoUsuario)
+{
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", pasta.raiz().toLocal8Bit());
+    EXPECT_EQ(TInstanciaUnica::pastaExecucao(), pasta.raiz());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString pastaPadrao = TInstanciaUnica::pastaExecucao();
+    EXPECT_EQ(pastaPadrao, QStringLiteral("/tmp/kestro-%1").arg(::getuid()));
+    EXPECT_EQ(QFileInfo(pastaPadrao).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                      | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+    if (!anterior.isEmpty()) {
+        qputenv("XDG_RUNTIME_DIR", anterior);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The built program itself, started as a user would start it: a copy named
+// "KestroConnect_<hash>" in a fresh program folder whose installation settings
+// point at the stand-in service, download server and s3rver, run offscreen.
+// Nothing is steered from inside: the test reads what the program left behind
+// (the stand-in's request log, the database file, the program's log files).
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "ImpressaoQt.h"
+#include "JanelaTeste.h"
+#include "S3Simulado.h"
+#include "ServicoSimulado.h"
+#include "UAplicacao.h"
+#include "UInstanciaUnica.h"
+#include "comum/Ambiente.h"
+
+namespace {
+
+const QString kHash = QStringLiteral("e2e0f1");
+
+QString executavel()
+{
+    return Ambiente::pastaBuild() + QStringLiteral("/connector/KestroConnect");
+}
+
+// Waits (bounded, polling) until `condicao` holds.
+template <typename F>
+bool aguardar(F&& condicao, int limiteMs)
+{
+    QDeadlineTimer prazo(limiteMs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class ProgramaReal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(executavel())) << executavel().toStdString();
+        EXIGIR_PEER(servico.iniciar(), "stand-in service: " + servico.erro().toStdString());
+        QString erroS3;
+        EXIGIR_PEER(TS3Simulado::isInstalado() && s3.iniciar(&erroS3), "s3rver: " + erroS3.toStdString());
+        servico.configurarInstalacao();
+        s3.gravarInstalacao();
+        versao = Aplicacao::TVersaoFragmentada(executavel()).ToString();
+        JanelaTeste::roteirizarConta(servico, kHash, versao);
+        programa = pasta.arquivo(QStringLiteral("KestroConnect_") + kHash);
+        ASSERT_TRUE(QFile::copy(executavel(), programa));
+        QFile::setPermissions(programa, QFile::permissions(executavel()));
+        QDir().mkpath(pasta.raiz() + QStringLiteral("/run"));
+        QFile::setPermissions(pasta.raiz() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&primeiro, &segundo}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    void iniciar(QProcess& processo)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
+        ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
+        processo.setProcessEnvironment(ambiente);
+        processo.setWorkingDirectory(pasta.raiz());
+        processo.start(programa, {});
+        ASSERT_TRUE(processo.waitForStarted(10000));
+    }
+
+    QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
+
+    // Lines of the program's own log files that report a failure.
+    QStringList errosNosLogs() const
+    {
+        QStringList erros;
+        QDirIterator it(pasta.arquivo(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile arquivo(it.next());
+            if (arquivo.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& linha : arquivo.readAll().split('\n')) {
+                    if (linha.contains("Erro")) {
+                        erros << QString::fromLatin1(linha);
+                    }
+                }
+            }
+        }
+        return erros;
+    }
+
+    JanelaTeste::TPasta pasta;
+    ServicoSimulado servico;
+    TS3Simulado s3;
+    QString versao;
+    QString programa;
+    QProcess primeiro;
+    QProcess segundo;
+};
+
+TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemTocarNoServico)
+{
+    iniciar(primeiro);
+    // start-up ends with the schema version asked of the service (operation 10)
+    ASSERT_TRUE(aguardar([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << primeiro.readAllStandardError().toStdString();
+    ASSERT_TRUE(aguardar([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+
+    const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
+    ASSERT_FALSE(vinculos.isEmpty());
+    EXPECT_EQ(vinculos.first().esquema, QStringLiteral("https"));
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("versao")), versao);
+    // the database came from the download server and is private to the user
+    EXPECT_EQ(servico.contagemGet(QStringLiteral("/ruvididuzudode/Outros/KestroConnect/KestroConnect.db")), 1);
+    EXPECT_EQ(QFile::permissions(banco()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+
+    // a second start: the message, and not one request to the service or storage
+    QThread::msleep(200);
+    servico.limparRegistro();
+    const auto requisicoesS3 = s3.getRequisicoes().size();
+    segundo.setProcessChannelMode(QProcess::MergedChannels);
+    iniciar(segundo);
+    ASSERT_TRUE(aguardar(
+        [&] {
+            segundo.waitForReadyRead(50);
+            return segundo.state() == QProcess::NotRunning
+                   || segundo.peek(1 << 16).contains("Outro processo já executando!");
+        },
+        20000));
+    const QString saida = QString::fromUtf8(segundo.readAll());
+    EXPECT_TRUE(saida.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no "
+                                              "Gerenciador de Tarefas e tente novamente.")))
+        << saida.toStdString();
+    // the second one waits in its message box; it has asked nothing of anyone
+    QThread::msleep(500);
+    EXPECT_TRUE(servico.requisicoes().isEmpty());
+    EXPECT_EQ(s3.getRequisicoes().size(), requisicoesS3);
+    segundo.kill();
+    segundo.waitForFinished(5000);
+
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+
+    // once the first has ended, the lock is free again
+    const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), pasta.raiz() + QStringLiteral("/run"));
+    EXPECT_TRUE(depois.isPrimeira());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
