@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include "UAnalisadorObjeto.h"
 #include "UCodificacao.h"
 #include "UFormatosBR.h"
 #include "UTipos.h"
@@ -330,6 +331,13 @@ TValorImplicito TValorImplicito::getValorPadrao(const QString& tipo)
 
 QVariant TValorImplicito::valorChaveObjeto(TObject* objeto)
 {
-    (void)objeto;
-    return Variantes::nulo();
+    if (!objeto) {
+        return Variantes::nulo();
+    }
+    try {
+        const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse());
+        return analisador->listarAtributosChavePrimaria().front()->getValorVariant(objeto);
+    } catch (const std::exception&) {
+        return Variantes::nulo();
+    }
 }
