@@ -11,6 +11,7 @@
 #include "UDialogosQt.h"
 #include "UErroAplicacao.h"
 #include "UInstanciaUnica.h"
+#include "mcBarraStatus.h"
 #include "UfrmMainForm.h"
 
 namespace Programa {
@@ -54,6 +55,7 @@ int executar(int argc, char** argv)
     bool tarefasEncerradas = true;
     {
         TFrmMainForm janela;
+        FormPrincipal::definir(&janela);
         janela.show();
         codigo = QApplication::exec();
         tarefasEncerradas = janela.controlador().encerrar();
@@ -63,6 +65,7 @@ int executar(int argc, char** argv)
             std::fflush(nullptr);
             std::_Exit(codigo);
         }
+        FormPrincipal::definir(nullptr);
     }
     Dialogos::instalar(nullptr);
     Aplicacao::finalizacao();

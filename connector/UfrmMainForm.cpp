@@ -62,6 +62,14 @@ QTableView* novaGrade(QWidget* pai, const QString& nome)
     return grade;
 }
 
+// The columns follow their contents each time the list is read again.
+void ajustarColunas(QTableView* grade)
+{
+    QObject::connect(grade->model(), &QAbstractItemModel::modelReset, grade, [grade] { grade->resizeColumnsToContents(); });
+    QObject::connect(grade->model(), &QAbstractItemModel::rowsInserted, grade, [grade] { grade->resizeColumnsToContents(); });
+    grade->resizeColumnsToContents();
+}
+
 QPushButton* novoBotao(const QString& texto, QWidget* pai, const QString& nome)
 {
     auto* botao = new QPushButton(texto, pai);
@@ -193,6 +201,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     edtDataFiltro = new TmcDateEdit(grpFiltro);
     edtDataFiltro->setObjectName(QStringLiteral("edtDataFiltro"));
     edtDataFiltro->autoLabel()->setCaption(QStringLiteral("A partir de:"));
+    edtDataFiltro->setMinimumWidth(110);
     btnSincronizarData = novoBotao(QStringLiteral("Sincronizar"), grpFiltro, QStringLiteral("btnSincronizarData"));
     lblDataValidacao = new QLabel(grpFiltro);
     lblDataValidacao->setObjectName(QStringLiteral("lblDataValidacao"));
@@ -255,6 +264,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     auto* lProcesso = new QVBoxLayout(abaProcesso);
     grdNotas = novaGrade(abaProcesso, QStringLiteral("grdNotas"));
     grdNotas->setModel(fControlador->ciclo().getModeloPendentes());
+    ajustarColunas(grdNotas);
     ckbExibirErrosLeitura = new QCheckBox(QStringLiteral("Exibir erros de leituras de XML"), abaProcesso);
     ckbExibirErrosLeitura->setObjectName(QStringLiteral("ckbExibirErrosLeitura"));
     lProcesso->addWidget(grdNotas);
@@ -282,6 +292,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     barra->addWidget(btnEnviadosAtualizar);
     grdEnviados = novaGrade(abaEnviados, QStringLiteral("grdEnviados"));
     grdEnviados->setModel(fControlador->modeloEnviados());
+    ajustarColunas(grdEnviados);
     lEnviados->addLayout(barra);
     lEnviados->addWidget(grdEnviados);
     pgcNotas->addTab(abaEnviados, QStringLiteral("Enviados"));
@@ -298,6 +309,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     btnAtualizarLog = novoBotao(QStringLiteral("Atualizar"), abaLog, QStringLiteral("btnAtualizarLog"));
     grdLog = novaGrade(abaLog, QStringLiteral("grdLog"));
     grdLog->setModel(fControlador->modeloLog());
+    ajustarColunas(grdLog);
     lLog->addWidget(btnAtualizarLog, 0, Qt::AlignRight);
     lLog->addWidget(grdLog);
     pgcNotas->addTab(abaLog, QStringLiteral("Log"));
@@ -330,6 +342,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lDiretorio->addWidget(novoBotao(QStringLiteral("Excluir"), grpDiretorio, QStringLiteral("btnDiretorioExcluir")), 0, 3);
     grdDiretorios = novaGrade(grpDiretorio, QStringLiteral("grdDiretorios"));
     grdDiretorios->setModel(fControlador->modeloDiretorios());
+    ajustarColunas(grdDiretorios);
     lDiretorio->addWidget(grdDiretorios, 1, 0, 1, 4);
     layout->addWidget(grpDiretorio, 1);
 
