@@ -10,10 +10,12 @@
 //    loopback port, its script and what it received.
 
 #include <QByteArray>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -28,23 +30,37 @@ inline const QString CNPJ = QStringLiteral("11222333000181");
 inline const QString CPF = QStringLiteral("12345678909");
 
 struct TEstadoPki {
-    QTemporaryDir pasta;
+    QString pasta;
     bool pronta = false;
     QString erro;
 };
 
+// Made once a day for the whole build (every test case runs in a process of its
+// own): under the build folder, guarded by a lock between processes.
 inline TEstadoPki& estado()
 {
     static TEstadoPki e;
     static bool feito = false;
     if (!feito) {
         feito = true;
+        const QString base = qEnvironmentVariableIsEmpty("KESTRO_BINARY_DIR") ? QDir::tempPath()
+                                                                              : qEnvironmentVariable("KESTRO_BINARY_DIR");
+        e.pasta = QDir(base).filePath(QStringLiteral("pki-dfe-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        QLockFile trava(e.pasta + QStringLiteral(".lock"));
+        trava.lock();
+        if (QFile::exists(QDir(e.pasta).filePath(QStringLiteral("pronta")))) {
+            e.pronta = true;
+            return e;
+        }
+        QDir(e.pasta).removeRecursively();
         QProcess p;
-        p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki_clientes.sh")),
-                                         e.pasta.path(), SENHA});
+        p.start(QStringLiteral("bash"),
+                {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki_clientes.sh")), e.pasta, SENHA});
         if (!p.waitForFinished(120000) || p.exitCode() != 0) {
             e.erro = QStringLiteral("gerar_pki_clientes.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
         } else {
+            QFile marca(QDir(e.pasta).filePath(QStringLiteral("pronta")));
+            marca.open(QIODevice::WriteOnly);
             e.pronta = true;
         }
     }
@@ -53,7 +69,7 @@ inline TEstadoPki& estado()
 
 inline bool pronta() { return estado().pronta; }
 inline QString erro() { return estado().erro; }
-inline QString arquivo(const QString& nome) { return QDir(estado().pasta.path()).filePath(nome); }
+inline QString arquivo(const QString& nome) { return QDir(estado().pasta).filePath(nome); }
 inline QByteArray bytes(const QString& nome)
 {
     QFile f(arquivo(nome));
