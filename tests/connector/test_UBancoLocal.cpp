@@ -18,22 +18,11 @@
 #include "UTarefas.h"
 #include "UWebBrowserKestro.h"
 #include "comum/Ambiente.h"
+#include "comum/DialogosTeste.h"
 
 namespace {
 
 KESTRO_APLICACAO_TESTE();
-
-// Answers dialogs as told and keeps what was shown.
-class DialogosTeste : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.append(pedido);
-        return pedido.confirmacao ? resposta : Dialogos::TResposta::Ok;
-    }
-    QList<Dialogos::TPedido> pedidos;
-    Dialogos::TResposta resposta = Dialogos::TResposta::Sim;
-};
 
 class BancoLocal : public ::testing::Test {
 protected:
@@ -45,7 +34,7 @@ protected:
         banco.abrir(arquivo);
         // Test files need no durability: a sync per statement would only slow the tests.
         banco.executar(QStringLiteral("PRAGMA synchronous = OFF"));
-        dialogos = std::make_shared<DialogosTeste>();
+        dialogos = std::make_shared<TDialogosTeste>();
         Dialogos::instalar(dialogos);
     }
     void TearDown() override { Dialogos::instalar(nullptr); }
@@ -86,7 +75,7 @@ protected:
     QString arquivo;
     TBancoLocal banco;
     TBancoLocalConnect dados{banco};
-    std::shared_ptr<DialogosTeste> dialogos;
+    std::shared_ptr<TDialogosTeste> dialogos;
 };
 
 TEST_F(BancoLocal, arquivoSoDoDonoEIndiceDeArquivoHashCriadoQuandoFalta)
@@ -267,25 +256,25 @@ TEST_F(BancoLocal, diretoriosDuplicadosEmBrancoEExclusao)
         {real, false, QStringLiteral("Diretório duplicado!")},
     };
     for (const Caso& c : casos) {
-        dialogos->pedidos.clear();
+        dialogos->limpar();
         EXPECT_EQ(dados.adicionarDiretorio(c.caminho), c.aceito) << c.caminho.toStdString();
         if (!c.aceito) {
-            ASSERT_EQ(dialogos->pedidos.size(), 1);
-            EXPECT_EQ(dialogos->pedidos.at(0).titulo, c.titulo);
-            EXPECT_EQ(dialogos->pedidos.at(0).tipo, Dialogos::TTipoMensagem::Aviso);
+            ASSERT_EQ(dialogos->pedidos().size(), 1);
+            EXPECT_EQ(dialogos->pedidos().at(0).titulo, c.titulo);
+            EXPECT_EQ(dialogos->pedidos().at(0).tipo, Dialogos::TTipoMensagem::Aviso);
         }
     }
     EXPECT_EQ(modelo.rowCount(), 1);
     // Letter case and surrounding blanks do not make another folder.
     EXPECT_TRUE(dados.isDiretorioCadastrado(QStringLiteral("  ") + real.toUpper() + QStringLiteral(" ")));
 
-    dialogos->resposta = Dialogos::TResposta::Nao;
+    dialogos->padrao = Dialogos::TResposta::Nao;
     EXPECT_FALSE(modelo.excluirLinha(0));
     EXPECT_EQ(modelo.rowCount(), 1);
-    dialogos->resposta = Dialogos::TResposta::Sim;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     EXPECT_TRUE(modelo.excluirLinha(0));
     EXPECT_EQ(modelo.rowCount(), 0);
-    EXPECT_EQ(dialogos->pedidos.last().titulo, QStringLiteral("Exclusão diretório"));
+    EXPECT_EQ(dialogos->pedidos().last().titulo, QStringLiteral("Exclusão diretório"));
 }
 
 TEST_F(BancoLocal, dadosDaContaComValoresVinculados)
@@ -453,13 +442,13 @@ TEST_F(BancoLocalServico, sincronizarManual)
     for (const Caso& c : casos) {
         sServico->limparRegistro();
         sServico->responder(QStringLiteral("8"), c.respostaServico);
-        dialogos->pedidos.clear();
-        dialogos->resposta = c.confirmacao;
+        dialogos->limpar();
+        dialogos->padrao = c.confirmacao;
         EXPECT_EQ(TBancoLocalConnect::sincronizarDataManual(&navegador, c.online, c.processando, QStringLiteral("H"),
                                                             QStringLiteral("PC"), c.data, hoje),
                   c.sucesso);
-        ASSERT_FALSE(dialogos->pedidos.isEmpty());
-        EXPECT_EQ(dialogos->pedidos.last().titulo, c.ultimoTitulo);
+        ASSERT_FALSE(dialogos->pedidos().isEmpty());
+        EXPECT_EQ(dialogos->pedidos().last().titulo, c.ultimoTitulo);
         const auto pedidos = sServico->requisicoesFuncao(QStringLiteral("8"));
         ASSERT_EQ(pedidos.size(), c.pedidos8);
         if (c.pedidos8 == 1) {

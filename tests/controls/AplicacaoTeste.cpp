@@ -13,22 +13,6 @@ QApplication& aplicacaoTeste()
     return *app;
 }
 
-Dialogos::TResposta TDialogosTeste::exibir(const Dialogos::TPedido& pedido)
-{
-    pedidos.push_back(pedido);
-    return resposta;
-}
-
-TDialogosInstalados::TDialogosInstalados() : fServico(std::make_shared<TDialogosTeste>())
-{
-    Dialogos::instalar(fServico);
-}
-
-TDialogosInstalados::~TDialogosInstalados()
-{
-    Dialogos::instalar(nullptr);
-}
-
 TFormTeste::TFormTeste()
 {
     resize(640, 480);

@@ -17,7 +17,7 @@ TEST(TmcBtnHelp, mostraAAjudaAntesDoClique)
     TFormTeste form;
     auto* ajuda = new TmcBtnHelp(&form);
     std::vector<std::size_t> caixasNoClique;
-    QObject::connect(ajuda, &QAbstractButton::clicked, &form, [&] { caixasNoClique.push_back(dialogos->pedidos.size()); });
+    QObject::connect(ajuda, &QAbstractButton::clicked, &form, [&] { caixasNoClique.push_back(dialogos->pedidos().size()); });
     EXPECT_EQ(ajuda->text(), QStringLiteral("?"));
     EXPECT_EQ(ajuda->size(), QSize(21, 21));
     EXPECT_FALSE(ajuda->focusPolicy() & Qt::TabFocus);
@@ -30,10 +30,10 @@ TEST(TmcBtnHelp, mostraAAjudaAntesDoClique)
 
     ajuda->setProperty("Msg", QStringLiteral("Informe a pasta onde o sistema grava os XMLs."));
     ajuda->click();
-    ASSERT_EQ(dialogos->pedidos.size(), 1u);
-    EXPECT_EQ(dialogos->pedidos[0].titulo, QStringLiteral("Ajuda"));
-    EXPECT_EQ(dialogos->pedidos[0].texto, QStringLiteral("Informe a pasta onde o sistema grava os XMLs."));
-    EXPECT_EQ(dialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Informacao);
+    ASSERT_EQ(dialogos->pedidos().size(), 1u);
+    EXPECT_EQ(dialogos->pedidos()[0].titulo, QStringLiteral("Ajuda"));
+    EXPECT_EQ(dialogos->pedidos()[0].texto, QStringLiteral("Informe a pasta onde o sistema grava os XMLs."));
+    EXPECT_EQ(dialogos->pedidos()[0].tipo, Dialogos::TTipoMensagem::Informacao);
     ASSERT_EQ(caixasNoClique.size(), 2u);
     EXPECT_EQ(caixasNoClique[1], 1u);  // the box came first
 }

@@ -103,7 +103,7 @@ TEST_F(SaidaDaData, entradaCurtaViraData)
     digitarESair(QString());
     EXPECT_FALSE(data->date().isValid());
     EXPECT_EQ(data->text(), QString());
-    EXPECT_TRUE(dialogos->pedidos.empty());
+    EXPECT_TRUE(dialogos->pedidos().isEmpty());
 }
 
 TEST_F(SaidaDaData, dataInvalidaAvisaEMostraOValorGuardado)
@@ -111,12 +111,12 @@ TEST_F(SaidaDaData, dataInvalidaAvisaEMostraOValorGuardado)
     data->setDate(QDate(2020, 10, 10));
     const char* invalidos[] = {"5/13", "ab", "31/02/2024", "257", "1/1/1/1"};
     for (const char* texto : invalidos) {
-        dialogos->pedidos.clear();
+        dialogos->limpar();
         digitarESair(QString::fromLatin1(texto));
-        ASSERT_EQ(dialogos->pedidos.size(), 1u) << texto;
-        EXPECT_EQ(dialogos->pedidos[0].texto, QStringLiteral("Data inválida.")) << texto;
-        EXPECT_EQ(dialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Aviso);
-        EXPECT_EQ(dialogos->pedidos[0].titulo, QStringLiteral("Kestro Connect"));
+        ASSERT_EQ(dialogos->pedidos().size(), 1u) << texto;
+        EXPECT_EQ(dialogos->pedidos()[0].texto, QStringLiteral("Data inválida.")) << texto;
+        EXPECT_EQ(dialogos->pedidos()[0].tipo, Dialogos::TTipoMensagem::Aviso);
+        EXPECT_EQ(dialogos->pedidos()[0].titulo, QStringLiteral("Kestro Connect"));
         // what is shown is what is held
         EXPECT_EQ(data->date(), QDate(2020, 10, 10)) << texto;
         EXPECT_EQ(data->text(), QStringLiteral("10/10/2020")) << texto;
