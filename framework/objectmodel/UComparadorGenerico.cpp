@@ -11,30 +11,11 @@ int sinal(long double d)
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
-bool isData(const QVariant& v)
-{
-    const int id = v.metaType().id();
-    return id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime;
-}
-
 bool isNumero(const QVariant& v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return Variantes::isCurrency(v);
-    }
+    const int id = v.metaType().id();
+    return Variantes::isInteiro(v) || Variantes::isCurrency(v) || id == QMetaType::Bool || id == QMetaType::Double
+           || id == QMetaType::Float;
 }
 
 long double numero(const QVariant& v)
@@ -53,18 +34,6 @@ long double numero(const QVariant& v)
     }
 }
 
-double data(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return DataHora::codificar(v.toDate());
-    case QMetaType::QTime:
-        return DataHora::codificar(QDate(1899, 12, 30), v.toTime());
-    default:
-        return DataHora::codificar(v.toDateTime());
-    }
-}
-
 }  // namespace
 
 int compararVariants(const QVariant& a, const QVariant& b)
@@ -74,9 +43,9 @@ int compararVariants(const QVariant& a, const QVariant& b)
     if (nuloA || nuloB) {
         return nuloA == nuloB ? 0 : (nuloA ? -1 : 1);
     }
-    if (isData(a) || isData(b)) {
-        const double da = isData(a) ? data(a) : double(numero(a));
-        const double db = isData(b) ? data(b) : double(numero(b));
+    if (Variantes::isData(a) || Variantes::isData(b)) {
+        const double da = Variantes::isData(a) ? Variantes::getData(a) : double(numero(a));
+        const double db = Variantes::isData(b) ? Variantes::getData(b) : double(numero(b));
         return sinal(da - db);
     }
     if (isNumero(a) && isNumero(b)) {

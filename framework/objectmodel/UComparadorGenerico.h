@@ -101,9 +101,8 @@ public:
         if constexpr (std::is_convertible_v<T, const TObject*>) {
             return fAtributos.comparar(esquerdo, direito);
         } else {
-            return fAtributos.getAtributos().empty()
-                       ? 0
-                       : throw EErro(QStringLiteral("Comparação por atributos exige objetos."));
+            // without objects there is nothing to read attributes from: equal
+            return 0;
         }
     }
     // For std::sort and the like: whether `esquerdo` comes first.

@@ -11,13 +11,6 @@ namespace Conversoes {
 
 namespace {
 
-QString textoNumero(double d)
-{
-    QString s = QString::number(d, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
 // An ISO 8601 text ("2026-12-15", "2026-12-15T10:30:00-03:00"). A date-only
 // target keeps the date as written: the offset must not move it to another day.
 double lerIso8601(const QString& texto, bool somenteData)
@@ -48,12 +41,12 @@ QString varToStr(const QVariant& valor)
         return {};
     }
     if (Variantes::isCurrency(valor)) {
-        return textoNumero(valor.value<Currency>().paraDouble());
+        return Variantes::textoNumero(valor.value<Currency>().paraDouble());
     }
     switch (valor.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return textoNumero(valor.toDouble());
+        return Variantes::textoNumero(valor.toDouble());
     case QMetaType::QDateTime: {
         const QDateTime dt = valor.toDateTime();
         const double d = DataHora::codificar(dt);
@@ -256,28 +249,19 @@ TTipoCampo getTipoCampoDB(const QVariant& variante)
     if (Variantes::isCurrency(variante)) {
         return TTipoCampo::Flutuante;
     }
+    if (Variantes::isInteiro(variante)) {
+        return TTipoCampo::Inteiro;
+    }
+    if (Variantes::isData(variante)) {
+        return TTipoCampo::DataHora;
+    }
     switch (variante.metaType().id()) {
     case QMetaType::QString:
     case QMetaType::QChar:
         return TTipoCampo::String;
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return TTipoCampo::Inteiro;
     case QMetaType::Float:
     case QMetaType::Double:
         return TTipoCampo::Flutuante;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-        return TTipoCampo::DataHora;
     case QMetaType::Bool:
         return TTipoCampo::Booleano;
     default:

@@ -56,13 +56,6 @@ bool isTipoData(const TTipo* t)
     return n == u"TDate" || n == u"TDateTime" || n == u"TTime";
 }
 
-QString textoNumero(double d)
-{
-    QString s = QString::number(d, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
 // The stored value as a long double for numeric casts.
 long double numero(const TValor& v)
 {
@@ -105,17 +98,8 @@ bool deVariant(const QVariant& v, const TTipo* alvo, TValor& saida)
         return true;
     }
     case TTipoKind::Flutuante: {
-        if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate
-            || v.metaType().id() == QMetaType::QTime) {
-            double d = 0;
-            if (v.metaType().id() == QMetaType::QDateTime) {
-                d = DataHora::codificar(v.toDateTime());
-            } else if (v.metaType().id() == QMetaType::QDate) {
-                d = DataHora::codificar(v.toDate());
-            } else {
-                d = DataHora::codificar(QDate(1899, 12, 30), v.toTime());
-            }
-            saida = TValor(alvo, d);
+        if (Variantes::isData(v)) {
+            saida = TValor(alvo, Variantes::getData(v));
             return true;
         }
         if (Variantes::isCurrency(v)) {
@@ -399,7 +383,7 @@ QString TValor::toString() const
             const QDateTime dt = DataHora::paraQDateTime(d);
             return dt.time() == QTime(0, 0) ? FormatosBR::data(dt.date()) : FormatosBR::dataHora(dt);
         }
-        return textoNumero(d);
+        return Variantes::textoNumero(d);
     }
     case TTipoKind::Caractere:
     case TTipoKind::Texto:
@@ -416,7 +400,7 @@ QString TValor::toString() const
     case TTipoKind::Variant: {
         const QVariant v = getVariant();
         if (v.metaType().id() == QMetaType::Double) {
-            return textoNumero(v.toDouble());
+            return Variantes::textoNumero(v.toDouble());
         }
         return v.toString();
     }

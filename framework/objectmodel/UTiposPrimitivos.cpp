@@ -78,4 +78,48 @@ bool isNuloOuVazio(const QVariant& v) { return isVazio(v) || isNulo(v); }
 QVariant deCurrency(Currency c) { return QVariant::fromValue(c); }
 bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
 
+bool isInteiro(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isData(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime;
+}
+
+double getData(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return DataHora::codificar(v.toDate());
+    case QMetaType::QTime:
+        return DataHora::codificar(dataZero(), v.toTime());
+    default:
+        return DataHora::codificar(v.toDateTime());
+    }
+}
+
+QString textoNumero(double valor)
+{
+    QString s = QString::number(valor, 'g', 15);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
 }  // namespace Variantes

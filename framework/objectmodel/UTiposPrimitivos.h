@@ -80,5 +80,12 @@ bool isVazio(const QVariant& v);
 bool isNuloOuVazio(const QVariant& v);
 QVariant deCurrency(Currency c);
 bool isCurrency(const QVariant& v);
+// Integer variants of any width.
+bool isInteiro(const QVariant& v);
+// Date variants (QDateTime, QDate, QTime) and their value as days and fraction.
+bool isData(const QVariant& v);
+double getData(const QVariant& v);
+// A number as the framework writes it: up to 15 significant digits, decimal comma.
+QString textoNumero(double valor);
 
 }  // namespace Variantes

@@ -32,24 +32,6 @@ QString textoDeBytes(const QByteArray& bytes)
     return Codificacao::deWindows1252(bytes);
 }
 
-bool isVariantData(const QVariant& v)
-{
-    const int id = v.metaType().id();
-    return id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime;
-}
-
-double dataDeVariant(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return DataHora::codificar(v.toDate());
-    case QMetaType::QTime:
-        return DataHora::codificar(QDate(1899, 12, 30), v.toTime());
-    default:
-        return DataHora::codificar(v.toDateTime());
-    }
-}
-
 // The variant's text as the SQL rules read it (empty for Null and Empty).
 QString textoVariant(const QVariant& v)
 {
@@ -59,7 +41,7 @@ QString textoVariant(const QVariant& v)
     if (Variantes::isCurrency(v)) {
         return QString::number(v.value<Currency>().paraDouble(), 'g', 19);
     }
-    if (isVariantData(v)) {
+    if (Variantes::isData(v)) {
         return QStringLiteral("data");  // dates are written from the value below
     }
     if (v.metaType().id() == QMetaType::QVariantList) {
@@ -147,7 +129,7 @@ TValorImplicito::TValorImplicito(const QVariant& valor)
     case QMetaType::QDateTime:
     case QMetaType::QDate:
     case QMetaType::QTime:
-        ehData(dataDeVariant(valor));
+        ehData(Variantes::getData(valor));
         return;
     case QMetaType::QString:
     case QMetaType::QChar:
@@ -241,21 +223,13 @@ QVariant TValorImplicito::getValorVariant(bool formatoSql) const
     if (Variantes::isCurrency(v)) {
         return textoVariant(v);
     }
-    if (isVariantData(v)) {
-        return literalData(dataDeVariant(v));
+    if (Variantes::isData(v)) {
+        return literalData(Variantes::getData(v));
+    }
+    if (Variantes::isInteiro(v)) {
+        return v.toString();
     }
     switch (v.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return v.toString();
     case QMetaType::Float:
     case QMetaType::Double:
         if (getTipoString() == Tipos::NOME_TIPO_TIME) {
