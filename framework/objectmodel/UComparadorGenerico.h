@@ -101,7 +101,9 @@ public:
         if constexpr (std::is_convertible_v<T, const TObject*>) {
             return fAtributos.comparar(esquerdo, direito);
         } else {
-            // without objects there is nothing to read attributes from: equal
+            if (!fAtributos.getAtributos().empty()) {
+                throw EErro(QStringLiteral("Comparação por atributos exige objetos."));
+            }
             return 0;
         }
     }
