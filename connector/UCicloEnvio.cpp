@@ -133,7 +133,11 @@ void TCicloEnvio::log(const QString& texto)
 void TCicloEnvio::pausar()
 {
     if (fPausaMs > 0) {
-        TObjectHelper::aguardarThread(fPausaMs);
+        try {
+            TObjectHelper::aguardarThread(fPausaMs);
+        } catch (const TObjectHelper::EThreadTerminated&) {
+            abortarSilenciosamente();
+        }
     }
     if (TTarefa* tarefa = TTarefa::atual(); tarefa != nullptr && tarefa->isCancelada()) {
         abortarSilenciosamente();

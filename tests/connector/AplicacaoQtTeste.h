@@ -20,6 +20,8 @@ public:
             fApp = std::make_unique<QCoreApplication>(argc, argv);
         }
     }
+    // Gone before the process's exit handlers, which run after Qt's own statics.
+    void TearDown() override { fApp.reset(); }
 
 private:
     std::unique_ptr<QCoreApplication> fApp;

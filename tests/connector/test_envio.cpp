@@ -522,13 +522,21 @@ TEST_F(CicloEnvioTest, RespostasDoAnuncio)
 TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)
 {
     gravar(QStringLiteral("adicional.xml"), fixture(QStringLiteral("cfe_canc.xml")));
+    // an event whose key names the additional company as issuer is that company's,
+    // though the account's company is examined last
+    fEstado.setEmpresas({{ADICIONAL, QStringLiteral("20"), {}}, {EMPRESA, QStringLiteral("10"), {}}});
+    gravar(QStringLiteral("evento.xml"), fixture(QStringLiteral("eventoCTe_cce.xml")));
     rodarCiclo();
-    ASSERT_EQ(funcao("4").size(), 1);
-    const auto& consulta = funcao("4").first().consulta;
-    EXPECT_EQ(consulta.value(QStringLiteral("id")), QStringLiteral("20"));
-    EXPECT_EQ(consulta.value(QStringLiteral("hash")), stringToMD5(QStringLiteral("20")));
+    ASSERT_EQ(funcao("4").size(), 2);
+    for (const auto& anuncio : funcao("4")) {
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("id")), QStringLiteral("20"));
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("hash")), stringToMD5(QStringLiteral("20")));
+    }
+    EXPECT_EQ(funcao("4").at(1).consulta.value(QStringLiteral("tipo")), QStringLiteral("4"));
     EXPECT_TRUE(clienteS3().lerObjeto(ADICIONAL, QStringLiteral("adicional.zip")).has_value());
+    EXPECT_TRUE(clienteS3().lerObjeto(ADICIONAL, QStringLiteral("evento.zip")).has_value());
     EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("adicional.zip")).has_value());
+    EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("evento.zip")).has_value());
 }
 
 TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
