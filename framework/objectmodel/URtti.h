@@ -30,6 +30,8 @@
 //     class TEmpresa : public TObject {
 //         KESTRO_CLASSE(TEmpresa)
 //     public:
+//         TEmpresa() = default;                         // the blank instance: no logic here
+//         explicit TEmpresa(qint64 id) : fId(id) {}
 //         qint64 getId() const { return fId; }
 //         void setId(qint64 id) { fId = id; }
 //     private:
@@ -50,7 +52,7 @@
 //         c.campo("fCidade", &TEmpresa::fCidade, ChaveEstrangeira());
 //         c.metodo("getId", &TEmpresa::getId);
 //         c.metodo("setId", &TEmpresa::setId);
-//         c.construtor<qint64>("Create");           // only for classes with such a constructor
+//         c.construtor<qint64>("Create");           // TEmpresa(qint64), called by name
 //     }
 //
 // Fields and methods are listed in declaration order; the third argument names

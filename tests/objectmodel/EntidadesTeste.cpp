@@ -17,7 +17,7 @@ KESTRO_DESCREVER(TEmpresaTeste, "UEntidadesTeste.TEmpresaTeste", TObject)
     c.campo("fRazaoSocial", &TEmpresaTeste::fRazaoSocial, AtributoExibicao(0, true), Tamanho(60));
     c.metodo("getId", &TEmpresaTeste::getId);
     c.metodo("setId", &TEmpresaTeste::setId);
-    c.metodo("getRazaoSocial", &TEmpresaTeste::getRazaoSocial);
+    c.metodo("getRazaoSocial", &TEmpresaTeste::getRazaoSocial, Titulo("Razão social"));
     c.metodo("setRazaoSocial", &TEmpresaTeste::setRazaoSocial);
 }
 

@@ -165,6 +165,11 @@ TEST_F(Analisador, TitulosEListasDeExibicao)
               QStringLiteral("Nome completo"));
     EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>()->getAtributo("dataCadastro")->getTitulo(),
               QStringLiteral("Data Cadastro"));
+    // an annotation on the getter counts when the field has none
+    const TAtributo* razao = TAnalisador::getInstancia<TEmpresaTeste>()->getAtributo("razaoSocial");
+    EXPECT_EQ(razao->getTitulo(), QString::fromUtf8("Razão social"));
+    EXPECT_TRUE(razao->temAnotacao<Titulo>());
+    EXPECT_TRUE(razao->getAnotacoes<Titulo>().empty());  // the field's own annotations only
     // order 0 on the last member of the list moves it to the front
     EXPECT_EQ(nomes(produto->listarAtributosExibicao()), (QStringList{"Descricao", "Codigo"}));
     // without display annotations the keys are the list
