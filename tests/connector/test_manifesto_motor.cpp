@@ -354,4 +354,32 @@ TEST_F(ManifestoMotorTeste, ModoDepuracaoGuardaPedidosERespostas)
     EXPECT_TRUE(linhas.contains("Busca de documentos finalizada."));
 }
 
+TEST_F(ManifestoMotorTeste, InscricaoDePessoaVaiNoElementoCpfEBaseDiferenteEhRecusada)
+{
+    const QString c = chave(40);
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", QJsonObject{{"0", pagina(138, 1, 1,
+                                  QJsonArray{doc(1, "resNFe_v1.01.xsd", resNFe(c))})}}}}}}}});
+    auto pessoa = motor(QStringLiteral("ecpf.pfx"), PkiDfeTeste::CPF);
+    const auto documentos = pessoa->getDocumentos(tdNFe, 0);
+    ASSERT_EQ(documentos.size(), 1);
+    EXPECT_EQ(documentos[0]->getinscricaoDestinatario(), PkiDfeTeste::CPF);
+    EXPECT_TRUE(pessoa->manifestar(*documentos[0], teManifDestCiencia));
+    EXPECT_EQ(consultas("CPF").first(), PkiDfeTeste::CPF);
+    EXPECT_TRUE(consultas("CNPJ").first().isEmpty());
+    ASSERT_EQ(fServico.eventos().size(), 1);
+    QFile evento(fServico.eventos()[0]);
+    ASSERT_TRUE(evento.open(QIODevice::ReadOnly));
+    const QByteArray xml = evento.readAll();
+    EXPECT_TRUE(xml.contains("<CPF>" + PkiDfeTeste::CPF.toLatin1() + "</CPF><chNFe>" + c.toLatin1() + "</chNFe>"));
+
+    // a company whose CNPJ base is not the certificate's
+    auto outra = motor(QStringLiteral("ecnpj.pfx"), QStringLiteral("55666777000100"));
+    try {
+        outra->getDocumentos(tdNFe, 0);
+        FAIL() << "the service accepted another CNPJ base";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Erro ao realizar a consulta: 593 - "))) << e.what();
+    }
+}
+
 }  // namespace
