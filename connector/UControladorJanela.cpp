@@ -99,13 +99,7 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
     fTmrIntervalo->aoDisparar = [this] { guardado([this] { tmrIntervaloTimer(); }); };
     fTimerInicializacao->aoDisparar = [this] { guardado([this] { timerInicializacaoTimer(); }); };
     fTimerReconexao->aoDisparar = [this] { guardado([this] { timerReconexaoTimer(); }); };
-    fTimerManifesto->aoDisparar = [this] {
-        guardado([this] {
-            if (aoTimerManifesto && !fEstado.pausado) {
-                aoTimerManifesto();
-            }
-        });
-    };
+    fTimerManifesto->aoDisparar = [this] { guardado([this] { fBuscaManifesto->timerManifestoTimer(); }); };
 
     fTela.titulo = TITULO_PAINEL();
     fTela.status = QStringLiteral("Desativado");
@@ -133,6 +127,9 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
     fEnviados = std::make_unique<TModeloEnviados>(fBanco);
     fLog = std::make_unique<TModeloLog>(fBanco);
     fDiretorios = std::make_unique<TModeloDiretorios>(fBanco);
+    fPaginaManifesto = std::make_unique<TPaginaConfiguracaoManifesto>(fBanco, fEstado, *fTimerManifesto,
+                                                                      [this] { return fEstado.getEmpresas(); });
+    fBuscaManifesto = std::make_unique<TBuscaManifesto>(fEstado, *fPaginaManifesto, *fTimerManifesto);
 
     fTela.gerenciarNfe = textoBooleano(
         dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True")), true);
@@ -210,7 +207,8 @@ bool TControladorJanela::formCloseQuery()
 bool TControladorJanela::encerrar(int limiteMs)
 {
     if (fEncerrado) {
-        return !isCicloExecutando() && (!fTarefaManifesto || fTarefaManifesto->isConcluida());
+        const std::shared_ptr<TTarefa> manifesto = fBuscaManifesto->getTarefa();
+        return !isCicloExecutando() && (!manifesto || manifesto->isConcluida());
     }
     fEncerrado = true;
     for (TTemporizador* t : {fTmrIntervalo.get(), fTimerInicializacao.get(), fTimerManifesto.get(),
@@ -220,7 +218,7 @@ bool TControladorJanela::encerrar(int limiteMs)
     // the tasks stop at their next step; while we wait their hand-overs to the
     // main thread still run, so neither side waits for the other
     const std::shared_ptr<TTarefa> ciclo = fCiclo ? fCiclo->getTarefa() : nullptr;
-    const std::shared_ptr<TTarefa> manifesto = fTarefaManifesto;
+    const std::shared_ptr<TTarefa> manifesto = fBuscaManifesto->getTarefa();
     for (const auto& tarefa : {ciclo, manifesto}) {
         if (tarefa) {
             tarefa->cancelar();
@@ -311,6 +309,7 @@ void TControladorJanela::executarInicializacao()
 
     atualizarListaEmpresas();
     atualizarVersaoBancoSqlite();
+    fPaginaManifesto->abrir();
 
     fEstado.etapa = TEtapa::eEnvio;
     alterado();
@@ -700,7 +699,8 @@ void TControladorJanela::habilitaCampos()
 {
     TObjectHelper::executarMetodoSincronizado([this] {
         fTela.diretoriosHabilitados = !fEstado.processando;
-        fTela.manifestoHabilitado = !fEstado.buscandoPorManifesto;
+        fPaginaManifesto->habilitaCampos();
+        fTela.manifestoHabilitado = fPaginaManifesto->getEstado().controlesHabilitados;
         alterado();
     });
 }

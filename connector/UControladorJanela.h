@@ -14,6 +14,7 @@
 #include "UCicloEnvio.h"
 #include "UContaVinculo.h"
 #include "UEstadoEnvio.h"
+#include "UManifesto.h"
 #include "UTemporizador.h"
 
 class TTarefa;
@@ -135,6 +136,8 @@ public:
     TModeloEnviados* modeloEnviados() const { return fEnviados.get(); }
     TModeloLog* modeloLog() const { return fLog.get(); }
     TModeloDiretorios* modeloDiretorios() const { return fDiretorios.get(); }
+    TPaginaConfiguracaoManifesto& paginaManifesto() { return *fPaginaManifesto; }
+    TBuscaManifesto& buscaManifesto() { return *fBuscaManifesto; }
 
     TTemporizador& tmrIntervalo() { return *fTmrIntervalo; }
     TTemporizador& timerInicializacao() { return *fTimerInicializacao; }
@@ -154,7 +157,7 @@ public:
     // The close question ("Tem certeza que deseja encerrar?", No the default).
     // True: the caller closes the window after encerrar().
     bool formCloseQuery();
-    // Stops the timers, asks the send cycle and a manifest run to stop at their
+    // Stops the timers, asks the send cycle and the manifest run to stop at their
     // next step and waits for them (at most `limiteMs`); frees `empresas`.
     // True when every task ended in time. Idempotent.
     bool encerrar(int limiteMs = 30000);
@@ -168,8 +171,6 @@ public:
     void tmrIntervaloTimer();
     void timerInicializacaoTimer();
     void timerReconexaoTimer();
-    // The manifest run is started by its own owner; this is its hook.
-    std::function<void()> aoTimerManifesto;
 
     // Buttons of "Principal".
     void btnBuscarAgoraClick();
@@ -237,9 +238,6 @@ public:
     void criaAguardandoConnect(const QString& texto) override;
     void destroiAguardandoConnect() override;
 
-    // The task of a manifest run, so that shutdown can stop it (null: none).
-    void setTarefaManifesto(std::shared_ptr<TTarefa> tarefa) { fTarefaManifesto = std::move(tarefa); }
-
 signals:
     void telaAlterada();
 
@@ -273,7 +271,8 @@ private:
     std::unique_ptr<TModeloEnviados> fEnviados;
     std::unique_ptr<TModeloLog> fLog;
     std::unique_ptr<TModeloDiretorios> fDiretorios;
-    std::shared_ptr<TTarefa> fTarefaManifesto;
+    std::unique_ptr<TPaginaConfiguracaoManifesto> fPaginaManifesto;
+    std::unique_ptr<TBuscaManifesto> fBuscaManifesto;
 
     bool fCarregamentoInicial = false;
     bool fEmInicializacao = false;

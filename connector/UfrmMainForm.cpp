@@ -95,6 +95,7 @@ TFrmMainForm::TFrmMainForm(TFabricaTemporizador fabrica, QWidget* pai) : QWidget
 
     fControlador = std::make_unique<TControladorJanela>(fabrica ? std::move(fabrica) : TTemporizadorQt::fabrica());
     fControlador->setAcoes(this);
+    fControlador->buscaManifesto().setObservador(this);
     fBandeja = new TBandeja(this, [this] {
         TEstadoBandeja estado;
         estado.reconectando = fControlador->timerReconexao().isAtivo();
@@ -125,6 +126,7 @@ TFrmMainForm::~TFrmMainForm()
 {
     fControlador->encerrar();
     fControlador->setAcoes(nullptr);
+    fControlador->buscaManifesto().setObservador(nullptr);
 }
 
 void TFrmMainForm::montarCabecalho(QWidget* pai)
@@ -440,11 +442,13 @@ void TFrmMainForm::conectar()
     connect(btnSincronizarData, &QPushButton::clicked, this, tratado([c] { c->btnSincronizarDataClick(); }));
     connect(edtDataFiltro, &TmcDateEdit::dateChanged, this,
             [c](const QDate& data) { ErroAplicacao::executar([&] { c->edtDataFiltroChange(data); }); });
-    connect(btnIniciarBusca, &QPushButton::clicked, this, tratado([c] {
-                if (c->aoTimerManifesto) {
-                    c->aoTimerManifesto();
-                }
-            }));
+    connect(btnIniciarBusca, &QPushButton::clicked, this,
+            tratado([c] { c->buscaManifesto().btnCertificadoAnteciparClick(); }));
+    connect(btnInterromperBusca, &QPushButton::clicked, this,
+            tratado([c] { c->buscaManifesto().btnInterromperCertificadoClick(); }));
+    connect(edtIntervaloManifesto, &TmcSpinEdit::valueChanged, this, [c](qint64 minutos) {
+        ErroAplicacao::executar([&] { c->paginaManifesto().spnConfiguracaoIntervaloManifestoChange(static_cast<int>(minutos)); });
+    });
 
     const std::pair<const char*, void (TControladorJanela::*)()> paginas[] = {
         {"lblEnviadosIndicePrimeiro", &TControladorJanela::lblEnviadosIndicePrimeiroClick},
@@ -589,7 +593,14 @@ void TFrmMainForm::mostrar()
     ckbExibirErrosLeitura->setEnabled(t.exibirErrosLeituraHabilitado);
     grpDiretorio->setEnabled(t.diretoriosHabilitados);
     pnlManifestoConfiguracao->setEnabled(t.manifestoHabilitado);
-    edtIntervaloManifesto->setValue(t.intervaloManifesto);
+    {
+        const QSignalBlocker b(edtIntervaloManifesto);
+        edtIntervaloManifesto->setValue(t.intervaloManifesto);
+    }
+    const TBuscaManifesto& busca = fControlador->buscaManifesto();
+    btnIniciarBusca->setEnabled(busca.isIniciarHabilitado());
+    btnInterromperBusca->setEnabled(busca.isInterromperHabilitado());
+    pgcNotas->setTabVisible(TTela::abManifesto, fControlador->paginaManifesto().getEstado().memoVisivel);
 
     lblProcesso->setText(t.processo);
     lblProcesso->setVisible(t.processoVisivel);
@@ -659,6 +670,18 @@ void TFrmMainForm::esconderJanela()
 void TFrmMainForm::avisarConexao()
 {
     fBandeja->avisarConexao();
+}
+
+void TFrmMainForm::linhaManifestoAdicionada(const QString& linha)
+{
+    QString texto = linha;
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    mmManifesto->appendPlainText(texto);
+}
+
+void TFrmMainForm::estadoManifestoAlterado()
+{
+    mostrar();
 }
 
 void TFrmMainForm::showEvent(QShowEvent* evento)

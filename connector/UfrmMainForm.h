@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "UControladorJanela.h"
+#include "UManifesto.h"
 #include "UTemporizador.h"
 
 class QCheckBox;
@@ -28,7 +29,7 @@ class TmcSpinEdit;
 
 // The main window: shows what TControladorJanela holds (TTela, the list models)
 // and forwards every user action to it. It holds no rule of the program.
-class TFrmMainForm : public QWidget, public IAcoesJanela {
+class TFrmMainForm : public QWidget, public IAcoesJanela, public IObservadorManifesto {
     Q_OBJECT
 public:
     // `fabrica` makes the window's timers; empty: QTimer-backed ones.
@@ -44,6 +45,10 @@ public:
     void minimizar() override;
     void esconderJanela() override;
     void avisarConexao() override;
+
+    // IObservadorManifesto
+    void linhaManifestoAdicionada(const QString& linha) override;
+    void estadoManifestoAlterado() override;
 
     // Copies the controller's screen state into the widgets.
     void mostrar();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTabWidget>
@@ -32,6 +33,21 @@
 namespace {
 
 const QString kHash = QStringLiteral("ab12cd");
+
+// Lets the event loop run until `condicao` holds (at most 20 s).
+template <typename F>
+bool aguardarAte(F&& condicao)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!condicao()) {
+        if (relogio.elapsed() > 20000) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 QStringList documentosFixture()
 {
@@ -302,6 +318,72 @@ TEST_F(JanelaCiclo, PrimeiroInicioSemVinculoDeixaDesativadoEAbreOCadastro)
     relogio.avancar(1000);
     EXPECT_EQ(c.tela().status, QStringLiteral("Ativado"));
     c.encerrar();
+}
+
+TEST_F(JanelaCiclo, FecharDuranteUmCicloParaOsTimersEsperaATarefaComLimite)
+{
+    TControladorJanela c(relogio.fabrica());
+    c.formShow();
+    ASSERT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    // the permission check of the cycle never gets its page
+    ServicoSimulado::Resposta travada;
+    travada.modo = ServicoSimulado::Resposta::Modo::Travar;
+    sServico->responder(QStringLiteral("3"), travada);
+    TWebBrowserKestro::setLimiteNavegacaoMs(1500);
+    // the user closes while the main thread waits for that page
+    bool encerrou = true;
+    qint64 duracao = -1;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, &vigia, [&] {
+        if (sServico->requisicoesFuncao(QStringLiteral("3")).isEmpty()) {
+            return;
+        }
+        vigia.stop();
+        QElapsedTimer relogioReal;
+        relogioReal.start();
+        encerrou = c.encerrar(200);
+        duracao = relogioReal.elapsed();
+    });
+    vigia.start(20);
+    c.btnBuscarAgoraClick();
+    relogio.avancar(2000);
+    const std::shared_ptr<TTarefa> tarefa = c.ciclo().getTarefa();
+    ASSERT_TRUE(tarefa);
+    ASSERT_TRUE(aguardarAte([&] { return duracao >= 0; }));
+
+    // the close does not wait past its limit, and no timer runs after it
+    EXPECT_FALSE(encerrou);
+    EXPECT_LT(duracao, 1200);
+    for (TTemporizador* t : {&c.tmrIntervalo(), &c.timerInicializacao(), &c.timerManifesto(), &c.timerReconexao()}) {
+        EXPECT_FALSE(t->isAtivo());
+    }
+    // the task was asked to stop: it ends at its next step, with nothing recorded
+    EXPECT_TRUE(tarefa->aguardar(10000));
+    EXPECT_TRUE(tarefa->isCancelada());
+    EXPECT_FALSE(c.estado().processando);
+    EXPECT_TRUE(c.encerrar());
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 0);
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("4")).isEmpty());
+}
+
+TEST_F(JanelaCiclo, FecharDuranteUmCicloAguardaOFimDaTarefa)
+{
+    auto c = std::make_unique<TControladorJanela>(relogio.fabrica());
+    c->formShow();
+    ASSERT_EQ(c->estado().etapa.load(), TEtapa::eEnvio);
+    ServicoSimulado::Resposta lenta;
+    lenta.corpo = QStringLiteral("/status/0/-status/ /filtro/2024-01-01/-filtro/");
+    lenta.atrasoMs = 700;
+    sServico->responder(QStringLiteral("3"), lenta);
+    c->btnBuscarAgoraClick();
+    relogio.avancar(2000);
+    const std::shared_ptr<TTarefa> tarefa = c->ciclo().getTarefa();
+    ASSERT_TRUE(aguardarAte([&] { return !sServico->requisicoesFuncao(QStringLiteral("3")).isEmpty(); }));
+    EXPECT_TRUE(c->encerrar(20000));
+    EXPECT_TRUE(tarefa->isConcluida());
+    EXPECT_FALSE(c->estado().processando);
+    // the shared state goes only now, with nothing left running
+    c.reset();
 }
 
 }  // namespace

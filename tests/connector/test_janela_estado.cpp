@@ -271,50 +271,6 @@ TEST_F(JanelaEstado, PerguntaAoFecharComNaoPadraoENaoMantemOsTimers)
     EXPECT_FALSE(c->timerReconexao().isAtivo());
 }
 
-TEST_F(JanelaEstado, EncerrarPedeParadaAoManifestoEAguardaQueEleTermine)
-{
-    auto c = novo();
-    std::atomic_bool terminou{false};
-    std::atomic_bool comecou{false};
-    c->setTarefaManifesto(Tarefas::iniciar([&](TTarefa& tarefa) {
-        comecou = true;
-        // a step that hands work to the main thread while shutdown waits
-        while (!tarefa.aguardarCancelamento(5)) {
-            TObjectHelper::executarMetodoSincronizado([&] { (void)c->tela().status; });
-        }
-        terminou = true;
-    }));
-    while (!comecou) {
-        QApplication::processEvents();
-    }
-    EXPECT_TRUE(c->encerrar(10000));
-    EXPECT_TRUE(terminou);
-}
-
-TEST_F(JanelaEstado, EncerrarNaoEsperaMaisQueOLimite)
-{
-    auto c = novo();
-    std::atomic_bool liberar{false};
-    std::atomic_bool comecou{false};
-    auto tarefa = Tarefas::iniciar([&](TTarefa&) {
-        comecou = true;
-        while (!liberar) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    c->setTarefaManifesto(tarefa);
-    while (!comecou) {
-        QApplication::processEvents();
-    }
-    QElapsedTimer relogioReal;
-    relogioReal.start();
-    EXPECT_FALSE(c->encerrar(300));
-    EXPECT_LT(relogioReal.elapsed(), 3000);
-    EXPECT_GE(relogioReal.elapsed(), 250);
-    liberar = true;
-    tarefa->aguardar(5000);
-}
-
 TEST_F(JanelaEstado, JanelaDeEsperaCriadaAtualizadaEFechada)
 {
     auto c = novo();
