@@ -730,6 +730,7 @@ bool TFrmMainForm::eventFilter(QObject* objeto, QEvent* evento)
     }
     if (evento->type() == QEvent::WindowActivate && objeto == this) {
         fControlador->formActivate();
+        fBandeja->setSistemaPodeMinimizar(true);
     }
     return QWidget::eventFilter(objeto, evento);
 }
