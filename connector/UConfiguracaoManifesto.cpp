@@ -243,6 +243,15 @@ void TPaginaConfiguracaoManifesto::alterado()
     habilitaCampos();
 }
 
+void TPaginaConfiguracaoManifesto::selecionarLinha(int registro)
+{
+    if (isEditando() || !fQuery.isAberto() || registro == fQuery.registroAtual()) {
+        return;
+    }
+    fQuery.posicionar(registro);
+    alterado();
+}
+
 void TPaginaConfiguracaoManifesto::btnIncluirConfiguracaoManifestoClick()
 {
     if (isEditando() || fEstado.buscandoPorManifesto) {
@@ -520,7 +529,10 @@ void TPaginaConfiguracaoManifesto::habilitaCampos()
         e.excluirHabilitado = temRegistroAtual();
     }
     fPagina->atualizarPaginaManifesto();
-    if (e.paginaDados && !fEstado.buscandoPorManifesto && !fEstado.processando) {
+    // the first control of the group takes the focus as the row goes into insert or edit
+    const bool entrou = e.paginaDados && !fPaginaDadosAnterior;
+    fPaginaDadosAnterior = e.paginaDados;
+    if (entrou && !fEstado.buscandoPorManifesto && !fEstado.processando) {
         fPagina->focarCampoManifesto(TCampoManifesto::SelecionarCertificado);
     }
 }

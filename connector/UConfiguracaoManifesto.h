@@ -151,6 +151,9 @@ public:
     const QByteArray& getCertificadoPfx() const { return fCertificadoPfx; }
     const TEstadoPaginaManifesto& getEstado() const { return fEstadoPagina; }
 
+    // The grid's row chosen (ignored while inserting or editing).
+    void selecionarLinha(int registro);
+
     // Handlers of the tab.
     void btnIncluirConfiguracaoManifestoClick();
     void btnAlterarConfiguracaoManifestoClick();
@@ -193,4 +196,5 @@ private:
     int fItemCertificado = ITEM_ARMAZEM;
     int fIntervaloMinutos = ConfiguracaoManifesto::INTERVALO_PADRAO_MINUTOS;
     TEstadoPaginaManifesto fEstadoPagina;
+    bool fPaginaDadosAnterior = false;
 };
