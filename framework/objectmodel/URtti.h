@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include "UExcecoes.h"
+#include "UObjetoInterface.h"
 #include "UTiposPrimitivos.h"
 
 // The run-time type registry of the framework. Every class, enumeration and
@@ -75,7 +76,10 @@
 //
 // The blank instance of a class (TClasse::novaInstancia) runs the default
 // constructor, which must hold no logic of its own, and then the class's
-// `inicializar` when it has one. A class is registered when its source file is
+// `inicializar` when it has one. A class that is also one of the interfaced
+// bases (TObjetoInterface, TPersistentInterface) is made by their protocol: the
+// blank instance runs `inicializar`, a named constructor runs `inicializar` and
+// then its `Create(...)` method. A class is registered when its source file is
 // linked in, which any use of the class does.
 
 class TClasse;
@@ -676,6 +680,26 @@ std::tuple<P...> argumentos([[maybe_unused]] std::span<const TValor> a, std::ind
 
 void verificarArgumentos(const QString& nome, size_t esperado, size_t recebido);
 
+template <class T>
+constexpr bool interfaceado = std::is_base_of_v<::detalhe::TBaseContada, T>;
+
+// The blank instance of an interfaced class: its most-derived `inicializar` and
+// nothing else (criarObjeto would run a parameterless Create as well).
+template <class T>
+T* novoInterfaceadoEmBranco()
+{
+    auto* objeto = new ::detalhe::TCriado<T>();
+    ::detalhe::TFabrica::adicionarProvisoria(*objeto);
+    try {
+        ::detalhe::TFabrica::inicializar(*objeto);
+    } catch (...) {
+        delete objeto;
+        throw;
+    }
+    ::detalhe::TFabrica::soltarProvisoria(*objeto);
+    return objeto;
+}
+
 }  // namespace Rtti::detalhe
 
 template <class T>
@@ -724,8 +748,15 @@ public:
         fClasse->fConstrutores.emplace_back(
             nome, Rtti::detalhe::tiposParametros<P...>(), [nome](std::span<const TValor> a) -> TObject* {
                 Rtti::detalhe::verificarArgumentos(nome, sizeof...(P), a.size());
-                return std::apply([](auto&&... x) { return static_cast<TObject*>(new T(std::move(x)...)); },
-                                  Rtti::detalhe::argumentos<P...>(a, std::index_sequence_for<P...>{}));
+                return std::apply(
+                    [](auto&&... x) {
+                        if constexpr (Rtti::detalhe::interfaceado<T>) {
+                            return static_cast<TObject*>(criarObjeto<T>(std::move(x)...));
+                        } else {
+                            return static_cast<TObject*>(new T(std::move(x)...));
+                        }
+                    },
+                    Rtti::detalhe::argumentos<P...>(a, std::index_sequence_for<P...>{}));
             });
         return *this;
     }
@@ -735,7 +766,11 @@ public:
     {
         auto* classe = new TClasse(nomeQualificado, pai, typeid(T),
                                    [](TObject* o) -> void* { return dynamic_cast<T*>(o); });
-        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+        if constexpr (Rtti::detalhe::interfaceado<T>) {
+            if constexpr (!std::is_abstract_v<T>) {
+                classe->fFabrica = []() -> TObject* { return Rtti::detalhe::novoInterfaceadoEmBranco<T>(); };
+            }
+        } else if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
             classe->fFabrica = []() -> TObject* {
                 T* o = new T();
                 if constexpr (requires { o->inicializar(); }) {

@@ -6,6 +6,35 @@
 #include "UAnotacao.h"
 #include "URtti.h"
 
+// A service object: an interfaced base registered like any class.
+class TServicoTeste : public TObject, public TObjetoInterface {
+    KESTRO_CLASSE(TServicoTeste)
+public:
+    void Create(const QString& nome) { fNome = nome + QStringLiteral(" (criado)"); }
+    QString fNome;
+    int inicializacoes = 0;
+    static inline int finalizacoes = 0;
+
+protected:
+    void inicializar() override
+    {
+        TObjetoInterface::inicializar();
+        ++inicializacoes;
+        fNome = QStringLiteral("em branco");
+    }
+    void finalizar() override
+    {
+        ++finalizacoes;
+        TObjetoInterface::finalizar();
+    }
+};
+
+KESTRO_DESCREVER(TServicoTeste, "UServicoTeste.TServicoTeste", TObject)
+{
+    c.campo("fNome", &TServicoTeste::fNome);
+    c.construtor<QString>("Create");
+}
+
 namespace {
 
 // Field names of a class and its ancestors, from the top-most down.
@@ -201,4 +230,25 @@ TEST(Rtti, RegistroPreenchidoCampoACampoPeloNome)
     EXPECT_TRUE(info.chave);
     EXPECT_EQ(tipo->getCampo(QStringLiteral("tamanho"))->getValor(valor).getInt64(), 18);
     EXPECT_EQ(tipo->getCampo(QStringLiteral("inexistente")), nullptr);
+}
+
+TEST(Rtti, ClasseInterfaceadaSegueOProtocoloDaBase)
+{
+    const TClasse* classe = Rtti::getClasse(QStringLiteral("UServicoTeste.TServicoTeste"));
+    ASSERT_NE(classe, nullptr);
+    TServicoTeste::finalizacoes = 0;
+    TObject* branco = classe->novaInstancia();
+    auto* servico = dynamic_cast<TServicoTeste*>(branco);
+    ASSERT_NE(servico, nullptr);
+    EXPECT_EQ(servico->inicializacoes, 1);
+    EXPECT_EQ(servico->fNome, QStringLiteral("em branco"));  // no Create for the blank instance
+    delete branco;
+    EXPECT_EQ(TServicoTeste::finalizacoes, 1);
+
+    const TValor args[] = {TValor::de(QStringLiteral("NF-e"))};
+    std::unique_ptr<TObject> criado(classe->criar(QStringLiteral("Create"), args));
+    EXPECT_EQ(dynamic_cast<TServicoTeste*>(criado.get())->inicializacoes, 1);
+    EXPECT_EQ(classe->getCampo("fNome")->getValor(criado.get()).getTexto(), QStringLiteral("NF-e (criado)"));
+    criado.reset();
+    EXPECT_EQ(TServicoTeste::finalizacoes, 2);
 }
