@@ -601,9 +601,7 @@ void TPaginaConfiguracaoManifesto::verificarConfiguracaoManifesto(TLinhaManifest
         alterou = true;
     }
     if (alterou) {
-        TObjectHelper::executarMetodoSincronizado([this] {
-            fPagina->atualizarDiretorios();
-            emit fBanco.diretoriosAlterados();
-        });
+        // the folder list of the configuration page reads the table again
+        TObjectHelper::executarMetodoSincronizado([this] { emit fBanco.diretoriosAlterados(); });
     }
 }

@@ -114,8 +114,6 @@ public:
     // The rows, the edit buffer, the radio item or the page state changed.
     virtual void atualizarPaginaManifesto() {}
     virtual void focarCampoManifesto(TCampoManifesto campo) { (void)campo; }
-    // The folder list of the configuration page must be read again (row -1 changed).
-    virtual void atualizarDiretorios() {}
 };
 
 // The "Manifesto" tab of the configuration page without its widgets: the list of

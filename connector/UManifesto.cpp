@@ -92,6 +92,10 @@ void TBuscaManifesto::btnInterromperCertificadoClick()
         fInterrompido = true;
     }
     fEstado.manifestoAtivado = false;
+    std::lock_guard trava(fTravaMotor);
+    if (fMotor != nullptr) {
+        fMotor->setInterromperProcesso(true);
+    }
 }
 
 void TBuscaManifesto::memo(const QString& linha)
@@ -171,8 +175,20 @@ void TBuscaManifesto::processarLinha(TLinhaManifesto& linha)
     if (aoCriarMotor) {
         aoCriarMotor(motor);
     }
-    buscar(motor, linha, tdNFe);
-    buscar(motor, linha, tdCTe);
+    {
+        std::lock_guard trava(fTravaMotor);
+        fMotor = &motor;
+    }
+    try {
+        buscar(motor, linha, tdNFe);
+        buscar(motor, linha, tdCTe);
+    } catch (...) {
+        std::lock_guard trava(fTravaMotor);
+        fMotor = nullptr;
+        throw;
+    }
+    std::lock_guard trava(fTravaMotor);
+    fMotor = nullptr;
 }
 
 void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TTipoDocumento tipo)
@@ -186,6 +202,10 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
             gravado = nsu;
         }
     };
+    const QString cancelada = CANCELADA + (nfe ? QStringLiteral("Busca de NF-e.") : QStringLiteral("Busca de CT-e."));
+    if (!fEstado.manifestoAtivado) {
+        throw EErro(cancelada);
+    }
     qint64 nsu = 0;
     // the engine reports a failure of the callback behind its own words; the memo tells the cause
     std::exception_ptr falhaCallback;
@@ -195,7 +215,7 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
             [&](const TManifesto::TProcessamento& p) {
                 try {
                     if (!fEstado.manifestoAtivado) {
-                        throw EErro(CANCELADA + (nfe ? QStringLiteral("Busca de NF-e.") : QStringLiteral("Busca de CT-e.")));
+                        throw EErro(cancelada);
                     }
                     if (!p.documento) {
                         return;   // the engine's notice of a TLS change
@@ -218,6 +238,10 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
             std::rethrow_exception(falhaCallback);
         }
         throw;
+    }
+    // an interrupted walk may have stopped inside an answer: nothing more is stored
+    if (!fEstado.manifestoAtivado) {
+        throw EErro(cancelada);
     }
     // the walk ended normally, so its last answer was processed whole, also when
     // none of its items reached the callback (events only, nothing new)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QString>
 #include <QStringList>
@@ -91,4 +92,8 @@ private:
     bool fInterromperHabilitado = false;
     std::shared_ptr<TTarefa> fTarefa;
     std::atomic_bool fInterrompido{false};
+    // The engine of the row being handled, so that an interruption also stops its
+    // walk between answers that bring no document.
+    std::mutex fTravaMotor;
+    TManifesto* fMotor = nullptr;
 };

@@ -373,6 +373,22 @@ TEST_F(ManifestoBuscaTeste, InterromperParaNoProximoDocumentoComONsuDoQueFoiFeit
     EXPECT_EQ(QDir(pastaNFe()).entryList(QDir::Files).size(), 9);
 }
 
+TEST_F(ManifestoBuscaTeste, InterromperAntesDaDistribuicaoNaoConsultaNada)
+{
+    const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"), {}, QDate(2024, 3, 1), 5, 6);
+    fObservador.aoAdicionar = [this](const QString& texto) {
+        if (texto.startsWith(QStringLiteral("Iniciando busca"))) {
+            fBusca->btnInterromperCertificadoClick();
+        }
+    };
+    rodar();
+    EXPECT_EQ(fObservador.linhas.mid(fObservador.linhas.size() - 2),
+              (QStringList{"Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Busca de NF-e.\"",
+                           "Busca por manifesto interrompida pelo usuário."}));
+    EXPECT_TRUE(fDfe.requisicoes().isEmpty());
+    EXPECT_EQ(nsus(linha), std::make_pair(qint64(5), qint64(6)));
+}
+
 TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
 {
     const QString fora = chave(1), cancelada = chave(2), duplicada = chave(3), boa = chave(4);

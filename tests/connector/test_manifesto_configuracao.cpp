@@ -59,7 +59,6 @@ class PaginaTeste : public IPaginaManifesto {
 public:
     QList<C> focos;
     int atualizacoes = 0;
-    int diretorios = 0;
     void atualizarPaginaManifesto() override { ++atualizacoes; }
     void focarCampoManifesto(TCampoManifesto campo) override
     {
@@ -67,7 +66,6 @@ public:
             focos.append(campo);
         }
     }
-    void atualizarDiretorios() override { ++diretorios; }
 };
 
 class ManifestoConfiguracaoTeste : public ::testing::Test {
@@ -499,15 +497,16 @@ TEST_F(VerificarConfiguracaoTeste, LinhaMenosUmDaPastaManifestoEInscricaoDaEmpre
 
     // missing: inserted; another folder: replaced; the same in another case: kept
     EXPECT_EQ(caminhoDiretorio(), pasta);
-    EXPECT_EQ(fTela.diretorios, 1);
+    int avisos = 0;
+    QObject::connect(fConexao.get(), &TBancoLocalConnect::diretoriosAlterados, [&avisos] { ++avisos; });
     fBanco.executar(QStringLiteral("update diretorio set caminho = '/outra/' where id = -1"));
     verificar(linha);
     EXPECT_EQ(caminhoDiretorio(), pasta);
-    EXPECT_EQ(fTela.diretorios, 2);
+    EXPECT_EQ(avisos, 1);
     fBanco.executar(QStringLiteral("update diretorio set caminho = :C where id = -1"), {{"C", pasta.toUpper()}});
     verificar(linha);
     EXPECT_EQ(caminhoDiretorio(), pasta.toUpper());
-    EXPECT_EQ(fTela.diretorios, 2);
+    EXPECT_EQ(avisos, 1);
     EXPECT_EQ(fBanco.valor(QStringLiteral("select count(*) from diretorio")).toInt(), 1);
 
     // a store certificate that is not connected
