@@ -382,4 +382,20 @@ TEST_F(ManifestoMotorTeste, InscricaoDePessoaVaiNoElementoCpfEBaseDiferenteEhRec
     }
 }
 
+TEST_F(ManifestoMotorTeste, NsuAcimaDe32BitsSegueInteiro)
+{
+    const qint64 grande = 5000000000LL;  // above 2^32
+    QJsonObject paginas{{QString::number(grande), pagina(138, grande + 2, grande + 2,
+                                                           QJsonArray{doc(grande + 1, "resNFe_v1.01.xsd", resNFe(chave(50)))})}};
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
+    auto m = motor();
+    qint64 ultimo = 0;
+    const auto documentos =
+        m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) { ultimo = p.ultimoNsu; }, grande);
+    ASSERT_EQ(documentos.size(), 1);
+    EXPECT_EQ(documentos[0]->getNsu(), grande + 1);
+    EXPECT_EQ(ultimo, grande + 2);
+    EXPECT_EQ(consultas("ultNSU"), QStringList{"000005000000000"});
+}
+
 }  // namespace
