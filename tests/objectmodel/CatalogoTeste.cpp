@@ -65,6 +65,9 @@ std::shared_ptr<TCatalogoTeste> novoCatalogoEntidades()
         c->adicionarColuna("PRODUTO", coluna, 10, 0, QByteArray(coluna) == "ID");
     }
     c->adicionarColuna("CATEGORIA", "NOME_CATEGORIA", 40);
+    c->adicionarColuna("ITEM_TESTE", "NUMERO", 0, 0, true);
+    c->adicionarColuna("ITEM_TESTE", "ID_EMPRESA", 0, 0, false, true);
+    c->adicionarColuna("ITEM_TESTE", "OBSERVACAO");
     // the manufacturer is referenced by its company name, not by its key
     c->adicionarLigacao("PRODUTO", "EMPRESA", "ID_FABRICANTE", "RAZAO_SOCIAL");
     return c;

@@ -35,7 +35,7 @@ private:
     QHash<QPair<QString, QString>, std::vector<TCampoLigacao>> fLigacoes;
 };
 
-// The catalogue of the test entities (tables PESSOA, CLIENTE, EMPRESA, PRODUTO).
+// The catalogue of the test entities (tables PESSOA, CLIENTE, EMPRESA, PRODUTO, ITEM_TESTE).
 std::shared_ptr<TCatalogoTeste> novoCatalogoEntidades();
 
 // Hands out one catalogue per configuration name; "PRINCIPAL" is the default.

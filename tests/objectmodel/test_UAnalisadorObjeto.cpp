@@ -32,6 +32,37 @@ public:
     QString fDescricao;
 };
 
+// Keys and columns only as the catalogue has them: no key annotation at all.
+class TItemTeste : public TObject {
+    KESTRO_CLASSE(TItemTeste)
+public:
+    qint32 fNumero = 0;
+    TEmpresaTeste* fEmpresa = nullptr;
+    QString fObservacao;
+    QString fRascunho;  // the table has no such column
+};
+
+// Read from a stored procedure: its members are persisted without columns.
+class TSaldoTeste : public TObject {
+    KESTRO_CLASSE(TSaldoTeste)
+public:
+    double fSaldo = 0;
+};
+
+KESTRO_DESCREVER(TItemTeste, "UProdutoTeste.TItemTeste", TObject)
+{
+    c.campo("fNumero", &TItemTeste::fNumero);
+    c.campo("fEmpresa", &TItemTeste::fEmpresa);
+    c.campo("fObservacao", &TItemTeste::fObservacao, BlobString());
+    c.campo("fRascunho", &TItemTeste::fRascunho);
+}
+
+KESTRO_DESCREVER(TSaldoTeste, "UProdutoTeste.TSaldoTeste", TObject)
+{
+    c.anotar(TipoProcedure("EMPRESA;DATA", "SP_SALDO"));
+    c.campo("fSaldo", &TSaldoTeste::fSaldo);
+}
+
 KESTRO_DESCREVER(TProdutoTeste, "UProdutoTeste.TProdutoTeste", TObject)
 {
     c.anotar(NomeBanco("PRODUTO"), Join("CATEGORIA", "CAT", TTipoLigacao::tlLeft, "CAT.ID = PRODUTO.ID_CATEGORIA"));
@@ -154,6 +185,29 @@ TEST_F(Analisador, ColunasChavesETabelas)
         EXPECT_EQ(TAnalisador::getNomeBancoPadrao(nome, false), coluna) << qPrintable(nome);
     }
     EXPECT_EQ(TAnalisador::getNomeBancoPadrao("empresa", true), QStringLiteral("ID_EMPRESA"));
+}
+
+TEST_F(Analisador, ChavesEColunasDoCatalogo)
+{
+    const TAnalisador* a = TAnalisador::getInstancia<TItemTeste>();
+    EXPECT_EQ(a->getNomeTabela(), QStringLiteral("ITEM_TESTE"));
+    EXPECT_EQ(nomes(a->listarAtributosChavePrimaria()), (QStringList{"Numero"}));
+    EXPECT_TRUE(a->getAtributo("empresa")->isChaveEstrangeira());
+    EXPECT_FALSE(a->getAtributo("observacao")->isTransiente());
+    EXPECT_TRUE(a->getAtributo("rascunho")->isTransiente());
+    EXPECT_EQ(a->getCamposPersistencia(), (QStringList{"NUMERO", "ID_EMPRESA", "OBSERVACAO"}));
+    EXPECT_EQ(a->getAtributo("observacao")->getTipoField(), Conversoes::TTipoCampo::Blob);
+    EXPECT_EQ(a->getAtributo("numero")->getTipoField(), Conversoes::TTipoCampo::Inteiro);
+    EXPECT_EQ(a->getAtributo("observacao")->getInfoCampo().nomeCampo, QStringLiteral("OBSERVACAO"));
+    // the key of a blank item is missing on save
+    TItemTeste item;
+    EXPECT_FALSE(TAnalisador::isInformadoChavePrimaria(&item));
+    item.fNumero = 4;
+    EXPECT_TRUE(TAnalisador::isInformadoChavePrimaria(&item));
+
+    const TAnalisador* saldo = TAnalisador::getInstancia<TSaldoTeste>();
+    EXPECT_FALSE(saldo->getAtributo("saldo")->isTransiente());
+    EXPECT_EQ(saldo->getAnotacao<TipoProcedure>()->getParametros(), (QStringList{"EMPRESA", "DATA"}));
 }
 
 TEST_F(Analisador, TitulosEListasDeExibicao)
