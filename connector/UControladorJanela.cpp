@@ -285,14 +285,7 @@ void TControladorJanela::executarInicializacao()
 
     fBancoArquivo.abrir(PastaPrograma::arquivo(TBancoLocalConnect::NOME_BANCO_SQLITE()));
 
-    bool executado = false;
-    const ContaVinculo::TVinculo vinculo = ContaVinculo::buscarInserirHashBancoDados(
-        fNavegador, fBanco, fEstado, *this, fTela.inscricaoCliente, fTela.inscricaoEmissor, fTela.nomeEmpresa,
-        &executado);
-    if (executado) {
-        mostrarVinculo(vinculo);
-        fTmrIntervalo->setAtivo(true);
-    }
+    buscarInserirHashBancoDados();
 
     fEnviados->atualizar();
     fLog->atualizar();
@@ -362,6 +355,18 @@ void TControladorJanela::mostrarVinculo(const ContaVinculo::TVinculo& vinculo)
     fTela.nomeCliente = vinculo.lblNomeCliente;
     fTela.nomeEmissor = vinculo.lblNomeEmissor;
     alterado();
+}
+
+void TControladorJanela::buscarInserirHashBancoDados()
+{
+    bool executado = false;
+    const ContaVinculo::TVinculo vinculo = ContaVinculo::buscarInserirHashBancoDados(
+        fNavegador, fBanco, fEstado, *this, fTela.inscricaoCliente, fTela.inscricaoEmissor, fTela.nomeEmpresa,
+        &executado);
+    if (executado) {
+        mostrarVinculo(vinculo);
+        fTmrIntervalo->setAtivo(true);
+    }
 }
 
 void TControladorJanela::atualizarListaEmpresas()
@@ -544,14 +549,7 @@ void TControladorJanela::btnConfiguracaoValidarClick()
     if (!validacao.confirmado) {
         return;
     }
-    bool executado = false;
-    const ContaVinculo::TVinculo vinculo = ContaVinculo::buscarInserirHashBancoDados(
-        fNavegador, fBanco, fEstado, *this, fTela.inscricaoCliente, fTela.inscricaoEmissor, fTela.nomeEmpresa,
-        &executado);
-    if (executado) {
-        mostrarVinculo(vinculo);
-        fTmrIntervalo->setAtivo(true);
-    }
+    buscarInserirHashBancoDados();
     atualizarListaEmpresas();
 }
 

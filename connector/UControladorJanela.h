@@ -246,6 +246,8 @@ private:
     void executarInicializacao();
     void instalarBancoDeDados();
     void mostrarVinculo(const ContaVinculo::TVinculo& vinculo);
+    // The stored hash takes over (or a first binding is stored) and the countdown starts.
+    void buscarInserirHashBancoDados();
     void atualizarListaEmpresas();
     void mostrarStatus();
     void mostrarTimer();

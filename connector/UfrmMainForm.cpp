@@ -28,6 +28,7 @@
 #include "UPastaPrograma.h"
 #include "UfrmKestroConnectCarregando.h"
 #include "UfrmKestroConnectFeedback.h"
+#include "UfrmManifesto.h"
 #include "mcDateEdit.h"
 #include "mcEdit.h"
 #include "mcMaskEdit.h"
@@ -396,10 +397,8 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lCadastro->setColumnStretch(2, 1);
     pgcConfiguracao->addTab(cadastro, QStringLiteral("Cadastro"));
 
-    // "Manifesto": the manifest configuration is placed here by its own page
-    pnlManifestoConfiguracao = new QWidget;
-    pnlManifestoConfiguracao->setObjectName(QStringLiteral("pnlManifestoConfiguracao"));
-    new QVBoxLayout(pnlManifestoConfiguracao);
+    // "Manifesto": the manifest rows, shown by their own page
+    pnlManifestoConfiguracao = new TfrmConfiguracaoManifesto(fControlador->paginaManifesto());
     pgcConfiguracao->addTab(pnlManifestoConfiguracao, QStringLiteral("Manifesto"));
 
     // "Gerenciamento"
