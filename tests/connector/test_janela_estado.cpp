@@ -11,6 +11,9 @@
 #include <QFileInfo>
 
 #include <unistd.h>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include "ProxyTcp.h"
 #include "RelogioManual.h"
 #include "UArquivoIni.h"
+#include "UArquivos.h"
 #include "UConectividade.h"
 #include "UControladorJanela.h"
 #include "UErroAplicacao.h"
@@ -29,6 +33,8 @@
 #include "UInstalacao.h"
 #include "UInstanciaUnica.h"
 #include "UPrograma.h"
+#include "UfrmKestroConnectCarregando.h"
+#include "UfrmMainForm.h"
 #include "UTarefas.h"
 
 namespace {
@@ -57,7 +63,12 @@ protected:
         Instalacao::gravar(Instalacao::SERVIDOR_SERVICO,
                            QStringLiteral("127.0.0.1:%1").arg(TProxyTcp::portaLivre()));
     }
-    void TearDown() override { Dialogos::instalar(nullptr); }
+    void TearDown() override
+    {
+        Dialogos::instalar(nullptr);
+        // the error handler's log lines are written in the background into the program folder
+        Arquivos::aguardarEscrita(5000);
+    }
 
     std::unique_ptr<TControladorJanela> novo()
     {
@@ -371,6 +382,67 @@ TEST_F(JanelaEstado, PastaDaTravaSemXdgRuntimeDirEPrivadaDoUsuario)
     if (!anterior.isEmpty()) {
         qputenv("XDG_RUNTIME_DIR", anterior);
     }
+}
+
+TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    auto* status = janela.findChild<QLabel*>(QStringLiteral("pnlStatusView"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Desativado"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+              QStringLiteral("Kestro Connect - Painel de envio"));
+
+    c.estado().sistemaOnline = true;
+    c.estado().podePausar = true;
+    c.tmrIntervalo().setAtivo(true);
+    relogio.avancar(1000);
+    EXPECT_EQ(status->text(), QStringLiteral("Ativado"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTimer"))->text(), QStringLiteral("29:59"));
+
+    janela.findChild<QPushButton*>(QStringLiteral("btnBuscarAgora"))->click();
+    EXPECT_EQ(c.getTempoEnvio(), 1798);
+
+    // a double click on the status panel pauses
+    const QPointF centro(status->width() / 2.0, status->height() / 2.0);
+    QMouseEvent duplo(QEvent::MouseButtonDblClick, centro, status->mapToGlobal(centro), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(status, &duplo);
+    EXPECT_TRUE(c.estado().pausado);
+    relogio.avancar(1000);
+    EXPECT_EQ(status->text(), QStringLiteral("Pausado"));
+
+    // never smaller than 640 x 480
+    janela.resize(300, 200);
+    EXPECT_GE(janela.width(), 640);
+    EXPECT_GE(janela.height(), 480);
+
+    // the waiting window follows the state
+    c.criaAguardandoConnect(QStringLiteral("Realizando carregamento inicial..."));
+    auto espera = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<TfrmKestroConnectCarregando*>(w); f != nullptr && f->isVisible()) {
+                return f;
+            }
+        }
+        return static_cast<TfrmKestroConnectCarregando*>(nullptr);
+    };
+    ASSERT_NE(espera(), nullptr);
+    EXPECT_EQ(espera()->descricao(), QStringLiteral("Realizando carregamento inicial..."));
+    EXPECT_EQ(espera()->windowTitle(), QStringLiteral("Carregando"));
+    c.destroiAguardandoConnect();
+    EXPECT_EQ(espera(), nullptr);
+
+    // No to the close question keeps everything running; Yes closes
+    dialogos->resposta = Dialogos::TResposta::Nao;
+    janela.close();
+    EXPECT_FALSE(c.isEncerrado());
+    EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    dialogos->resposta = Dialogos::TResposta::Sim;
+    janela.close();
+    EXPECT_TRUE(c.isEncerrado());
+    EXPECT_FALSE(c.tmrIntervalo().isAtivo());
 }
 
 }  // namespace
