@@ -1,8 +1,15 @@
 #include "UCicloEnvio.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -78,6 +85,133 @@ QString megabytes(double valor)
     }
     return texto;
 }
+
+}  // namespace
+
+// One zip of the scan: made off the scan's thread while the next files are read.
+struct TCicloEnvio::TZipPendente {
+    QString caminhoZip;
+    QString nomeEntrada;
+    QByteArray bytes;
+    QVariantList valores;   // the pending row; ID and TAMANHO are set when it is appended
+    QString erro;
+    bool feito = false;
+};
+
+// Zipping is most of the scan's work on new files, so it runs beside the reading:
+// up to two helper threads take the zips in order; when they fall behind, the
+// scan's own thread takes the oldest waiting ones, so the scan never waits on a
+// helper to start. Rows are handed back in the order the files were read.
+class TCicloEnvio::TFilaCompactacao {
+public:
+    TFilaCompactacao()
+    {
+        const int ajudantes = std::clamp(QThread::idealThreadCount() - 1, 1, AJUDANTES_MAXIMO);
+        for (int i = 0; i < ajudantes; ++i) {
+            fAjudantes.emplace_back([this]() { trabalhar(); });
+        }
+    }
+    ~TFilaCompactacao()
+    {
+        {
+            std::lock_guard trava(fTrava);
+            fFim = true;
+            fEspera.clear();
+        }
+        fSinal.notify_all();
+        for (std::thread& ajudante : fAjudantes) {
+            ajudante.join();
+        }
+    }
+
+    void agendar(std::shared_ptr<TZipPendente> zip)
+    {
+        std::unique_lock trava(fTrava);
+        fOrdem.push_back(zip);
+        fEspera.push_back(std::move(zip));
+        while (fEspera.size() > CAPACIDADE) {
+            executarMaisAntigo(trava);
+        }
+        trava.unlock();
+        fSinal.notify_all();
+    }
+
+    // The zips done at the head of the order; with `todos`, every zip (the
+    // scan's thread makes the ones still waiting).
+    std::vector<std::shared_ptr<TZipPendente>> prontos(bool todos)
+    {
+        std::vector<std::shared_ptr<TZipPendente>> lista;
+        std::unique_lock trava(fTrava);
+        while (!fOrdem.empty()) {
+            const std::shared_ptr<TZipPendente>& primeiro = fOrdem.front();
+            if (!primeiro->feito) {
+                if (!todos) {
+                    break;
+                }
+                if (!fEspera.empty() && fEspera.front() == primeiro) {
+                    executarMaisAntigo(trava);
+                } else {
+                    fSinal.wait(trava, [&]() { return primeiro->feito; });
+                }
+                continue;
+            }
+            lista.push_back(primeiro);
+            fOrdem.pop_front();
+        }
+        return lista;
+    }
+
+private:
+    static constexpr size_t CAPACIDADE = 8;
+    static constexpr int AJUDANTES_MAXIMO = 2;
+
+    static void compactar(TZipPendente& zip)
+    {
+        try {
+            Arquivos::compactar(zip.caminhoZip, {{zip.nomeEntrada, zip.bytes}});
+            zip.valores[5] = QString::number(fileSize(zip.caminhoZip));
+        } catch (const std::exception& e) {
+            zip.erro = mensagemDe(e);
+        }
+        zip.bytes.clear();
+    }
+
+    // Called with the lock held; releases it while zipping.
+    void executarMaisAntigo(std::unique_lock<std::mutex>& trava)
+    {
+        std::shared_ptr<TZipPendente> zip = fEspera.front();
+        fEspera.pop_front();
+        trava.unlock();
+        compactar(*zip);
+        trava.lock();
+        zip->feito = true;
+        fSinal.notify_all();
+    }
+
+    void trabalhar()
+    {
+        std::unique_lock trava(fTrava);
+        while (true) {
+            fSinal.wait(trava, [this]() { return fFim || !fEspera.empty(); });
+            if (fEspera.empty()) {
+                return;
+            }
+            executarMaisAntigo(trava);
+        }
+    }
+
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    std::deque<std::shared_ptr<TZipPendente>> fOrdem;    // every zip not yet handed back
+    std::deque<std::shared_ptr<TZipPendente>> fEspera;   // not yet started
+    bool fFim = false;
+    std::vector<std::thread> fAjudantes;
+};
+
+namespace {
+
+// The digests of every send record.
+constexpr const char* ARQUIVOS_ENVIADOS = "SELECT ARQUIVO_HASH FROM NOTA";
 
 }  // namespace
 
@@ -286,8 +420,21 @@ void TCicloEnvio::lerArquivos()
     fLinhasNovas.clear();
     fTotalArquivos = static_cast<int>(fArquivos.size());
     fUltimaTela.invalidate();
-    bool exibirErros = false;
-    naJanela([&]() { exibirErros = fJanela.isExibirErrosLeitura(); });
+    naJanela([this]() { fExibirErros = fJanela.isExibirErrosLeitura(); });
+    // the sent test of every file at once: NOTA does not change while the scan runs
+    // (the resend request ran before it, the upload comes after it)
+    fEnviados.clear();
+    TDataSet enviados;
+    fBanco.banco().consultar(QString::fromLatin1(ARQUIVOS_ENVIADOS), enviados);
+    const int colunaHash = enviados.indiceCampo(QStringLiteral("ARQUIVO_HASH"));
+    fEnviados.reserve(enviados.quantidadeRegistros());
+    for (int i = 0; i < enviados.quantidadeRegistros(); ++i) {
+        fEnviados.insert(enviados.valor(i, colunaHash).toString());
+    }
+    const auto semEnviados = qScopeGuard([this]() { fEnviados = {}; });
+    TFilaCompactacao fila;
+    fFila = &fila;
+    const auto semFila = qScopeGuard([this]() { fFila = nullptr; });
     for (int i = 0; i < fTotalArquivos; ++i) {
         atualizarTelaVarredura(i, i == 0);
         pausar();
@@ -296,14 +443,34 @@ void TCicloEnvio::lerArquivos()
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
-            naJanela([&]() { exibirErros = fJanela.isExibirErrosLeitura(); });
-            if (exibirErros) {
-                log(QStringLiteral("Erro leitura de arquivo: ") + mensagemDe(e));
-            }
+            erroLeitura(mensagemDe(e));
         }
+        coletarZips(false);
     }
+    coletarZips(true);
     if (fTotalArquivos > 0) {
         atualizarTelaVarredura(fTotalArquivos - 1, true);
+    }
+}
+
+void TCicloEnvio::erroLeitura(const QString& mensagem)
+{
+    naJanela([this]() { fExibirErros = fJanela.isExibirErrosLeitura(); });
+    if (fExibirErros) {
+        log(QStringLiteral("Erro leitura de arquivo: ") + mensagem);
+    }
+}
+
+void TCicloEnvio::coletarZips(bool todos)
+{
+    for (const std::shared_ptr<TZipPendente>& zip : fFila->prontos(todos)) {
+        if (!zip->erro.isEmpty()) {
+            erroLeitura(zip->erro);
+            continue;
+        }
+        zip->valores[0] = fNotas.quantidadeRegistros() + 1;
+        inserirCds(fNotas, NotasPendentes::CAMPOS(), zip->valores);
+        fLinhasNovas.append(zip->valores);
     }
 }
 
@@ -332,7 +499,7 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
     // further. Looked up first: on a folder of sent files this is nearly all the
     // work, and what a sent file holds was read and accepted when it was sent.
     const QString hash = Arquivos::md5Bytes(bytes);
-    if (fHashesCiclo.contains(hash) || fBanco.isArquivoProcessado(hash)) {
+    if (fHashesCiclo.contains(hash) || fEnviados.contains(hash)) {
         return;
     }
     const QString xml = textoDoXml(bytes);
@@ -352,26 +519,26 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
         nomeZip = Extracao::getNomeZipDistinto(nomeZip, hash);
     }
     const QString pastaZip = PastaPrograma::arquivo(PASTA_COMPACTADOS());
-    const QString caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
-    Arquivos::compactar(caminhoZip, {{info.fileName(), bytes}});
+    auto zip = std::make_shared<TZipPendente>();
+    zip->caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
+    zip->nomeEntrada = info.fileName();
+    zip->bytes = bytes;
+    zip->valores = QVariantList{0,   // ID, when the row is appended
+                                campos.chave,
+                                avaliacao.situacao == QLatin1String("1") ? QString() : campos.modelo,
+                                avaliacao.numero,
+                                avaliacao.dataEmissao,
+                                QString(),   // TAMANHO, once the zip is written
+                                zip->caminhoZip,
+                                avaliacao.situacao,
+                                hash,
+                                static_cast<int>(NotasPendentes::stHaEnviar),
+                                avaliacao.tipo,
+                                QString::number(bytes.size()),
+                                avaliacao.inscricao};
     fNomesZip.insert(nomeZip);
     fHashesCiclo.insert(hash);
-
-    const QVariantList valores{fNotas.quantidadeRegistros() + 1,
-                               campos.chave,
-                               avaliacao.situacao == QLatin1String("1") ? QString() : campos.modelo,
-                               avaliacao.numero,
-                               avaliacao.dataEmissao,
-                               QString::number(fileSize(caminhoZip)),
-                               caminhoZip,
-                               avaliacao.situacao,
-                               hash,
-                               static_cast<int>(NotasPendentes::stHaEnviar),
-                               avaliacao.tipo,
-                               QString::number(bytes.size()),
-                               avaliacao.inscricao};
-    inserirCds(fNotas, NotasPendentes::CAMPOS(), valores);
-    fLinhasNovas.append(valores);
+    fFila->agendar(std::move(zip));
 }
 
 // --- the upload ---

@@ -83,8 +83,13 @@ public:
 
 private:
     void executar(TTarefa& tarefa);
+    struct TZipPendente;
+    class TFilaCompactacao;
+
     void lerArquivos();
     void adicionarArquivo(const QString& arquivo);
+    void coletarZips(bool todos);
+    void erroLeitura(const QString& mensagem);
     void atualizarTelaVarredura(int indice, bool forcar);
     qint64 informarNota(int linha);
     void verificarPasta(const QString& aNomePasta);
@@ -113,11 +118,14 @@ private:
     // Scan state of the running cycle.
     QSet<QString> fNomesZip;         // zip names used in this cycle
     QSet<QString> fHashesCiclo;      // digests already in the pending list
+    QSet<QString> fEnviados;         // digests of NOTA, read as the scan starts
     TListaEmpresas fEmpresasCiclo;   // the state as the scan started
     QString fInscricaoCiclo;
     QDate fFiltroCiclo;
     QList<QVariantList> fLinhasNovas;   // rows not yet handed to the grid
     QElapsedTimer fUltimaTela;
+    TFilaCompactacao* fFila = nullptr;   // the zips of the running scan
+    bool fExibirErros = false;
     int fTotalArquivos = 0;
 
     std::shared_ptr<TTarefa> fTarefa;
