@@ -610,7 +610,7 @@ void TFrmMainForm::mostrar()
     lblTempoEnvio->setText(t.tempoEnvio);
     lblEnviadosIndice->setText(QString::number(fControlador->getNfeIndice()));
 
-    fBandeja->setSistemaPodeMinimizar(fControlador->isSistemaPodeMinimizar());
+    fBandeja->setSistemaPodeMinimizar(podeEsconder());
     mostrarAguardando();
 }
 
@@ -644,6 +644,13 @@ void TFrmMainForm::pnlReportarErroClick()
     TfrmKestroConnectFeedback::abrir(
         this, estado.getIdOnline(), lblNomeCliente->text(), lblNomeEmissor->text(),
         [c](const QString& texto) { c->criaAguardandoConnect(texto); }, [c] { c->destroiAguardandoConnect(); });
+}
+
+bool TFrmMainForm::podeEsconder() const
+{
+    // without a notification area a hidden window could not be brought back:
+    // it then stays minimised on the task bar
+    return fControlador->isSistemaPodeMinimizar() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool TFrmMainForm::isJanelaVisivel() const
@@ -729,7 +736,7 @@ bool TFrmMainForm::eventFilter(QObject* objeto, QEvent* evento)
     }
     if (evento->type() == QEvent::WindowActivate && objeto == this) {
         fControlador->formActivate();
-        fBandeja->setSistemaPodeMinimizar(true);
+        fBandeja->setSistemaPodeMinimizar(podeEsconder());
     }
     return QWidget::eventFilter(objeto, evento);
 }

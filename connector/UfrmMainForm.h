@@ -68,6 +68,7 @@ private:
     void conectar();
     void pintarCabecalho(const QString& cor);
     void mostrarAguardando();
+    bool podeEsconder() const;
 
     std::unique_ptr<TControladorJanela> fControlador;
     TBandeja* fBandeja = nullptr;
