@@ -135,6 +135,10 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     EXPECT_EQ(QFile::permissions(banco()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     EXPECT_EQ(primeiro.state(), QProcess::Running);
+    // bound: the program starts with the user's session, from where it stands
+    QFile entrada(pasta.raiz() + QStringLiteral("/config/autostart/Kestro-Connect.desktop"));
+    ASSERT_TRUE(entrada.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entrada.readAll()).contains(programa));
 
     // a second start: the message, and not one request to the service or storage
     QThread::msleep(200);
