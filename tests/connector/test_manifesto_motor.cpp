@@ -163,7 +163,8 @@ TEST_F(ManifestoMotorTeste, ConsultaPorChaveECienciaAssinadaVerificam)
         {{"porChave", QJsonObject{{c, pagina(138, 0, 0, QJsonArray{doc(9, "resNFe_v1.01.xsd", resNFe(c))})}}},
          {"eventos", QJsonObject{{c, QJsonObject{{"cStat", 135}, {"xMotivo", "Evento registrado e vinculado a NF-e"}}},
                                  {chave(10), QJsonObject{{"cStat", 573}, {"xMotivo", "Duplicidade de evento"}}},
-                                 {chave(11), QJsonObject{{"cStat", 596}, {"xMotivo", "Evento fora de prazo"}}}}}});
+                                 {chave(11), QJsonObject{{"cStat", 596}, {"xMotivo", "Evento fora de prazo"}}},
+                                 {chave(13), QJsonObject{{"cStat", 650}, {"xMotivo", "NF-e cancelada"}}}}}});
     auto m = motor();
     TDocumento documento;
     documento.setChave(c);
@@ -178,13 +179,18 @@ TEST_F(ManifestoMotorTeste, ConsultaPorChaveECienciaAssinadaVerificam)
     EXPECT_EQ(cStat, 135);
     EXPECT_EQ(documento.getSituacaoManifesto(), tsmManifestado);
 
-    const std::pair<int, bool> outros[] = {{10, true}, {11, false}};  // 573 counts as manifested; 596 does not
-    for (const auto& [n, esperado] : outros) {
+    // 573 counts as manifested; 596 and 650 do not
+    const std::tuple<int, bool, int, QString> outros[] = {{10, true, 573, "Duplicidade de evento"},
+                                                          {11, false, 596, "Evento fora de prazo"},
+                                                          {13, false, 650, "NF-e cancelada"}};
+    for (const auto& [n, esperado, codigo, motivo] : outros) {
         EXPECT_EQ(m->manifestar(chave(n), teManifDestCiencia, cStat, mensagem), esperado) << n;
+        EXPECT_EQ(cStat, codigo);
+        EXPECT_EQ(mensagem, motivo);
     }
 
     const QStringList eventos = fServico.eventos();
-    ASSERT_EQ(eventos.size(), 3);
+    ASSERT_EQ(eventos.size(), 4);
     for (const QString& arquivo : eventos) {
         QString saida;
         EXPECT_TRUE(ServicoDfeTeste::verificarAssinatura(arquivo, saida)) << saida.toStdString();
@@ -205,7 +211,7 @@ TEST_F(ManifestoMotorTeste, ConsultaPorChaveECienciaAssinadaVerificam)
     cte.setChave(chave(12, QStringLiteral("57")));
     EXPECT_FALSE(m->manifestar(cte, teManifDestCiencia, cStat, mensagem));
     EXPECT_EQ(cte.getMotivo(), QStringLiteral("Manifestação para CTe não implementada."));
-    EXPECT_EQ(fServico.eventos().size(), 3);
+    EXPECT_EQ(fServico.eventos().size(), 4);
 }
 
 TEST_F(ManifestoMotorTeste, CertificadoDeOutraAcOuVencidoEhRecusado)
