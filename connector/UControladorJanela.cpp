@@ -184,6 +184,7 @@ void TControladorJanela::formShow()
     fEstado.setVersaoSistema(versao);
     fTela.versao = versao;
     fTela.abaPrincipal = TTela::abEmProcesso;
+    ++fTela.selecao;
     alterado();
     if (verificarConexaoInternet()) {
         inicializar();
@@ -276,6 +277,7 @@ void TControladorJanela::executarInicializacao()
         QFile::remove(batch);
     }
     fTela.abaConfiguracao = TTela::acCadastro;
+    ++fTela.selecao;
     alterado();
 
     instalarBancoDeDados();
@@ -336,6 +338,7 @@ void TControladorJanela::mostrarVinculo(const ContaVinculo::TVinculo& vinculo)
     fBanco.setVersaoSqliteOnline(fEstado.getVersaoSqliteOnline());
     if (!vinculo.vinculado) {
         fTela.pagina = TTela::pgConfiguracao;
+        ++fTela.selecao;
         alterado();
         return;
     }
@@ -352,6 +355,7 @@ void TControladorJanela::mostrarVinculo(const ContaVinculo::TVinculo& vinculo)
     fTela.empresasAdicionaisHabilitadas = !fTela.hash.isEmpty();
     ajustarMascaras();
     fTela.pagina = TTela::pgPrincipal;
+    ++fTela.selecao;
     fTela.nomeCliente = vinculo.lblNomeCliente;
     fTela.nomeEmissor = vinculo.lblNomeEmissor;
     alterado();
@@ -674,6 +678,12 @@ void TControladorJanela::ckbGerenciarNfeClick(bool marcado)
 void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
 {
     Dialogos::informacao(TBancoLocalConnect::TEXTO_AJUDA_GERENCIAMENTO(), QStringLiteral("Gerenciar registros de notas"));
+}
+
+void TControladorJanela::edtIntervaloManifestoChange(int minutos)
+{
+    fTela.intervaloManifesto = qMax(1, minutos);
+    fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(fTela.intervaloManifesto);
 }
 
 // --- settings ---

@@ -41,6 +41,9 @@ struct TTela {
     TPagina pagina = pgPrincipal;
     TAbaPrincipal abaPrincipal = abEmProcesso;
     TAbaConfiguracao abaConfiguracao = acCadastro;
+    // Grows each time the program selects a page or tab: the window applies the
+    // selection only then, so the user's own choice between two changes stays.
+    quint32 selecao = 0;
     QString tituloEmProcesso;             // "Em processo" / "Em processo (n)"
 
     // The waiting window ("Carregando"), shown while `aguardando` is set.
@@ -213,6 +216,8 @@ public:
     void ckbExibirErrosLeituraClick(bool marcado);
     void ckbGerenciarNfeClick(bool marcado);
     void btnConfiguracaoGerenciamentoNfeHelpClick();
+    // " Intervalo para o manifesto (minutos)".
+    void edtIntervaloManifestoChange(int minutos);
 
     // The program's INI file ("kestroconnect.ini", section "config").
     static QString dadosGerais(TDadosGeraisOperacao aOperacao, TDadosGeraisCampo aCampo, const QString& aValor);

@@ -128,6 +128,9 @@ TFrmMainForm::~TFrmMainForm()
     fControlador->encerrar();
     fControlador->setAcoes(nullptr);
     fControlador->buscaManifesto().setObservador(nullptr);
+    frmAguardando.reset();
+    // the widgets go while the controller they show (models, manifest page) is still there
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void TFrmMainForm::montarCabecalho(QWidget* pai)
@@ -446,7 +449,7 @@ void TFrmMainForm::conectar()
     connect(btnInterromperBusca, &QPushButton::clicked, this,
             tratado([c] { c->buscaManifesto().btnInterromperCertificadoClick(); }));
     connect(edtIntervaloManifesto, &TmcSpinEdit::valueChanged, this, [c](qint64 minutos) {
-        ErroAplicacao::executar([&] { c->paginaManifesto().spnConfiguracaoIntervaloManifestoChange(static_cast<int>(minutos)); });
+        ErroAplicacao::executar([&] { c->edtIntervaloManifestoChange(static_cast<int>(minutos)); });
     });
 
     const std::pair<const char*, void (TControladorJanela::*)()> paginas[] = {
@@ -519,10 +522,12 @@ void TFrmMainForm::mostrar()
     lblVersao->setText(t.versao);
     lblNomeCliente->setText(t.nomeCliente);
     lblNomeEmissor->setText(t.nomeEmissor);
-    if (pagePrincipal->currentIndex() != t.pagina) {
+    if (t.selecao != fSelecaoMostrada) {
+        fSelecaoMostrada = t.selecao;
         pagePrincipal->setCurrentIndex(t.pagina);
+        pgcNotas->setCurrentIndex(t.abaPrincipal);
+        pgcConfiguracao->setCurrentIndex(t.abaConfiguracao);
     }
-    pgcConfiguracao->setCurrentIndex(t.abaConfiguracao);
     pgcNotas->setTabText(TTela::abEmProcesso, t.tituloEmProcesso);
 
     {

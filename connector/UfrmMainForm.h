@@ -74,6 +74,7 @@ private:
     TBandeja* fBandeja = nullptr;
     std::unique_ptr<TfrmKestroConnectCarregando> frmAguardando;
     bool fMostrado = false;
+    quint32 fSelecaoMostrada = 0;
 
     // header
     QFrame* pnlHeader = nullptr;

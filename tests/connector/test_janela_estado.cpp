@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -403,6 +404,12 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
 
     janela.findChild<QPushButton*>(QStringLiteral("btnBuscarAgora"))->click();
     EXPECT_EQ(c.getTempoEnvio(), 1798);
+
+    // the page the user chose stays while the countdown ticks
+    auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
+    paginas->setCurrentIndex(TTela::pgConfiguracao);
+    relogio.avancar(1000);
+    EXPECT_EQ(paginas->currentIndex(), TTela::pgConfiguracao);
 
     // a double click on the status panel pauses
     const QPointF centro(status->width() / 2.0, status->height() / 2.0);
