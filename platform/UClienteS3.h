@@ -41,7 +41,8 @@ public:
     explicit TClienteS3(TConexaoS3 conexao);
 
     const TConexaoS3& getConexao() const { return fConexao; }
-    // Time limit of one request in ms (0: only the connection and low-speed limits).
+    // Time limit of one request in ms (0, the default: only the connection and
+    // low-speed limits, so a large zip on a slow line is not cut).
     void setLimiteRequisicaoMs(int limite) { fLimiteMs = limite; }
 
     // The account's buckets. Raises EErro when the storage does not answer a list.
@@ -69,5 +70,5 @@ public:
 
 private:
     TConexaoS3 fConexao;
-    int fLimiteMs = 120000;
+    int fLimiteMs = 0;
 };
