@@ -213,6 +213,7 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
         motor.getDocumentos(
             tipo,
             [&](const TManifesto::TProcessamento& p) {
+                falhaCallback = nullptr;   // the engine may retry after a failure it took for a transport one
                 try {
                     if (!fEstado.manifestoAtivado) {
                         throw EErro(cancelada);

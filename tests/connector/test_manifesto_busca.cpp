@@ -459,6 +459,31 @@ TEST_F(ManifestoBuscaTeste, FalhaDeCertificadoFalhaSoALinhaEOFimDizQueHouveFalha
     EXPECT_EQ(nsus(boa).first, 2);
 }
 
+TEST_F(ManifestoBuscaTeste, ServicoForaDoArFalhaALinhaDepoisDasTentativas)
+{
+    // the first five NF-e queries are answered HTTP 500: the first row gives up after
+    // its TLS retries, the second finds the service back
+    fDfe.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"falhasHttp", 5}, {"maxNSU", 2}, {"paginas",
+        QJsonObject{{"0", pagina(138, 2, 2, {doc(2, "procNFe_v4.00.xsd", procNFe(chave(2)))})}}}}}}}});
+    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
+    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    const qint64 primeira = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+    const qint64 segunda = inserirLinha(PkiDfeTeste::bytes("legado.pfx"));
+
+    rodar();
+
+    const QStringList& memo = fObservador.linhas;
+    ASSERT_EQ(memo.size(), 6);
+    EXPECT_TRUE(memo.at(1).startsWith(QStringLiteral("Falha ao buscar os documentos \r\"Erro ao realizar a consulta: "
+                                                     "Erro HTTP 500")))
+        << memo.at(1).toStdString();
+    EXPECT_EQ(memo.at(3), "Verificando NFe " + aspas(chave(2)) + ".");
+    EXPECT_EQ(memo.last(), QStringLiteral("Busca por manifesto concluída com falha em 1 de 2 empresas."));
+    EXPECT_EQ(nsus(primeira).first, 0);
+    EXPECT_EQ(nsus(segunda).first, 2);
+    EXPECT_EQ(caminhosConsultados().count(QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx")), 6);
+}
+
 TEST_F(ManifestoBuscaTeste, SoComecaQuandoPermitido)
 {
     inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
