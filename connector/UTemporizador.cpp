@@ -13,10 +13,10 @@ TTemporizadorQt::~TTemporizadorQt() = default;
 void TTemporizadorQt::setAtivo(bool ativo)
 {
     TTemporizador::setAtivo(ativo);
-    if (ativo) {
-        fTimer->start();
-    } else {
+    if (!ativo) {
         fTimer->stop();
+    } else if (!fTimer->isActive()) {
+        fTimer->start();
     }
 }
 

@@ -19,8 +19,14 @@ public:
     TTemporizador& operator=(const TTemporizador&) = delete;
 
     bool isAtivo() const { return fAtivo; }
-    // Switching on (also when on already) starts a full interval.
-    virtual void setAtivo(bool ativo) { fAtivo = ativo; ++fGeracao; }
+    // Switching on starts a full interval; switching on a running timer changes nothing.
+    virtual void setAtivo(bool ativo)
+    {
+        if (ativo != fAtivo) {
+            fAtivo = ativo;
+            ++fGeracao;
+        }
+    }
     int getIntervalo() const { return fIntervaloMs; }
     // A new interval restarts a running timer, as the platform's timers do.
     virtual void setIntervalo(int ms)
