@@ -105,8 +105,8 @@ QString arquivoIni()
 int lerIntervaloMinutos()
 {
     const TArquivoIni ini(arquivoIni());
-    const qint64 minutos = ini.lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"),
-                                          INTERVALO_PADRAO_MINUTOS);
+    const qint64 minutos =
+        ini.lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), INTERVALO_PADRAO_MINUTOS);
     return minutos >= 1 && minutos <= 100000 ? static_cast<int>(minutos) : INTERVALO_PADRAO_MINUTOS;
 }
 
@@ -170,7 +170,8 @@ TPaginaConfiguracaoManifesto::TPaginaConfiguracaoManifesto(TBancoLocalConnect& b
 
 void TPaginaConfiguracaoManifesto::abrir()
 {
-    const qint64 atual = temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
+    const qint64 atual =
+        temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
     fBanco.banco().consultar(SQL_LISTA, fQuery);
     posicionar(atual);
     habilitaCampos();
@@ -281,8 +282,8 @@ void TPaginaConfiguracaoManifesto::btnAlterarConfiguracaoManifestoClick()
     fCertificadoPfx.clear();
     fQuery.editar();
     // the choice is not stored: a row with a PFX shows the file item
-    fItemCertificado = fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::PFX)).toByteArray().isEmpty() ? ITEM_ARMAZEM
-                                                                                                         : ITEM_PFX;
+    fItemCertificado =
+        fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::PFX)).toByteArray().isEmpty() ? ITEM_ARMAZEM : ITEM_PFX;
     const QString senha = QString::fromLatin1(ConfiguracaoManifesto::SENHA);
     fQuery.setValor(senha, ConfiguracaoManifesto::desembaralharSenha(fQuery.valor(senha).toString()));
     alterado();
@@ -296,8 +297,9 @@ void TPaginaConfiguracaoManifesto::btnExcluirConfiguracaoManifestoClick()
     if (!Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;
     }
-    fBanco.banco().executar(QStringLiteral("delete from configuracao_manifesto where rowid = :ROWID"),
-                            {{QStringLiteral("ROWID"), fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID))}});
+    fBanco.banco().executar(
+        QStringLiteral("delete from configuracao_manifesto where rowid = :ROWID"),
+        {{QStringLiteral("ROWID"), fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID))}});
     const int atual = fQuery.registroAtual();
     fBanco.banco().consultar(SQL_LISTA, fQuery);
     if (!fQuery.posicionar(qMin(atual, fQuery.quantidadeRegistros() - 1))) {
@@ -326,7 +328,7 @@ void TPaginaConfiguracaoManifesto::btnSelecionaCertificadoClick()
                 return;
             }
         } catch (const EAbort&) {
-            return;   // a key-storage provider, already told
+            return;  // a key-storage provider, already told
         }
         fQuery.setValor(QString::fromLatin1(C::NUMERO_SERIE), certificado->getNumeroSerie());
         fQuery.setValor(QString::fromLatin1(C::INSCRICAO), Certificados::getInscricao(certificado.get()));
@@ -351,7 +353,7 @@ void TPaginaConfiguracaoManifesto::rdgSelecionarCertificadoChange(int item)
     fItemCertificado = item == ITEM_PFX ? ITEM_PFX : ITEM_ARMAZEM;
     if (isEditando()) {
         fQuery.setValor(QString::fromLatin1(fItemCertificado == ITEM_ARMAZEM ? ConfiguracaoManifesto::PFX
-                                                                            : ConfiguracaoManifesto::NUMERO_SERIE),
+                                                                             : ConfiguracaoManifesto::NUMERO_SERIE),
                         QVariant());
     }
     alterado();
@@ -405,8 +407,8 @@ bool TPaginaConfiguracaoManifesto::btnGravaConfiguracaomanifestoClick()
 
     const QString inscricao = fQuery.valor(QString::fromLatin1(C::INSCRICAO)).toString();
     const TListaEmpresas empresas = fEmpresas ? fEmpresas() : TListaEmpresas();
-    const bool permitida = std::any_of(empresas.begin(), empresas.end(),
-                                       [&](const TEmpresa& e) { return e.inscricao == inscricao; });
+    const bool permitida =
+        std::any_of(empresas.begin(), empresas.end(), [&](const TEmpresa& e) { return e.inscricao == inscricao; });
     if (!permitida) {
         Dialogos::erro(QStringLiteral("Inscrição informada não permitida."));
         fPagina->focarCampoManifesto(TCampoManifesto::Inscricao);
@@ -418,8 +420,8 @@ bool TPaginaConfiguracaoManifesto::btnGravaConfiguracaomanifestoClick()
         QStringLiteral("O certificado não foi validado, verifique os dados informados e tente novamente.");
     if (fItemCertificado == ITEM_PFX) {
         // a newly loaded file, else the row's own stored one (editing a PFX row)
-        const QByteArray pfx = !fCertificadoPfx.isEmpty() ? fCertificadoPfx
-                                                          : fQuery.valor(QString::fromLatin1(C::PFX)).toByteArray();
+        const QByteArray pfx =
+            !fCertificadoPfx.isEmpty() ? fCertificadoPfx : fQuery.valor(QString::fromLatin1(C::PFX)).toByteArray();
         if (pfx.isEmpty()) {
             Dialogos::erro(QStringLiteral("Certificado Digital .PFX não Carregado corretamente."));
             fPagina->focarCampoManifesto(TCampoManifesto::SelecionaCertificado);
@@ -457,7 +459,7 @@ bool TPaginaConfiguracaoManifesto::btnGravaConfiguracaomanifestoClick()
         try {
             valido = Certificados::isValido(fQuery.valor(QString::fromLatin1(C::NUMERO_SERIE)).toString(), senha, true);
         } catch (const EAbort&) {
-            return false;   // a key-storage provider, already told
+            return false;  // a key-storage provider, already told
         }
         if (!valido) {
             Dialogos::erro(invalido);
@@ -539,11 +541,13 @@ void TPaginaConfiguracaoManifesto::habilitaCampos()
 
 void TPaginaConfiguracaoManifesto::atualizarNsu(qint64 rowid, bool nfe, qint64 nsu)
 {
-    fBanco.banco().executar(nfe ? QStringLiteral("update configuracao_manifesto set ultimo_nsu_nfe = :NSU where rowid = :ROWID")
-                                : QStringLiteral("update configuracao_manifesto set ultimo_nsu_cte = :NSU where rowid = :ROWID"),
-                            {{QStringLiteral("NSU"), nsu}, {QStringLiteral("ROWID"), rowid}});
+    fBanco.banco().executar(
+        nfe ? QStringLiteral("update configuracao_manifesto set ultimo_nsu_nfe = :NSU where rowid = :ROWID")
+            : QStringLiteral("update configuracao_manifesto set ultimo_nsu_cte = :NSU where rowid = :ROWID"),
+        {{QStringLiteral("NSU"), nsu}, {QStringLiteral("ROWID"), rowid}});
     if (!isEditando()) {
-        const qint64 atual = temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
+        const qint64 atual =
+            temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
         fBanco.banco().consultar(SQL_LISTA, fQuery);
         posicionar(atual);
         fPagina->atualizarPaginaManifesto();

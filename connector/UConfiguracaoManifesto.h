@@ -26,10 +26,10 @@ struct TLinhaManifesto {
     qint64 rowid = 0;
     QString inscricao;
     QString uf;
-    QDate dataInicial;          // invalid: not set
-    QString numeroSerie;        // a store certificate; empty for a PFX row
-    QString senhaArmazenada;    // `certificado_senha` as stored (scrambled)
-    QByteArray pfx;             // `CERTIFICADOPFX`; empty: a store certificate
+    QDate dataInicial;        // invalid: not set
+    QString numeroSerie;      // a store certificate; empty for a PFX row
+    QString senhaArmazenada;  // `certificado_senha` as stored (scrambled)
+    QByteArray pfx;           // `CERTIFICADOPFX`; empty: a store certificate
     qint64 ultimoNsuNfe = 0;
     qint64 ultimoNsuCte = 0;
 
@@ -85,8 +85,8 @@ bool isInscricaoDoCertificado(const QString& inscricaoCertificado, const QString
 // The fields of the edit page that the logic names (focus, values).
 enum class TCampoManifesto {
     Nenhum,
-    IncluirConfiguracao,   // btnIncluirConfiguracaoManifesto
-    SelecionarCertificado, // rdgSelecionarCertificado (the first control of the group)
+    IncluirConfiguracao,    // btnIncluirConfiguracaoManifesto
+    SelecionarCertificado,  // rdgSelecionarCertificado (the first control of the group)
     CertificadoNumeroSerie,
     Inscricao,
     CertificadoSenha,
@@ -122,8 +122,8 @@ public:
 // verificarConfiguracaoManifesto, which runs on the manifest task.
 class TPaginaConfiguracaoManifesto {
 public:
-    static constexpr int ITEM_ARMAZEM = 0;   // "Selecionar Certificado A1/A3"
-    static constexpr int ITEM_PFX = 1;       // "Arquivo .PFX A1"
+    static constexpr int ITEM_ARMAZEM = 0;  // "Selecionar Certificado A1/A3"
+    static constexpr int ITEM_PFX = 1;      // "Arquivo .PFX A1"
 
     // `empresas`: the registered companies (read when needed).
     TPaginaConfiguracaoManifesto(TBancoLocalConnect& banco, TEstadoJanela& estado, TTemporizador& timerManifesto,
@@ -177,7 +177,6 @@ public:
 
 private:
     static const char* coluna(TCampoManifesto campo);
-    void exigirCampo(TCampoManifesto campo, const QString& titulo);
     void gravarLinha();
     void posicionar(qint64 rowid);
     void alterado();

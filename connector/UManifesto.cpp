@@ -135,7 +135,7 @@ void TBuscaManifesto::executar(TTarefa& tarefa, QList<TLinhaManifesto> linhas)
             }
         }
     } catch (...) {
-        ++falhas;   // the closing step below runs whatever happened
+        ++falhas;  // the closing step below runs whatever happened
     }
     const int total = static_cast<int>(linhas.size());
     TObjectHelper::executarMetodoSincronizado([this, falhas, total] {
@@ -213,13 +213,13 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
         motor.getDocumentos(
             tipo,
             [&](const TManifesto::TProcessamento& p) {
-                falhaCallback = nullptr;   // the engine may retry after a failure it took for a transport one
+                falhaCallback = nullptr;  // the engine may retry after a failure it took for a transport one
                 try {
                     if (!fEstado.manifestoAtivado) {
                         throw EErro(cancelada);
                     }
                     if (!p.documento) {
-                        return;   // the engine's notice of a TLS change
+                        return;  // the engine's notice of a TLS change
                     }
                     processarDocumentoManifesto(*p.documento, motor, linha);
                 } catch (...) {
@@ -255,7 +255,8 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
     guardar(nsu);
 }
 
-void TBuscaManifesto::processarDocumentoManifesto(TDocumento& documento, TManifesto& motor, const TLinhaManifesto& linha)
+void TBuscaManifesto::processarDocumentoManifesto(TDocumento& documento, TManifesto& motor,
+                                                  const TLinhaManifesto& linha)
 {
     const QString tipo = documento.getTipoDocumentoString();
     const QString chave = entreAspas(documento.getChave());
@@ -276,8 +277,8 @@ void TBuscaManifesto::processarDocumentoManifesto(TDocumento& documento, TManife
             }
             // refused for this document (out of window, cancelled, denied...): the
             // acknowledgement below may still make its XML available
-            memo(QStringLiteral("Falha ao consultar ") + tipo + QLatin1Char(' ') + chave + QStringLiteral(".\rMotivo ") +
-                 entreAspas(mensagemDe(e)));
+            memo(QStringLiteral("Falha ao consultar ") + tipo + QLatin1Char(' ') + chave +
+                 QStringLiteral(".\rMotivo ") + entreAspas(mensagemDe(e)));
         }
     }
 

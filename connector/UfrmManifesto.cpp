@@ -73,23 +73,26 @@ void TfrmConfiguracaoManifesto::montar()
     btnIncluirConfiguracaoManifesto = nomeado(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), QString()),
                                               "btnIncluirConfiguracaoManifesto");
     btnIncluirConfiguracaoManifesto->setToolTip(QStringLiteral("Incluir"));
-    btnAlterarConfiguracaoManifesto = nomeado(
-        new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString()), "btnAlterarConfiguracaoManifesto");
+    btnAlterarConfiguracaoManifesto =
+        nomeado(new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString()),
+                "btnAlterarConfiguracaoManifesto");
     btnAlterarConfiguracaoManifesto->setToolTip(QStringLiteral("Alterar"));
     btnExcluirConfiguracaoManifesto = nomeado(new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString()),
                                               "btnExcluirConfiguracaoManifesto");
     btnExcluirConfiguracaoManifesto->setToolTip(QStringLiteral("Excluir"));
-    for (QPushButton* b : {btnIncluirConfiguracaoManifesto, btnAlterarConfiguracaoManifesto, btnExcluirConfiguracaoManifesto}) {
+    for (QPushButton* b :
+         {btnIncluirConfiguracaoManifesto, btnAlterarConfiguracaoManifesto, btnExcluirConfiguracaoManifesto}) {
         botoes->addWidget(b);
     }
     botoes->addStretch();
     lGrid->addLayout(botoes);
     gridManifesto = nomeado(new QTableView, "gridManifesto");
-    fModelo = new TDataSetModel(&fPagina.getQuery(),
-                                {{QString::fromLatin1(ConfiguracaoManifesto::INSCRICAO), QStringLiteral("Inscrição")},
-                                 {QString::fromLatin1(ConfiguracaoManifesto::UF), QStringLiteral("UF")},
-                                 {QString::fromLatin1(ConfiguracaoManifesto::DATA_INICIAL), QStringLiteral("Data Inicial")}},
-                                this);
+    fModelo =
+        new TDataSetModel(&fPagina.getQuery(),
+                          {{QString::fromLatin1(ConfiguracaoManifesto::INSCRICAO), QStringLiteral("Inscrição")},
+                           {QString::fromLatin1(ConfiguracaoManifesto::UF), QStringLiteral("UF")},
+                           {QString::fromLatin1(ConfiguracaoManifesto::DATA_INICIAL), QStringLiteral("Data Inicial")}},
+                          this);
     gridManifesto->setModel(fModelo);
     gridManifesto->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridManifesto->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -107,8 +110,10 @@ void TfrmConfiguracaoManifesto::montar()
     g->setVerticalSpacing(24);
     g->setContentsMargins(9, 12, 9, 9);
     rdgSelecionarCertificado =
-        nomeado(new TmcRadioGroup(QStringLiteral(" Selecionar Certificado Digital "), grpDadosManifesto), "rdgSelecionarCertificado");
-    rdgSelecionarCertificado->setItems({QStringLiteral("Selecionar Certificado A1/A3"), QStringLiteral("Arquivo .PFX A1")});
+        nomeado(new TmcRadioGroup(QStringLiteral(" Selecionar Certificado Digital "), grpDadosManifesto),
+                "rdgSelecionarCertificado");
+    rdgSelecionarCertificado->setItems(
+        {QStringLiteral("Selecionar Certificado A1/A3"), QStringLiteral("Arquivo .PFX A1")});
     edtCertificadoNumeroSerie = nomeado(new TmcEdit(grpDadosManifesto), "edtCertificadoNumeroSerie");
     edtCertificadoNumeroSerie->autoLabel()->setCaption(QStringLiteral("Numero de série do certificado"));
     edtInscricao = nomeado(new TmcEdit(grpDadosManifesto), "edtInscricao");
@@ -116,7 +121,8 @@ void TfrmConfiguracaoManifesto::montar()
     edtCertificadoSenha = nomeado(new TmcEdit(grpDadosManifesto), "edtCertificadoSenha");
     edtCertificadoSenha->autoLabel()->setCaption(QStringLiteral("Senha do Certificado"));
     edtCertificadoSenha->setEchoMode(QLineEdit::Password);
-    btnSelecionaCertificado = nomeado(new TmcBtn(QStringLiteral("Selecionar"), grpDadosManifesto), "btnSelecionaCertificado");
+    btnSelecionaCertificado =
+        nomeado(new TmcBtn(QStringLiteral("Selecionar"), grpDadosManifesto), "btnSelecionaCertificado");
     cbxUF = nomeado(new QComboBox(grpDadosManifesto), "cbxUF");
     cbxUF->addItems(ConfiguracaoManifesto::UFS());
     auto* lblUF = new QLabel(QStringLiteral("UF"), grpDadosManifesto);
@@ -147,10 +153,12 @@ void TfrmConfiguracaoManifesto::montar()
     g->addWidget(grpNsu, 6, 0, 1, 3);
     lDados->addWidget(grpDadosManifesto);
     auto* acoes = new QHBoxLayout;
-    btnGravaConfiguracaomanifesto = nomeado(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QString()),
-                                            "btnGravaConfiguracaomanifesto");
-    btnCancelaConfiguracaoManifesto = nomeado(
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString()), "btnCancelaConfiguracaoManifesto");
+    btnGravaConfiguracaomanifesto =
+        nomeado(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QString()),
+                "btnGravaConfiguracaomanifesto");
+    btnCancelaConfiguracaoManifesto =
+        nomeado(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString()),
+                "btnCancelaConfiguracaoManifesto");
     for (QPushButton* b : {btnGravaConfiguracaomanifesto, btnCancelaConfiguracaoManifesto}) {
         b->setToolTip(QStringLiteral("Limpar configuração"));
         acoes->addWidget(b);
@@ -246,8 +254,9 @@ void TfrmConfiguracaoManifesto::atualizarPaginaManifesto()
             cbxUF->setCurrentText(uf);
         }
         const QVariant data = fPagina.valor(C::DATA_INICIAL);
-        edtDataInicial->setDate(data.typeId() == QMetaType::QDate ? data.toDate()
-                                                                  : QDate::fromString(data.toString().left(10), Qt::ISODate));
+        edtDataInicial->setDate(data.typeId() == QMetaType::QDate
+                                    ? data.toDate()
+                                    : QDate::fromString(data.toString().left(10), Qt::ISODate));
         edtUltimoNsuNfe->setValue(fPagina.valor(C::ULTIMO_NSU_NFE).toLongLong());
         edtUltimoNsuCte->setValue(fPagina.valor(C::ULTIMO_NSU_CTE).toLongLong());
     }

@@ -32,7 +32,7 @@ KESTRO_APLICACAO_TESTE();
 
 namespace {
 
-const QString EMPRESA = PkiDfeTeste::CNPJ;     // the e-CNPJ of the test PKI
+const QString EMPRESA = PkiDfeTeste::CNPJ;  // the e-CNPJ of the test PKI
 const QString FORNECEDOR = QStringLiteral("99888777000166");
 
 // A 44-digit NF-e key issued by FORNECEDOR in `aamm`, number `n`.
@@ -51,8 +51,8 @@ QString procNFe(const QString& c, const QString& emissao = QStringLiteral("2024-
                "</emit><dest><CNPJ>%5</CNPJ><xNome>EMPRESA TESTE LTDA</xNome></dest><total><ICMSTot><vNF>10.00</vNF>"
                "</ICMSTot></total></infNFe></NFe><protNFe versao=\"4.00\"><infProt><chNFe>%1</chNFe>"
                "<nProt>135240000000001</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
-        .arg(c, FORNECEDOR, emissao, c.mid(25, 9).toInt() == 0 ? QStringLiteral("1") : QString::number(c.mid(25, 9).toInt()),
-             EMPRESA);
+        .arg(c, FORNECEDOR, emissao,
+             c.mid(25, 9).toInt() == 0 ? QStringLiteral("1") : QString::number(c.mid(25, 9).toInt()), EMPRESA);
 }
 
 QString resNFe(const QString& c, const QString& emissao = QStringLiteral("2024-03-15"))
@@ -145,7 +145,8 @@ protected:
         const QString zip = fPrograma.filePath(QStringLiteral("origem/Schemas.zip"));
         Arquivos::compactar(zip, {{QStringLiteral("NFe/leiauteNFe_v4.00.xsd"), QByteArray("<xs:schema/>")},
                                   {QStringLiteral("CTe/leiauteCTe_v4.00.xsd"), QByteArray("<xs:schema/>")}});
-        sServico->colocarArquivo(QStringLiteral("ruvididuzudode/Outros/KestroConnect/Schemas.zip"), Arquivos::lerBytes(zip));
+        sServico->colocarArquivo(QStringLiteral("ruvididuzudode/Outros/KestroConnect/Schemas.zip"),
+                                 Arquivos::lerBytes(zip));
 
         QString erro;
         const QString arquivoBanco = PastaPrograma::arquivo(QStringLiteral("KestroConnect.db"));
@@ -207,9 +208,11 @@ protected:
     std::pair<qint64, qint64> nsus(qint64 rowid)
     {
         TDataSet d;
-        fBanco.consultar(QStringLiteral("select ultimo_nsu_nfe, ultimo_nsu_cte from configuracao_manifesto where rowid = :R"),
-                         d, {{"R", rowid}});
-        return {d.valor(QStringLiteral("ultimo_nsu_nfe")).toLongLong(), d.valor(QStringLiteral("ultimo_nsu_cte")).toLongLong()};
+        fBanco.consultar(
+            QStringLiteral("select ultimo_nsu_nfe, ultimo_nsu_cte from configuracao_manifesto where rowid = :R"), d,
+            {{"R", rowid}});
+        return {d.valor(QStringLiteral("ultimo_nsu_nfe")).toLongLong(),
+                d.valor(QStringLiteral("ultimo_nsu_cte")).toLongLong()};
     }
 
     QString pastaNFe() const
@@ -253,11 +256,13 @@ TEST_F(ManifestoBuscaTeste, IniciarBuscaComPfxSalvaArquivosGuardaNsuEOCicloSegui
                      {"2", pagina(138, 4, 4,
                                   {doc(3, "resNFe_v1.01.xsd", resNFe(k3)),
                                    doc(4, "resNFe_v1.01.xsd", resNFe(k4, QStringLiteral("2024-02-29")))})}}}};
-    const QJsonObject cte{{"maxNSU", 5},
-                          {"paginas", QJsonObject{{"0", pagina(138, 5, 5, {doc(5, "resEvento_v1.00.xsd",
-                                                                                 resEventoCTe(chave(9, "2403", "57")))})}}}};
-    fDfe.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", nfe}, {"CTe", cte}}},
-                         {"porChave", QJsonObject{{k2, pagina(138, 0, 0, {doc(2, "procNFe_v4.00.xsd", procNFe(k2))})}}}});
+    const QJsonObject cte{
+        {"maxNSU", 5},
+        {"paginas",
+         QJsonObject{{"0", pagina(138, 5, 5, {doc(5, "resEvento_v1.00.xsd", resEventoCTe(chave(9, "2403", "57")))})}}}};
+    fDfe.definirRoteiro(
+        {{"distribuicao", QJsonObject{{"NFe", nfe}, {"CTe", cte}}},
+         {"porChave", QJsonObject{{k2, pagina(138, 0, 0, {doc(2, "procNFe_v4.00.xsd", procNFe(k2))})}}}});
     const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
 
     rodar();
@@ -301,7 +306,8 @@ TEST_F(ManifestoBuscaTeste, IniciarBuscaComPfxSalvaArquivosGuardaNsuEOCicloSegui
     EXIGIR_PEER(s3Ativo, "s3rver: " + erro.toStdString());
     sServico->responder(QStringLiteral("3"), QStringLiteral("/md5/X/-md5//filtro/2024-03-01/-filtro//advertencia/0/"
                                                             "-advertencia//status/0/-status/"));
-    sServico->responder(QStringLiteral("12"), QStringLiteral("/valorAtual/0/-valorAtual//valorLimite/1000/-valorLimite/"));
+    sServico->responder(QStringLiteral("12"),
+                        QStringLiteral("/valorAtual/0/-valorAtual//valorLimite/1000/-valorLimite/"));
     sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
     sServico->responder(QStringLiteral("11"), QString());
     TWebBrowserKestro navegador;
@@ -346,11 +352,12 @@ TEST_F(ManifestoBuscaTeste, InterromperParaNoProximoDocumentoComONsuDoQueFoiFeit
 
     const QStringList& memo = fObservador.linhas;
     ASSERT_GE(memo.size(), 4);
-    EXPECT_EQ(memo.mid(memo.size() - 3),
-              (QStringList{"Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Busca de NF-e.\"",
-                           "Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Inicio da leitura "
-                           "do certificado.\"",
-                           "Busca por manifesto interrompida pelo usuário."}));
+    EXPECT_EQ(
+        memo.mid(memo.size() - 3),
+        (QStringList{"Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Busca de NF-e.\"",
+                     "Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Inicio da leitura "
+                     "do certificado.\"",
+                     "Busca por manifesto interrompida pelo usuário."}));
     // the first answer was handled whole and is stored; the document after the
     // interruption was not handled, and the CT-e part of the row was not done
     EXPECT_EQ(nsus(primeira), std::make_pair(qint64(3), qint64(0)));
@@ -382,9 +389,10 @@ TEST_F(ManifestoBuscaTeste, InterromperAntesDaDistribuicaoNaoConsultaNada)
         }
     };
     rodar();
-    EXPECT_EQ(fObservador.linhas.mid(fObservador.linhas.size() - 2),
-              (QStringList{"Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Busca de NF-e.\"",
-                           "Busca por manifesto interrompida pelo usuário."}));
+    EXPECT_EQ(
+        fObservador.linhas.mid(fObservador.linhas.size() - 2),
+        (QStringList{"Falha ao buscar os documentos \r\"Operação cancelada pelo usuário - Status: Busca de NF-e.\"",
+                     "Busca por manifesto interrompida pelo usuário."}));
     EXPECT_TRUE(fDfe.requisicoes().isEmpty());
     EXPECT_EQ(nsus(linha), std::make_pair(qint64(5), qint64(6)));
 }
@@ -397,13 +405,15 @@ TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
         docs.append(doc(n, "resNFe_v1.01.xsd", resNFe(chave(n))));
     }
     fDfe.definirRoteiro(
-        {{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"maxNSU", 4}, {"paginas", QJsonObject{{"0", pagina(138, 4, 4, docs)}}}}}}},
-         {"porChave",
-          QJsonObject{{fora, pagina(632, 0, 0, {}, "Rejeicao: Solicitacao fora de prazo")},
-                      {cancelada, pagina(653, 0, 0, {}, "Rejeicao: NF-e cancelada, arquivo indisponivel para download")}}},
-         {"eventos", QJsonObject{{fora, QJsonObject{{"cStat", 596}, {"xMotivo", "Rejeicao: Evento fora de prazo"}}},
-                                 {cancelada, QJsonObject{{"cStat", 650}, {"xMotivo", "Rejeicao: NF-e cancelada"}}},
-                                 {duplicada, QJsonObject{{"cStat", 573}, {"xMotivo", "Rejeicao: Duplicidade de evento"}}}}}});
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 4}, {"paginas", QJsonObject{{"0", pagina(138, 4, 4, docs)}}}}}}},
+         {"porChave", QJsonObject{{fora, pagina(632, 0, 0, {}, "Rejeicao: Solicitacao fora de prazo")},
+                                  {cancelada, pagina(653, 0, 0, {},
+                                                     "Rejeicao: NF-e cancelada, arquivo indisponivel para download")}}},
+         {"eventos",
+          QJsonObject{{fora, QJsonObject{{"cStat", 596}, {"xMotivo", "Rejeicao: Evento fora de prazo"}}},
+                      {cancelada, QJsonObject{{"cStat", 650}, {"xMotivo", "Rejeicao: NF-e cancelada"}}},
+                      {duplicada, QJsonObject{{"cStat", 573}, {"xMotivo", "Rejeicao: Duplicidade de evento"}}}}}});
     const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
@@ -415,13 +425,15 @@ TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
     const QStringList esperado{
         "Iniciando busca por manifesto inscrição \"11.222.333/0001-81\".",
         "Verificando NFe " + aspas(fora) + ".",
-        "Falha ao consultar NFe " + aspas(fora) + ".\rMotivo \"Erro ao realizar a consulta: 632 - Rejeicao: Solicitacao "
-                                                   "fora de prazo\"",
+        "Falha ao consultar NFe " + aspas(fora) +
+            ".\rMotivo \"Erro ao realizar a consulta: 632 - Rejeicao: Solicitacao "
+            "fora de prazo\"",
         "Manifestando ciência NFe " + aspas(fora) + ".",
         "Falha ao manifestar NFe " + aspas(fora) + ".\rMotivo \"Rejeicao: Evento fora de prazo\"",
         "Verificando NFe " + aspas(cancelada) + ".",
-        "Falha ao consultar NFe " + aspas(cancelada) + ".\rMotivo \"Erro ao realizar a consulta: 653 - Rejeicao: NF-e "
-                                                        "cancelada, arquivo indisponivel para download\"",
+        "Falha ao consultar NFe " + aspas(cancelada) +
+            ".\rMotivo \"Erro ao realizar a consulta: 653 - Rejeicao: NF-e "
+            "cancelada, arquivo indisponivel para download\"",
         "Manifestando ciência NFe " + aspas(cancelada) + ".",
         "Falha ao manifestar NFe " + aspas(cancelada) + ".\rMotivo \"Rejeicao: NF-e cancelada\"",
         "Verificando NFe " + aspas(duplicada) + ".",
@@ -439,8 +451,12 @@ TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
 
 TEST_F(ManifestoBuscaTeste, FalhaDeCertificadoFalhaSoALinhaEOFimDizQueHouveFalha)
 {
-    fDfe.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"maxNSU", 2}, {"paginas", QJsonObject{{"0",
-        pagina(138, 2, 2, {doc(2, "procNFe_v4.00.xsd", procNFe(chave(2)))})}}}}}}}});
+    fDfe.definirRoteiro(
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 2},
+                                          {"paginas", QJsonObject{{"0", pagina(138, 2, 2,
+                                                                               {doc(2, "procNFe_v4.00.xsd",
+                                                                                    procNFe(chave(2)))})}}}}}}}});
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
     const qint64 vencido = inserirLinha(PkiDfeTeste::bytes("vencido.pfx"));
@@ -463,8 +479,13 @@ TEST_F(ManifestoBuscaTeste, ServicoForaDoArFalhaALinhaDepoisDasTentativas)
 {
     // the first five NF-e queries are answered HTTP 500: the first row gives up after
     // its TLS retries, the second finds the service back
-    fDfe.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"falhasHttp", 5}, {"maxNSU", 2}, {"paginas",
-        QJsonObject{{"0", pagina(138, 2, 2, {doc(2, "procNFe_v4.00.xsd", procNFe(chave(2)))})}}}}}}}});
+    fDfe.definirRoteiro(
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"falhasHttp", 5},
+                                          {"maxNSU", 2},
+                                          {"paginas", QJsonObject{{"0", pagina(138, 2, 2,
+                                                                               {doc(2, "procNFe_v4.00.xsd",
+                                                                                    procNFe(chave(2)))})}}}}}}}});
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
     QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
     const qint64 primeira = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
@@ -474,8 +495,9 @@ TEST_F(ManifestoBuscaTeste, ServicoForaDoArFalhaALinhaDepoisDasTentativas)
 
     const QStringList& memo = fObservador.linhas;
     ASSERT_EQ(memo.size(), 6);
-    EXPECT_TRUE(memo.at(1).startsWith(QStringLiteral("Falha ao buscar os documentos \r\"Erro ao realizar a consulta: "
-                                                     "Erro HTTP 500")))
+    EXPECT_TRUE(
+        memo.at(1).startsWith(QStringLiteral("Falha ao buscar os documentos \r\"Erro ao realizar a consulta: "
+                                             "Erro HTTP 500")))
         << memo.at(1).toStdString();
     EXPECT_EQ(memo.at(3), "Verificando NFe " + aspas(chave(2)) + ".");
     EXPECT_EQ(memo.last(), QStringLiteral("Busca por manifesto concluída com falha em 1 de 2 empresas."));
@@ -491,15 +513,14 @@ TEST_F(ManifestoBuscaTeste, SoComecaQuandoPermitido)
         const char* nome;
         std::function<void()> preparar;
     };
-    const Caso casos[] = {
-        {"offline", [this] { fEstado.sistemaOnline = false; }},
-        {"pausado", [this] { fEstado.pausado = true; }},
-        {"em andamento", [this] { fEstado.manifestoAtivado = true; }},
-        {"editando", [this] { fPagina->btnAlterarConfiguracaoManifestoClick(); }},
-        {"sem linhas", [this] {
-             fBanco.executar(QStringLiteral("delete from configuracao_manifesto"));
-             fPagina->abrir();
-         }}};
+    const Caso casos[] = {{"offline", [this] { fEstado.sistemaOnline = false; }},
+                          {"pausado", [this] { fEstado.pausado = true; }},
+                          {"em andamento", [this] { fEstado.manifestoAtivado = true; }},
+                          {"editando", [this] { fPagina->btnAlterarConfiguracaoManifestoClick(); }},
+                          {"sem linhas", [this] {
+                               fBanco.executar(QStringLiteral("delete from configuracao_manifesto"));
+                               fPagina->abrir();
+                           }}};
     for (const Caso& caso : casos) {
         fEstado.sistemaOnline = true;
         fEstado.pausado = false;
@@ -517,7 +538,7 @@ TEST_F(ManifestoBuscaTeste, MemoGuardaAsUltimas5000Linhas)
 {
     // documents issued before the start date only write their memo line
     TManifesto motor(std::make_shared<TConfiguracaoManifesto>(QStringLiteral("x"), EMPRESA, QStringLiteral("SP"),
-                                                               QByteArray("x"), false));
+                                                              QByteArray("x"), false));
     TLinhaManifesto linha;
     linha.dataInicial = QDate(2030, 1, 1);
     for (int n = 1; n <= TBuscaManifesto::LIMITE_LINHAS_MEMO + 10; ++n) {

@@ -84,7 +84,8 @@ protected:
         fBanco.abrir(arquivo);
         fConexao = std::make_unique<TBancoLocalConnect>(fBanco);
         fEmpresas = {{EMPRESA, QStringLiteral("10"), {}}, {PESSOA, QStringLiteral("20"), {}}};
-        fPagina = std::make_unique<TPaginaConfiguracaoManifesto>(*fConexao, fEstado, fTimer, [this] { return fEmpresas; });
+        fPagina =
+            std::make_unique<TPaginaConfiguracaoManifesto>(*fConexao, fEstado, fTimer, [this] { return fEmpresas; });
         fPagina->setPagina(&fTela);
         fPagina->abrir();
     }
@@ -120,7 +121,8 @@ protected:
     int linhas() { return fBanco.valor(QStringLiteral("select count(*) from configuracao_manifesto")).toInt(); }
     QVariant coluna(const QString& nome)
     {
-        return fBanco.valor(QStringLiteral("select ") + nome + QStringLiteral(" from configuracao_manifesto order by rowid desc limit 1"));
+        return fBanco.valor(QStringLiteral("select ") + nome +
+                            QStringLiteral(" from configuracao_manifesto order by rowid desc limit 1"));
     }
 
     QTemporaryDir fPrograma;
@@ -138,7 +140,7 @@ protected:
 TEST_F(ManifestoConfiguracaoTeste, MensagensDaGravacaoNaOrdemDeCadaCampoQueFalta)
 {
     struct Passo {
-        C preencher;          // filled before the next attempt (Nenhum: the first attempt)
+        C preencher;  // filled before the next attempt (Nenhum: the first attempt)
         QVariant valor;
         Dialogos::TTipoMensagem tipo;
         QString mensagem;
@@ -148,8 +150,13 @@ TEST_F(ManifestoConfiguracaoTeste, MensagensDaGravacaoNaOrdemDeCadaCampoQueFalta
     const QString invalido =
         QStringLiteral("O certificado não foi validado, verifique os dados informados e tente novamente.");
     const Passo armazem[] = {
-        {C::Nenhum, {}, T::Aviso, "O campo \"Numero de série do certificado\" é obrigatório.", C::CertificadoNumeroSerie},
-        {C::CertificadoNumeroSerie, "0A1B2C", T::Aviso, "O campo \"Senha do Certificado\" é obrigatório.", C::CertificadoSenha},
+        {C::Nenhum,
+         {},
+         T::Aviso,
+         "O campo \"Numero de série do certificado\" é obrigatório.",
+         C::CertificadoNumeroSerie},
+        {C::CertificadoNumeroSerie, "0A1B2C", T::Aviso, "O campo \"Senha do Certificado\" é obrigatório.",
+         C::CertificadoSenha},
         {C::CertificadoSenha, "4321", T::Aviso, "O campo \"CPF/CNPJ (sem pontuação)\" é obrigatório.", C::Inscricao},
         {C::Inscricao, "99999999000191", T::Aviso, "O campo \"UF\" é obrigatório.", C::UF},
         {C::UF, "SP", T::Aviso, "O campo \"Data inicial\" é obrigatório.", C::DataInicial},
@@ -167,8 +174,9 @@ TEST_F(ManifestoConfiguracaoTeste, MensagensDaGravacaoNaOrdemDeCadaCampoQueFalta
         SCOPED_TRACE(item);
         fPagina->btnIncluirConfiguracaoManifestoClick();
         fPagina->rdgSelecionarCertificadoChange(item);
-        const auto& passos = item == TPaginaConfiguracaoManifesto::ITEM_ARMAZEM ? QList<Passo>(std::begin(armazem), std::end(armazem))
-                                                                              : QList<Passo>(std::begin(arquivo), std::end(arquivo));
+        const auto& passos = item == TPaginaConfiguracaoManifesto::ITEM_ARMAZEM
+                                 ? QList<Passo>(std::begin(armazem), std::end(armazem))
+                                 : QList<Passo>(std::begin(arquivo), std::end(arquivo));
         for (const Passo& p : passos) {
             fPagina->setValor(p.preencher, p.valor);
             fDialogos->pedidos.clear();
@@ -194,7 +202,7 @@ TEST_F(ManifestoConfiguracaoTeste, PfxSoEGravadoQuandoAbreComASenhaEEDaInscricao
         const char* pfx;
         QString inscricao;
         QString senha;
-        QString mensagem;   // empty: saved
+        QString mensagem;  // empty: saved
     };
     const Caso casos[] = {{"ecnpj.pfx", EMPRESA, "9999", invalido},
                           {"ecpf.pfx", EMPRESA, PkiDfeTeste::SENHA, outra},
@@ -288,7 +296,8 @@ TEST_F(ManifestoConfiguracaoTeste, BufferDoPfxLimpoAoIncluirAlterarCancelarEGrav
     fPagina->btnAlterarConfiguracaoManifestoClick();
     fPagina->setValor(C::Inscricao, PESSOA);
     EXPECT_FALSE(fPagina->btnGravaConfiguracaomanifestoClick());
-    EXPECT_EQ(fDialogos->ultimo(), QStringLiteral("O certificado digital selecionado não pertence à inscrição informada."));
+    EXPECT_EQ(fDialogos->ultimo(),
+              QStringLiteral("O certificado digital selecionado não pertence à inscrição informada."));
     fPagina->btnCancelaConfiguracaoManifestoClick();
     EXPECT_EQ(coluna("inscricao").toString(), EMPRESA);
 }
@@ -327,10 +336,11 @@ TEST_F(ManifestoConfiguracaoTeste, InclusaoEExclusaoPedemConfirmacaoEEstadoDaPag
     EXPECT_EQ(fTela.focos, QList<C>{C::IncluirConfiguracao});
     ASSERT_EQ(fDialogos->pedidos.size(), 1);
     EXPECT_TRUE(fDialogos->pedidos.first().confirmacao);
-    EXPECT_EQ(fDialogos->pedidos.first().texto,
-              QStringLiteral("Ao configurar esta opção o Quarnel utilizará o certificado digital configurado para baixar "
-                             "automaticamente os xmls de entrada utilizando o Manifesto DFe de ciência da operação.\r\r"
-                             "Deseja confirmar a utilização do download por manifesto?"));
+    EXPECT_EQ(
+        fDialogos->pedidos.first().texto,
+        QStringLiteral("Ao configurar esta opção o Quarnel utilizará o certificado digital configurado para baixar "
+                       "automaticamente os xmls de entrada utilizando o Manifesto DFe de ciência da operação.\r\r"
+                       "Deseja confirmar a utilização do download por manifesto?"));
     EXPECT_FALSE(fPagina->getEstado().memoVisivel);
     EXPECT_FALSE(fPagina->getEstado().alterarHabilitado);
 
@@ -341,7 +351,8 @@ TEST_F(ManifestoConfiguracaoTeste, InclusaoEExclusaoPedemConfirmacaoEEstadoDaPag
     fPagina->btnCancelaConfiguracaoManifestoClick();
     EXPECT_FALSE(fPagina->getEstado().paginaDados);
 
-    fBanco.executar(QStringLiteral("insert into configuracao_manifesto (inscricao, uf) values (:I, 'SP')"), {{"I", EMPRESA}});
+    fBanco.executar(QStringLiteral("insert into configuracao_manifesto (inscricao, uf) values (:I, 'SP')"),
+                    {{"I", EMPRESA}});
     fPagina->abrir();
     EXPECT_TRUE(fPagina->getEstado().memoVisivel);
     EXPECT_TRUE(fPagina->getEstado().alterarHabilitado);
@@ -370,7 +381,8 @@ TEST_F(ManifestoConfiguracaoTeste, IntervaloNoArquivoDeConfiguracaoPrivadoEBanco
     fPagina->spnConfiguracaoIntervaloManifestoChange(10);
     EXPECT_EQ(fTimer.getIntervalo(), 10 * 60 * 1000);
     const QString ini = PastaPrograma::arquivo(QStringLiteral("kestroconnect.ini"));
-    EXPECT_EQ(TArquivoIni(ini).lerTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO")), QStringLiteral("10"));
+    EXPECT_EQ(TArquivoIni(ini).lerTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO")),
+              QStringLiteral("10"));
     EXPECT_EQ(ConfiguracaoManifesto::lerIntervaloMinutos(), 10);
 
     // saving a row restarts the timer with the interval
@@ -386,9 +398,9 @@ TEST_F(ManifestoConfiguracaoTeste, IntervaloNoArquivoDeConfiguracaoPrivadoEBanco
     const auto privado = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     for (const QString& arquivo : {ini, PastaPrograma::arquivo(QStringLiteral("instalacao.ini")), fBanco.arquivo()}) {
         const QFileDevice::Permissions p = QFileInfo(arquivo).permissions();
-        EXPECT_EQ(p & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                       QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                       QFileDevice::WriteOther | QFileDevice::ExeOther),
+        EXPECT_EQ(p & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
                   privado)
             << arquivo.toStdString();
     }

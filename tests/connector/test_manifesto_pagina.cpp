@@ -59,9 +59,10 @@ protected:
         const QString arquivo = PastaPrograma::arquivo(QStringLiteral("KestroConnect.db"));
         ASSERT_TRUE(ServicoSimulado::criarBancoTeste(arquivo, &erro)) << erro.toStdString();
         fBanco.abrir(arquivo);
-        fBanco.executar(QStringLiteral("insert into configuracao_manifesto (inscricao, uf, data_inicial, "
-                                       "CERTIFICADOPFX, ultimo_nsu_nfe) values ('11222333000181', 'SP', '2024-03-01', "
-                                       "x'01', 7)"));
+        fBanco.executar(
+            QStringLiteral("insert into configuracao_manifesto (inscricao, uf, data_inicial, "
+                           "CERTIFICADOPFX, ultimo_nsu_nfe) values ('11222333000181', 'SP', '2024-03-01', "
+                           "x'01', 7)"));
         fConexao = std::make_unique<TBancoLocalConnect>(fBanco);
         fPagina = std::make_unique<TPaginaConfiguracaoManifesto>(*fConexao, fEstado, fTimer, [] {
             return TListaEmpresas{{QStringLiteral("11222333000181"), QStringLiteral("10"), {}}};
