@@ -1,0 +1,117 @@
+// scripts/demo.sh, the README's run command: it brings up the stand-ins, the
+// program binds its account against them, and when the program ends everything
+// the script started is gone.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "JanelaTeste.h"
+#include "S3Simulado.h"
+#include "comum/Ambiente.h"
+
+namespace {
+
+template <typename F>
+bool aguardar(F&& condicao, int limiteMs)
+{
+    QDeadlineTimer prazo(limiteMs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// The process whose executable is `caminho` (0: none).
+qint64 processoDoExecutavel(const QString& caminho)
+{
+    for (const QString& entrada : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numero = false;
+        const qint64 pid = entrada.toLongLong(&numero);
+        if (numero && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == caminho) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+bool escutando(quint16 porta)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), porta);
+    return socket.waitForConnected(1000);
+}
+
+TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
+{
+    for (const char* comando : {"python3", "node", "openssl", "sqlite3"}) {
+        EXIGIR_PEER(!QStandardPaths::findExecutable(QString::fromLatin1(comando)).isEmpty(),
+                    std::string(comando) + " not installed");
+    }
+    EXIGIR_PEER(TS3Simulado::isInstalado(), "s3rver not installed");
+    const QString executavel = Ambiente::pastaBuild() + QStringLiteral("/connector/KestroConnect");
+    ASSERT_TRUE(QFile::exists(executavel));
+
+    QTemporaryDir raiz;
+    const QString demo = raiz.filePath(QStringLiteral("demo"));
+    const QString execucao = raiz.filePath(QStringLiteral("run"));
+    QDir().mkpath(execucao);
+    QFile::setPermissions(execucao, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess script;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_DEMO_DIR"), demo);
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), execucao);
+    script.setProcessEnvironment(ambiente);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {Ambiente::pastaFontes() + QStringLiteral("/scripts/demo.sh"), executavel});
+    ASSERT_TRUE(script.waitForStarted(10000));
+
+    const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
+    const bool vinculado = aguardar([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
+    const QString programa = demo + QStringLiteral("/Kestro Connect/KestroConnect_demo01");
+    const qint64 pid = processoDoExecutavel(programa);
+    if (!vinculado || pid == 0) {
+        script.kill();
+        script.waitForFinished(5000);
+        FAIL() << "demo did not bind: " << script.readAll().toStdString();
+    }
+    // the documents to send and the settings, beside the program
+    EXPECT_TRUE(QFile::exists(demo + QStringLiteral("/Kestro Connect/Notas/nfe55_emitente.xml")));
+    EXPECT_EQ(QFile::permissions(demo + QStringLiteral("/Kestro Connect/instalacao.ini"))
+                  & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    QFile portas(demo + QStringLiteral("/servico/estado/portas.json"));
+    ASSERT_TRUE(portas.open(QIODevice::ReadOnly));
+    const quint16 porta = static_cast<quint16>(QJsonDocument::fromJson(portas.readAll()).object().value(QStringLiteral("servico")).toInt());
+    EXPECT_TRUE(escutando(porta));
+
+    // the program ends: so do the stand-ins
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
+    EXPECT_TRUE(aguardar([&] { return !escutando(porta); }, 10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
