@@ -138,8 +138,12 @@ void TBuscaManifesto::executar(TTarefa& tarefa, QList<TLinhaManifesto> linhas)
         ++falhas;  // the closing step below runs whatever happened
     }
     const int total = static_cast<int>(linhas.size());
-    TObjectHelper::executarMetodoSincronizado([this, falhas, total] {
-        fTimerManifesto.setAtivo(true);
+    const bool encerrando = tarefa.isCancelada();
+    TObjectHelper::executarMetodoSincronizado([this, falhas, total, encerrando] {
+        // the next run comes one interval after this one ended (not after shutdown)
+        if (!encerrando) {
+            fTimerManifesto.setAtivo(true);
+        }
         fEstado.buscandoPorManifesto = false;
         fEstado.manifestoAtivado = false;
         fConfiguracao.habilitaCampos();

@@ -397,6 +397,31 @@ TEST_F(ManifestoBuscaTeste, InterromperAntesDaDistribuicaoNaoConsultaNada)
     EXPECT_EQ(nsus(linha), std::make_pair(qint64(5), qint64(6)));
 }
 
+TEST_F(ManifestoBuscaTeste, EncerramentoDoProgramaParaABuscaSemReligarOTimer)
+{
+    QJsonArray docs;
+    for (int n = 1; n <= 3; ++n) {
+        docs.append(doc(n, "procNFe_v4.00.xsd", procNFe(chave(n))));
+    }
+    fDfe.definirRoteiro(
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 3}, {"paginas", QJsonObject{{"0", pagina(138, 3, 3, docs)}}}}}}}});
+    const qint64 primeira = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+    inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+    fObservador.aoAdicionar = [this](const QString& texto) {
+        if (texto == "Verificando NFe " + aspas(chave(1)) + ".") {
+            fBusca->getTarefa()->cancelar();
+        }
+    };
+    rodar();
+    EXPECT_FALSE(fTimer.isAtivo());
+    EXPECT_FALSE(fEstado.manifestoAtivado);
+    EXPECT_FALSE(fEstado.buscandoPorManifesto);
+    EXPECT_EQ(nsus(primeira).first, 0);
+    // the second row was not started
+    EXPECT_EQ(fObservador.linhas.filter(QStringLiteral("Iniciando busca")).size(), 1);
+}
+
 TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
 {
     const QString fora = chave(1), cancelada = chave(2), duplicada = chave(3), boa = chave(4);
