@@ -432,6 +432,7 @@ void TCicloEnvio::lerArquivos()
         fEnviados.insert(enviados.valor(i, colunaHash).toString());
     }
     const auto semEnviados = qScopeGuard([this]() { fEnviados = {}; });
+    fPastaZipCriada = false;
     TFilaCompactacao fila;
     fFila = &fila;
     const auto semFila = qScopeGuard([this]() { fFila = nullptr; });
@@ -519,6 +520,13 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
         nomeZip = Extracao::getNomeZipDistinto(nomeZip, hash);
     }
     const QString pastaZip = PastaPrograma::arquivo(PASTA_COMPACTADOS());
+    if (!fPastaZipCriada) {
+        // made once here, not by the helpers' zips at the same time
+        if (!QDir().mkpath(pastaZip)) {
+            throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pastaZip));
+        }
+        fPastaZipCriada = true;
+    }
     auto zip = std::make_shared<TZipPendente>();
     zip->caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
     zip->nomeEntrada = info.fileName();

@@ -126,6 +126,7 @@ private:
     QElapsedTimer fUltimaTela;
     TFilaCompactacao* fFila = nullptr;   // the zips of the running scan
     bool fExibirErros = false;
+    bool fPastaZipCriada = false;
     int fTotalArquivos = 0;
 
     std::shared_ptr<TTarefa> fTarefa;
