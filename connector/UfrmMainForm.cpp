@@ -92,7 +92,7 @@ TFrmMainForm::TFrmMainForm(TFabricaTemporizador fabrica, QWidget* pai) : QWidget
     setObjectName(QStringLiteral("FrmMainForm"));
     setWindowTitle(QStringLiteral("Kestro Connect - Painel de envio"));
     setMinimumSize(TControladorJanela::JANELA_LARGURA, TControladorJanela::JANELA_ALTURA);
-    resize(1000, 680);
+    resize(1100, 700);
 
     fControlador = std::make_unique<TControladorJanela>(fabrica ? std::move(fabrica) : TTemporizadorQt::fabrica());
     fControlador->setAcoes(this);
@@ -250,7 +250,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     lblTempoEnvio = new QLabel(grpTrafego);
     lblTempoEnvio->setObjectName(QStringLiteral("lblTempoEnvio"));
     lTrafego->addWidget(lblTempoEnvio, 1, 1);
-    linha->addWidget(grpTrafego);
+    linha->addWidget(grpTrafego, 1);
 
     // "Manifesto - Certificado"
     auto* grpManifesto = new QGroupBox(QStringLiteral("Manifesto - Certificado"), pagina);
