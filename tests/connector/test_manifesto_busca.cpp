@@ -196,6 +196,13 @@ protected:
         return fBanco.valor(QStringLiteral("select max(rowid) from configuracao_manifesto")).toLongLong();
     }
 
+    // The XML schemas already in place (no download).
+    void criarSchemas()
+    {
+        QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
+        QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    }
+
     void rodar()
     {
         fBusca->btnCertificadoAnteciparClick();
@@ -440,8 +447,7 @@ TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
                       {cancelada, QJsonObject{{"cStat", 650}, {"xMotivo", "Rejeicao: NF-e cancelada"}}},
                       {duplicada, QJsonObject{{"cStat", 573}, {"xMotivo", "Rejeicao: Duplicidade de evento"}}}}}});
     const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    criarSchemas();
 
     rodar();
 
@@ -482,8 +488,7 @@ TEST_F(ManifestoBuscaTeste, FalhaDeCertificadoFalhaSoALinhaEOFimDizQueHouveFalha
                                           {"paginas", QJsonObject{{"0", pagina(138, 2, 2,
                                                                                {doc(2, "procNFe_v4.00.xsd",
                                                                                     procNFe(chave(2)))})}}}}}}}});
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    criarSchemas();
     const qint64 vencido = inserirLinha(PkiDfeTeste::bytes("vencido.pfx"));
     const qint64 token = inserirLinha({}, QStringLiteral("0A1B2C3D"));
     const qint64 boa = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
@@ -511,8 +516,7 @@ TEST_F(ManifestoBuscaTeste, ServicoForaDoArFalhaALinhaDepoisDasTentativas)
                                           {"paginas", QJsonObject{{"0", pagina(138, 2, 2,
                                                                                {doc(2, "procNFe_v4.00.xsd",
                                                                                     procNFe(chave(2)))})}}}}}}}});
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    criarSchemas();
     const qint64 primeira = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
     const qint64 segunda = inserirLinha(PkiDfeTeste::bytes("legado.pfx"));
 

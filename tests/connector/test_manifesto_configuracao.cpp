@@ -118,6 +118,13 @@ protected:
         fPagina->btnSelecionaCertificadoClick();
     }
 
+    // The XML schemas already in place (no download).
+    void criarSchemas()
+    {
+        QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
+        QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    }
+
     int linhas() { return fBanco.valor(QStringLiteral("select count(*) from configuracao_manifesto")).toInt(); }
     QVariant coluna(const QString& nome)
     {
@@ -491,8 +498,7 @@ TEST_F(VerificarConfiguracaoTeste, SchemasBaixadosQuandoFaltaUmaPastaEFalhaDoDow
 
 TEST_F(VerificarConfiguracaoTeste, LinhaMenosUmDaPastaManifestoEInscricaoDaEmpresaUnica)
 {
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    criarSchemas();
     const QString pasta = ConfiguracaoManifesto::getPastaManifesto();
     EXPECT_EQ(pasta, QDir::toNativeSeparators(fPrograma.path() + QStringLiteral("/Xml Manifesto/")));
 
@@ -570,8 +576,7 @@ TEST_F(CertificadoArmazemTeste, EscolhaNoArmazemEPinErradoRecusadoSemGravar)
     EXPECT_NE(coluna("certificado_senha").toString(), QStringLiteral("4321"));
 
     // the run's presence test finds the token
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/NFe")));
-    QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
+    criarSchemas();
     TLinhaManifesto linha = fPagina->getLinhaAtual();
     EXPECT_NO_THROW(fPagina->verificarConfiguracaoManifesto(linha, [](const QString&) {}));
     fToken.remover();
