@@ -180,15 +180,15 @@ protected:
 
     // A row as the page would save it (the password in its stored form).
     qint64 inserirLinha(const QByteArray& pfx, const QString& serie = {}, const QDate& inicio = QDate(2024, 3, 1),
-                        qint64 nsuNfe = 0, qint64 nsuCte = 0, const QString& inscricao = EMPRESA)
+                        qint64 nsuNfe = 0, qint64 nsuCte = 0, const QString& senha = PkiDfeTeste::SENHA)
     {
         fBanco.executar(QStringLiteral("insert into configuracao_manifesto (inscricao, uf, data_inicial, "
                                        "certificado_numero_serie, certificado_senha, CERTIFICADOPFX, ultimo_nsu_nfe, "
                                        "ultimo_nsu_cte) values (:I, 'SP', :D, :S, :SENHA, :PFX, :N, :C)"),
-                        {{"I", inscricao},
+                        {{"I", EMPRESA},
                          {"D", inicio},
                          {"S", serie.isEmpty() ? QVariant() : QVariant(serie)},
-                         {"SENHA", ConfiguracaoManifesto::embaralharSenha(PkiDfeTeste::SENHA)},
+                         {"SENHA", ConfiguracaoManifesto::embaralharSenha(senha)},
                          {"PFX", pfx.isEmpty() ? QVariant() : QVariant(pfx)},
                          {"N", nsuNfe},
                          {"C", nsuCte}});
@@ -533,6 +533,40 @@ TEST_F(ManifestoBuscaTeste, ServicoForaDoArFalhaALinhaDepoisDasTentativas)
     EXPECT_EQ(nsus(primeira).first, 0);
     EXPECT_EQ(nsus(segunda).first, 2);
     EXPECT_EQ(caminhosConsultados().count(QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx")), 6);
+}
+
+TEST_F(ManifestoBuscaTeste, CertificadoDoArmazemComPin)
+{
+    TokenSoftHsm token;
+    if (!TokenSoftHsm::disponivel()) {
+        EXIGIR_PEER(false, "softhsm2 / pkcs11-tool");
+    }
+    ASSERT_TRUE(token.criar(QStringLiteral("ecnpj"))) << token.erro().toStdString();
+    Instalacao::gravar(Instalacao::PKCS11_MODULO, TokenSoftHsm::modulo());
+    const QString k = chave(1);
+    fDfe.definirRoteiro(
+        {{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"maxNSU", 1},
+                                                          {"paginas", QJsonObject{{"0", pagina(138, 1, 1, {doc(1,
+                                                              "resNFe_v1.01.xsd", resNFe(k))})}}}}}}}});
+    criarSchemas();
+    const qint64 linha =
+        inserirLinha({}, PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), QDate(2024, 3, 1), 0, 0, QStringLiteral("4321"));
+
+    rodar();
+
+    EXPECT_EQ(fObservador.linhas,
+              (QStringList{"Iniciando busca por manifesto inscrição \"11.222.333/0001-81\".",
+                           "Verificando NFe " + aspas(k) + ".", "Manifestando ciência NFe " + aspas(k) + ".",
+                           "Arquivo xml não retornado pelo web service, o xml será baixado assim que disponível.",
+                           "Busca por manifesto concluída com sucesso."}));
+    EXPECT_EQ(nsus(linha).first, 1);
+    // the token signed the acknowledgement and was the client certificate
+    ASSERT_EQ(fDfe.eventos().size(), 1);
+    QString saida;
+    EXPECT_TRUE(ServicoDfeTeste::verificarAssinatura(fDfe.eventos().first(), saida)) << saida.toStdString();
+    for (const QJsonObject& q : fDfe.requisicoes()) {
+        EXPECT_EQ(q.value("inscricaoCertificado").toString(), EMPRESA);
+    }
 }
 
 TEST_F(ManifestoBuscaTeste, SoComecaQuandoPermitido)
