@@ -545,12 +545,14 @@ TEST_F(ManifestoBuscaTeste, CertificadoDoArmazemComPin)
     Instalacao::gravar(Instalacao::PKCS11_MODULO, TokenSoftHsm::modulo());
     const QString k = chave(1);
     fDfe.definirRoteiro(
-        {{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"maxNSU", 1},
-                                                          {"paginas", QJsonObject{{"0", pagina(138, 1, 1, {doc(1,
-                                                              "resNFe_v1.01.xsd", resNFe(k))})}}}}}}}});
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 1},
+                                          {"paginas",
+                                           QJsonObject{{"0", pagina(138, 1, 1,
+                                                                    {doc(1, "resNFe_v1.01.xsd", resNFe(k))})}}}}}}}});
     criarSchemas();
-    const qint64 linha =
-        inserirLinha({}, PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), QDate(2024, 3, 1), 0, 0, QStringLiteral("4321"));
+    const qint64 linha = inserirLinha({}, PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), QDate(2024, 3, 1), 0, 0,
+                                      QStringLiteral("4321"));
 
     rodar();
 
