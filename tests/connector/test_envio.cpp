@@ -294,6 +294,8 @@ TEST_F(CicloEnvioTest, NotaNovaAnunciadaEnviadaERegistradaUmaSoVez)
     EXPECT_EQ(pendente(0, "STATUS").toInt(), 0);
     EXPECT_EQ(statusNaGrade(0), QStringLiteral("Enviado"));
     EXPECT_EQ(fJanela.filtros, (QList<QDate>{QDate(2024, 3, 1)}));
+    // the folder was configured with a trailing separator: one separator before the name
+    EXPECT_EQ(fCiclo->getArquivos(), QStringList{fNotas + QStringLiteral("/2024/nfe55_emitente.xml")});
     EXPECT_TRUE(fJanela.processos.contains(QStringLiteral("Verificando arquivo 1 de 1.")));
     EXPECT_TRUE(fJanela.processos.contains(QStringLiteral("Enviando nota 1 de 1...")));
     EXPECT_EQ(funcao("12").size(), 1);
@@ -662,6 +664,34 @@ TEST_F(CicloEnvioTest, ZipNuncaSobrescreveOutroDocumento)
     }
     EXPECT_EQ(gravados, (QStringList{QStringLiteral("nota.zip"), distintaB, distintaC}));
     EXPECT_TRUE(QFile::exists(PastaPrograma::arquivo(QStringLiteral("Zip/") + distintaC)));
+}
+
+TEST_F(CicloEnvioTest, SemPastaConfiguradaVarreAPastaDoPrograma)
+{
+    fBanco.executar(QStringLiteral("delete from DIRETORIO"));
+    gravar(QStringLiteral("nota.xml"), nfe(9201));
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getArquivos(), QStringList{fNotas + QStringLiteral("/nota.xml")});
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CicloEnvioTest, FecharDuranteOCicloParaSemPerderNada)
+{
+    for (int i = 0; i < 40; ++i) {
+        gravar(QStringLiteral("lote/%1.xml").arg(i, 2, 10, QLatin1Char('0')), nfe(20000 + i));
+    }
+    fCiclo->setPausaMs(1);
+    fCiclo->carregarNotas();
+    fCiclo.reset();   // the window closing: the cycle is cancelled and waited for
+    EXPECT_FALSE(fEstado.processando);
+    // whatever was recorded was uploaded; the rest is found by the next cycle
+    TClienteS3 s3 = clienteS3();
+    for (const QStringList& r : registros()) {
+        EXPECT_TRUE(s3.lerObjeto(EMPRESA, QFileInfo(r.at(0)).fileName()).has_value()) << r.at(0).toStdString();
+    }
+    novoCiclo();
+    rodarCiclo();
+    EXPECT_EQ(registros().size(), 40);
 }
 
 TEST_F(CicloEnvioTest, CopiaIdenticaNoMesmoCicloVaiUmaVez)
