@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACOTES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
