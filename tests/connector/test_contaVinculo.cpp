@@ -7,6 +7,7 @@
 #include "AplicacaoQtTeste.h"
 #include "ImpressaoQt.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UAutoInicio.h"
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
@@ -102,19 +103,8 @@ const QString RESPOSTA_CONTA = QStringLiteral(
     "/inscricaoEmissor/11222333000181/-inscricaoEmissor//inscricaoCliente/12345678909/-inscricaoCliente/"
     "/id/10/-id//versao/1.0.0.1/-versao//md5/X/-md5//sqlite/4/-sqlite//filtro/2024-03-01/-filtro/");
 
-class VinculoTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-    }
-    void SetUp() override
+class VinculoTest : public SuiteComServico {
+protected:    void SetUp() override
     {
         EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
         fXdgAnterior = qgetenv("XDG_CONFIG_HOME");
@@ -150,8 +140,6 @@ protected:
         return t;
     }
 
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
     QTemporaryDir fPasta;
     QByteArray fXdgAnterior;
     TBancoLocal fBanco;

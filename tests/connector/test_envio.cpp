@@ -11,6 +11,7 @@
 #include "ImpressaoQt.h"
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UArquivos.h"
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
@@ -73,19 +74,8 @@ public:
     void gerenciarRegistrosEnvio(int) override { ++gerenciamentos; }
 };
 
-class CicloEnvioTest : public ::testing::Test {
+class CicloEnvioTest : public SuiteComServico {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-    }
-
     void SetUp() override
     {
         EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
@@ -227,8 +217,6 @@ protected:
 
     TClienteS3 clienteS3() const { return TClienteS3(fS3->getConexao()); }
 
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
 
     QTemporaryDir fPasta;
     QByteArray fXdgAnterior;
