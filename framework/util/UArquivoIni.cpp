@@ -242,7 +242,9 @@ void TArquivoIni::salvar(bool privado) const
         escrito += n;
     }
     if (!privado) {
-        ::fchmod(fd, 0644);
+        // an existing file keeps its mode (a private file stays private)
+        struct stat atual {};
+        ::fchmod(fd, ::stat(destino.constData(), &atual) == 0 ? (atual.st_mode & 07777) : 0644);
     }
     ::fsync(fd);
     ::close(fd);

@@ -64,3 +64,24 @@ TEST(Instalacao, ArquivoPrivadoEChaveAusente)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     PastaPrograma::restaurar();
 }
+
+TEST(ArquivoIni, RegravarMantemOModoDoArquivo)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("c.ini"));
+    const QByteArray nome = QFile::encodeName(caminho);
+    struct Caso { bool privadoAntes; mode_t esperado; };
+    for (const Caso c : {Caso{true, 0600}, Caso{false, 0644}}) {
+        QFile::remove(caminho);
+        TArquivoIni primeiro(caminho);
+        primeiro.escreverTexto(QStringLiteral("config"), QStringLiteral("a"), QStringLiteral("1"));
+        primeiro.salvar(c.privadoAntes);
+        TArquivoIni depois(caminho);
+        depois.escreverTexto(QStringLiteral("config"), QStringLiteral("b"), QStringLiteral("2"));
+        depois.salvar();
+        struct stat st {};
+        ASSERT_EQ(::stat(nome.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.esperado);
+        EXPECT_EQ(TArquivoIni(caminho).lerTexto(QStringLiteral("config"), QStringLiteral("a")), QStringLiteral("1"));
+    }
+}
