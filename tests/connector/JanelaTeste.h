@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "UDialogos.h"
 
@@ -59,5 +62,20 @@ QString hashDaConta(const QString& arquivoBanco);
 // Rows of a table of a database file whose column DESCRICAO starts with `prefixo`
 // (empty: every row); -1 when the file cannot be read.
 int contarLinhas(const QString& arquivoBanco, const QString& tabela, const QString& prefixo = {});
+
+// Lets events run (polling) until `condicao` holds; false when `limiteMs` passed first.
+template <typename F>
+bool aguardarAte(F&& condicao, int limiteMs = 20000)
+{
+    QDeadlineTimer prazo(limiteMs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 }  // namespace JanelaTeste

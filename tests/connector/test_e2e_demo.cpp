@@ -24,19 +24,6 @@
 
 namespace {
 
-template <typename F>
-bool aguardar(F&& condicao, int limiteMs)
-{
-    QDeadlineTimer prazo(limiteMs);
-    while (!condicao()) {
-        if (prazo.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 // The process whose executable is `caminho` (0: none).
 qint64 processoDoExecutavel(const QString& caminho)
 {
@@ -83,7 +70,7 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     ASSERT_TRUE(script.waitForStarted(10000));
 
     const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
-    const bool vinculado = aguardar([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
+    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
     const QString programa = demo + QStringLiteral("/Kestro Connect/KestroConnect_demo01");
     const qint64 pid = processoDoExecutavel(programa);
     if (!vinculado || pid == 0) {
@@ -104,7 +91,7 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     // the program ends: so do the stand-ins
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
-    EXPECT_TRUE(aguardar([&] { return !escutando(porta); }, 10000));
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
 }
 
 }  // namespace

@@ -32,20 +32,6 @@ QString executavel()
     return Ambiente::pastaBuild() + QStringLiteral("/connector/KestroConnect");
 }
 
-// Waits (bounded, polling) until `condicao` holds.
-template <typename F>
-bool aguardar(F&& condicao, int limiteMs)
-{
-    QDeadlineTimer prazo(limiteMs);
-    while (!condicao()) {
-        if (prazo.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 class ProgramaReal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,9 +107,9 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
 {
     iniciar(primeiro);
     // start-up ends with the schema version asked of the service (operation 10)
-    ASSERT_TRUE(aguardar([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(aguardar([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
 
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
     ASSERT_FALSE(vinculos.isEmpty());
@@ -146,7 +132,7 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     const auto requisicoesS3 = s3.getRequisicoes().size();
     segundo.setProcessChannelMode(QProcess::MergedChannels);
     iniciar(segundo);
-    ASSERT_TRUE(aguardar(
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] {
             segundo.waitForReadyRead(50);
             return segundo.state() == QProcess::NotRunning

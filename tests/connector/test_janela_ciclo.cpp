@@ -34,20 +34,6 @@ namespace {
 
 const QString kHash = QStringLiteral("ab12cd");
 
-// Lets the event loop run until `condicao` holds (at most 20 s).
-template <typename F>
-bool aguardarAte(F&& condicao)
-{
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!condicao()) {
-        if (relogio.elapsed() > 20000) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QStringList documentosFixture()
 {
@@ -349,7 +335,7 @@ TEST_F(JanelaCiclo, FecharDuranteUmCicloParaOsTimersEsperaATarefaComLimite)
     relogio.avancar(2000);
     const std::shared_ptr<TTarefa> tarefa = c.ciclo().getTarefa();
     ASSERT_TRUE(tarefa);
-    ASSERT_TRUE(aguardarAte([&] { return duracao >= 0; }));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return duracao >= 0; }));
 
     // the close does not wait past its limit, and no timer runs after it
     EXPECT_FALSE(encerrou);
@@ -378,7 +364,7 @@ TEST_F(JanelaCiclo, FecharDuranteUmCicloAguardaOFimDaTarefa)
     c->btnBuscarAgoraClick();
     relogio.avancar(2000);
     const std::shared_ptr<TTarefa> tarefa = c->ciclo().getTarefa();
-    ASSERT_TRUE(aguardarAte([&] { return !sServico->requisicoesFuncao(QStringLiteral("3")).isEmpty(); }));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !sServico->requisicoesFuncao(QStringLiteral("3")).isEmpty(); }));
     EXPECT_TRUE(c->encerrar(20000));
     EXPECT_TRUE(tarefa->isConcluida());
     EXPECT_FALSE(c->estado().processando);
