@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "JanelaTeste.h"
 #include "S3Simulado.h"
