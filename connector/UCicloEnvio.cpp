@@ -241,16 +241,21 @@ TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLoca
 
 TCicloEnvio::~TCicloEnvio()
 {
-    if (fTarefa && !fTarefa->isConcluida()) {
-        fTarefa->cancelar();
-        fTarefa->aguardar();
+    for (const std::shared_ptr<TTarefa>& tarefa : fTarefas) {
+        tarefa->cancelar();
+    }
+    for (const std::shared_ptr<TTarefa>& tarefa : fTarefas) {
+        tarefa->aguardar();
     }
 }
 
 std::shared_ptr<TTarefa> TCicloEnvio::carregarNotas()
 {
-    fTarefa = Tarefas::iniciar([this](TTarefa& tarefa) { executar(tarefa); });
-    return fTarefa;
+    // a cycle asked for while one runs ends at its first step, but it is still
+    // a task on this object until then: every one is waited for at the end
+    std::erase_if(fTarefas, [](const std::shared_ptr<TTarefa>& t) { return t->isConcluida(); });
+    fTarefas.push_back(Tarefas::iniciar([this](TTarefa& tarefa) { executar(tarefa); }));
+    return fTarefas.back();
 }
 
 QStringList TCicloEnvio::getPastasVerificadas() const

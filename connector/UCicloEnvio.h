@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ public:
     // offline. The handle lets the window wait for it at shutdown.
     std::shared_ptr<TTarefa> carregarNotas();
     // The task of the last cycle started (null before the first).
-    std::shared_ptr<TTarefa> getTarefa() const { return fTarefa; }
+    std::shared_ptr<TTarefa> getTarefa() const { return fTarefas.empty() ? nullptr : fTarefas.back(); }
 
     // The pending grid's model (main thread).
     TModeloNotasPendentes* getModeloPendentes() const { return fModelo.get(); }
@@ -129,7 +130,7 @@ private:
     bool fPastaZipCriada = false;
     int fTotalArquivos = 0;
 
-    std::shared_ptr<TTarefa> fTarefa;
+    std::vector<std::shared_ptr<TTarefa>> fTarefas;   // started and not seen ended
     int fPausaMs = 0;
     int fIntervaloTelaMs = 100;
 };

@@ -381,6 +381,22 @@ TEST_F(CicloEnvioTest, CicloNaoComecaSemConexaoOuComOutroRodando)
     fEstado.processando = false;
 }
 
+TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOPrimeiroNaoComeca)
+{
+    for (int i = 0; i < 10; ++i) {
+        gravar(QStringLiteral("%1.xml").arg(i), nfe(9300 + i));
+    }
+    const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
+    const std::shared_ptr<TTarefa> segundo = fCiclo->carregarNotas();
+    EXPECT_NE(primeiro, segundo);
+    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(segundo->aguardar(60000));
+    EXPECT_EQ(funcao("3").size(), 1);
+    EXPECT_EQ(funcao("4").size(), 10);
+    EXPECT_EQ(fJanela.conexoesTestadas, 1);
+    EXPECT_FALSE(fEstado.processando);
+}
+
 TEST_F(CicloEnvioTest, PedidoDeReenvioEnviaDeNovoNoMesmoCiclo)
 {
     const QByteArray xml = fixture(QStringLiteral("nfe55_emitente.xml"));
