@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -29,13 +31,22 @@ protected:
     std::shared_ptr<TFornecedorTeste> fornecedor;
 };
 
-// A gate a test opens once: threads wait at it until then.
+// The analyser cache lives as long as the process: each run of a test uses
+// configuration names of its own, so a repeated run starts from nothing again.
+QString nomeUnico(const char* base)
+{
+    static std::atomic<int> contador{0};
+    return QString::fromUtf8(base) + QLatin1Char('_') + QString::number(++contador);
+}
+
+// A gate a test opens once: threads wait at it until then (a test that never
+// opens it fails after the limit instead of hanging).
 class TPortao {
 public:
-    void aguardar()
+    bool aguardar(std::chrono::seconds limite = std::chrono::seconds(30))
     {
         std::unique_lock l(fTrava);
-        fAberto.wait(l, [this] { return fLiberado; });
+        return fAberto.wait_for(l, limite, [this] { return fLiberado; });
     }
     void abrir()
     {
@@ -58,7 +69,7 @@ TEST_F(Concorrencia, OitoThreadsRecebemOMesmoAnalisadorPorPar)
 {
     const TClasse* classes[] = {&TClienteTeste::classeEstatica(), &TPessoaTeste::classeEstatica(),
                                 &TEmpresaTeste::classeEstatica(), &TClienteEspecialTeste::classeEstatica()};
-    const QString configuracoes[] = {QStringLiteral("C8_A"), QStringLiteral("C8_B")};
+    const QString configuracoes[] = {nomeUnico("C8_A"), nomeUnico("C8_B")};
     constexpr int threads = 8;
     constexpr int rodadas = 25;
     const TAnalisador* vistos[threads][4][2] = {};
@@ -105,48 +116,54 @@ TEST_F(Concorrencia, OitoThreadsRecebemOMesmoAnalisadorPorPar)
 
 TEST_F(Concorrencia, CatalogoLentoNaoSeguraOsOutrosAnalisadores)
 {
+    const QString lenta = nomeUnico("LENTA");
+    const QString rapida = nomeUnico("RAPIDA");
     TPortao dentroDoCatalogo;
     TPortao liberarCatalogo;
-    fornecedor->catalogo("LENTA")->aoConectar = [&] {
+    fornecedor->catalogo(lenta)->aoConectar = [&] {
         dentroDoCatalogo.abrir();
         liberarCatalogo.aguardar();
     };
     const TAnalisador* lento = nullptr;
-    std::thread construtor([&] { lento = TAnalisador::getInstancia<TClienteTeste>("LENTA"); });
-    dentroDoCatalogo.aguardar();
-    // while that build waits on its catalogue, other pairs are built and handed out
-    const TAnalisador* outro = TAnalisador::getInstancia<TEmpresaTeste>("RAPIDA");
-    EXPECT_TRUE(outro->temAtributoChavePrimaria());
-    EXPECT_NE(TAnalisador::getInstancia<TClienteTeste>("RAPIDA"), nullptr);
+    std::thread construtor([&] { lento = TAnalisador::getInstancia<TClienteTeste>(lenta); });
+    const bool entrou = dentroDoCatalogo.aguardar();
+    EXPECT_TRUE(entrou);
+    if (entrou) {
+        // while that build waits on its catalogue, other pairs are built and handed out
+        const TAnalisador* outro = TAnalisador::getInstancia<TEmpresaTeste>(rapida);
+        EXPECT_TRUE(outro->temAtributoChavePrimaria());
+        EXPECT_NE(TAnalisador::getInstancia<TClienteTeste>(rapida), nullptr);
+    }
     liberarCatalogo.abrir();
     construtor.join();
     ASSERT_NE(lento, nullptr);
     EXPECT_TRUE(lento->isConfiguracaoConexaoValida());
-    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>("LENTA"), lento);
-    EXPECT_EQ(fornecedor->catalogo("LENTA")->conexoes.load(), 1);
+    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>(lenta), lento);
+    EXPECT_EQ(fornecedor->catalogo(lenta)->conexoes.load(), 1);
 }
 
 TEST_F(Concorrencia, AnalisadorSemCatalogoEhRefeitoQuandoOCatalogoResponde)
 {
-    auto catalogo = fornecedor->catalogo("INSTAVEL");
+    const QString instavel = nomeUnico("INSTAVEL");
+    auto catalogo = fornecedor->catalogo(instavel);
     catalogo->disponivel = false;
-    const TAnalisador* semChaves = TAnalisador::getInstancia<TClienteTeste>("INSTAVEL");
+    const TAnalisador* semChaves = TAnalisador::getInstancia<TClienteTeste>(instavel);
     EXPECT_FALSE(semChaves->isConfiguracaoConexaoValida());
     EXPECT_FALSE(semChaves->temAtributoChavePrimaria());
 
     // within the retry interval the catalogue is not asked again
-    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>("INSTAVEL"), semChaves);
+    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>(instavel), semChaves);
     EXPECT_EQ(catalogo->conexoes.load(), 1);
 
     TAnalisador::setIntervaloNovaTentativa(std::chrono::milliseconds(0));
-    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>("INSTAVEL"), semChaves);  // still down
+    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>(instavel), semChaves);  // still down
     EXPECT_EQ(catalogo->conexoes.load(), 2);
 
     catalogo->disponivel = true;
-    const TAnalisador* comChaves = TAnalisador::getInstancia<TClienteTeste>("INSTAVEL");
+    const TAnalisador* comChaves = TAnalisador::getInstancia<TClienteTeste>(instavel);
     EXPECT_NE(comChaves, semChaves);
     EXPECT_TRUE(comChaves->temAtributoChavePrimaria());
-    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>("INSTAVEL"), comChaves);
+    EXPECT_EQ(TAnalisador::getInstancia<TClienteTeste>(instavel), comChaves);
     EXPECT_EQ(catalogo->conexoes.load(), 3);
     // the one handed out before is still whole for whoever holds it
     EXPECT_EQ(semChaves->getAtributo("nome")->getNomeBanco(), QStringLiteral("NOME"));
@@ -154,14 +171,15 @@ TEST_F(Concorrencia, AnalisadorSemCatalogoEhRefeitoQuandoOCatalogoResponde)
 
 TEST_F(Concorrencia, FalhaAoLerOCatalogoDaUmAnalisadorSemConexao)
 {
-    auto catalogo = fornecedor->catalogo("QUEDA");
+    const QString queda = nomeUnico("QUEDA");
+    auto catalogo = fornecedor->catalogo(queda);
     catalogo->falharLeitura = true;
-    const TAnalisador* a = TAnalisador::getInstancia<TClienteTeste>("QUEDA");
+    const TAnalisador* a = TAnalisador::getInstancia<TClienteTeste>(queda);
     EXPECT_FALSE(a->isConfiguracaoConexaoValida());
     EXPECT_FALSE(a->temAtributoChavePrimaria());
     EXPECT_EQ(a->getAtributo("nome")->getInfoCampo().nomeCampo, QString());
 
     catalogo->falharLeitura = false;
     TAnalisador::setIntervaloNovaTentativa(std::chrono::milliseconds(0));
-    EXPECT_TRUE(TAnalisador::getInstancia<TClienteTeste>("QUEDA")->temAtributoChavePrimaria());
+    EXPECT_TRUE(TAnalisador::getInstancia<TClienteTeste>(queda)->temAtributoChavePrimaria());
 }
