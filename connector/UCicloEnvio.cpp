@@ -591,7 +591,7 @@ void TCicloEnvio::uploadNota()
             armazenamentoLido = true;
             naJanela([&]() { fJanela.iniciarProgresso(total); });
 
-            const QString inscricaoPrincipal = removerPontuacao(fEstado.getInscricaoEmpresa());
+            const QString inscricaoPrincipal = Extracao::semPontuacao(fEstado.getInscricaoEmpresa());
             quint8 contadorEnvio = 0;
             int contadorGeral = 0;
             double valorArmazenamentoTrafego = 0;
@@ -702,8 +702,8 @@ QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincip
         return inscricaoPrincipal;
     }
     for (const TEmpresa& empresa : fEstado.getEmpresas()) {
-        if (empresa.inscricao == inscricao) {
-            return empresa.inscricao;
+        if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
+            return inscricao;
         }
     }
     throw EErro(QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
@@ -758,11 +758,11 @@ qint64 TCicloEnvio::informarNota(int linha)
 {
     const QString inscricao = textoDaLinha(linha, "INSCRICAO");
     QString id;
-    if (inscricao == removerPontuacao(fEstado.getInscricaoEmpresa())) {
+    if (inscricao == Extracao::semPontuacao(fEstado.getInscricaoEmpresa())) {
         id = fEstado.getIdOnline();
     } else {
         for (const TEmpresa& empresa : fEstado.getEmpresas()) {
-            if (empresa.inscricao == inscricao) {
+            if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
                 id = empresa.id;
                 break;
             }

@@ -7,16 +7,10 @@
 
 namespace Extracao {
 
-namespace {
-
-// removerPontuacao without its expression engine: this runs for every company
-// of every file of a scan
 QString semPontuacao(const QString& inscricao)
 {
     return RemoveCaracter(inscricao, QStringLiteral(".,/-")).trimmed();
 }
-
-}  // namespace
 
 QString EVENTO_CTE() { return QStringLiteral("Evento CT-e"); }
 QString EVENTO_NFE() { return QStringLiteral("Evento NF-e"); }

@@ -22,6 +22,11 @@ QString DESTINATARIO();  // "Destinatário"
 QString REMETENTE();     // "Remetente"
 QString RECEBEDOR();     // "Recebedor"
 
+// An inscription as rows and bucket names carry it: without ".", ",", "/" and
+// "-", trimmed (removerPontuacao without its expression engine, since this runs
+// for every company of every file of a scan).
+QString semPontuacao(const QString& inscricao);
+
 // verificarEvento: the first of "eventoCTe", "procEventoNFe", "CFeCanc" found
 // anywhere in the text decides; empty when none (not an event).
 QString verificarEvento(const QString& xml);
