@@ -7,12 +7,15 @@
 #include <QApplication>
 
 #include "UAplicacao.h"
+#include "UArquivos.h"
+#include "UCertificados.h"
 #include "UDialogos.h"
 #include "UDialogosQt.h"
 #include "UErroAplicacao.h"
 #include "UInstanciaUnica.h"
 #include "mcBarraStatus.h"
 #include "UfrmMainForm.h"
+#include "UfrmSelecaoCertificado.h"
 
 namespace Programa {
 
@@ -46,6 +49,7 @@ int executar(int argc, char** argv)
     Aplicacao::inicializacao();
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
+    Certificados::setSeletor(std::make_shared<TSeletorCertificadoJanela>());
 
     const TInstanciaUnica instancia;
     if (!verificarInstancia(instancia)) {
@@ -62,13 +66,16 @@ int executar(int argc, char** argv)
         if (!tarefasEncerradas) {
             // a task that did not stop in time still uses the window's state:
             // end here, before that state is freed under it
+            Arquivos::finalizarEscrita();
             std::fflush(nullptr);
             std::_Exit(codigo);
         }
         FormPrincipal::definir(nullptr);
     }
+    Certificados::setSeletor(nullptr);
     Dialogos::instalar(nullptr);
     Aplicacao::finalizacao();
+    Arquivos::finalizarEscrita();
     return codigo;
 }
 
