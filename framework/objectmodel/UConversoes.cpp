@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QRegularExpression>
 
 #include "UCodificacao.h"
 #include "UFormatosBR.h"

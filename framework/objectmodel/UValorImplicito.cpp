@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include <QRegularExpression>
 
 #include "UAnalisadorObjeto.h"
 #include "UCodificacao.h"

@@ -49,6 +49,13 @@ public:
     double fSaldo = 0;
 };
 
+// A class whose name carries generic type arguments, one of them generic itself.
+class TParTeste : public TObject {
+    KESTRO_CLASSE(TParTeste)
+};
+
+KESTRO_DESCREVER(TParTeste, "UGenericos.TPar<UX.TA,UY.TB<C,D>>", TObject) {}
+
 KESTRO_DESCREVER(TItemTeste, "UProdutoTeste.TItemTeste", TObject)
 {
     c.campo("fNumero", &TItemTeste::fNumero);
@@ -247,6 +254,10 @@ TEST_F(Analisador, TitulosEListasDeExibicao)
               (QStringList{"Empresa"}));
     EXPECT_TRUE(TAnalisador::getInstancia<TClienteTeste>()->listarAtributosCondicionais().empty());
     EXPECT_TRUE(produto->listarTiposParametrizados().isEmpty());
+    EXPECT_EQ(TAnalisador::getInstancia<TParTeste>()->listarTiposParametrizados(),
+              (QStringList{"UX.TA", "UY.TB<C,D>"}));
+    EXPECT_EQ(TAnalisador::getInstancia(&TList<TEmpresaTeste*>::classeEstatica())->listarTiposParametrizados(),
+              (QStringList{"UEntidadesTeste.TEmpresaTeste"}));
 }
 
 TEST_F(Analisador, ValoresDePersistencia)
