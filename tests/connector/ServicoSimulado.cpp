@@ -77,6 +77,20 @@ json paraJson(const ServicoSimulado::Resposta& r)
                 {"arquivo", r.arquivo.toStdString()}};
 }
 
+// A section of the script: key -> the answers in order.
+json paraJson(const QMap<QString, QList<ServicoSimulado::Resposta>>& secao)
+{
+    json objeto = json::object();
+    for (auto it = secao.cbegin(); it != secao.cend(); ++it) {
+        json lista = json::array();
+        for (const ServicoSimulado::Resposta& r : it.value()) {
+            lista.push_back(paraJson(r));
+        }
+        objeto[it.key().toStdString()] = lista;
+    }
+    return objeto;
+}
+
 }  // namespace
 
 ServicoSimulado::ServicoSimulado() = default;
@@ -213,10 +227,17 @@ void ServicoSimulado::responderArquivo(const QString& path, const QList<Resposta
     gravarRoteiro();
 }
 
+void ServicoSimulado::responderCaminho(const QString& path, const QList<Resposta>& respostas)
+{
+    fRespostasCaminhos[path] = respostas;
+    gravarRoteiro();
+}
+
 void ServicoSimulado::limparRespostas()
 {
     fRespostas.clear();
     fRespostasArquivos.clear();
+    fRespostasCaminhos.clear();
     fPadrao.reset();
     gravarRoteiro();
 }
@@ -230,24 +251,9 @@ void ServicoSimulado::gravarRoteiro()
     json roteiro;
     roteiro["geracao"] = ++geracao;
     roteiro["padrao"] = fPadrao ? paraJson(*fPadrao) : json::object();
-    json funcoes = json::object();
-    for (auto it = fRespostas.cbegin(); it != fRespostas.cend(); ++it) {
-        json lista = json::array();
-        for (const Resposta& r : it.value()) {
-            lista.push_back(paraJson(r));
-        }
-        funcoes[it.key().toStdString()] = lista;
-    }
-    roteiro["funcoes"] = funcoes;
-    json arquivos = json::object();
-    for (auto it = fRespostasArquivos.cbegin(); it != fRespostasArquivos.cend(); ++it) {
-        json lista = json::array();
-        for (const Resposta& r : it.value()) {
-            lista.push_back(paraJson(r));
-        }
-        arquivos[it.key().toStdString()] = lista;
-    }
-    roteiro["arquivos"] = arquivos;
+    roteiro["funcoes"] = paraJson(fRespostas);
+    roteiro["arquivos"] = paraJson(fRespostasArquivos);
+    roteiro["caminhos"] = paraJson(fRespostasCaminhos);
     QSaveFile arquivo(fPasta->filePath(QStringLiteral("estado/roteiro.json")));
     arquivo.open(QIODevice::WriteOnly);
     arquivo.write(QByteArray::fromStdString(roteiro.dump()));

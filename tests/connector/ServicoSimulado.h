@@ -15,7 +15,8 @@ class QProcess;
 // (tests/peers/servico/servico.py), started on free loopback ports:
 // - service port: HTTPS with the test CA, and plain HTTP on the same port (the
 //   connectivity test); "/kestro-connect/emissorAPI.php?funcao=N&..." answers what
-//   was scripted for N (default: an empty page);
+//   was scripted for N (default: an empty page), other pages what was scripted for
+//   their path;
 // - download port: HTTPS, serves the files put into pastaDownload() by path.
 // Every request of both is recorded.
 class ServicoSimulado {
@@ -74,6 +75,10 @@ public:
     void responder(const QString& funcao, const QList<Resposta>& respostas);
     // Answer for every funcao that has none scripted.
     void responderPadrao(const Resposta& resposta);
+    // Scripts the GETs of another page of the service port, by path ("/kestro-connect/",
+    // what the connectivity test asks for), in order, the last repeating. Unscripted,
+    // the base path answers an empty page and any other path 404.
+    void responderCaminho(const QString& path, const QList<Resposta>& respostas);
     void limparRespostas();
 
     // Recorded requests (both servers), in arrival order.
@@ -108,6 +113,7 @@ private:
     QString fErro;
     QMap<QString, QList<Resposta>> fRespostas;
     QMap<QString, QList<Resposta>> fRespostasArquivos;
+    QMap<QString, QList<Resposta>> fRespostasCaminhos;
     std::unique_ptr<Resposta> fPadrao;
     int fDescartadas = 0;   // records before the last limparRegistro
 };

@@ -6,33 +6,25 @@
 #include <QTemporaryDir>
 
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UConectividade.h"
+#include "UHttp.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "comum/Ambiente.h"
 
 namespace {
 
-class ConectividadeTeste : public ::testing::Test {
+class ConectividadeTeste : public SuiteComServico {
 protected:
-    static void SetUpTestSuite()
-    {
-        servico = new ServicoSimulado();
-        servico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete servico;
-        servico = nullptr;
-    }
     void SetUp() override
     {
         PastaPrograma::definir(fPasta.path());
         Conectividade::setLimites({2000, 3000});
-        if (servico->isAtivo()) {
-            servico->configurarInstalacao();
-            servico->limparRespostas();
-            servico->limparRegistro();
+        if (sIniciado) {
+            sServico->configurarInstalacao();
+            sServico->limparRespostas();
+            sServico->limparRegistro();
         }
     }
     void TearDown() override
@@ -52,29 +44,33 @@ protected:
     }
 
     QTemporaryDir fPasta;
-    static inline ServicoSimulado* servico = nullptr;
 };
 
-TEST_F(ConectividadeTeste, QualquerRespostaDoServicoEhOnline)
+TEST_F(ConectividadeTeste, QualquerRespostaDaPaginaBaseEhOnline)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     // the installation's service host: plain HTTP GET of the service's base path
-    EXPECT_EQ(Conectividade::urlTeste(), QStringLiteral("http://") + servico->hostServico() + QStringLiteral("/kestro-connect/"));
-    EXPECT_TRUE(Conectividade::validarConexaoInternet());
-    auto lista = servico->requisicoes();
-    ASSERT_EQ(lista.size(), 1);
-    EXPECT_EQ(lista[0].esquema, QStringLiteral("http"));
-    EXPECT_EQ(lista[0].servidor, QStringLiteral("servico"));
-    EXPECT_EQ(lista[0].path, QStringLiteral("/kestro-connect/"));
+    const QString base = QStringLiteral("/kestro-connect/");
+    EXPECT_EQ(Conectividade::urlTeste(), QStringLiteral("http://") + sServico->hostServico() + base);
 
     // an error status is an answer too
-    const QString base = QStringLiteral("http://") + servico->hostServico();
-    ServicoSimulado::Resposta erro;
-    erro.status = 500;
-    servico->responderPadrao(erro);
-    EXPECT_TRUE(Conectividade::validarConexaoInternet(base + QStringLiteral("/kestro-connect/emissorAPI.php?funcao=1")));
-    EXPECT_TRUE(Conectividade::validarConexaoInternet(base + QStringLiteral("/nao-existe/")));
-    EXPECT_EQ(servico->requisicoes().size(), 3);
+    for (const int status : {200, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        ServicoSimulado::Resposta resposta;
+        resposta.status = status;
+        sServico->responderCaminho(base, {resposta});
+        sServico->limparRegistro();
+        EXPECT_TRUE(Conectividade::validarConexaoInternet());
+        const auto lista = sServico->requisicoes();
+        ASSERT_EQ(lista.size(), 1);
+        EXPECT_EQ(lista[0].esquema, QStringLiteral("http"));
+        EXPECT_EQ(lista[0].servidor, QStringLiteral("servico"));
+        EXPECT_EQ(lista[0].path, base);
+        // the stand-in really answered with that status
+        THttpRequisicao pedido;
+        pedido.url = Conectividade::urlTeste();
+        EXPECT_EQ(THttp::executar(pedido).status, status);
+    }
 }
 
 TEST_F(ConectividadeTeste, PortaFechadaOuSemServidorEhOffline)
@@ -98,17 +94,17 @@ TEST_F(ConectividadeTeste, PortaFechadaOuSemServidorEhOffline)
 // once the (shortened) total time-out has passed, not later.
 TEST_F(ConectividadeTeste, ServicoQueNaoRespondeEhOfflineNoLimiteDeTempo)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     ServicoSimulado::Resposta r;
     r.modo = ServicoSimulado::Resposta::Modo::Travar;
-    servico->responderPadrao(r);
+    sServico->responderCaminho(QStringLiteral("/kestro-connect/"), {r});
     Conectividade::setLimites({500, 700});
     QElapsedTimer relogio;
     relogio.start();
-    EXPECT_FALSE(Conectividade::validarConexaoInternet(
-        QStringLiteral("http://") + servico->hostServico() + QStringLiteral("/kestro-connect/emissorAPI.php?funcao=1")));
+    EXPECT_FALSE(Conectividade::validarConexaoInternet());
     EXPECT_GE(relogio.elapsed(), 600);
     EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_EQ(sServico->requisicoes().size(), 1);
 }
 
 }  // namespace

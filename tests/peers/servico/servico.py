@@ -10,7 +10,10 @@ byte of a connection tells: 0x16 opens a TLS handshake). The page
   {"geracao": N, "padrao": {...}, "funcoes": {"1": [{...}, ...]}}
 with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"fechar",
 "atrasoMs": 0, "paginaCompleta": false}; a list is used in order, the last one
-repeating (counters restart when "geracao" changes).
+repeating (counters restart when "geracao" changes). Other pages of the service
+port ("/kestro-connect/" itself) are scripted the same way by path in
+"caminhos": {"/kestro-connect/": [{...}]}; unscripted, the base path answers an
+empty page and any other path 404.
 Download port: HTTPS, files of --arquivos by path; "arquivos": {"/path": [{...}]}
 scripts a path the same way ("status", "modo", "atrasoMs", and "arquivo": another
 file of --arquivos served in its place).
@@ -151,16 +154,16 @@ class Tratador(BaseHTTPRequestHandler):
         self.close_connection = True
 
     def servir_api(self, partes, consulta, liberar):
-        if not partes.path.endswith("/kestro-connect/emissorAPI.php"):
-            if partes.path.rstrip("/").endswith("/kestro-connect"):
-                liberar()
-                self.enviar(200, b"<html><body></body></html>")
-                return
-            liberar()
-            self.enviar(404, b"<html><body>404</body></html>")
-            return
         roteiro = ler_roteiro(self.server.estado)
-        resposta = escolher_resposta(roteiro, "funcoes", consulta.get("funcao", ""), roteiro.get("padrao") or {})
+        caminho = urllib.parse.unquote(partes.path)
+        if caminho.endswith("/kestro-connect/emissorAPI.php"):
+            resposta = escolher_resposta(roteiro, "funcoes", consulta.get("funcao", ""), roteiro.get("padrao") or {})
+        else:
+            # Any other page (the base path that the connectivity test asks for):
+            # scripted by path; unscripted, the base path is an empty page and
+            # everything else is not found.
+            padrao = {} if caminho.rstrip("/").endswith("/kestro-connect") else {"status": 404}
+            resposta = escolher_resposta(roteiro, "caminhos", caminho, padrao)
         if not self.aplicar_modo(resposta, liberar):
             return
         status = int(resposta.get("status", 200))
