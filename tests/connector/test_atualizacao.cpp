@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UAtualizacao.h"
 #include "UDataSet.h"
 #include "UExcecoes.h"
@@ -57,27 +58,16 @@ QByteArray listaVersoes(const QString& versao, const QString& arquivo, const QSt
         .toUtf8();
 }
 
-class AtualizacaoTeste : public ::testing::Test {
+class AtualizacaoTeste : public SuiteComServico {
 protected:
-    static void SetUpTestSuite()
-    {
-        servico = new ServicoSimulado();
-        servico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete servico;
-        servico = nullptr;
-    }
-
     void SetUp() override
     {
         pasta = fRaiz.filePath(QStringLiteral("Kestro Connect"));
         QDir().mkpath(pasta);
         PastaPrograma::definir(pasta, QStringLiteral("KestroConnect"));
-        if (servico->isAtivo()) {
-            servico->configurarInstalacao();
-            servico->limparRegistro();
+        if (sIniciado) {
+            sServico->configurarInstalacao();
+            sServico->limparRegistro();
         }
         // the "installer": records its arguments and working folder
         instalador = QStringLiteral("#!/bin/sh\npwd > '%1/pasta.txt'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1/args.tmp'\n"
@@ -101,8 +91,8 @@ protected:
 
     void publicar(const QString& versao, const QString& checksum)
     {
-        servico->colocarArquivo(kPathLista.mid(1), listaVersoes(versao, kInstalador, checksum));
-        servico->colocarArquivo(kPathInstalador.mid(1), instalador);
+        sServico->colocarArquivo(kPathLista.mid(1), listaVersoes(versao, kInstalador, checksum));
+        sServico->colocarArquivo(kPathInstalador.mid(1), instalador);
     }
 
     // The installer runs detached: wait (bounded) for what it records.
@@ -142,7 +132,6 @@ protected:
     int envioParado = 0;
     int encerrado = 0;
     QStringList aguardes;
-    static inline ServicoSimulado* servico = nullptr;
 };
 
 TEST(AtualizacaoVersoes, PartesAlargadasAntesDeComparar)
@@ -187,7 +176,7 @@ TEST(AtualizacaoLista, PacoteXmlDoConjuntoDeDados)
 
 TEST_F(AtualizacaoTeste, VersaoNovaComDigestoCertoIniciaOInstaladorEEncerra)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     criarExecutavel();
     // the list's checksum in lower case still matches
     publicar(kVersao, md5(instalador).toLower());
@@ -201,27 +190,27 @@ TEST_F(AtualizacaoTeste, VersaoNovaComDigestoCertoIniciaOInstaladorEEncerra)
     EXPECT_EQ(QFileInfo(pastaInstalador()).canonicalFilePath(), QFileInfo(pasta + QStringLiteral("/Instalacoes")).canonicalFilePath());
     EXPECT_EQ(encerrado, 1);
     EXPECT_EQ(envioParado, 1);
-    EXPECT_EQ(servico->contagemGet(kPathLista), 1);
-    EXPECT_EQ(servico->contagemGet(kPathInstalador), 1);
-    EXPECT_EQ(servico->contagemGet(kPathNovamente), 0);
+    EXPECT_EQ(sServico->contagemGet(kPathLista), 1);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
+    EXPECT_EQ(sServico->contagemGet(kPathNovamente), 0);
     EXPECT_TRUE(QFileInfo::exists(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml"))));
     // only over verified TLS
-    for (const auto& r : servico->requisicoes()) {
+    for (const auto& r : sServico->requisicoes()) {
         EXPECT_EQ(r.esquema, QStringLiteral("https"));
     }
 }
 
 TEST_F(AtualizacaoTeste, DigestoErradoBaixaQuatroVezesNaoIniciaEApaga)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     criarExecutavel();
     publicar(kVersao, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    servico->colocarArquivo(kPathNovamente.mid(1), QByteArray("outro conteudo"));
+    sServico->colocarArquivo(kPathNovamente.mid(1), QByteArray("outro conteudo"));
 
     EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::Pendente);
 
-    EXPECT_EQ(servico->contagemGet(kPathInstalador), 1);
-    EXPECT_EQ(servico->contagemGet(kPathNovamente), 3);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
+    EXPECT_EQ(sServico->contagemGet(kPathNovamente), 3);
     EXPECT_EQ(encerrado, 0);
     EXPECT_EQ(envioParado, 1);
     EXPECT_FALSE(QFileInfo::exists(caminhoInstalador()));
@@ -231,15 +220,15 @@ TEST_F(AtualizacaoTeste, DigestoErradoBaixaQuatroVezesNaoIniciaEApaga)
 
 TEST_F(AtualizacaoTeste, MesmaVersaoOuAnteriorSoBaixaALista)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     criarExecutavel();
     for (const QString& versao : {QStringLiteral("3.9.8.220"), QStringLiteral("3.9.8.2"), QString()}) {
         SCOPED_TRACE(versao.toStdString());
-        servico->limparRegistro();
+        sServico->limparRegistro();
         publicar(versao, md5(instalador));
         EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::SemAtualizacao);
-        EXPECT_EQ(servico->contagemGet(kPathLista), 1);
-        EXPECT_EQ(servico->requisicoes().size(), 1);
+        EXPECT_EQ(sServico->contagemGet(kPathLista), 1);
+        EXPECT_EQ(sServico->requisicoes().size(), 1);
     }
     EXPECT_EQ(envioParado, 0);
     EXPECT_EQ(encerrado, 0);
@@ -248,7 +237,7 @@ TEST_F(AtualizacaoTeste, MesmaVersaoOuAnteriorSoBaixaALista)
 
 TEST_F(AtualizacaoTeste, SemExecutavelBaixaUmaVezComAvisoEDepoisNaoRepete)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     publicar(kVersao, md5(instalador));
     // an installer already waiting in "Instalacoes": nothing is fetched or started
     QDir().mkpath(pasta + QStringLiteral("/Instalacoes"));
@@ -258,7 +247,7 @@ TEST_F(AtualizacaoTeste, SemExecutavelBaixaUmaVezComAvisoEDepoisNaoRepete)
         f.write(instalador);
     }
     EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::Pendente);
-    EXPECT_EQ(servico->contagemGet(kPathInstalador), 0);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 0);
     EXPECT_EQ(envioParado, 1);
     EXPECT_EQ(encerrado, 0);
 
@@ -266,17 +255,17 @@ TEST_F(AtualizacaoTeste, SemExecutavelBaixaUmaVezComAvisoEDepoisNaoRepete)
     QFile::remove(caminhoInstalador());
     EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::InstaladorIniciado);
     EXPECT_TRUE(aguardes.contains(QStringLiteral("Baixando Atualização...")));
-    EXPECT_EQ(servico->contagemGet(kPathInstalador), 1);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
     EXPECT_EQ(argumentosInstalador().size(), 7);
     EXPECT_EQ(encerrado, 1);
 }
 
 TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     criarExecutavel();
     publicar(kVersao, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    servico->colocarArquivo(kPathNovamente.mid(1), QByteArray("outro conteudo"));
+    sServico->colocarArquivo(kPathNovamente.mid(1), QByteArray("outro conteudo"));
 
     // a send-cycle check on a task hands its waiting-window texts to the main
     // thread, which meanwhile runs a check of its own
@@ -299,7 +288,7 @@ TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
 
     // the two checks never interleave: list, installer, three re-downloads, twice
     QStringList caminhos;
-    for (const auto& r : servico->requisicoes()) {
+    for (const auto& r : sServico->requisicoes()) {
         caminhos << r.path;
     }
     const QStringList umaVerificacao{kPathLista, kPathInstalador, kPathNovamente, kPathNovamente, kPathNovamente};
@@ -308,9 +297,9 @@ TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
 
 TEST_F(AtualizacaoTeste, ListaAusenteOuNomePerigosoSaoErros)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     // no list on the server and no earlier copy
-    QFile::remove(servico->pastaDownload() + kPathLista);
+    QFile::remove(sServico->pastaDownload() + kPathLista);
     EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
     EXPECT_FALSE(QFileInfo::exists(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml"))));
 
@@ -319,17 +308,17 @@ TEST_F(AtualizacaoTeste, ListaAusenteOuNomePerigosoSaoErros)
     Instalacao::gravar(Instalacao::ARQUIVO_CA, QString());
     EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
     EXPECT_FALSE(QFileInfo::exists(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml"))));
-    servico->configurarInstalacao();
+    sServico->configurarInstalacao();
 
     // a name that would leave "Instalacoes"
-    servico->colocarArquivo(kPathLista.mid(1), listaVersoes(kVersao, QStringLiteral("../fora"), md5(instalador)));
+    sServico->colocarArquivo(kPathLista.mid(1), listaVersoes(kVersao, QStringLiteral("../fora"), md5(instalador)));
     EXPECT_THROW(Atualizacao::verificarInstalador(acoes), EErro);
     EXPECT_FALSE(QFileInfo::exists(pasta + QStringLiteral("/fora")));
 
     // a failed download keeps the copy of the earlier check
-    QFile::remove(servico->pastaDownload() + kPathLista);
+    QFile::remove(sServico->pastaDownload() + kPathLista);
     publicar(kVersao, md5(instalador));
-    QFile::remove(servico->pastaDownload() + kPathLista);
+    QFile::remove(sServico->pastaDownload() + kPathLista);
     {
         QFile f(PastaPrograma::arquivo(QStringLiteral("InstalacoesAtualizacoes.xml")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -340,10 +329,10 @@ TEST_F(AtualizacaoTeste, ListaAusenteOuNomePerigosoSaoErros)
 
 TEST_F(AtualizacaoTeste, FormularioDeDownloadGravaSoRespostaCompletaEConfereDigesto)
 {
-    EXIGIR_PEER(servico->isAtivo(), servico->erro().toStdString());
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
     QByteArray biblioteca(300 * 1024, 'x');
-    servico->colocarArquivo(QStringLiteral("ruvididuzudode/Outros/sqlite3.dll"), biblioteca);
-    const QString base = QStringLiteral("https://") + servico->hostDownload() + QStringLiteral("/ruvididuzudode/Outros/");
+    sServico->colocarArquivo(QStringLiteral("ruvididuzudode/Outros/sqlite3.dll"), biblioteca);
+    const QString base = QStringLiteral("https://") + sServico->hostDownload() + QStringLiteral("/ruvididuzudode/Outros/");
 
     TfrmDownload form;
     QLabel externo;
