@@ -1,27 +1,25 @@
 #include "UConectividade.h"
 
-#include <mutex>
+#include <atomic>
 
 #include "UHttp.h"
 #include "UInstalacao.h"
 
 namespace {
-std::mutex travaLimites;
-Conectividade::TLimites limitesAtuais;
+// Read by whichever thread runs the test (the send-cycle task among them): one value, read and written whole.
+std::atomic<Conectividade::TLimites> limitesAtuais{Conectividade::TLimites{}};
 }
 
 namespace Conectividade {
 
 void setLimites(const TLimites& limites)
 {
-    std::lock_guard lock(travaLimites);
-    limitesAtuais = limites;
+    limitesAtuais.store(limites);
 }
 
 TLimites getLimites()
 {
-    std::lock_guard lock(travaLimites);
-    return limitesAtuais;
+    return limitesAtuais.load();
 }
 
 QString urlTeste()
