@@ -32,34 +32,14 @@ QString getAPIResposta(TWebBrowserKestro* navegador, const QString& aLink)
 
 QString getApiTag(const QString& aText, const QString& aTag)
 {
-    const QString abertura = QLatin1Char('/') + aTag + QLatin1Char('/');
-    const QString fechamento = QStringLiteral("/-") + aTag + QLatin1Char('/');
-    const qsizetype inicio = aText.indexOf(abertura);
-    if (inicio < 0) {
-        return {};
-    }
-    const qsizetype conteudo = inicio + abertura.size();
-    const qsizetype fim = aText.indexOf(fechamento, conteudo);
-    if (fim < 0) {
-        return {};
-    }
-    return aText.mid(conteudo, fim - conteudo);
+    return Strings::extrair(aText, QLatin1Char('/') + aTag + QLatin1Char('/'),
+                            QStringLiteral("/-") + aTag + QLatin1Char('/'));
 }
 
 QString getTag(const QString& aText, const QString& aTag)
 {
-    const QString abertura = QLatin1Char('<') + aTag + QLatin1Char('>');
-    const QString fechamento = QStringLiteral("</") + aTag + QLatin1Char('>');
-    const qsizetype inicio = aText.indexOf(abertura);
-    if (inicio < 0) {
-        return {};
-    }
-    const qsizetype conteudo = inicio + abertura.size();
-    const qsizetype fim = aText.indexOf(fechamento, conteudo);
-    if (fim < 0) {
-        return {};
-    }
-    return aText.mid(conteudo, fim - conteudo);
+    return Strings::extrair(aText, QLatin1Char('<') + aTag + QLatin1Char('>'),
+                            QStringLiteral("</") + aTag + QLatin1Char('>'));
 }
 
 QString getTagComposta(const QString& aText, const QString& aTagInicial, const QString& aTag, int aTamanhoCampo)
