@@ -9,20 +9,9 @@
 
 #include "UBandeja.h"
 #include "UDialogos.h"
+#include "comum/DialogosTeste.h"
 
 namespace {
-
-// Answers every confirmation with a fixed answer and counts the questions.
-class TDialogosResposta : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.push_back(pedido);
-        return sim ? Dialogos::TResposta::Sim : Dialogos::TResposta::Nao;
-    }
-    bool sim = false;
-    std::vector<Dialogos::TPedido> pedidos;
-};
 
 // Stands for the main window: closing asks first.
 class TJanelaTeste : public QWidget {
@@ -39,13 +28,7 @@ protected:
 
 class BandejaTeste : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dialogos = std::make_shared<TDialogosResposta>();
-        Dialogos::instalar(dialogos);
-        janela.show();
-    }
-    void TearDown() override { Dialogos::instalar(nullptr); }
+    void SetUp() override { janela.show(); }
 
     void minimizar()
     {
@@ -53,10 +36,10 @@ protected:
         QApplication::processEvents();
     }
 
+    TDialogosInstalados dialogos;
     TJanelaTeste janela;
     TEstadoBandeja estado{false, true};
     TBandeja bandeja{&janela, [this] { return estado; }};
-    std::shared_ptr<TDialogosResposta> dialogos;
 };
 
 TEST(BandejaMensagens, CadaEstadoTemSeuBalao)
@@ -133,14 +116,14 @@ TEST_F(BandejaTeste, EncerrarMostraAJanelaEPerguntaAntes)
     ASSERT_NE(encerrar, nullptr);
     minimizar();
 
-    dialogos->sim = false;
+    dialogos->padrao = Dialogos::TResposta::Nao;
     encerrar->trigger();
-    ASSERT_EQ(dialogos->pedidos.size(), 1u);
-    EXPECT_TRUE(dialogos->pedidos[0].confirmacao);
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_TRUE(dialogos->pedidos().at(0).confirmacao);
     EXPECT_TRUE(janela.isVisible());
     EXPECT_FALSE(bandeja.trayIcon()->isVisible());
 
-    dialogos->sim = true;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     encerrar->trigger();
     EXPECT_FALSE(janela.isVisible());
 

@@ -14,20 +14,10 @@
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "UfrmKestroConnectFeedback.h"
+#include "comum/DialogosTeste.h"
 #include "peers/smtp/ServidorSmtpTeste.h"
 
 namespace {
-
-// Records what the program asked to show.
-class TDialogosGravados : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.push_back(pedido);
-        return Dialogos::TResposta::Ok;
-    }
-    std::vector<Dialogos::TPedido> pedidos;
-};
 
 const QString kEmissor = QStringLiteral("Empresa: 12.345.678/0001-95 - Padaria São João");
 const QString kCliente = QStringLiteral("Escritório: Contábil Exemplo");
@@ -44,8 +34,7 @@ protected:
     void SetUp() override
     {
         PastaPrograma::definir(fPasta.path());
-        dialogos = std::make_shared<TDialogosGravados>();
-        Dialogos::instalar(dialogos);
+        dialogos->limpar();
         if (servidor->disponivel()) {
             Instalacao::gravar(Instalacao::EMAIL_SERVIDOR, QStringLiteral("127.0.0.1"));
             Instalacao::gravar(Instalacao::EMAIL_PORTA, QString::number(servidor->porta()));
@@ -56,11 +45,7 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        Dialogos::instalar(nullptr);
-        PastaPrograma::restaurar();
-    }
+    void TearDown() override { PastaPrograma::restaurar(); }
 
     // A form filled as the user would.
     std::unique_ptr<TfrmKestroConnectFeedback> formulario(int tipo, const QString& texto)
@@ -83,7 +68,7 @@ protected:
     }
 
     QTemporaryDir fPasta;
-    std::shared_ptr<TDialogosGravados> dialogos;
+    TDialogosInstalados dialogos;
     static inline TServidorSmtpTeste* servidor = nullptr;
 };
 
@@ -105,19 +90,19 @@ TEST_F(FeedbackTeste, ValidacaoJuntaAsMensagensNaOrdem)
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.tamanho);
-        dialogos->pedidos.clear();
+        dialogos->limpar();
         TFeedback f;
         f.tipo = caso.tipo;
         f.texto = QString(caso.tamanho, QLatin1Char('x'));
         EXPECT_EQ(f.mensagensValidacao(), caso.esperado);
         EXPECT_EQ(f.validacoes(), caso.esperado.isEmpty());
         if (caso.esperado.isEmpty()) {
-            EXPECT_TRUE(dialogos->pedidos.empty());
+            EXPECT_TRUE(dialogos->pedidos().isEmpty());
         } else {
-            ASSERT_EQ(dialogos->pedidos.size(), 1u);
-            EXPECT_EQ(dialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Aviso);
-            EXPECT_EQ(dialogos->pedidos[0].titulo, QStringLiteral("Não é possivel enviar o feedback!"));
-            EXPECT_EQ(dialogos->pedidos[0].texto, caso.esperado);
+            ASSERT_EQ(dialogos->pedidos().size(), 1);
+            EXPECT_EQ(dialogos->pedidos().at(0).tipo, Dialogos::TTipoMensagem::Aviso);
+            EXPECT_EQ(dialogos->pedidos().at(0).titulo, QStringLiteral("Não é possivel enviar o feedback!"));
+            EXPECT_EQ(dialogos->pedidos().at(0).texto, caso.esperado);
         }
     }
 }
@@ -137,9 +122,9 @@ TEST_F(FeedbackTeste, FormularioEnviaEmailAutenticadoComImagemEFecha)
 
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(aguarde, (QStringList{QStringLiteral("Enviando Feedback..."), QStringLiteral("fechado")}));
-    ASSERT_EQ(dialogos->pedidos.size(), 1u);
-    EXPECT_EQ(dialogos->pedidos[0].texto, QStringLiteral("Seu feedback foi enviado com sucesso! Obrigado!"));
-    EXPECT_EQ(dialogos->pedidos[0].titulo, QStringLiteral("Feedback enviado!"));
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().at(0).texto, QStringLiteral("Seu feedback foi enviado com sucesso! Obrigado!"));
+    EXPECT_EQ(dialogos->pedidos().at(0).titulo, QStringLiteral("Feedback enviado!"));
 
     const auto lista = servidor->mensagens();
     ASSERT_EQ(lista.size(), antes + 1);
@@ -182,8 +167,8 @@ TEST_F(FeedbackTeste, TextoCurtoNaoEnviaEFormularioFica)
     form->pnlEnviarClick();
     EXPECT_NE(form->result(), QDialog::Accepted);
     EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(dialogos->pedidos.size(), 1u);
-    EXPECT_TRUE(dialogos->pedidos[0].texto.contains(QStringLiteral("(Atualmente: 5)")));
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_TRUE(dialogos->pedidos().at(0).texto.contains(QStringLiteral("(Atualmente: 5)")));
     EXPECT_EQ(servidor->mensagens().size(), antes);
 }
 
@@ -200,11 +185,11 @@ TEST_F(FeedbackTeste, FalhaDeLoginOuConexaoMostraOMotivoEMantemOFormulario)
         form->pnlEnviarClick();
         EXPECT_NE(form->result(), QDialog::Accepted);
         EXPECT_EQ(form->findChild<QPlainTextEdit*>(QStringLiteral("mmTexto"))->toPlainText(), QStringLiteral("Mensagem suficiente."));
-        ASSERT_EQ(dialogos->pedidos.size(), 1u);
-        EXPECT_TRUE(dialogos->pedidos[0].texto.startsWith(QStringLiteral("Erro ao tentar enviar: ")));
-        EXPECT_GT(dialogos->pedidos[0].texto.size(), QStringLiteral("Erro ao tentar enviar: ").size());
+        ASSERT_EQ(dialogos->pedidos().size(), 1);
+        EXPECT_TRUE(dialogos->pedidos().at(0).texto.startsWith(QStringLiteral("Erro ao tentar enviar: ")));
+        EXPECT_GT(dialogos->pedidos().at(0).texto.size(), QStringLiteral("Erro ao tentar enviar: ").size());
         // the password is never part of what the user sees
-        EXPECT_FALSE(dialogos->pedidos[0].texto.contains(TServidorSmtpTeste::SENHA));
+        EXPECT_FALSE(dialogos->pedidos().at(0).texto.contains(TServidorSmtpTeste::SENHA));
     }
     EXPECT_EQ(servidor->mensagens().size(), antes);
 }
@@ -239,10 +224,10 @@ TEST_F(FeedbackTeste, ImagemEscolhidaEApagadaPeloDuploClique)
 TEST_F(FeedbackTeste, SemVinculoPedeRegistroENaoAbreFormulario)
 {
     EXPECT_FALSE(TfrmKestroConnectFeedback::abrir(nullptr, QString(), kCliente, kEmissor));
-    ASSERT_EQ(dialogos->pedidos.size(), 1u);
-    EXPECT_EQ(dialogos->pedidos[0].texto, QStringLiteral("É necessário estar registrado para encaminhar um Feedback!"));
-    EXPECT_EQ(dialogos->pedidos[0].titulo, QStringLiteral("Feedback!"));
-    EXPECT_EQ(dialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Aviso);
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().at(0).texto, QStringLiteral("É necessário estar registrado para encaminhar um Feedback!"));
+    EXPECT_EQ(dialogos->pedidos().at(0).titulo, QStringLiteral("Feedback!"));
+    EXPECT_EQ(dialogos->pedidos().at(0).tipo, Dialogos::TTipoMensagem::Aviso);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() || std::none_of(QApplication::topLevelWidgets().begin(),
         QApplication::topLevelWidgets().end(), [](QWidget* w) { return qobject_cast<TfrmKestroConnectFeedback*>(w) != nullptr; }));
 }
