@@ -80,6 +80,15 @@ protected:
 
 TEST_F(BancoLocal, arquivoSoDoDonoEIndiceDeArquivoHashCriadoQuandoFalta)
 {
+    // The sent test is a lookup in the index, never a scan of NOTA.
+    auto planoTesteEnviado = [this] {
+        TDataSet plano;
+        banco.consultar(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(SqlLocal::ARQUIVO_ENVIADO), plano,
+                        {{QStringLiteral("ARQUIVO_HASH"), QStringLiteral("X")}});
+        return plano.isVazio() ? QString() : plano.valor(QStringLiteral("detail")).toString();
+    };
+    EXPECT_TRUE(planoTesteEnviado().contains(QStringLiteral("INDEX IDX_NOTA_ARQUIVO_HASH"))) << planoTesteEnviado().toStdString();
+
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -92,6 +101,7 @@ TEST_F(BancoLocal, arquivoSoDoDonoEIndiceDeArquivoHashCriadoQuandoFalta)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(banco.existe(QStringLiteral("select 1 from pragma_index_list('NOTA') l, pragma_index_info(l.name) c "
                                             "where upper(c.name) = 'ARQUIVO_HASH' and c.seqno = 0")));
+    EXPECT_TRUE(planoTesteEnviado().contains(QStringLiteral("INDEX IDX_NOTA_ARQUIVO_HASH"))) << planoTesteEnviado().toStdString();
 
     const QString novo = pasta.filePath(QStringLiteral("novo.db"));
     TBancoLocal outro;
@@ -243,6 +253,11 @@ TEST_F(BancoLocal, diretoriosDuplicadosEmBrancoEExclusao)
     modelo.atualizar();
     const QString real = QDir(pasta.path()).filePath(QStringLiteral("Notas"));
     ASSERT_TRUE(QDir().mkpath(real));
+    // other folders on this file system, but the same one for the list
+    const QString outraCaixa = QDir(pasta.path()).filePath(QStringLiteral("NOTAS"));
+    ASSERT_TRUE(QDir().mkpath(outraCaixa));
+    const QString comBranco = real + QLatin1Char(' ');
+    ASSERT_TRUE(QDir().mkpath(comBranco));
 
     struct Caso {
         QString caminho;
@@ -254,6 +269,8 @@ TEST_F(BancoLocal, diretoriosDuplicadosEmBrancoEExclusao)
         {real + QStringLiteral("/nao-existe"), false, QStringLiteral("Diretório inválido!")},
         {real, true, QString()},
         {real, false, QStringLiteral("Diretório duplicado!")},
+        {outraCaixa, false, QStringLiteral("Diretório duplicado!")},
+        {comBranco, false, QStringLiteral("Diretório duplicado!")},
     };
     for (const Caso& c : casos) {
         dialogos->limpar();
