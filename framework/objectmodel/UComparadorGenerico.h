@@ -80,16 +80,20 @@ public:
         const QString chave = c->getNomeQualificado() + QLatin1Char('*') + QString::number(int(tipoOrdenacao));
         static std::mutex trava;
         static auto* mapa = new std::map<QString, std::shared_ptr<const TComparadorGenerico>>;
-        std::lock_guard g(trava);
-        auto& comparador = (*mapa)[chave];
-        if (!comparador) {
-            QStringList nomes;
-            for (const TAtributo* a : TAnalisador::getInstancia(c)->listarAtributosChavePrimaria()) {
-                nomes << a->getNome();
+        {
+            std::lock_guard g(trava);
+            if (const auto it = mapa->find(chave); it != mapa->end()) {
+                return it->second;
             }
-            comparador = std::make_shared<const TComparadorGenerico>(nomes.join(QLatin1Char(';')), 0, tipoOrdenacao, c);
         }
-        return comparador;
+        // made outside the lock: the analyser may be reading its catalogue
+        QStringList nomes;
+        for (const TAtributo* a : TAnalisador::getInstancia(c)->listarAtributosChavePrimaria()) {
+            nomes << a->getNome();
+        }
+        auto novo = std::make_shared<const TComparadorGenerico>(nomes.join(QLatin1Char(';')), 0, tipoOrdenacao, c);
+        std::lock_guard g(trava);
+        return mapa->try_emplace(chave, std::move(novo)).first->second;  // the first one made stays
     }
 
     // Negative, zero or positive.
