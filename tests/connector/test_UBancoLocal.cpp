@@ -360,31 +360,29 @@ class BancoLocalServico : public BancoLocal {
 protected:
     static void SetUpTestSuite()
     {
-        sPasta = new QTemporaryDir;
-        PastaPrograma::definir(sPasta->path(), QStringLiteral("KestroConnect"));
         sServico = new ServicoSimulado;
         sIniciado = sServico->iniciar();
-        if (sIniciado) {
-            sServico->configurarInstalacao();
-        }
     }
     static void TearDownTestSuite()
     {
         delete sServico;
         sServico = nullptr;
-        PastaPrograma::restaurar();
-        delete sPasta;
-        sPasta = nullptr;
     }
     void SetUp() override
     {
         EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
         BancoLocal::SetUp();
+        PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
+        sServico->configurarInstalacao();
         sServico->limparRespostas();
         sServico->limparRegistro();
     }
+    void TearDown() override
+    {
+        BancoLocal::TearDown();
+        PastaPrograma::restaurar();
+    }
 
-    static inline QTemporaryDir* sPasta = nullptr;
     static inline ServicoSimulado* sServico = nullptr;
     static inline bool sIniciado = false;
     TWebBrowserKestro navegador;

@@ -8,6 +8,7 @@
 
 #include "AplicacaoTeste.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UExcecoes.h"
 #include "UFuncoesConnect.h"
 #include "UHttp.h"
@@ -23,35 +24,22 @@ KESTRO_APLICACAO_TESTE();
 
 using Resposta = ServicoSimulado::Resposta;
 
-class PaginaServico : public ::testing::Test {
+class PaginaServico : public SuiteComServico {
 protected:
-    static void SetUpTestSuite()
-    {
-        sPasta = new QTemporaryDir;
-        PastaPrograma::definir(sPasta->path(), QStringLiteral("KestroConnect"));
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-        if (sIniciado) {
-            sServico->configurarInstalacao();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-        PastaPrograma::restaurar();
-        delete sPasta;
-        sPasta = nullptr;
-    }
-
     void SetUp() override
     {
         EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
+        PastaPrograma::definir(fPasta.path(), QStringLiteral("KestroConnect"));
+        sServico->configurarInstalacao();
         sServico->limparRespostas();
         sServico->limparRegistro();
         TWebBrowserKestro::setLimiteNavegacaoMs(0);   // back to 25 s
     }
-    void TearDown() override { TWebBrowserKestro::setLimiteNavegacaoMs(0); }
+    void TearDown() override
+    {
+        TWebBrowserKestro::setLimiteNavegacaoMs(0);
+        PastaPrograma::restaurar();
+    }
 
     static QString erroDe(const std::function<void()>& acao)
     {
@@ -63,9 +51,7 @@ protected:
         return {};
     }
 
-    static inline QTemporaryDir* sPasta = nullptr;
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
+    QTemporaryDir fPasta;
     TWebBrowserKestro navegador;
 };
 
