@@ -129,12 +129,6 @@ const TTipo* TAtributo::getTipoRtti() const
     return fField ? fField->getTipo() : nullptr;
 }
 
-QString TAtributo::getTipo() const
-{
-    const TTipo* t = getTipoRtti();
-    return t ? t->getNomeQualificado() : QString();
-}
-
 Conversoes::TTipoCampo TAtributo::getTipoField() const
 {
     return fBlob ? Conversoes::TTipoCampo::Blob : fTipoField;
@@ -617,6 +611,7 @@ void TAnalisador::listar(const std::shared_ptr<ICatalogo>& catalogo)
     for (const auto& dono : fDonos) {
         TAtributo* a = dono.get();
         const TTipo* tipo = a->getTipoRtti();
+        a->fNomeTipo = tipo ? tipo->getNomeQualificado() : QString();
         const bool objeto = tipo && tipo->getKind() == TTipoKind::Classe;
         if (const auto* nb = a->getAnotacao<NomeBanco>()) {
             a->fNomeBanco = nb->getNomeBanco();

@@ -44,7 +44,7 @@ public:
     // The getter's return type when there is a getter, else the field's.
     const TTipo* getTipoRtti() const;
     // Its qualified name ("System.Integer", "UEmpresa.TEmpresa").
-    QString getTipo() const;
+    const QString& getTipo() const { return fNomeTipo; }
     // The class of an object member (its declared class, else its TipoObjeto annotation).
     const TClasse* getTipoObjeto() const { return fTipoObjeto; }
     Conversoes::TTipoCampo getTipoField() const;
@@ -137,6 +137,7 @@ private:
     const TCampo* fField = nullptr;
     QString fNome;
     QString fNomeBanco;
+    QString fNomeTipo;
     bool fChavePrimaria = false;
     bool fTabelaOrigem = false;
     bool fChaveEstrangeira = false;
