@@ -348,6 +348,25 @@ int ServicoSimulado::contagemGet(const QString& path) const
     return total;
 }
 
+QByteArray ServicoSimulado::listaVersoes(const QList<TVersaoListada>& linhas)
+{
+    QString pacote = QStringLiteral(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"60\"/>"
+        "<FIELD attrname=\"VERSAO_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"ARQUIVO_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"200\"/>"
+        "<FIELD attrname=\"CHECKSUM_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"32\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>");
+    for (const TVersaoListada& l : linhas) {
+        pacote += QStringLiteral("<ROW RowState=\"4\" NOME=\"%1\" VERSAO_ATUALIZACAO=\"%2\" ARQUIVO_ATUALIZACAO=\"%3\" "
+                                 "CHECKSUM_ATUALIZACAO=\"%4\"/>")
+                      .arg(l.nome.toHtmlEscaped(), l.versao.toHtmlEscaped(), l.arquivo.toHtmlEscaped(),
+                           l.checksum.toHtmlEscaped());
+    }
+    pacote += QStringLiteral("</ROWDATA></DATAPACKET>");
+    return pacote.toUtf8();
+}
+
 QByteArray ServicoSimulado::esquemaBancoTeste()
 {
     QFile arquivo(pastaPeer() + QStringLiteral("/KestroConnect.sql"));

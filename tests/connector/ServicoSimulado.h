@@ -97,6 +97,13 @@ public:
     // GETs of a path ("/..." as requested, decoded) at the download port.
     int contagemGet(const QString& path) const;
 
+    // The version list ("InstalacoesAtualizacoes.xml") as the download server keeps it:
+    // an XML data packet of the client dataset, one row per product.
+    struct TVersaoListada {
+        QString nome, versao, arquivo, checksum;
+    };
+    static QByteArray listaVersoes(const QList<TVersaoListada>& linhas);
+
     // Builds a local database file from the tests' schema script
     // (tests/peers/servico/KestroConnect.sql); false on failure.
     static bool criarBancoTeste(const QString& arquivo, QString* erro = nullptr);

@@ -41,21 +41,12 @@ QString md5(const QByteArray& dados)
     return QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Md5).toHex());
 }
 
-// A client-dataset XML packet as the download server keeps it.
+// The version list with another product listed before this program.
 QByteArray listaVersoes(const QString& versao, const QString& arquivo, const QString& checksum)
 {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-               "<FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"60\"/>"
-               "<FIELD attrname=\"VERSAO_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"20\"/>"
-               "<FIELD attrname=\"ARQUIVO_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"200\"/>"
-               "<FIELD attrname=\"CHECKSUM_ATUALIZACAO\" fieldtype=\"string\" WIDTH=\"32\"/>"
-               "</FIELDS><PARAMS/></METADATA><ROWDATA>"
-               "<ROW RowState=\"4\" NOME=\"KestroOutro\" VERSAO_ATUALIZACAO=\"99.0.0.0\" ARQUIVO_ATUALIZACAO=\"outro\" CHECKSUM_ATUALIZACAO=\"00\"/>"
-               "<ROW RowState=\"4\" NOME=\"KestroConnect\" VERSAO_ATUALIZACAO=\"%1\" ARQUIVO_ATUALIZACAO=\"%2\" CHECKSUM_ATUALIZACAO=\"%3\"/>"
-               "</ROWDATA></DATAPACKET>")
-        .arg(versao, arquivo, checksum)
-        .toUtf8();
+    return ServicoSimulado::listaVersoes({{QStringLiteral("KestroOutro"), QStringLiteral("99.0.0.0"), QStringLiteral("outro"),
+                                           QStringLiteral("00")},
+                                          {QStringLiteral("KestroConnect"), versao, arquivo, checksum}});
 }
 
 class AtualizacaoTeste : public SuiteComServico {
