@@ -47,7 +47,8 @@ public:
 class IFornecedorCatalogo {
 public:
     virtual ~IFornecedorCatalogo() = default;
-    // The name of the configuration used when none is named.
+    // The name of the configuration used when none is named. Asked on every
+    // analyser request without a configuration: answer from memory.
     virtual QString getNomeConfiguracaoPadrao() = 0;
     // The catalogue of a configuration; null for an unknown configuration.
     virtual std::shared_ptr<ICatalogo> getCatalogo(const QString& nomeConfiguracao) = 0;

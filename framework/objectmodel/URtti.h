@@ -585,7 +585,9 @@ T TValor::como() const
 }
 
 // ---------------------------------------------------------------------------
-// Generic list of the framework ("TList<Unit.TA>"). Does not own its items.
+// Generic list of the framework ("TList<Unit.TA>"). Does not own its items. Its
+// class is registered the first time it is used (a field of that type in a
+// description is a use).
 
 template <class T>
 class TList : public TObject {
