@@ -290,11 +290,24 @@ void TCicloEnvio::executar(TTarefa& tarefa)
     (void)tarefa;
     bool iniciar = false;
     naJanela([&]() {
-        // tested and set in one step of the main thread, so two cycles never both pass
-        if (fEstado.processando || !fJanela.verificarConexaoInternet()) {
+        // tested and set in one atomic step before anything else runs: the
+        // connection test may wait in an event loop of its own, where another
+        // cycle's first step would otherwise find the flag still clear
+        bool livre = false;
+        if (!fEstado.processando.compare_exchange_strong(livre, true)) {
             return;
         }
-        fEstado.processando = true;
+        bool online = false;
+        try {
+            online = fJanela.verificarConexaoInternet();
+        } catch (...) {
+            fEstado.processando = false;
+            throw;
+        }
+        if (!online) {
+            fEstado.processando = false;
+            return;
+        }
         iniciar = true;
     });
     if (!iniciar) {

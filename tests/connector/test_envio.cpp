@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -51,8 +53,13 @@ public:
     bool verificarConexaoInternet() override
     {
         ++conexoesTestadas;
+        if (aoTestarConexao) {
+            aoTestarConexao();
+        }
         return online;
     }
+    // Runs inside the connection test (on the main thread).
+    std::function<void()> aoTestarConexao;
     bool isExibirErrosLeitura() const override { return exibirErros; }
     bool isCancelarProximoEnvio() const override { return cancelarProximo; }
     void desmarcarCancelarProximoEnvio() override
@@ -394,6 +401,32 @@ TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOPrimeiroNaoComeca)
     EXPECT_EQ(funcao("3").size(), 1);
     EXPECT_EQ(funcao("4").size(), 10);
     EXPECT_EQ(fJanela.conexoesTestadas, 1);
+    EXPECT_FALSE(fEstado.processando);
+}
+
+TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOTesteDeConexaoDoPrimeiroNaoComeca)
+{
+    gravar(QStringLiteral("nota.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));
+    // the connection test waits in an event loop of its own (as the page client
+    // does), where the first step of a second cycle runs
+    std::shared_ptr<TTarefa> segundo;
+    fJanela.aoTestarConexao = [&] {
+        if (segundo) {
+            return;
+        }
+        segundo = fCiclo->carregarNotas();
+        QDeadlineTimer prazo(30000);
+        while (!segundo->isConcluida() && !prazo.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
+    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(segundo);
+    ASSERT_TRUE(segundo->aguardar(60000));
+    EXPECT_EQ(fJanela.conexoesTestadas, 1);
+    EXPECT_EQ(funcao("3").size(), 1);
+    EXPECT_EQ(funcao("4").size(), 1);
     EXPECT_FALSE(fEstado.processando);
 }
 
