@@ -75,19 +75,8 @@ QString resEventoCTe(const QString& c)
         .arg(c, FORNECEDOR);
 }
 
-QJsonObject doc(qint64 nsu, const QString& schema, const QString& xml)
-{
-    return QJsonObject{{"NSU", nsu}, {"schema", schema}, {"xml", xml}};
-}
-
-QJsonObject pagina(int cStat, qint64 ult, qint64 max, const QJsonArray& docs = {}, const QString& motivo = {})
-{
-    QJsonObject p{{"cStat", cStat}, {"ultNSU", ult}, {"maxNSU", max}, {"docs", docs}};
-    if (!motivo.isEmpty()) {
-        p.insert("xMotivo", motivo);
-    }
-    return p;
-}
+using RoteiroDfe::doc;
+using RoteiroDfe::pagina;
 
 QString aspas(const QString& t)
 {

@@ -48,19 +48,8 @@ QString resNFe(const QString& c, int situacao = 1)
         .arg(situacao);
 }
 
-QJsonObject doc(qint64 nsu, const QString& schema, const QString& xml)
-{
-    return QJsonObject{{"NSU", nsu}, {"schema", schema}, {"xml", xml}};
-}
-
-QJsonObject pagina(int cStat, qint64 ult, qint64 max, const QJsonArray& docs = {}, const QString& motivo = {})
-{
-    QJsonObject p{{"cStat", cStat}, {"ultNSU", ult}, {"maxNSU", max}, {"docs", docs}};
-    if (!motivo.isEmpty()) {
-        p.insert("xMotivo", motivo);
-    }
-    return p;
-}
+using RoteiroDfe::doc;
+using RoteiroDfe::pagina;
 
 class ManifestoMotorTeste : public ::testing::Test {
 protected:

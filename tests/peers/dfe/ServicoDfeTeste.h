@@ -7,12 +7,14 @@
 //  - TokenSoftHsm: a private SoftHSM2 configuration and token folder holding one
 //    certificate and its key;
 //  - ServicoDfeTeste: the stand-in national services (servico_dfe.py) on a free
-//    loopback port, its script and what it received.
+//    loopback port, its script and what it received;
+//  - RoteiroDfe: the pieces of its script (a distributed item, an answer page).
 
 #include <QByteArray>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -161,6 +163,26 @@ private:
     QTemporaryDir fPasta;
     QString fErro;
 };
+
+namespace RoteiroDfe {
+
+// One distributed item: its NSU, its schema name ("resNFe_v1.01.xsd") and its XML.
+inline QJsonObject doc(qint64 nsu, const QString& schema, const QString& xml)
+{
+    return QJsonObject{{"NSU", nsu}, {"schema", schema}, {"xml", xml}};
+}
+
+// One answer of the distribution (or of a query by key).
+inline QJsonObject pagina(int cStat, qint64 ult, qint64 max, const QJsonArray& docs = {}, const QString& motivo = {})
+{
+    QJsonObject p{{"cStat", cStat}, {"ultNSU", ult}, {"maxNSU", max}, {"docs", docs}};
+    if (!motivo.isEmpty()) {
+        p.insert("xMotivo", motivo);
+    }
+    return p;
+}
+
+}  // namespace RoteiroDfe
 
 class ServicoDfeTeste {
 public:
