@@ -210,7 +210,6 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
     if (!fEstado.manifestoAtivado) {
         throw EErro(cancelada);
     }
-    qint64 nsu = 0;
     // the engine reports a failure of the callback behind its own words; the memo tells the cause
     std::exception_ptr falhaCallback;
     try {
@@ -219,6 +218,12 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
             [&](const TManifesto::TProcessamento& p) {
                 falhaCallback = nullptr;  // the engine may retry after a failure it took for a transport one
                 try {
+                    if (p.respostaProcessada) {
+                        // every item of that answer was handled, also when none of them was a
+                        // document (events only, cancelled summaries): its NSU is done
+                        guardar(p.ultimoNsu);
+                        return;
+                    }
                     if (!fEstado.manifestoAtivado) {
                         throw EErro(cancelada);
                     }
@@ -230,12 +235,6 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
                     falhaCallback = std::current_exception();
                     throw;
                 }
-                // an answer's NSU is stored once the first document of the next answer
-                // arrives: all of its own documents have been handled by then
-                if (p.ultimoNsu != nsu) {
-                    guardar(nsu);
-                    nsu = p.ultimoNsu;
-                }
             },
             inicio);
     } catch (...) {
@@ -244,19 +243,10 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
         }
         throw;
     }
-    // an interrupted walk may have stopped inside an answer: nothing more is stored
+    // the engine gives up an interrupted walk without a word
     if (!fEstado.manifestoAtivado) {
         throw EErro(cancelada);
     }
-    // the walk ended normally, so its last answer was processed whole, also when
-    // none of its items reached the callback (events only, nothing new)
-    if (TComponenteDfe* componente = motor.getComponenteDfe(tipo)) {
-        const TRetDistDFeInt& ret = componente->getRetDistDFeInt();
-        if ((ret.cStat == 137 || ret.cStat == 138) && ret.ultNSU > nsu) {
-            nsu = ret.ultNSU;
-        }
-    }
-    guardar(nsu);
 }
 
 void TBuscaManifesto::processarDocumentoManifesto(TDocumento& documento, TManifesto& motor,

@@ -253,14 +253,14 @@ void TManifesto::processarDocumento(TDocumento* documento, TComponenteDfe& compo
     }
 }
 
-void TManifesto::processarRetornoWs(TComponenteDfe& componente, const TCallback& callback,
+bool TManifesto::processarRetornoWs(TComponenteDfe& componente, const TCallback& callback,
                                     std::map<QString, std::shared_ptr<TDocumento>>& documentos)
 {
     const TRetDistDFeInt& ret = componente.getRetDistDFeInt();
     for (const TDocZip& item : ret.docZip) {
         aguardar();
         if (fInterromper) {
-            return;
+            return false;
         }
         if (item.resDFe.cSitDFe != snAutorizado || item.resDFe.chDFe.isEmpty()) {
             continue;
@@ -280,6 +280,7 @@ void TManifesto::processarRetornoWs(TComponenteDfe& componente, const TCallback&
             callback({documento, {}, ret.ultNSU, ret.maxNSU});
         }
     }
+    return true;
 }
 
 TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCallback& callback, qint64 nsu)
@@ -333,9 +334,12 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
             depuracao(QStringLiteral("Sucesso na busca dos documentos"));
             try {
                 depuracao(QStringLiteral("Início do processamento do retorno WS"));
-                processarRetornoWs(comp, callback, documentos);
+                const bool inteiro = processarRetornoWs(comp, callback, documentos);
                 ultimoNsuWs = comp.getRetDistDFeInt().maxNSU;
                 ultimoNsu = comp.getRetDistDFeInt().ultNSU;
+                if (inteiro && callback) {
+                    callback({nullptr, {}, ultimoNsu, ultimoNsuWs, true});
+                }
                 depuracao(QStringLiteral("Retorno processado com sucesso"));
             } catch (const std::exception& e) {
                 salvarRetornoWs(comp.getRetWsDistribuicao());

@@ -49,13 +49,16 @@ enum TTipoEventoManifesto { teManifDestConfirmacao = 210200, teManifDestCiencia 
 class TManifesto {
 public:
     // What the callback receives: a document of an answer (with that answer's
-    // ultNSU and the service's maxNSU), or, without a document, a notice in
-    // `mensagem` (the TLS change).
+    // ultNSU and the service's maxNSU); or, without a document, either a notice in
+    // `mensagem` (the TLS change) or, with `respostaProcessada`, the notice that
+    // every item of the answer ending at `ultimoNsu` was handled (also when none of
+    // them reached the callback), so that this NSU may be stored.
     struct TProcessamento {
         std::shared_ptr<TDocumento> documento;
         QString mensagem;
         qint64 ultimoNsu = 0;
         qint64 ultimoNsuWs = 0;
+        bool respostaProcessada = false;
     };
     // Runs on the engine's thread; an exception thrown here ends the walk with it.
     using TCallback = std::function<void(const TProcessamento&)>;
@@ -82,7 +85,8 @@ public:
     bool manifestar(const QString& chave, int tipoEvento, int& cStat, QString& mensagem);
 
     void processarDocumento(TDocumento* documento, TComponenteDfe& componente);
-    void processarRetornoWs(TComponenteDfe& componente, const TCallback& callback,
+    // False when an interruption stopped it before the answer's last item.
+    bool processarRetornoWs(TComponenteDfe& componente, const TCallback& callback,
                             std::map<QString, std::shared_ptr<TDocumento>>& documentos);
     void verificarCertificado(TComponenteDfe& componente);
     void nextSslType(TComponenteDfe& componente);

@@ -376,6 +376,39 @@ TEST_F(ManifestoBuscaTeste, InterromperParaNoProximoDocumentoComONsuDoQueFoiFeit
     EXPECT_EQ(QDir(pastaNFe()).entryList(QDir::Files).size(), 9);
 }
 
+TEST_F(ManifestoBuscaTeste, RespostaSemDocumentosNoMeioDaCaminhadaAvancaONsu)
+{
+    // the middle answer holds cancelled summaries only: none of them reaches a document
+    auto cancelado = [](int n) {
+        return resNFe(chave(n)).replace(QStringLiteral("<cSitNFe>1</cSitNFe>"), QStringLiteral("<cSitNFe>3</cSitNFe>"));
+    };
+    const QJsonObject paginas{
+        {"0", pagina(138, 2, 7,
+                     {doc(1, "procNFe_v4.00.xsd", procNFe(chave(1))), doc(2, "procNFe_v4.00.xsd", procNFe(chave(2)))})},
+        {"2", pagina(138, 5, 7,
+                     {doc(3, "resNFe_v1.01.xsd", cancelado(3)), doc(4, "resNFe_v1.01.xsd", cancelado(4)),
+                      doc(5, "resNFe_v1.01.xsd", cancelado(5))})},
+        {"5", pagina(138, 7, 7,
+                     {doc(6, "procNFe_v4.00.xsd", procNFe(chave(6))),
+                      doc(7, "procNFe_v4.00.xsd", procNFe(chave(7)))})}};
+    fDfe.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}, {"maxNSU", 7}}}}}});
+    const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+    criarSchemas();
+    // interrupted while the first document of the last answer is handled
+    fObservador.aoAdicionar = [this](const QString& texto) {
+        if (texto == "Verificando NFe " + aspas(chave(6)) + ".") {
+            fBusca->btnInterromperCertificadoClick();
+        }
+    };
+
+    rodar();
+
+    EXPECT_EQ(fObservador.linhas.last(), QStringLiteral("Busca por manifesto interrompida pelo usuário."));
+    EXPECT_EQ(nsus(linha).first, 5);
+    EXPECT_EQ(QDir(pastaNFe()).entryList(QDir::Files),
+              (QStringList{chave(1) + ".xml", chave(2) + ".xml", chave(6) + ".xml"}));
+}
+
 TEST_F(ManifestoBuscaTeste, InterromperAntesDaDistribuicaoNaoConsultaNada)
 {
     const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"), {}, QDate(2024, 3, 1), 5, 6);

@@ -106,7 +106,14 @@ TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos
 
     auto m = motor();
     QList<TManifesto::TProcessamento> recebidos;
+    // each answer's notice: its ultNSU and how many documents had come before it
+    QList<std::pair<qint64, qsizetype>> respostas;
     const TManifesto::TDocumentos documentos = m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) {
+        if (p.respostaProcessada) {
+            EXPECT_FALSE(p.documento);
+            respostas.append({p.ultimoNsu, recebidos.size()});
+            return;
+        }
         recebidos.append(p);
         if (p.documento && p.documento->getSituacaoManifesto() == tsmXmlBaixado) {
             p.documento->salvarTodosXml(Manifesto::getDiretorioManifesto(p.documento.get()));
@@ -121,6 +128,7 @@ TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos
     EXPECT_EQ(recebidos.last().ultimoNsu, 120);
     EXPECT_EQ(recebidos.last().ultimoNsuWs, 120);
     EXPECT_EQ(recebidos.first().ultimoNsu, 40);
+    EXPECT_EQ(respostas, (QList<std::pair<qint64, qsizetype>>{{40, 39}, {80, 79}, {120, 119}}));
 
     const QString pasta = QDir(fPrograma.path()).filePath(QStringLiteral("Xml Manifesto/2024/3/NFe"));
     const QStringList arquivos = QDir(pasta).entryList(QDir::Files);
@@ -293,7 +301,9 @@ TEST_F(ManifestoMotorTeste, MesmoDocumentoEmDuasRespostasEInterrupcao)
     auto m = motor();
     QList<std::shared_ptr<TDocumento>> vistos;
     const auto documentos = m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) {
-        vistos.append(p.documento);
+        if (p.documento) {
+            vistos.append(p.documento);
+        }
     }, 0);
     ASSERT_EQ(documentos.size(), 1);
     ASSERT_EQ(vistos.size(), 2);
@@ -309,6 +319,20 @@ TEST_F(ManifestoMotorTeste, MesmoDocumentoEmDuasRespostasEInterrupcao)
         motorAtual->setInterromperProcesso(true);
     }, 0).isEmpty());
     EXPECT_EQ(fServico.requisicoes().size(), antes + 1);
+
+    // an answer cut by the interruption is not told as processed
+    paginas.insert("0", pagina(138, 2, 3, QJsonArray{doc(1, "resNFe_v1.01.xsd", resNFe(c)),
+                                                     doc(2, "resNFe_v1.01.xsd", resNFe(chave(31)))}));
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
+    int avisosDeResposta = 0;
+    int documentosVistos = 0;
+    m->getDocumentos(tdNFe, [&](const TManifesto::TProcessamento& p) {
+        avisosDeResposta += p.respostaProcessada ? 1 : 0;
+        documentosVistos += p.documento ? 1 : 0;
+        motorAtual->setInterromperProcesso(true);
+    }, 0);
+    EXPECT_EQ(documentosVistos, 1);
+    EXPECT_EQ(avisosDeResposta, 0);
 }
 
 TEST_F(ManifestoMotorTeste, FalhaDoServicoCTeEncerraSemGirarOTls)
