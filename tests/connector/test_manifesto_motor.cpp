@@ -264,6 +264,18 @@ TEST_F(ManifestoMotorTeste, RetomadaPeloMenorNsuEhLimitada)
     fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", paginas}}}}}});
     EXPECT_THROW(m->getDocumentos(tdNFe, 0), EErro);
     EXPECT_EQ(consultas("ultNSU").size(), 3);
+
+    // resume points that keep moving forward are followed a few times only
+    QJsonObject sempre;
+    for (int n = 0; n <= 40; n += 10) {
+        const QString motivo = QStringLiteral("Rejeicao: Consumo Indevido [MenorNSUConsulta:%1]").arg(n + 10);
+        sempre.insert(QString::number(n), pagina(656, 0, 0, {}, motivo));
+    }
+    fServico.definirRoteiro({{"distribuicao", QJsonObject{{"NFe", QJsonObject{{"paginas", sempre}}}}}});
+    m->setLimiteRetomadas(2);
+    EXPECT_THROW(m->getDocumentos(tdNFe, 0), EErro);
+    EXPECT_EQ(consultas("ultNSU").mid(3),
+              (QStringList{"000000000000000", "000000000000010", "000000000000020"}));
 }
 
 TEST_F(ManifestoMotorTeste, CertificadoDoTokenConsultaEManifesta)
