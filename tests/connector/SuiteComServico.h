@@ -6,7 +6,9 @@
 
 // Base of a test suite that talks to the stand-in service: started once for the
 // suite (its test PKI is made once per process), stopped after the suite.
-class SuiteComServico : public ::testing::Test {
+// `Base` is the fixture it extends (a suite of its own over another fixture).
+template <class Base = ::testing::Test>
+class SuiteComServicoDe : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -22,3 +24,5 @@ protected:
     static inline ServicoSimulado* sServico = nullptr;
     static inline bool sIniciado = false;
 };
+
+using SuiteComServico = SuiteComServicoDe<>;

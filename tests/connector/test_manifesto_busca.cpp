@@ -10,6 +10,7 @@
 #include "ImpressaoQt.h"
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UArquivos.h"
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
@@ -104,18 +105,8 @@ public:
     bool verificarConexaoInternet() override { return true; }
 };
 
-class ManifestoBuscaTeste : public ::testing::Test {
+class ManifestoBuscaTeste : public SuiteComServico {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-    }
 
     void SetUp() override
     {
@@ -224,9 +215,6 @@ protected:
         }
         return r;
     }
-
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
 
     QTemporaryDir fPrograma;
     ServicoDfeTeste fDfe;

@@ -8,6 +8,7 @@
 #include "AplicacaoTeste.h"
 #include "ImpressaoQt.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UArquivoIni.h"
 #include "UArquivos.h"
 #include "UBancoLocal.h"
@@ -16,13 +17,13 @@
 #include "UCodificacao.h"
 #include "UConfiguracaoManifesto.h"
 #include "UDataSet.h"
-#include "UDialogos.h"
 #include "UEmbaralhamento.h"
 #include "UEstadoEnvio.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "UTemporizador.h"
 #include "comum/Ambiente.h"
+#include "comum/DialogosTeste.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 KESTRO_APLICACAO_TESTE();
@@ -32,19 +33,6 @@ namespace {
 using C = TCampoManifesto;
 const QString EMPRESA = PkiDfeTeste::CNPJ;
 const QString PESSOA = PkiDfeTeste::CPF;
-
-// Answers every dialog (confirmations with `resposta`) and keeps what was shown.
-class DialogosGravados : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta resposta = Dialogos::TResposta::Sim;
-    QList<Dialogos::TPedido> pedidos;
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.append(pedido);
-        return pedido.confirmacao ? resposta : Dialogos::TResposta::Ok;
-    }
-    QString ultimo() const { return pedidos.isEmpty() ? QString() : pedidos.last().texto; }
-};
 
 // The file and the store certificate the user picks with "Selecionar".
 class SeletorTeste : public ISeletorCertificado {
@@ -74,8 +62,6 @@ protected:
     {
         ASSERT_TRUE(PkiDfeTeste::pronta()) << PkiDfeTeste::erro().toStdString();
         PastaPrograma::definir(fPrograma.path());
-        fDialogos = std::make_shared<DialogosGravados>();
-        Dialogos::instalar(fDialogos);
         fSeletor = std::make_shared<SeletorTeste>();
         Certificados::setSeletor(fSeletor);
         QString erro;
@@ -96,7 +82,6 @@ protected:
         fConexao.reset();
         fBanco.fechar();
         Certificados::setSeletor(nullptr);
-        Dialogos::instalar(nullptr);
         PastaPrograma::restaurar();
     }
 
@@ -125,6 +110,13 @@ protected:
         QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
     }
 
+    // The text of the last dialog shown (empty when none).
+    QString ultimoDialogo() const
+    {
+        const QStringList textos = fDialogos->textos();
+        return textos.isEmpty() ? QString() : textos.last();
+    }
+
     int linhas() { return fBanco.valor(QStringLiteral("select count(*) from configuracao_manifesto")).toInt(); }
     QVariant coluna(const QString& nome)
     {
@@ -133,7 +125,7 @@ protected:
     }
 
     QTemporaryDir fPrograma;
-    std::shared_ptr<DialogosGravados> fDialogos;
+    TDialogosInstalados fDialogos;
     std::shared_ptr<SeletorTeste> fSeletor;
     TBancoLocal fBanco;
     std::unique_ptr<TBancoLocalConnect> fConexao;
@@ -186,12 +178,12 @@ TEST_F(ManifestoConfiguracaoTeste, MensagensDaGravacaoNaOrdemDeCadaCampoQueFalta
                                  : QList<Passo>(std::begin(arquivo), std::end(arquivo));
         for (const Passo& p : passos) {
             fPagina->setValor(p.preencher, p.valor);
-            fDialogos->pedidos.clear();
+            fDialogos->limpar();
             fTela.focos.clear();
             EXPECT_FALSE(fPagina->btnGravaConfiguracaomanifestoClick());
-            ASSERT_EQ(fDialogos->pedidos.size(), 1) << p.mensagem.toStdString();
-            EXPECT_EQ(fDialogos->pedidos.first().texto, p.mensagem);
-            EXPECT_EQ(fDialogos->pedidos.first().tipo, p.tipo) << p.mensagem.toStdString();
+            ASSERT_EQ(fDialogos->pedidos().size(), 1) << p.mensagem.toStdString();
+            EXPECT_EQ(fDialogos->pedidos().first().texto, p.mensagem);
+            EXPECT_EQ(fDialogos->pedidos().first().tipo, p.tipo) << p.mensagem.toStdString();
             EXPECT_EQ(fTela.focos, QList<C>{p.foco}) << p.mensagem.toStdString();
             EXPECT_TRUE(fPagina->isEditando());
         }
@@ -220,11 +212,11 @@ TEST_F(ManifestoConfiguracaoTeste, PfxSoEGravadoQuandoAbreComASenhaEEDaInscricao
         SCOPED_TRACE(caso.pfx + (" " + caso.inscricao.toStdString()));
         novaLinhaPfx(caso.inscricao, caso.senha);
         selecionarPfx(QString::fromLatin1(caso.pfx));
-        fDialogos->pedidos.clear();
+        fDialogos->limpar();
         const int antes = linhas();
         const bool gravou = fPagina->btnGravaConfiguracaomanifestoClick();
         EXPECT_EQ(gravou, caso.mensagem.isEmpty());
-        EXPECT_EQ(fDialogos->ultimo(), caso.mensagem);
+        EXPECT_EQ(ultimoDialogo(), caso.mensagem);
         EXPECT_EQ(linhas(), antes + (gravou ? 1 : 0));
         if (gravou) {
             EXPECT_EQ(coluna("CERTIFICADOPFX").toByteArray(), PkiDfeTeste::bytes(QString::fromLatin1(caso.pfx)));
@@ -255,7 +247,7 @@ TEST_F(ManifestoConfiguracaoTeste, SenhaNuncaGuardadaComoDigitadaEMantidaAoEdita
     EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::SENHA).toString(), PkiDfeTeste::SENHA);
     EXPECT_EQ(fPagina->getItemCertificado(), TPaginaConfiguracaoManifesto::ITEM_PFX);
     fPagina->setValor(C::UF, QStringLiteral("RJ"));
-    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << fDialogos->ultimo().toStdString();
+    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << ultimoDialogo().toStdString();
     EXPECT_EQ(coluna("certificado_senha").toString(), guardada);
     EXPECT_EQ(coluna("uf").toString(), QStringLiteral("RJ"));
     EXPECT_EQ(fPagina->getLinhaAtual().getSenha(), PkiDfeTeste::SENHA);
@@ -283,7 +275,7 @@ TEST_F(ManifestoConfiguracaoTeste, BufferDoPfxLimpoAoIncluirAlterarCancelarEGrav
     EXPECT_TRUE(fPagina->getCertificadoPfx().isEmpty());
     novaLinhaPfx(PESSOA);
     EXPECT_FALSE(fPagina->btnGravaConfiguracaomanifestoClick());
-    EXPECT_EQ(fDialogos->ultimo(), QStringLiteral("Certificado Digital .PFX não Carregado corretamente."));
+    EXPECT_EQ(ultimoDialogo(), QStringLiteral("Certificado Digital .PFX não Carregado corretamente."));
     // a file loaded and then the row left: include starts empty
     selecionarPfx(QStringLiteral("ecpf.pfx"));
     fSeletor->arquivo.clear();
@@ -297,13 +289,13 @@ TEST_F(ManifestoConfiguracaoTeste, BufferDoPfxLimpoAoIncluirAlterarCancelarEGrav
     fPagina->btnAlterarConfiguracaoManifestoClick();
     EXPECT_TRUE(fPagina->getCertificadoPfx().isEmpty());
     fPagina->setValor(C::DataInicial, QDate(2024, 5, 1));
-    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << fDialogos->ultimo().toStdString();
+    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << ultimoDialogo().toStdString();
     EXPECT_EQ(coluna("CERTIFICADOPFX").toByteArray(), PkiDfeTeste::bytes(QStringLiteral("ecnpj.pfx")));
     // and a kept file is checked against a changed inscription as well
     fPagina->btnAlterarConfiguracaoManifestoClick();
     fPagina->setValor(C::Inscricao, PESSOA);
     EXPECT_FALSE(fPagina->btnGravaConfiguracaomanifestoClick());
-    EXPECT_EQ(fDialogos->ultimo(),
+    EXPECT_EQ(ultimoDialogo(),
               QStringLiteral("O certificado digital selecionado não pertence à inscrição informada."));
     fPagina->btnCancelaConfiguracaoManifestoClick();
     EXPECT_EQ(coluna("inscricao").toString(), EMPRESA);
@@ -337,21 +329,21 @@ TEST_F(ManifestoConfiguracaoTeste, NsuNegativoViraZeroSoEmEdicaoETrocaDeItemLimp
 
 TEST_F(ManifestoConfiguracaoTeste, InclusaoEExclusaoPedemConfirmacaoEEstadoDaPagina)
 {
-    fDialogos->resposta = Dialogos::TResposta::Nao;
+    fDialogos->padrao = Dialogos::TResposta::Nao;
     fPagina->btnIncluirConfiguracaoManifestoClick();
     EXPECT_FALSE(fPagina->isEditando());
     EXPECT_EQ(fTela.focos, QList<C>{C::IncluirConfiguracao});
-    ASSERT_EQ(fDialogos->pedidos.size(), 1);
-    EXPECT_TRUE(fDialogos->pedidos.first().confirmacao);
+    ASSERT_EQ(fDialogos->pedidos().size(), 1);
+    EXPECT_TRUE(fDialogos->pedidos().first().confirmacao);
     EXPECT_EQ(
-        fDialogos->pedidos.first().texto,
+        fDialogos->pedidos().first().texto,
         QStringLiteral("Ao configurar esta opção o Quarnel utilizará o certificado digital configurado para baixar "
                        "automaticamente os xmls de entrada utilizando o Manifesto DFe de ciência da operação.\r\r"
                        "Deseja confirmar a utilização do download por manifesto?"));
     EXPECT_FALSE(fPagina->getEstado().memoVisivel);
     EXPECT_FALSE(fPagina->getEstado().alterarHabilitado);
 
-    fDialogos->resposta = Dialogos::TResposta::Sim;
+    fDialogos->padrao = Dialogos::TResposta::Sim;
     fPagina->btnIncluirConfiguracaoManifestoClick();
     EXPECT_TRUE(fPagina->getEstado().paginaDados);
     EXPECT_EQ(fPagina->getItemCertificado(), TPaginaConfiguracaoManifesto::ITEM_ARMAZEM);
@@ -372,11 +364,11 @@ TEST_F(ManifestoConfiguracaoTeste, InclusaoEExclusaoPedemConfirmacaoEEstadoDaPag
     EXPECT_FALSE(fPagina->isEditando());
     fEstado.buscandoPorManifesto = false;
 
-    fDialogos->resposta = Dialogos::TResposta::Nao;
+    fDialogos->padrao = Dialogos::TResposta::Nao;
     fPagina->btnExcluirConfiguracaoManifestoClick();
     EXPECT_EQ(linhas(), 1);
-    EXPECT_EQ(fDialogos->ultimo(), QStringLiteral("Deseja excluir o registro selecionado?"));
-    fDialogos->resposta = Dialogos::TResposta::Sim;
+    EXPECT_EQ(ultimoDialogo(), QStringLiteral("Deseja excluir o registro selecionado?"));
+    fDialogos->padrao = Dialogos::TResposta::Sim;
     fPagina->btnExcluirConfiguracaoManifestoClick();
     EXPECT_EQ(linhas(), 0);
     EXPECT_FALSE(fPagina->getEstado().excluirHabilitado);
@@ -429,18 +421,8 @@ TEST_F(ManifestoConfiguracaoTeste, InscricaoDoCertificadoPelaBaseDoCnpjOuPeloCpf
     }
 }
 
-class VerificarConfiguracaoTeste : public ManifestoConfiguracaoTeste {
+class VerificarConfiguracaoTeste : public SuiteComServicoDe<ManifestoConfiguracaoTeste> {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-    }
     void SetUp() override
     {
         ManifestoConfiguracaoTeste::SetUp();
@@ -468,8 +450,6 @@ protected:
     }
 
     static inline const QString CAMINHO_SCHEMAS = QStringLiteral("ruvididuzudode/Outros/KestroConnect/Schemas.zip");
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
 };
 
 TEST_F(VerificarConfiguracaoTeste, SchemasBaixadosQuandoFaltaUmaPastaEFalhaDoDownload)
@@ -564,13 +544,13 @@ TEST_F(CertificadoArmazemTeste, EscolhaNoArmazemEPinErradoRecusadoSemGravar)
 
     fPagina->setValor(C::CertificadoSenha, QStringLiteral("0000"));
     EXPECT_FALSE(fPagina->btnGravaConfiguracaomanifestoClick());
-    EXPECT_EQ(fDialogos->ultimo(),
+    EXPECT_EQ(ultimoDialogo(),
               QStringLiteral("O certificado não foi validado, verifique os dados informados e tente novamente."));
     EXPECT_EQ(linhas(), 0);
 
     fPagina->setValor(C::CertificadoSenha, QStringLiteral("4321"));
-    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << fDialogos->ultimo().toStdString();
-    EXPECT_EQ(fDialogos->ultimo(), QStringLiteral("Certificado configurado com sucesso!"));
+    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick()) << ultimoDialogo().toStdString();
+    EXPECT_EQ(ultimoDialogo(), QStringLiteral("Certificado configurado com sucesso!"));
     EXPECT_EQ(coluna("certificado_numero_serie").toString(), fSeletor->serie);
     EXPECT_TRUE(coluna("CERTIFICADOPFX").isNull());
     EXPECT_NE(coluna("certificado_senha").toString(), QStringLiteral("4321"));
