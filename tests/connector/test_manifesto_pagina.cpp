@@ -14,7 +14,7 @@
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
 #include "UConfiguracaoManifesto.h"
-#include "UDialogos.h"
+#include "comum/DialogosTeste.h"
 #include "UEstadoEnvio.h"
 #include "UPastaPrograma.h"
 #include "UTemporizador.h"
@@ -39,22 +39,11 @@ public:
 };
 [[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new AmbienteGui);
 
-class DialogosSim : public Dialogos::IServicoDialogos {
-public:
-    QStringList textos;
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        textos.append(pedido.texto);
-        return pedido.confirmacao ? Dialogos::TResposta::Sim : Dialogos::TResposta::Ok;
-    }
-};
-
 class ManifestoPaginaTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PastaPrograma::definir(fPrograma.path());
-        Dialogos::instalar(fDialogos);
         QString erro;
         const QString arquivo = PastaPrograma::arquivo(QStringLiteral("KestroConnect.db"));
         ASSERT_TRUE(ServicoSimulado::criarBancoTeste(arquivo, &erro)) << erro.toStdString();
@@ -77,7 +66,6 @@ protected:
         fPagina.reset();
         fConexao.reset();
         fBanco.fechar();
-        Dialogos::instalar(nullptr);
         PastaPrograma::restaurar();
     }
     template <typename T>
@@ -98,7 +86,7 @@ protected:
     }
 
     QTemporaryDir fPrograma;
-    std::shared_ptr<DialogosSim> fDialogos = std::make_shared<DialogosSim>();
+    TDialogosInstalados fDialogos;
     TBancoLocal fBanco;
     std::unique_ptr<TBancoLocalConnect> fConexao;
     TEstadoJanela fEstado;
@@ -148,7 +136,9 @@ TEST_F(ManifestoPaginaTeste, OsControlesSeguemAPaginaEEscrevemNaLinha)
 
     // the save refusal comes through the dialog service; cancel goes back to the grid
     clicar("btnGravaConfiguracaomanifesto");
-    EXPECT_EQ(fDialogos->textos.last(), QStringLiteral("O campo \"Numero de série do certificado\" é obrigatório."));
+    ASSERT_FALSE(fDialogos->textos().isEmpty());
+    EXPECT_EQ(fDialogos->textos().last(),
+              QStringLiteral("O campo \"Numero de série do certificado\" é obrigatório."));
     EXPECT_EQ(fJanela->focusWidget(), filho<QLineEdit>("edtCertificadoNumeroSerie"));
     clicar("btnCancelaConfiguracaoManifesto");
     EXPECT_EQ(paginas->currentWidget()->objectName(), QStringLiteral("tabGridManifesto"));

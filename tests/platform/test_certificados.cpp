@@ -5,24 +5,13 @@
 #include <QTemporaryDir>
 
 #include "UCertificados.h"
-#include "UDialogos.h"
 #include "UFormatosBR.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
+#include "comum/DialogosTeste.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 namespace {
-
-class DialogosGravados : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.append(pedido);
-        return resposta;
-    }
-    QList<Dialogos::TPedido> pedidos;
-    Dialogos::TResposta resposta = Dialogos::TResposta::Cancelar;
-};
 
 class CertificadosTeste : public ::testing::Test {
 protected:
@@ -31,13 +20,10 @@ protected:
         ASSERT_TRUE(PkiDfeTeste::pronta()) << PkiDfeTeste::erro().toStdString();
         ASSERT_TRUE(fPrograma.isValid());
         PastaPrograma::definir(fPrograma.path());
-        fDialogos = std::make_shared<DialogosGravados>();
-        Dialogos::instalar(fDialogos);
     }
     void TearDown() override
     {
         Certificados::setConsultaProvedor(nullptr);
-        Dialogos::instalar(nullptr);
         PastaPrograma::restaurar();
     }
 
@@ -60,7 +46,7 @@ protected:
     }
 
     QTemporaryDir fPrograma;
-    std::shared_ptr<DialogosGravados> fDialogos;
+    TDialogosInstalados fDialogos;
     TokenSoftHsm fToken;
 };
 
@@ -106,17 +92,17 @@ TEST_F(CertificadosTeste, SenhaErradaDoPfxFalhaNaValidadeENoVencimento)
 TEST_F(CertificadosTeste, AguardarPedeParaConectarAteOUsuarioCancelar)
 {
     auto ausente = pfx(QStringLiteral("ecnpj.pfx"), QStringLiteral("errada"));
-    fDialogos->resposta = Dialogos::TResposta::Cancelar;
+    fDialogos->padrao = Dialogos::TResposta::Cancelar;
     EXPECT_FALSE(Certificados::aguardar(ausente.get(), QStringLiteral("EMPRESA TESTE")));
-    ASSERT_EQ(fDialogos->pedidos.size(), 1);
-    EXPECT_EQ(fDialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Aviso);
-    EXPECT_EQ(fDialogos->pedidos[0].texto,
+    ASSERT_EQ(fDialogos->pedidos().size(), 1);
+    EXPECT_EQ(fDialogos->pedidos()[0].tipo, Dialogos::TTipoMensagem::Aviso);
+    EXPECT_EQ(fDialogos->pedidos()[0].texto,
               QStringLiteral("O certificado de \"EMPRESA TESTE\" não está conectado, verifique a leitora ou token e "
                              "clique em ok para continuar."));
     // a present certificate asks nothing
     auto presente = pfx(QStringLiteral("ecnpj.pfx"));
     EXPECT_TRUE(Certificados::aguardar(presente.get(), {}));
-    EXPECT_EQ(fDialogos->pedidos.size(), 1);
+    EXPECT_EQ(fDialogos->pedidos().size(), 1);
 }
 
 TEST_F(CertificadosTeste, RelatorioDeInformacoesComOsAutotestesDeAssinatura)
@@ -194,14 +180,14 @@ TEST_F(CertificadosTeste, ProvedorNaoSuportadoERecusadoComMensagem)
 {
     Certificados::setConsultaProvedor([](const QString&) { return Certificados::ptKSP; });
     EXPECT_THROW(Certificados::newSSL(QStringLiteral("0A1B"), {}), EAbort);
-    ASSERT_EQ(fDialogos->pedidos.size(), 1);
-    EXPECT_EQ(fDialogos->pedidos[0].tipo, Dialogos::TTipoMensagem::Erro);
-    EXPECT_EQ(fDialogos->pedidos[0].texto,
+    ASSERT_EQ(fDialogos->pedidos().size(), 1);
+    EXPECT_EQ(fDialogos->pedidos()[0].tipo, Dialogos::TTipoMensagem::Erro);
+    EXPECT_EQ(fDialogos->pedidos()[0].texto,
               QStringLiteral("O provedor de criptografia não é suportado pelo sistema, tente reiniciar o seu computador "
                              "e caso o erro persista entre em contato com o suporte."));
     // an empty serial skips the check
     EXPECT_NO_THROW(Certificados::validarProvedor({}));
-    EXPECT_EQ(fDialogos->pedidos.size(), 1);
+    EXPECT_EQ(fDialogos->pedidos().size(), 1);
 }
 
 TEST_F(CertificadosTeste, AssinaturaDoEventoVerificaComXmlsec1)
