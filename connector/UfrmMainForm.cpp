@@ -307,6 +307,8 @@ QWidget* TFrmMainForm::montarPrincipal()
     mmManifesto = new QPlainTextEdit;
     mmManifesto->setObjectName(QStringLiteral("mmManifesto"));
     mmManifesto->setReadOnly(true);
+    // the run writes into it for as long as the program runs: only the last lines stay
+    mmManifesto->setMaximumBlockCount(TBuscaManifesto::LIMITE_LINHAS_MEMO);
     pgcNotas->addTab(mmManifesto, QStringLiteral("Manifesto"));
 
     // "Log"

@@ -13,7 +13,10 @@
 #include <unistd.h>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -24,6 +27,7 @@
 #include "JanelaTeste.h"
 #include "ProxyTcp.h"
 #include "RelogioManual.h"
+#include "ServicoSimulado.h"
 #include "UArquivoIni.h"
 #include "UArquivos.h"
 #include "UConectividade.h"
@@ -450,6 +454,43 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     janela.close();
     EXPECT_TRUE(c.isEncerrado());
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+}
+
+TEST_F(JanelaEstado, AbaManifestoSoComConfiguracaoEMemoGuardaAsUltimasLinhas)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    auto* notas = janela.findChild<QTabWidget*>(QStringLiteral("pgcNotas"));
+    ASSERT_NE(notas, nullptr);
+    QStringList abas;
+    for (int i = 0; i < notas->count(); ++i) {
+        abas << notas->tabText(i);
+    }
+    EXPECT_EQ(abas, (QStringList{"Em processo", "Enviados", "Manifesto", "Log"}));
+    // no manifest configuration: its tab stays hidden
+    EXPECT_FALSE(notas->isTabVisible(TTela::abManifesto));
+
+    const QString banco = pasta.arquivo(QStringLiteral("KestroConnect.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(banco, &erro)) << erro.toStdString();
+    c.banco().banco().abrir(banco);
+    c.banco().banco().executar(
+        QStringLiteral("insert into configuracao_manifesto (inscricao, uf) values ('11222333000181', 'SP')"), {});
+    c.paginaManifesto().abrir();
+    janela.mostrar();
+    EXPECT_TRUE(notas->isTabVisible(TTela::abManifesto));
+
+    // the memo of a long-running program keeps only its last lines
+    auto* memo = janela.findChild<QPlainTextEdit*>(QStringLiteral("mmManifesto"));
+    ASSERT_NE(memo, nullptr);
+    const int total = TBuscaManifesto::LIMITE_LINHAS_MEMO + 7;
+    for (int n = 1; n <= total; ++n) {
+        janela.linhaManifestoAdicionada(QStringLiteral("linha %1").arg(n));
+    }
+    EXPECT_EQ(memo->document()->blockCount(), TBuscaManifesto::LIMITE_LINHAS_MEMO);
+    EXPECT_EQ(memo->document()->firstBlock().text(), QStringLiteral("linha %1").arg(total - TBuscaManifesto::LIMITE_LINHAS_MEMO + 1));
+    EXPECT_EQ(memo->document()->lastBlock().text(), QStringLiteral("linha %1").arg(total));
+    c.banco().banco().fechar();
 }
 
 }  // namespace
