@@ -51,19 +51,20 @@ void TDataSet::criar()
         throw EErro(QStringLiteral("Conjunto de dados sem campos."));
     }
     TAlteracao alteracao(*this);
-    fLinhas.clear();
-    fBuffer.clear();
-    fEstado = TEstado::Navegacao;
-    fCursor = -1;
-    fEof = fBof = true;
+    semLinhas(TEstado::Navegacao);
 }
 
 void TDataSet::fechar()
 {
     TAlteracao alteracao(*this);
+    semLinhas(TEstado::Inativo);
+}
+
+void TDataSet::semLinhas(TEstado estado)
+{
     fLinhas.clear();
     fBuffer.clear();
-    fEstado = TEstado::Inativo;
+    fEstado = estado;
     fCursor = -1;
     fEof = fBof = true;
 }
@@ -87,11 +88,7 @@ void TDataSet::esvaziar()
 {
     exigirAberto();
     TAlteracao alteracao(*this);
-    fLinhas.clear();
-    fBuffer.clear();
-    fEstado = TEstado::Navegacao;
-    fCursor = -1;
-    fEof = fBof = true;
+    semLinhas(TEstado::Navegacao);
 }
 
 void TDataSet::primeiro()

@@ -85,6 +85,8 @@ private:
     void exigirAberto() const;
     void exigirNavegacao() const;
     int exigirCampo(const QString& campo) const;
+    // No rows, no edit buffer, the cursor before the first row, in `estado`.
+    void semLinhas(TEstado estado);
     // Brackets one change with the observer's calls.
     class TAlteracao {
     public:
