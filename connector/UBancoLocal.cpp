@@ -287,13 +287,18 @@ QString TBancoLocal::arquivo() const
     return fArquivo;
 }
 
-int TBancoLocal::executar(const QString& sql, const TParametros& parametros)
+sqlite3* TBancoLocal::conexaoAberta() const
 {
-    std::lock_guard trava(fTrava);
     if (fBanco == nullptr) {
         throw EErro(QStringLiteral("O banco de dados local não está aberto."));
     }
-    TComando comando(fBanco, sql);
+    return fBanco;
+}
+
+int TBancoLocal::executar(const QString& sql, const TParametros& parametros)
+{
+    std::lock_guard trava(fTrava);
+    TComando comando(conexaoAberta(), sql);
     if (comando.vazio()) {
         return 0;   // only blanks or comments
     }
@@ -314,10 +319,7 @@ void TBancoLocal::consultar(const QString& sql, TDataSet& destino, const TParame
     std::vector<QVariantList> linhas;
     {
         std::lock_guard trava(fTrava);
-        if (fBanco == nullptr) {
-            throw EErro(QStringLiteral("O banco de dados local não está aberto."));
-        }
-        TComando comando(fBanco, sql);
+        TComando comando(conexaoAberta(), sql);
         if (comando.vazio()) {
             throw EErro(QStringLiteral("Consulta vazia."));
         }
@@ -347,10 +349,7 @@ void TBancoLocal::consultar(const QString& sql, TDataSet& destino, const TParame
 QVariant TBancoLocal::valor(const QString& sql, const TParametros& parametros)
 {
     std::lock_guard trava(fTrava);
-    if (fBanco == nullptr) {
-        throw EErro(QStringLiteral("O banco de dados local não está aberto."));
-    }
-    TComando comando(fBanco, sql);
+    TComando comando(conexaoAberta(), sql);
     if (comando.vazio()) {
         return {};
     }
@@ -368,10 +367,7 @@ QVariant TBancoLocal::valor(const QString& sql, const TParametros& parametros)
 bool TBancoLocal::existe(const QString& sql, const TParametros& parametros)
 {
     std::lock_guard trava(fTrava);
-    if (fBanco == nullptr) {
-        throw EErro(QStringLiteral("O banco de dados local não está aberto."));
-    }
-    TComando comando(fBanco, sql);
+    TComando comando(conexaoAberta(), sql);
     if (comando.vazio()) {
         return false;
     }

@@ -49,6 +49,8 @@ public:
 
 private:
     void garantirIndiceArquivoHash();
+    // The connection, with the lock held; raises EErro when the file is not open.
+    sqlite3* conexaoAberta() const;
 
     mutable std::mutex fTrava;
     sqlite3* fBanco = nullptr;
