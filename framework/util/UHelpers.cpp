@@ -1,5 +1,6 @@
 #include "UHelpers.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -251,6 +252,10 @@ void TObjectHelper::executarMetodoSincronizado(const std::function<void()>& proc
         return;
     }
     std::exception_ptr erro;
+    // Qt's wait already puts the step before our return; the flag says so in the C++
+    // memory model as well, so the step's writes (and `erro`) are published to this
+    // thread whatever Qt does inside, and the thread checker can follow it.
+    std::atomic<bool> entregue{false};
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&] {
@@ -259,9 +264,10 @@ void TObjectHelper::executarMetodoSincronizado(const std::function<void()>& proc
             } catch (...) {
                 erro = std::current_exception();  // never across the event loop
             }
+            entregue.store(true, std::memory_order_release);
         },
         Qt::BlockingQueuedConnection);
-    if (erro) {
+    if (entregue.load(std::memory_order_acquire) && erro) {
         std::rethrow_exception(erro);
     }
 }

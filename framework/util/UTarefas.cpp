@@ -1,6 +1,7 @@
 #include "UTarefas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <list>
 
@@ -25,6 +26,11 @@ QThreadPool& pool()
     }();
     return *p;
 }
+
+// Every task is published here before it goes to the pool, and its thread reads this
+// before touching it: the pool hands tasks over under its own lock, and this states the
+// same order in the C++ memory model (Qt's library is not built with the thread checker).
+std::atomic<unsigned> publicadas{0};
 
 // Tasks not yet ended, for the shutdown.
 std::mutex travaRegistro;
@@ -178,7 +184,12 @@ std::shared_ptr<TTarefa> iniciar(std::function<void(TTarefa&)> trabalho)
         registro.push_back(tarefa);
     }
     // The pool keeps the task alive until it has run, also when the caller drops its handle.
-    pool().start([tarefa] { tarefa->executar(); });
+    std::function<void()> execucao = [tarefa] {
+        publicadas.load(std::memory_order_acquire);
+        tarefa->executar();
+    };
+    publicadas.fetch_add(1, std::memory_order_release);
+    pool().start(std::move(execucao));
     return tarefa;
 }
 
