@@ -3,12 +3,13 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadWriteLock>
 
 #include "UCodificacao.h"
 #include "UDialogos.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int COLUNA_TEMPO = 120;
 
-QReadWriteLock sincronizador;
+std::shared_mutex sincronizador;
 std::map<QString, std::unique_ptr<TCronometro>>& mapaInstancia()
 {
     static std::map<QString, std::unique_ptr<TCronometro>> mapa;
@@ -43,13 +44,13 @@ TCronometro::TCronometro(const QString& identificador)
 TCronometro* TCronometro::getInstancia(const QString& identificador)
 {
     {
-        QReadLocker leitura(&sincronizador);
+        std::shared_lock leitura(sincronizador);
         auto it = mapaInstancia().find(identificador);
         if (it != mapaInstancia().end()) {
             return it->second.get();
         }
     }
-    QWriteLocker escrita(&sincronizador);
+    std::unique_lock escrita(sincronizador);
     auto& ptr = mapaInstancia()[identificador];  // looked up again under the write lock
     if (!ptr) {
         ptr = std::make_unique<TCronometro>(identificador);
@@ -59,7 +60,7 @@ TCronometro* TCronometro::getInstancia(const QString& identificador)
 
 void TCronometro::zerarTodos()
 {
-    QWriteLocker escrita(&sincronizador);
+    std::unique_lock escrita(sincronizador);
     mapaInstancia().clear();
 }
 

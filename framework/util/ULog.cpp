@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadWriteLock>
 
 #include "UArquivos.h"
 #include "UCodificacao.h"
@@ -275,7 +275,7 @@ TEscritor& escritor()
     return e;
 }
 
-QReadWriteLock travaDeslocamento;
+std::shared_mutex travaDeslocamento;
 std::map<QString, int> deslocamentos;
 std::atomic<bool> modoDepuracao{false};
 
@@ -387,7 +387,7 @@ void salvarLog(const QString& identificadorOuNomeArquivo, const QString& log, TT
     const QString arquivo = resolverNomeLog(identificadorOuNomeArquivo);
     int nivel = 0;
     {
-        QReadLocker leitura(&travaDeslocamento);
+        std::shared_lock leitura(travaDeslocamento);
         auto it = deslocamentos.find(arquivo);
         if (it != deslocamentos.end()) {
             nivel = it->second;
@@ -406,7 +406,7 @@ void salvarLog(const QString& identificadorOuNomeArquivo, const QString& log, TT
     }
     Arquivos::incluir(arquivo, linha, salvarDataHoraSistema);
     if (nivel != inicial) {
-        QWriteLocker escrita(&travaDeslocamento);
+        std::unique_lock escrita(travaDeslocamento);
         deslocamentos[arquivo] = nivel;
     }
 }
