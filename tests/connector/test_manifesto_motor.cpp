@@ -144,8 +144,14 @@ TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos
             EXPECT_EQ(d->getSituacaoManifesto(), tsmXmlBaixado);
             EXPECT_EQ(d->getNsu(), 4);
             EXPECT_EQ(d->getDataHoraSaida(), QDateTime(QDate(2024, 3, 16), QTime(8, 30)));
+            // a full document brings its summary as well, read from the document and its protocol
+            EXPECT_EQ(d->schema, QStringLiteral("procNFe"));
+            EXPECT_EQ(d->getInscricaoEmitente(), EMITENTE);
+            EXPECT_EQ(d->getnomeEmitente(), QStringLiteral("FORNECEDOR SA"));
+            EXPECT_EQ(d->getDataHoraEmissao().date(), QDate(2024, 3, 15));
         } else if (d->getChave() == chave(5)) {
             EXPECT_EQ(d->getSituacaoManifesto(), tsmNaoManifestado);
+            EXPECT_EQ(d->schema, QStringLiteral("resNFe"));
             EXPECT_EQ(d->getinscricaoDestinatario(), PkiDfeTeste::CNPJ);
             EXPECT_EQ(d->getInscricaoEmitente(), EMITENTE);
             EXPECT_EQ(d->getnomeEmitente(), QStringLiteral("FORNECEDOR SA"));
