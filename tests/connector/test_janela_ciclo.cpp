@@ -67,7 +67,10 @@ protected:
         sServico->limparRegistro();
         sServico->configurarInstalacao();
         sS3->gravarInstalacao();
-        JanelaTeste::roteirizarConta(*sServico, kHash, Aplicacao::getVersao());
+        // the installer check compares the version list with the program file of the
+        // program's folder (there is none here): the list names that same version
+        JanelaTeste::roteirizarConta(*sServico, kHash,
+                                     Aplicacao::TVersaoFragmentada(PastaPrograma::caminhoExecutavel()).ToString());
         // the scanned folder, apart from the program's own files
         pastaXml = pasta.raiz() + QStringLiteral("/xml");
         QDir().mkpath(pastaXml);
@@ -195,6 +198,10 @@ TEST_F(JanelaCiclo, InicializacaoVinculaEnviarAgoraEnviaESegundoCicloNaoEnviaNad
     EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
               QStringLiteral("Kestro Connect - Painel de envio"));
     EXPECT_EQ(janela.findChild<QTableView*>(QStringLiteral("grdEnviados"))->model()->rowCount(), 3);
+    // the version of the program file, as the built program carries it
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblVersao"))->text(),
+              Aplicacao::TVersaoFragmentada(Ambiente::pastaBuild() + QStringLiteral("/connector/KestroConnect"))
+                  .ToString());
     if (const QString captura = qEnvironmentVariable("KESTRO_CAPTURA_JANELA"); !captura.isEmpty()) {
         auto* notas = janela.findChild<QTabWidget*>(QStringLiteral("pgcNotas"));
         notas->setCurrentIndex(TTela::abEnviados);
