@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "ImpressaoQt.h"
@@ -60,9 +61,15 @@ protected:
         }
     }
 
-    void iniciar(QProcess& processo)
+    void iniciar(QProcess& processo, bool conduzido = false)
     {
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        if (conduzido) {
+            // presses the buttons and reads the lists from inside, as a user at the window
+            ambiente.insert(QStringLiteral("LD_PRELOAD"),
+                            Ambiente::pastaBuild() + QStringLiteral("/tests/connector/libcondutor_janela.so"));
+            ambiente.insert(QStringLiteral("KESTRO_CONDUTOR"), condutor());
+        }
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
@@ -73,6 +80,34 @@ protected:
     }
 
     QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
+    QString condutor() const { return pasta.raiz() + QStringLiteral("/condutor"); }
+
+    // One command to the window of the running program ("clicar btnBuscarAgora",
+    // "linhas grdEnviados", "habilitado grpDiretorio"); its answer, empty when none came.
+    QString comando(const QString& texto)
+    {
+        const QString resposta = condutor() + QStringLiteral(".resposta");
+        QFile::remove(resposta);
+        QFile temporario(condutor() + QStringLiteral(".tmp"));
+        if (!temporario.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        temporario.write(texto.toUtf8());
+        temporario.close();
+        QFile::rename(temporario.fileName(), condutor());
+        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); }, 10000)) {
+            return {};
+        }
+        QFile arquivo(resposta);
+        arquivo.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(arquivo.readAll()).trimmed();
+    }
+
+    int objetosEnviados() const
+    {
+        return static_cast<int>(
+            s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + JanelaTeste::INSCRICAO_EMPRESA + "/").size());
+    }
 
     // Lines of the program's own log files that report a failure.
     QStringList errosNosLogs() const
@@ -157,6 +192,61 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     // once the first has ended, the lock is free again
     const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), pasta.raiz() + QStringLiteral("/run"));
     EXPECT_TRUE(depois.isPrimeira());
+}
+
+TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
+{
+    // the documents lie in the program's folder, which is scanned while no folder is configured
+    const QStringList documentos{QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"),
+                                 QStringLiteral("cte57_remetente.xml")};
+    QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
+    for (const QString& nome : documentos) {
+        ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
+                                pasta.arquivo(QStringLiteral("Notas/") + nome)));
+    }
+    iniciar(primeiro, true);
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << primeiro.readAllStandardError().toStdString();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
+    ASSERT_FALSE(vinculos.isEmpty());
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
+    EXPECT_EQ(comando(QStringLiteral("linhas grdEnviados")), QStringLiteral("0"));
+
+    // first cycle: "Enviar agora", and two seconds later every document goes up
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA"), QStringLiteral("Enviado")) == 3; },
+        60000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("habilitado grpDiretorio")) == "1"; }));
+    EXPECT_EQ(objetosEnviados(), 3);
+    for (const QString& nome : documentos) {
+        const QString objeto = QFileInfo(nome).completeBaseName() + QStringLiteral(".zip");
+        EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + JanelaTeste::INSCRICAO_EMPRESA + "/" + objeto)
+                      .size(),
+                  1)
+            << objeto.toStdString();
+    }
+    EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }, 5000));
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("ADVERTENCIA")), 0);
+
+    // second cycle: it asks for permission again and sends nothing
+    const auto permissoes = servico.requisicoesFuncao(QStringLiteral("3")).size();
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return servico.requisicoesFuncao(QStringLiteral("3")).size() > permissoes; }, 30000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("habilitado grpDiretorio")) == "1"; }));
+    EXPECT_EQ(objetosEnviados(), 3);
+    EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 3);
+    EXPECT_EQ(comando(QStringLiteral("linhas grdEnviados")), QStringLiteral("3"));
+
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// Loaded into the built program (LD_PRELOAD) by the end-to-end tests, so that
+// they can press its buttons and read its lists as a user would, without a
+// display server and without anything in the program made for tests.
+//
+// The test writes one command into the file named by KESTRO_CONDUTOR; it is
+// carried out on the program's main thread and the answer is written into the
+// same name followed by ".resposta":
+//   clicar <objectName>      clicks the push button          -> "ok"
+//   linhas <objectName>      rows of the list view's model    -> the number
+//   habilitado <objectName>  whether the widget is enabled    -> "1" / "0"
+// An unknown command or widget answers "erro".
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+QWidget* procurar(const QString& nome)
+{
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+        if (janela->objectName() == nome) {
+            return janela;
+        }
+        if (auto* achado = janela->findChild<QWidget*>(nome)) {
+            return achado;
+        }
+    }
+    return nullptr;
+}
+
+std::string executar(const std::string& comando)
+{
+    std::istringstream entrada(comando);
+    std::string verbo;
+    std::string nome;
+    entrada >> verbo >> nome;
+    QWidget* alvo = procurar(QString::fromStdString(nome));
+    if (alvo == nullptr) {
+        return "erro";
+    }
+    if (verbo == "clicar") {
+        auto* botao = qobject_cast<QPushButton*>(alvo);
+        if (botao == nullptr) {
+            return "erro";
+        }
+        botao->click();
+        return "ok";
+    }
+    if (verbo == "linhas") {
+        auto* lista = qobject_cast<QAbstractItemView*>(alvo);
+        return lista != nullptr && lista->model() != nullptr ? std::to_string(lista->model()->rowCount()) : "erro";
+    }
+    if (verbo == "habilitado") {
+        return alvo->isEnabled() ? "1" : "0";
+    }
+    return "erro";
+}
+
+void responder(const std::string& arquivo, const std::string& texto)
+{
+    const std::string temporario = arquivo + ".resposta.tmp";
+    {
+        std::ofstream saida(temporario, std::ios::trunc);
+        saida << texto;
+    }
+    std::rename(temporario.c_str(), (arquivo + ".resposta").c_str());
+}
+
+void vigiar(std::string arquivo)
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream entrada(arquivo);
+        if (!entrada || QCoreApplication::instance() == nullptr) {
+            continue;
+        }
+        std::string comando;
+        std::getline(entrada, comando);
+        entrada.close();
+        std::remove(arquivo.c_str());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [arquivo, comando] { responder(arquivo, executar(comando)); },
+            Qt::QueuedConnection);
+    }
+}
+
+__attribute__((constructor)) void iniciarCondutor()
+{
+    const char* arquivo = std::getenv("KESTRO_CONDUTOR");
+    if (arquivo == nullptr || *arquivo == '\0') {
+        return;
+    }
+    std::thread(vigiar, std::string(arquivo)).detach();
+}
+
+}  // namespace
