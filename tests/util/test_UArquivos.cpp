@@ -226,6 +226,16 @@ TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)
         EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kestro-absoluto.txt")));
         EXPECT_TRUE(QDir(destino).isEmpty() || !QDir(destino).exists());
     }
+
+    // a good entry before the bad one is not written either: every name is checked first
+    const QString misto = caminho(QStringLiteral("misto.zip"));
+    Arquivos::compactar(misto, {{QStringLiteral("bom.txt"), "bom"}, {QStringLiteral("../fora.txt"), "fora"}});
+    const QString destino = caminho(QStringLiteral("misto/dentro"));
+    QString erro;
+    EXPECT_FALSE(Arquivos::descompactar(misto, destino, &erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("fora da pasta de destino"))) << erro.toStdString();
+    EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/bom.txt")));
+    EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("misto/fora.txt"))));
 }
 
 TEST_F(ZipTest, LinkAlreadyInTheTargetDoesNotCarryEntriesOut)
