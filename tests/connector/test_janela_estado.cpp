@@ -347,6 +347,23 @@ TEST_F(JanelaEstado, TratadorDeErrosMostraFalhasEIgnoraAbortoSilencioso)
     EXPECT_EQ(dialogos->pedidos.last().texto, QStringLiteral("Falha no laço."));
 }
 
+TEST_F(JanelaEstado, FalhaNoTrabalhoDeUmTimerEMostradaEOTimerContinua)
+{
+    // nothing listens where the version list would come from: the installer check raises
+    Instalacao::gravar(Instalacao::SERVIDOR_DOWNLOAD, QStringLiteral("127.0.0.1:%1").arg(TProxyTcp::portaLivre()));
+    auto c = novo();
+    c->estado().sistemaOnline = true;
+    c->timerInicializacao().setAtivo(true);
+    relogio.avancar(3000);
+    ASSERT_EQ(dialogos->pedidos.size(), 1);
+    EXPECT_EQ(dialogos->pedidos.first().tipo, Dialogos::TTipoMensagem::Erro);
+    EXPECT_TRUE(dialogos->pedidos.first().texto.contains(QStringLiteral("lista de versões")))
+        << dialogos->pedidos.first().texto.toStdString();
+    EXPECT_TRUE(c->timerInicializacao().isAtivo());
+    relogio.avancar(3000);
+    EXPECT_EQ(dialogos->pedidos.size(), 2);
+}
+
 TEST_F(JanelaEstado, UmaInstanciaPorUsuarioESegundaMostraAMensagem)
 {
     const QString execucao = pasta.raiz() + QStringLiteral("/run");
