@@ -9,25 +9,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "UDialogos.h"
-
 class ServicoSimulado;
 
-// What the main window's tests share: a dialog service that records and
-// answers, a program folder of their own, and the stand-in service scripted
-// for a bound account.
+// What the main window's tests share: a program folder of their own and the
+// stand-in service scripted for a bound account.
 namespace JanelaTeste {
-
-class TDialogos : public Dialogos::IServicoDialogos {
-public:
-    Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
-    {
-        pedidos.append(pedido);
-        return resposta;
-    }
-    QList<Dialogos::TPedido> pedidos;
-    Dialogos::TResposta resposta = Dialogos::TResposta::Nao;
-};
 
 // A fresh program folder ("Kestro Connect" in a temporary folder) as the current
 // PastaPrograma, with the session's autostart folder inside the temporary

@@ -15,6 +15,7 @@
 
 #include "ImpressaoQt.h"
 #include "JanelaTeste.h"
+#include "comum/DialogosTeste.h"
 #include "ProxyTcp.h"
 #include "RelogioManual.h"
 #include "S3Simulado.h"
@@ -61,7 +62,8 @@ protected:
     {
         EXIGIR_PEER(sServicoOk, "stand-in service: " + sServico->erro().toStdString());
         EXIGIR_PEER(sS3Ok, "s3rver: " + sErroS3.toStdString());
-        dialogos = std::make_shared<JanelaTeste::TDialogos>();
+        dialogos = std::make_shared<TDialogosTeste>();
+        dialogos->padrao = Dialogos::TResposta::Nao;
         Dialogos::instalar(dialogos);
         sServico->limparRespostas();
         sServico->limparRegistro();
@@ -124,7 +126,7 @@ protected:
     static QString sErroS3;
 
     JanelaTeste::TPasta pasta;
-    std::shared_ptr<JanelaTeste::TDialogos> dialogos;
+    std::shared_ptr<TDialogosTeste> dialogos;
     TRelogioManual relogio;
     QString pastaXml;
     int WebLimite = 0;
@@ -155,7 +157,7 @@ TEST_F(JanelaCiclo, InicializacaoVinculaEnviarAgoraEnviaESegundoCicloNaoEnviaNad
     });
     c.formShow();
     ASSERT_EQ(reentradas, 1);
-    EXPECT_TRUE(dialogos->pedidos.isEmpty()) << dialogos->pedidos.first().texto.toStdString();
+    EXPECT_TRUE(dialogos->pedidos().isEmpty()) << dialogos->pedidos().first().texto.toStdString();
     ASSERT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
 
     // bound with operation 1 and the hash of the program's name; the account row is stored
@@ -218,7 +220,7 @@ TEST_F(JanelaCiclo, InicializacaoVinculaEnviarAgoraEnviaESegundoCicloNaoEnviaNad
     EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("3")).size(), 1);
     EXPECT_TRUE(errosDoLog().isEmpty());
 
-    dialogos->resposta = Dialogos::TResposta::Sim;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     janela.close();
     EXPECT_TRUE(c.isEncerrado());
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
@@ -256,7 +258,7 @@ TEST_F(JanelaCiclo, InicioSemConexaoContaNoTituloECompletaQuandoOServicoSobe)
     EXPECT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
     EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
     EXPECT_TRUE(c.tmrIntervalo().isAtivo());
-    EXPECT_TRUE(dialogos->pedidos.isEmpty());
+    EXPECT_TRUE(dialogos->pedidos().isEmpty());
 
     // a later reconnect (the connection dropped during sending) does not start up again
     const int vinculos = static_cast<int>(sServico->requisicoesFuncao(QStringLiteral("1")).size());
@@ -274,7 +276,7 @@ TEST_F(JanelaCiclo, PrimeiroInicioSemVinculoDeixaDesativadoEAbreOCadastro)
     PastaPrograma::definir(pasta.caminho(), QStringLiteral("KestroConnect"));
     TControladorJanela c(relogio.fabrica());
     c.formShow();
-    EXPECT_TRUE(dialogos->pedidos.isEmpty());
+    EXPECT_TRUE(dialogos->pedidos().isEmpty());
     EXPECT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
     EXPECT_FALSE(c.estado().sistemaOnline);
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
@@ -290,8 +292,8 @@ TEST_F(JanelaCiclo, PrimeiroInicioSemVinculoDeixaDesativadoEAbreOCadastro)
     // "Validar" with the office's inscription missing does not reach the service
     c.setInscricaoEmissor(QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA));
     c.btnConfiguracaoValidarClick();
-    ASSERT_EQ(dialogos->pedidos.size(), 1);
-    EXPECT_EQ(dialogos->pedidos.first().texto, QStringLiteral("O CNPJ do escritório deve ser preenchido!"));
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().first().texto, QStringLiteral("O CNPJ do escritório deve ser preenchido!"));
     EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("2")).isEmpty());
 
     // with both, and Yes to the question, the binding is stored and sending starts
@@ -300,7 +302,7 @@ TEST_F(JanelaCiclo, PrimeiroInicioSemVinculoDeixaDesativadoEAbreOCadastro)
                                                  .arg(kHash));
     sServico->responder(QStringLiteral("1"), JanelaTeste::respostaVinculo(kHash));
     c.setInscricaoCliente(QString::fromLatin1(JanelaTeste::INSCRICAO_ESCRITORIO));
-    dialogos->resposta = Dialogos::TResposta::Sim;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     c.btnConfiguracaoValidarClick();
     EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
     EXPECT_TRUE(c.estado().sistemaOnline);

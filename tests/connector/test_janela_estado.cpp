@@ -25,6 +25,7 @@
 
 #include "ImpressaoQt.h"
 #include "JanelaTeste.h"
+#include "comum/DialogosTeste.h"
 #include "ProxyTcp.h"
 #include "RelogioManual.h"
 #include "ServicoSimulado.h"
@@ -62,7 +63,8 @@ class JanelaEstado : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialogos = std::make_shared<JanelaTeste::TDialogos>();
+        dialogos = std::make_shared<TDialogosTeste>();
+        dialogos->padrao = Dialogos::TResposta::Nao;
         Dialogos::instalar(dialogos);
         // nothing listens there: the connectivity test fails at once
         Instalacao::gravar(Instalacao::SERVIDOR_SERVICO,
@@ -83,7 +85,7 @@ protected:
     }
 
     JanelaTeste::TPasta pasta;
-    std::shared_ptr<JanelaTeste::TDialogos> dialogos;
+    std::shared_ptr<TDialogosTeste> dialogos;
     TRelogioManual relogio;
     TAcoesGravadas acoes;
 };
@@ -264,10 +266,10 @@ TEST_F(JanelaEstado, PerguntaAoFecharComNaoPadraoENaoMantemOsTimers)
     auto c = novo();
     c->tmrIntervalo().setAtivo(true);
     c->timerManifesto().setAtivo(true);
-    dialogos->resposta = Dialogos::TResposta::Nao;
+    dialogos->padrao = Dialogos::TResposta::Nao;
     EXPECT_FALSE(c->formCloseQuery());
-    ASSERT_EQ(dialogos->pedidos.size(), 1);
-    const Dialogos::TPedido& p = dialogos->pedidos.first();
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    const Dialogos::TPedido p = dialogos->pedidos().first();
     EXPECT_EQ(p.texto, QStringLiteral("Tem certeza que deseja encerrar?\r\n\r\n"
                                       "Não será mais possivel enviar os XMLs das notas para as nuvens!"));
     EXPECT_EQ(p.titulo, QStringLiteral("Kestro Connect"));
@@ -276,7 +278,7 @@ TEST_F(JanelaEstado, PerguntaAoFecharComNaoPadraoENaoMantemOsTimers)
     EXPECT_TRUE(c->tmrIntervalo().isAtivo());
     EXPECT_TRUE(c->timerManifesto().isAtivo());
 
-    dialogos->resposta = Dialogos::TResposta::Sim;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     EXPECT_TRUE(c->formCloseQuery());
     EXPECT_TRUE(c->encerrar());
     EXPECT_FALSE(c->tmrIntervalo().isAtivo());
@@ -322,18 +324,18 @@ TEST_F(JanelaEstado, InicializacaoQueFalhaMostraOErroFechaAEsperaEFicaNaIniciali
     EXPECT_FALSE(ErroAplicacao::executar([&] { c->inicializar(); }));
     EXPECT_EQ(c->estado().etapa.load(), TEtapa::eInicializacao);
     EXPECT_FALSE(c->tela().aguardando);
-    ASSERT_FALSE(dialogos->pedidos.isEmpty());
-    EXPECT_EQ(dialogos->pedidos.last().tipo, Dialogos::TTipoMensagem::Erro);
+    ASSERT_FALSE(dialogos->pedidos().isEmpty());
+    EXPECT_EQ(dialogos->pedidos().last().tipo, Dialogos::TTipoMensagem::Erro);
     EXPECT_FALSE(QFile::exists(pasta.arquivo(QStringLiteral("KestroConnect.db"))));
 }
 
 TEST_F(JanelaEstado, TratadorDeErrosMostraFalhasEIgnoraAbortoSilencioso)
 {
     EXPECT_FALSE(ErroAplicacao::executar([] { throw EErro(QStringLiteral("Falha de teste.")); }));
-    ASSERT_EQ(dialogos->pedidos.size(), 1);
-    EXPECT_EQ(dialogos->pedidos.first().texto, QStringLiteral("Falha de teste."));
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().first().texto, QStringLiteral("Falha de teste."));
     EXPECT_FALSE(ErroAplicacao::executar([] { abortarSilenciosamente(); }));
-    EXPECT_EQ(dialogos->pedidos.size(), 1);
+    EXPECT_EQ(dialogos->pedidos().size(), 1);
     EXPECT_TRUE(ErroAplicacao::executar([] {}));
 
     // a handler of the event loop that raises does not end the program
@@ -343,8 +345,8 @@ TEST_F(JanelaEstado, TratadorDeErrosMostraFalhasEIgnoraAbortoSilencioso)
     QTimer::singleShot(0, &alvo, [] { throw EErro(QStringLiteral("Falha no laço.")); });
     QApplication::processEvents();
     QApplication::processEvents();
-    ASSERT_EQ(dialogos->pedidos.size(), 2);
-    EXPECT_EQ(dialogos->pedidos.last().texto, QStringLiteral("Falha no laço."));
+    ASSERT_EQ(dialogos->pedidos().size(), 2);
+    EXPECT_EQ(dialogos->pedidos().last().texto, QStringLiteral("Falha no laço."));
 }
 
 TEST_F(JanelaEstado, FalhaNoTrabalhoDeUmTimerEMostradaEOTimerContinua)
@@ -355,13 +357,13 @@ TEST_F(JanelaEstado, FalhaNoTrabalhoDeUmTimerEMostradaEOTimerContinua)
     c->estado().sistemaOnline = true;
     c->timerInicializacao().setAtivo(true);
     relogio.avancar(3000);
-    ASSERT_EQ(dialogos->pedidos.size(), 1);
-    EXPECT_EQ(dialogos->pedidos.first().tipo, Dialogos::TTipoMensagem::Erro);
-    EXPECT_TRUE(dialogos->pedidos.first().texto.contains(QStringLiteral("lista de versões")))
-        << dialogos->pedidos.first().texto.toStdString();
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().first().tipo, Dialogos::TTipoMensagem::Erro);
+    EXPECT_TRUE(dialogos->pedidos().first().texto.contains(QStringLiteral("lista de versões")))
+        << dialogos->pedidos().first().texto.toStdString();
     EXPECT_TRUE(c->timerInicializacao().isAtivo());
     relogio.avancar(3000);
-    EXPECT_EQ(dialogos->pedidos.size(), 2);
+    EXPECT_EQ(dialogos->pedidos().size(), 2);
 }
 
 TEST_F(JanelaEstado, UmaInstanciaPorUsuarioESegundaMostraAMensagem)
@@ -373,17 +375,17 @@ TEST_F(JanelaEstado, UmaInstanciaPorUsuarioESegundaMostraAMensagem)
         ASSERT_TRUE(primeira.isPrimeira());
         EXPECT_EQ(primeira.arquivo(), execucao + QStringLiteral("/GlobalKestroConnect"));
         EXPECT_TRUE(Programa::verificarInstancia(primeira));
-        EXPECT_TRUE(dialogos->pedidos.isEmpty());
+        EXPECT_TRUE(dialogos->pedidos().isEmpty());
 
         const TInstanciaUnica segunda(TInstanciaUnica::NOME_PADRAO(), execucao);
         EXPECT_FALSE(segunda.isPrimeira());
         EXPECT_FALSE(Programa::verificarInstancia(segunda));
-        ASSERT_EQ(dialogos->pedidos.size(), 1);
-        EXPECT_EQ(dialogos->pedidos.first().titulo, QStringLiteral("Outro processo já executando!"));
-        EXPECT_EQ(dialogos->pedidos.first().texto,
+        ASSERT_EQ(dialogos->pedidos().size(), 1);
+        EXPECT_EQ(dialogos->pedidos().first().titulo, QStringLiteral("Outro processo já executando!"));
+        EXPECT_EQ(dialogos->pedidos().first().texto,
                   QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no Gerenciador de "
                                  "Tarefas e tente novamente."));
-        EXPECT_EQ(dialogos->pedidos.first().tipo, Dialogos::TTipoMensagem::Aviso);
+        EXPECT_EQ(dialogos->pedidos().first().tipo, Dialogos::TTipoMensagem::Aviso);
     }
     // released with its holder (the kernel does the same for a process that crashed)
     const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), execucao);
@@ -463,11 +465,11 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     EXPECT_EQ(espera(), nullptr);
 
     // No to the close question keeps everything running; Yes closes
-    dialogos->resposta = Dialogos::TResposta::Nao;
+    dialogos->padrao = Dialogos::TResposta::Nao;
     janela.close();
     EXPECT_FALSE(c.isEncerrado());
     EXPECT_TRUE(c.tmrIntervalo().isAtivo());
-    dialogos->resposta = Dialogos::TResposta::Sim;
+    dialogos->padrao = Dialogos::TResposta::Sim;
     janela.close();
     EXPECT_TRUE(c.isEncerrado());
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
