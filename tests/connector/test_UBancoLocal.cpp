@@ -9,6 +9,7 @@
 
 #include "AplicacaoTeste.h"
 #include "ServicoSimulado.h"
+#include "SuiteComServico.h"
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
 #include "UBancoLocalModelos.h"
@@ -356,18 +357,8 @@ TEST_F(BancoLocal, dataMinimaDoFiltro)
 
 // --- with the stand-in service ---
 
-class BancoLocalServico : public BancoLocal {
+class BancoLocalServico : public SuiteComServicoDe<BancoLocal> {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServico = new ServicoSimulado;
-        sIniciado = sServico->iniciar();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sServico;
-        sServico = nullptr;
-    }
     void SetUp() override
     {
         EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
@@ -383,8 +374,6 @@ protected:
         PastaPrograma::restaurar();
     }
 
-    static inline ServicoSimulado* sServico = nullptr;
-    static inline bool sIniciado = false;
     TWebBrowserKestro navegador;
 };
 
