@@ -320,8 +320,12 @@ TEST_F(JanelaEstado, InicializacaoQueFalhaMostraOErroFechaAEsperaEFicaNaIniciali
 {
     auto c = novo();
     acoes.janelaVisivel = true;
+    // a start-up that begins stops the reconnect countdown, so that it cannot start another
+    c->ajustarAmbienteSemConexao();
+    ASSERT_TRUE(c->timerReconexao().isAtivo());
     // no download server: the database file cannot be fetched
     EXPECT_FALSE(ErroAplicacao::executar([&] { c->inicializar(); }));
+    EXPECT_FALSE(c->timerReconexao().isAtivo());
     EXPECT_EQ(c->estado().etapa.load(), TEtapa::eInicializacao);
     EXPECT_FALSE(c->tela().aguardando);
     ASSERT_FALSE(dialogos->pedidos().isEmpty());
