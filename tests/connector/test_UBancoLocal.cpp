@@ -35,10 +35,7 @@ protected:
         banco.abrir(arquivo);
         // Test files need no durability: a sync per statement would only slow the tests.
         banco.executar(QStringLiteral("PRAGMA synchronous = OFF"));
-        dialogos = std::make_shared<TDialogosTeste>();
-        Dialogos::instalar(dialogos);
     }
-    void TearDown() override { Dialogos::instalar(nullptr); }
 
     // `quantidade` send records, 100 per day from 2020-01-01, unique keys and digests.
     void semearNotas(qint64 quantidade)
@@ -76,7 +73,7 @@ protected:
     QString arquivo;
     TBancoLocal banco;
     TBancoLocalConnect dados{banco};
-    std::shared_ptr<TDialogosTeste> dialogos;
+    TDialogosInstalados dialogos;
 };
 
 TEST_F(BancoLocal, arquivoSoDoDonoEIndiceDeArquivoHashCriadoQuandoFalta)
@@ -368,11 +365,7 @@ protected:
         sServico->limparRespostas();
         sServico->limparRegistro();
     }
-    void TearDown() override
-    {
-        BancoLocal::TearDown();
-        PastaPrograma::restaurar();
-    }
+    void TearDown() override { PastaPrograma::restaurar(); }
 
     TWebBrowserKestro navegador;
 };
