@@ -188,27 +188,45 @@ private:
     QVariant fValor;
 };
 
-// The member is (part of) the primary key; on an object member a non-empty
-// name says which attribute of the referenced object is stored.
-class ChavePrimaria : public TAnotacao {
+namespace Anotacoes {
+
+// A key of a member; on an object member a non-empty name says which attribute
+// of the referenced object is stored.
+class TChave : public TAnotacao {
 public:
     static constexpr unsigned locais = laMembro;
-    explicit ChavePrimaria(const QString& nomeAtributo = QString()) : fNomeAtributo(nomeAtributo) {}
+    explicit TChave(const QString& nomeAtributo = QString()) : fNomeAtributo(nomeAtributo) {}
     const QString& getNomeAtributo() const { return fNomeAtributo; }
 
 private:
     QString fNomeAtributo;
 };
 
-// The member is a foreign key; the name as for ChavePrimaria.
-class ChaveEstrangeira : public TAnotacao {
+// A member's place in a display list and whether it names the object in lookups.
+class TOrdemExibicao : public TAnotacao {
 public:
     static constexpr unsigned locais = laMembro;
-    explicit ChaveEstrangeira(const QString& nomeAtributo = QString()) : fNomeAtributo(nomeAtributo) {}
-    const QString& getNomeAtributo() const { return fNomeAtributo; }
+    TOrdemExibicao(Inteiro ordem, Booleano principal) : fOrdem(ordem.valor), fPrincipal(principal.valor) {}
+    int getOrdem() const { return fOrdem; }
+    bool isPrincipal() const { return fPrincipal; }
 
 private:
-    QString fNomeAtributo;
+    int fOrdem;
+    bool fPrincipal;
+};
+
+}  // namespace Anotacoes
+
+// The member is (part of) the primary key.
+class ChavePrimaria : public Anotacoes::TChave {
+public:
+    using TChave::TChave;
+};
+
+// The member is a foreign key.
+class ChaveEstrangeira : public Anotacoes::TChave {
+public:
+    using TChave::TChave;
 };
 
 // The class of an object member whose declared type does not tell it. Given
@@ -280,36 +298,18 @@ private:
     bool fEnum;
 };
 
-// The member belongs to the class's display list at position `ordem`;
-// `principal` marks the member that names the object in lookups.
-class AtributoExibicao : public TAnotacao {
+// The member belongs to the class's display list at position `ordem` (-1: where
+// it stands); `principal` marks the member that names the object in lookups.
+class AtributoExibicao : public Anotacoes::TOrdemExibicao {
 public:
-    static constexpr unsigned locais = laMembro;
-    AtributoExibicao(Anotacoes::Inteiro ordem, Anotacoes::Booleano principal)
-        : fOrdem(ordem.valor), fPrincipal(principal.valor)
-    {}
-    explicit AtributoExibicao(Anotacoes::Booleano principal) : fOrdem(-1), fPrincipal(principal.valor) {}
-    int getOrdem() const { return fOrdem; }
-    bool isPrincipal() const { return fPrincipal; }
-
-private:
-    int fOrdem;
-    bool fPrincipal;
+    using TOrdemExibicao::TOrdemExibicao;
+    explicit AtributoExibicao(Anotacoes::Booleano principal) : TOrdemExibicao(-1, principal) {}
 };
 
 // The member is forced into the list view's columns at position `ordem`.
-class ForcarVisualizacaoGrid : public TAnotacao {
+class ForcarVisualizacaoGrid : public Anotacoes::TOrdemExibicao {
 public:
-    static constexpr unsigned locais = laMembro;
-    ForcarVisualizacaoGrid(Anotacoes::Inteiro ordem, Anotacoes::Booleano principal)
-        : fOrdem(ordem.valor), fPrincipal(principal.valor)
-    {}
-    int getOrdem() const { return fOrdem; }
-    bool isPrincipal() const { return fPrincipal; }
-
-private:
-    int fOrdem;
-    bool fPrincipal;
+    using TOrdemExibicao::TOrdemExibicao;
 };
 
 // The member's value is generated (the next value after the greatest stored).

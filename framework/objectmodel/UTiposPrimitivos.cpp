@@ -14,13 +14,13 @@ constexpr double MS_DIA = 86400000.0;
 
 }  // namespace
 
-TDateTime::TDateTime(const QDateTime& dt) : valor(DataHora::codificar(dt)) {}
+TDateTime::TDateTime(const QDateTime& dt) : TNumeroTipado(DataHora::codificar(dt)) {}
 QDateTime TDateTime::paraQDateTime() const { return DataHora::paraQDateTime(valor); }
 
-TDate::TDate(const QDate& d) : valor(DataHora::codificar(d)) {}
+TDate::TDate(const QDate& d) : TNumeroTipado(DataHora::codificar(d)) {}
 QDate TDate::paraQDate() const { return DataHora::getData(valor); }
 
-TTime::TTime(const QTime& t) : valor(DataHora::codificar(dataZero(), t)) {}
+TTime::TTime(const QTime& t) : TNumeroTipado(DataHora::codificar(dataZero(), t)) {}
 QTime TTime::paraQTime() const { return DataHora::getHora(valor); }
 
 Currency Currency::deDouble(double v)

@@ -11,31 +11,35 @@
 // fraction of the day, so that 0 is the "zero date" and a value without a date
 // part is a time of day), Currency (four fixed decimals) and Real.
 
-struct TDateTime {
+// A double under a type of its own, so that overloads and the registry tell
+// these kinds apart; compared by value.
+template <class Proprio>
+struct TNumeroTipado {
     double valor = 0;
+    constexpr TNumeroTipado() = default;
+    constexpr explicit TNumeroTipado(double v) : valor(v) {}
+    friend constexpr bool operator==(Proprio a, Proprio b) { return a.valor == b.valor; }
+};
+
+struct TDateTime : TNumeroTipado<TDateTime> {
+    using TNumeroTipado::TNumeroTipado;
     constexpr TDateTime() = default;
-    constexpr explicit TDateTime(double v) : valor(v) {}
     explicit TDateTime(const QDateTime& dt);
     QDateTime paraQDateTime() const;
-    friend constexpr bool operator==(TDateTime a, TDateTime b) { return a.valor == b.valor; }
 };
 
-struct TDate {
-    double valor = 0;
+struct TDate : TNumeroTipado<TDate> {
+    using TNumeroTipado::TNumeroTipado;
     constexpr TDate() = default;
-    constexpr explicit TDate(double v) : valor(v) {}
     explicit TDate(const QDate& d);
     QDate paraQDate() const;
-    friend constexpr bool operator==(TDate a, TDate b) { return a.valor == b.valor; }
 };
 
-struct TTime {
-    double valor = 0;
+struct TTime : TNumeroTipado<TTime> {
+    using TNumeroTipado::TNumeroTipado;
     constexpr TTime() = default;
-    constexpr explicit TTime(double v) : valor(v) {}
     explicit TTime(const QTime& t);
     QTime paraQTime() const;
-    friend constexpr bool operator==(TTime a, TTime b) { return a.valor == b.valor; }
 };
 
 // Money with four decimals, kept as the value times 10000.
@@ -47,11 +51,8 @@ struct Currency {
     friend constexpr bool operator==(Currency a, Currency b) { return a.escalado == b.escalado; }
 };
 
-struct Real {
-    double valor = 0;
-    constexpr Real() = default;
-    constexpr explicit Real(double v) : valor(v) {}
-    friend constexpr bool operator==(Real a, Real b) { return a.valor == b.valor; }
+struct Real : TNumeroTipado<Real> {
+    using TNumeroTipado::TNumeroTipado;
 };
 
 Q_DECLARE_METATYPE(Currency)
