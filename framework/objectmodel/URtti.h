@@ -26,7 +26,11 @@
 // built the first time it is asked for (at the latest while the program starts)
 // and never changes afterwards, so any thread reads it without a lock.
 //
-// How an entity is declared (header):
+// How an entity is declared (header). An enumeration it uses comes first, at
+// global scope:
+//
+//     enum class TSituacao { sAtiva, sInativa };
+//     KESTRO_ENUMERACAO(TSituacao)
 //
 //     class TEmpresa : public TObject {
 //         KESTRO_CLASSE(TEmpresa)
@@ -38,11 +42,14 @@
 //     private:
 //         qint64 fId = 0;
 //         QString fRazaoSocial;
-//         TSituacao fSituacao = TSituacao::sAtiva;   // an enumeration, see below
-//         TCidade* fCidade = nullptr;                // an object member (owned by the entity)
+//         TSituacao fSituacao = TSituacao::sAtiva;
+//         TCidade* fCidade = nullptr;                // an object member (a registered class)
 //     };
 //
 // and its description (source file, or the header for a header-only class):
+//
+//     KESTRO_DESCREVER_ENUMERACAO(TSituacao, "UEmpresa.TSituacao", {"sAtiva", "sInativa"},
+//                                 Titulo(0, "Ativa"), Titulo(1, "Inativa"))
 //
 //     KESTRO_DESCREVER(TEmpresa, "UEmpresa.TEmpresa", TObject)
 //     {
@@ -61,16 +68,6 @@
 // at compile time: a wrong argument, or an annotation put where it does not
 // belong (a class annotation on a field), does not compile.
 //
-// An enumeration (header, at global scope):
-//
-//     enum class TSituacao { sAtiva, sInativa };
-//     KESTRO_ENUMERACAO(TSituacao)
-//
-// and in its source file:
-//
-//     KESTRO_DESCREVER_ENUMERACAO(TSituacao, "UEmpresa.TSituacao", {"sAtiva", "sInativa"},
-//                                 Titulo(0, "Ativa"), Titulo(1, "Inativa"))
-//
 // A record (a plain struct copied by value) is declared with KESTRO_REGISTRO(R)
 // in its header and KESTRO_DESCREVER_REGISTRO(R, "Unit.TR") { r.campo("nome", &R::nome); }.
 //
@@ -80,7 +77,10 @@
 // bases (TObjetoInterface, TPersistentInterface) is made by their protocol: the
 // blank instance runs `inicializar`, a named constructor runs `inicializar` and
 // then its `Create(...)` method. A class is registered when its source file is
-// linked in, which any use of the class does.
+// linked in, which any use of the class does. The layers are static libraries:
+// a class that the program only ever finds by its name (no code names the class
+// itself) must still be used once, for example through its classeEstatica(),
+// or the linker leaves its file, and its registration, out.
 
 class TClasse;
 class TEnumeracao;

@@ -96,6 +96,13 @@ TEST(Rtti, AnotacoesSaoEncontradasPelaClasseExata)
     EXPECT_EQ(Rtti::buscarAnotacao<TipoCondicional>(empresa->getAnotacoes()), nullptr);
     ASSERT_NE(Rtti::buscarAnotacao<TipoCondicionalMultiplo>(empresa->getAnotacoes()), nullptr);
     EXPECT_NE(Rtti::buscarAnotacao<ChaveEstrangeira>(empresa->getAnotacoes()), nullptr);
+    // the two keys share their shape but are told apart
+    EXPECT_EQ(Rtti::buscarAnotacao<ChavePrimaria>(empresa->getAnotacoes()), nullptr);
+    EXPECT_EQ(Rtti::buscarAnotacao<ChaveEstrangeira>(TPessoaTeste::classeEstatica().getCampo("fId")->getAnotacoes()),
+              nullptr);
+    const TCampo* razao = TEmpresaTeste::classeEstatica().getCampo("fRazaoSocial");
+    EXPECT_NE(Rtti::buscarAnotacao<AtributoExibicao>(razao->getAnotacoes()), nullptr);
+    EXPECT_EQ(Rtti::buscarAnotacao<ForcarVisualizacaoGrid>(razao->getAnotacoes()), nullptr);
 
     const auto* nomeBanco = cliente.getAnotacao<NomeBanco>();
     ASSERT_NE(nomeBanco, nullptr);
