@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "ArquivosTeste.h"
 #include "UArquivos.h"
 #include "UCodificacao.h"
 #include "UExcecoes.h"
@@ -27,20 +28,6 @@ QByteArray bytes(std::initializer_list<int> valores)
         b.append(static_cast<char>(v));
     }
     return b;
-}
-
-void gravarArquivo(const QString& nome, const QByteArray& conteudo)
-{
-    QDir().mkpath(QFileInfo(nome).absolutePath());
-    QFile f(nome);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
-
-QByteArray lerArquivo(const QString& nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString md5Referencia(const QByteArray& b)

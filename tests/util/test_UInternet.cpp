@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "ArquivosTeste.h"
 #include "ServidorHttpTeste.h"
 #include "UArquivos.h"
 #include "UExcecoes.h"
@@ -22,20 +23,6 @@
 #include "comum/Ambiente.h"
 
 namespace {
-
-QByteArray ler(const QString& nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void gravar(const QString& nome, const QByteArray& conteudo)
-{
-    QDir().mkpath(QFileInfo(nome).absolutePath());
-    QFile f(nome);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
 
 class InternetTest : public ::testing::Test {
 protected:
@@ -48,8 +35,8 @@ protected:
         for (int i = 0; i < 300000; ++i) {
             conteudo->append(static_cast<char>(QRandomGenerator::global()->bounded(256)));
         }
-        gravar(servida->filePath(QStringLiteral("instalador.bin")), *conteudo);
-        gravar(servida->filePath(QStringLiteral("versoes.txt")), "1.0.0.2\r\nKestro\nação");
+        gravarArquivo(servida->filePath(QStringLiteral("instalador.bin")), *conteudo);
+        gravarArquivo(servida->filePath(QStringLiteral("versoes.txt")), "1.0.0.2\r\nKestro\nação");
         Arquivos::compactar(servida->filePath(QStringLiteral("Schemas.zip")),
                             {{QStringLiteral("A.XML"), "<a/>"}, {QStringLiteral("sub/b.xml"), "<b/>"},
                              {QStringLiteral("c.txt"), "texto"}});
@@ -97,7 +84,7 @@ TEST_F(InternetTest, CompletedDownloadIsByteIdenticalAndCreatesTheFolder)
 {
     const QString arquivo = destino(QStringLiteral("Instalacoes/nova/instalador.bin"));
     ASSERT_TRUE(Internet::baixarArquivo(https->url(QStringLiteral("/instalador.bin")), arquivo));
-    EXPECT_EQ(ler(arquivo), *conteudo);
+    EXPECT_EQ(lerArquivo(arquivo), *conteudo);
     // only the file: the temporary name was renamed
     EXPECT_EQ(QDir(QFileInfo(arquivo).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("instalador.bin")});
@@ -110,7 +97,7 @@ TEST_F(InternetTest, CompletedDownloadIsByteIdenticalAndCreatesTheFolder)
 TEST_F(InternetTest, HttpErrorIsAFailureAndLeavesNoFile)
 {
     const QString existente = destino(QStringLiteral("existente.bin"));
-    gravar(existente, "versao anterior");
+    gravarArquivo(existente, "versao anterior");
     for (const TServidorHttpTeste* s : {https, http}) {
         for (const QString& caminho : {QStringLiteral("/nao-existe.bin"), QStringLiteral("/status/500"),
                                        QStringLiteral("/status/403")}) {
@@ -119,7 +106,7 @@ TEST_F(InternetTest, HttpErrorIsAFailureAndLeavesNoFile)
             EXPECT_FALSE(Internet::baixarArquivo(s->url(caminho), arquivo));
             EXPECT_FALSE(QFile::exists(arquivo));
             EXPECT_FALSE(Internet::baixarArquivo(s->url(caminho), existente));
-            EXPECT_EQ(ler(existente), QByteArray("versao anterior"));
+            EXPECT_EQ(lerArquivo(existente), QByteArray("versao anterior"));
             QByteArray memoria("lixo");
             EXPECT_FALSE(Internet::baixarArquivo(s->url(caminho), memoria));
             EXPECT_TRUE(memoria.isEmpty());
@@ -168,13 +155,13 @@ TEST_F(InternetTest, ArchiveIsUnpackedIntoTheFolder)
 {
     const QString pasta = destino(QStringLiteral("Schemas"));
     ASSERT_TRUE(Internet::baixarArquivoZip(https->url(QStringLiteral("/Schemas.zip")), pasta, false));
-    EXPECT_EQ(ler(pasta + QStringLiteral("/A.XML")), QByteArray("<a/>"));
-    EXPECT_EQ(ler(pasta + QStringLiteral("/sub/b.xml")), QByteArray("<b/>"));
+    EXPECT_EQ(lerArquivo(pasta + QStringLiteral("/A.XML")), QByteArray("<a/>"));
+    EXPECT_EQ(lerArquivo(pasta + QStringLiteral("/sub/b.xml")), QByteArray("<b/>"));
     EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/arquivo.zip")));
 
     const QString mantido = destino(QStringLiteral("Mantido"));
     ASSERT_TRUE(Internet::baixarArquivoZip(https->url(QStringLiteral("/Schemas.zip")), mantido, true));
-    EXPECT_EQ(ler(mantido + QStringLiteral("/arquivo.zip")), ler(servida->filePath(QStringLiteral("Schemas.zip"))));
+    EXPECT_EQ(lerArquivo(mantido + QStringLiteral("/arquivo.zip")), lerArquivo(servida->filePath(QStringLiteral("Schemas.zip"))));
 
     // an archive reaching out of the folder is refused
     const QString mau = destino(QStringLiteral("mau/dentro"));

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "ArquivosTeste.h"
 #include "UArquivos.h"
 #include "UCodificacao.h"
 #include "ULog.h"
@@ -44,16 +45,10 @@ protected:
             + Sistema::nomeMes(hoje.month()) + QLatin1Char('/');
     }
 
-    static QByteArray ler(const QString& nome)
-    {
-        QFile f(nome);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     // Lines of a log file (CRLF separated), decoded from Windows-1252.
     static QStringList linhas(const QString& nome)
     {
-        QStringList lista = Codificacao::deWindows1252(ler(nome)).split(QStringLiteral("\r\n"));
+        QStringList lista = Codificacao::deWindows1252(lerArquivo(nome)).split(QStringLiteral("\r\n"));
         if (!lista.isEmpty() && lista.last().isEmpty()) {
             lista.removeLast();
         }
@@ -141,7 +136,7 @@ TEST_F(LogTest, StampPadsTo140ColumnsAndFileIsWindows1252WithCrLf)
     Sistema::salvarLog(QStringLiteral("carimbo"), QStringLiteral("Ação"), Sistema::tdDetectar, true);
     Sistema::salvarLog(QStringLiteral("carimbo"), longo, Sistema::tdDetectar, true);
     ASSERT_TRUE(Arquivos::aguardarEscrita());
-    const QByteArray bruto = ler(pastaMes() + QStringLiteral("carimbo.txt"));
+    const QByteArray bruto = lerArquivo(pastaMes() + QStringLiteral("carimbo.txt"));
     EXPECT_TRUE(bruto.startsWith(QByteArray("A\xE7\xE3o -")));
     EXPECT_EQ(bruto.count("\r\n"), 2);
     EXPECT_EQ(bruto.count('\n'), 2);
