@@ -93,6 +93,30 @@ KESTRO_DESCREVER(TOrdemInvalidaTeste, "UProdutoTeste.TOrdemInvalidaTeste", TObje
     c.campo("fDescricao", &TOrdemInvalidaTeste::fDescricao, AtributoExibicao(3, true));
 }
 
+// The same short name as UEntidadesTeste.TClienteTeste, in another unit.
+class TClienteOutraUnidade : public TObject {
+    KESTRO_CLASSE(TClienteOutraUnidade)
+public:
+    QString fApelido;
+};
+
+// Its name is TClienteTeste's followed by what begins a configuration's name.
+class TClienteTesteX : public TObject {
+    KESTRO_CLASSE(TClienteTesteX)
+public:
+    qint32 fCodigo = 0;
+};
+
+KESTRO_DESCREVER(TClienteOutraUnidade, "UOutraUnidade.TClienteTeste", TObject)
+{
+    c.campo("fApelido", &TClienteOutraUnidade::fApelido);
+}
+
+KESTRO_DESCREVER(TClienteTesteX, "UEntidadesTeste.TClienteTesteX", TObject)
+{
+    c.campo("fCodigo", &TClienteTesteX::fCodigo);
+}
+
 namespace {
 
 QStringList nomes(const std::vector<const TAtributo*>& atributos)
@@ -402,6 +426,23 @@ TEST_F(Analisador, DuasConfiguracoesDoisAnalisadores)
     EXPECT_NE(outra, padrao);
     EXPECT_EQ(outra->getConfiguracao(), QStringLiteral("OUTRA"));
     EXPECT_NE(TAnalisador::getInstancia<TPessoaTeste>("OUTRA"), outra);
+}
+
+TEST_F(Analisador, ParesDiferentesNuncaDividemUmAnalisador)
+{
+    // two classes of one short name in different units
+    const TAnalisador* daqui = TAnalisador::getInstancia<TClienteTeste>();
+    const TAnalisador* deLa = TAnalisador::getInstancia<TClienteOutraUnidade>();
+    EXPECT_NE(deLa, daqui);
+    EXPECT_EQ(nomes(deLa->listarAtributos()), (QStringList{"Apelido"}));
+    EXPECT_EQ(daqui->getClasse(), &TClienteTeste::classeEstatica());
+    // class name and configuration name that run together into one text
+    const TAnalisador* a = TAnalisador::getInstancia<TClienteTeste>("X1");
+    const TAnalisador* b = TAnalisador::getInstancia<TClienteTesteX>("1");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->getClasse(), &TClienteTeste::classeEstatica());
+    EXPECT_EQ(b->getClasse(), &TClienteTesteX::classeEstatica());
+    EXPECT_EQ(b->getConfiguracao(), QStringLiteral("1"));
 }
 
 TEST(AnalisadorSemConexao, SemConexaoNaoHaChaves)
