@@ -164,7 +164,7 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     servico.limparRegistro();
     const auto requisicoesS3 = s3.getRequisicoes().size();
     segundo.setProcessChannelMode(QProcess::MergedChannels);
-    iniciar(segundo);
+    iniciar(segundo, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] {
             segundo.waitForReadyRead(50);
@@ -176,13 +176,15 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     EXPECT_TRUE(saida.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no "
                                               "Gerenciador de Tarefas e tente novamente.")))
         << saida.toStdString();
-    // the second one waits in its message box; it has asked nothing of anyone
+    // the user closes the message: the second one ends, having asked nothing of anyone
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }, 10000));
+    ASSERT_TRUE(segundo.waitForFinished(10000));
+    EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo.exitCode(), 0);
     for (const auto& requisicao : servico.requisicoes()) {
         EXPECT_EQ(requisicao.path, QStringLiteral("/ruvididuzudode/InstalacoesAtualizacoes.xml"));
     }
     EXPECT_EQ(s3.getRequisicoes().size(), requisicoesS3);
-    segundo.kill();
-    segundo.waitForFinished(5000);
 
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();

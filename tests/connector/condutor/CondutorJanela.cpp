@@ -8,6 +8,7 @@
 //   clicar <objectName>      clicks the push button          -> "ok"
 //   linhas <objectName>      rows of the list view's model    -> the number
 //   habilitado <objectName>  whether the widget is enabled    -> "1" / "0"
+//   fechar                   closes the message box on top    -> "ok"
 // An unknown command or widget answers "erro".
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,14 @@ std::string executar(const std::string& comando)
     std::string verbo;
     std::string nome;
     entrada >> verbo >> nome;
+    if (verbo == "fechar") {
+        QWidget* caixa = QApplication::activeModalWidget();
+        if (caixa == nullptr) {
+            return "erro";
+        }
+        caixa->close();
+        return "ok";
+    }
     QWidget* alvo = procurar(QString::fromStdString(nome));
     if (alvo == nullptr) {
         return "erro";
