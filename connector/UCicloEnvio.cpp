@@ -639,9 +639,15 @@ void TCicloEnvio::uploadNota()
                     const QString caminhoZip = evitarSobrescrita(linha, bucket);
                     const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
                     const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+                    const QString hash = textoDaLinha(linha, "HASH");
                     const qint64 resposta4 = informarNota(linha);
+                    // The service may remember an announcement whose upload then failed
+                    // and call the document a duplicate next time: one that this run
+                    // was told to send and could not store is uploaded all the same.
+                    const bool enviar = resposta4 == 0 || (resposta4 > 0 && fAnunciadosSemEnvio.contains(hash));
                     QString descricao;
-                    if (resposta4 == 0) {
+                    if (enviar) {
+                        fAnunciadosSemEnvio.insert(hash);   // until its send record is in
                         verificarPasta(bucket);
                         fS3.enviarObjeto(bucket, nomeObjeto, conteudo,
                                          {{QStringLiteral("Content-type"), QStringLiteral("text/xml")}});
@@ -654,9 +660,10 @@ void TCicloEnvio::uploadNota()
                                         .arg(resposta4));
                     }
                     const QDateTime agora = QDateTime::currentDateTime();
-                    fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), textoDaLinha(linha, "HASH"),
-                                       agora.date(), descricao, agora.time());
-                    status = resposta4 == 0 ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
+                    fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), hash, agora.date(), descricao,
+                                       agora.time());
+                    fAnunciadosSemEnvio.remove(hash);
+                    status = enviar ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
                 } catch (const EAbort&) {
                     throw;
                 } catch (const std::exception& e) {

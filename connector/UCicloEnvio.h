@@ -115,6 +115,9 @@ private:
     QStringList fArquivos;           // arquivo
     QSet<QString> fPastasVerificadas;
     mutable std::mutex fTravaPastas;
+    // Digests of documents the service asked for in this run whose upload or send
+    // record failed (only the cycle's task, one cycle at a time, uses it).
+    QSet<QString> fAnunciadosSemEnvio;
 
     // Scan state of the running cycle.
     QSet<QString> fNomesZip;         // zip names used in this cycle

@@ -48,7 +48,6 @@ public:
     QList<int> titulos;
     int finalizacoes = 0;
     int gerenciamentos = 0;
-    std::function<void(const QString&)> aoMostrarProcesso;
 
     bool verificarConexaoInternet() override
     {
@@ -68,13 +67,7 @@ public:
         ++desmarcados;
     }
     void mostrarFiltroData(const QDate& data) override { filtros.append(data); }
-    void mostrarProcesso(const QString& texto) override
-    {
-        processos.append(texto);
-        if (aoMostrarProcesso) {
-            aoMostrarProcesso(texto);
-        }
-    }
+    void mostrarProcesso(const QString& texto) override { processos.append(texto); }
     void mostrarTrafego(const QString& mb, const QString& tempo) override { trafegos.append(mb + QLatin1Char('|') + tempo); }
     void finalizarProgresso() override { ++finalizacoes; }
     void setTituloEmProcesso(int quantidade) override { titulos.append(quantidade); }
@@ -583,11 +576,9 @@ TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
     for (int i = 1; i <= 4; ++i) {
         gravar(QStringLiteral("p%1.xml").arg(i), nfe(6000 + i));
     }
-    fJanela.aoMostrarProcesso = [this](const QString& texto) {
-        if (texto == QLatin1String("Enviando nota 2 de 4...")) {
-            fS3->parar();
-        }
-    };
+    // the storage goes down while the second zip is being uploaded, after the
+    // service was told about it
+    fS3->pararNaRequisicao(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QStringLiteral("/p2.zip"));
     rodarCiclo();
     EXPECT_EQ(pendente(0, "STATUS").toInt(), 0);
     for (int linha = 1; linha < 4; ++linha) {
@@ -600,36 +591,56 @@ TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
         erros += l.startsWith(QLatin1String("Erro: ")) ? 1 : 0;
     }
     EXPECT_EQ(erros, 3);
+    // the rows after it fail on the storage before they are announced
+    EXPECT_EQ(funcao("4").size(), 2);
 
-    // back on the same address: the next cycle sends the three left
-    fJanela.aoMostrarProcesso = nullptr;
+    // back on the same address. The service now knows the second document and
+    // calls it a duplicate: it was never stored, so it is uploaded all the same
     QString erro;
     ASSERT_TRUE(fS3->iniciar(&erro)) << erro.toStdString();
+    ServicoSimulado::Resposta duplicada;
+    duplicada.corpo = QStringLiteral("1");
+    ServicoSimulado::Resposta enviar;
+    enviar.corpo = QStringLiteral("0");
+    sServico->responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{duplicada, enviar});
     rodarCiclo();
-    EXPECT_EQ(registros().size(), 4);
+    EXPECT_EQ(funcao("4").size(), 5);
     EXPECT_EQ(fCiclo->getNotas().quantidadeRegistros(), 3);
-    for (int i = 2; i <= 4; ++i) {
-        EXPECT_TRUE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("p%1.zip").arg(i)).has_value()) << i;
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 4);
+    for (const QStringList& r : linhas) {
+        EXPECT_EQ(r.at(2), QStringLiteral("Enviado")) << r.at(0).toStdString();
     }
+    for (int i = 1; i <= 4; ++i) {
+        const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("p%1.zip").arg(i));
+        ASSERT_TRUE(objeto.has_value()) << i;
+        EXPECT_EQ(TZip(*objeto).ler(0), nfe(6000 + i)) << i;
+    }
+
+    // a duplicate of a document this program never failed to store stays unsent
+    gravar(QStringLiteral("p5.xml"), nfe(6005));
+    sServico->responder(QStringLiteral("4"), duplicada);
+    rodarCiclo();
+    EXPECT_EQ(registros().last().at(2), QStringLiteral("Não enviado - duplicidade"));
+    EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("p5.zip")).has_value());
 }
 
 TEST_F(CicloEnvioTest, BucketSoELembradoDepoisDeListadoOuCriado)
 {
     gravar(QStringLiteral("1.xml"), nfe(7001));
-    fJanela.aoMostrarProcesso = [this](const QString& texto) {
-        if (texto.startsWith(QLatin1String("Enviando nota 1 "))) {
-            fS3->parar();
-        }
-    };
+    // the storage goes down as the bucket list is asked for
+    fS3->pararNaRequisicao(QStringLiteral("GET"), QStringLiteral("/"));
     rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
     EXPECT_TRUE(fCiclo->getPastasVerificadas().isEmpty());
     EXPECT_TRUE(registros().isEmpty());
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
 
-    fJanela.aoMostrarProcesso = nullptr;
     ASSERT_TRUE(fS3->iniciar());
     rodarCiclo();
     EXPECT_EQ(fCiclo->getPastasVerificadas(), QStringList{EMPRESA});
     EXPECT_TRUE(clienteS3().listarBuckets().contains(EMPRESA));
+    EXPECT_TRUE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("1.zip")).has_value());
     EXPECT_EQ(registros().size(), 1);
 }
 

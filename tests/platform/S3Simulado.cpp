@@ -55,13 +55,15 @@ bool TS3Simulado::iniciar(QString* erro)
         return falhar(QStringLiteral("node or tests/peers/node_modules/s3rver missing (run scripts/setup.sh)"));
     }
     parar();
+    QFile::remove(arquivoParada());
     fProcesso = std::make_unique<QProcess>();
     fProcesso->setProcessChannelMode(QProcess::SeparateChannels);
     fProcesso->start(programaNode(), {scriptServidor(), QStringLiteral("--pasta"), getPastaDados(),
                                       QStringLiteral("--log"), fPasta->filePath(QStringLiteral("requisicoes.jsonl")),
                                       QStringLiteral("--conta"), QString::fromLatin1(CONTA),
                                       QStringLiteral("--chave"), QString::fromLatin1(CHAVE),
-                                      QStringLiteral("--porta"), QString::number(fPorta)});
+                                      QStringLiteral("--porta"), QString::number(fPorta),
+                                      QStringLiteral("--parar-em"), arquivoParada()});
     if (!fProcesso->waitForStarted(10000)) {
         return falhar(QStringLiteral("node did not start: ") + fProcesso->errorString());
     }
@@ -93,6 +95,19 @@ void TS3Simulado::parar()
             }
         }
         fProcesso.reset();
+    }
+}
+
+QString TS3Simulado::arquivoParada() const
+{
+    return fPasta->filePath(QStringLiteral("parar-em"));
+}
+
+void TS3Simulado::pararNaRequisicao(const QString& metodo, const QString& prefixoCaminho)
+{
+    QFile arquivo(arquivoParada());
+    if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        arquivo.write((metodo + QLatin1Char(' ') + prefixoCaminho).toUtf8());
     }
 }
 

@@ -33,6 +33,10 @@ public:
     bool iniciar(QString* erro = nullptr);
     // Stops the peer (its data stays in pastaDados until the destructor).
     void parar();
+    // Arms a stop in the middle of the client's work: the first request with this
+    // method whose path starts with `prefixoCaminho` is recorded, its connection
+    // dropped, and the peer ends. Disarmed by iniciar().
+    void pararNaRequisicao(const QString& metodo, const QString& prefixoCaminho);
     bool isAtivo() const;
 
     int getPorta() const { return fPorta; }
@@ -51,6 +55,8 @@ public:
     QList<QJsonObject> getRequisicoes(const QString& metodo, const QString& prefixoCaminho = {}) const;
 
 private:
+    QString arquivoParada() const;
+
     std::unique_ptr<QTemporaryDir> fPasta;
     std::unique_ptr<QProcess> fProcesso;
     int fPorta = 0;

@@ -4,8 +4,11 @@
 // SHA-256 of its body and whether its AWS Signature V4 matches the key pair.
 // s3rver itself checks no V4 signature and no ACL, so the tests read this log.
 //
-// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N]
-// (--porta: the proxy's port, to come back on the same address after a stop)
+// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N] [--parar-em FILE]
+// (--porta: the proxy's port, to come back on the same address after a stop;
+// --parar-em: a file that, while it exists, holds "METHOD /path-prefix": the first
+// request that matches is recorded, its connection dropped and the server ends,
+// as storage that goes down in the middle of a request)
 // Prints one JSON line {"porta": proxy, "portaS3": s3rver} when ready.
 // Ends on SIGTERM or when its standard input closes.
 
@@ -27,6 +30,7 @@ const arquivoLog = argumento('log');
 const conta = argumento('conta', 'KESTROTESTE');
 const chave = argumento('chave', 'segredo-de-teste');
 const porta = Number(argumento('porta', '0'));
+const arquivoParada = argumento('parar-em');
 if (!pasta || !arquivoLog) {
   process.stderr.write('uso: servidor.js --pasta DIR --log FILE [--conta ID --chave SECRET]\n');
   process.exit(2);
@@ -38,6 +42,19 @@ AWSAccount.DUMMY_ACCOUNT.createKeyPair(conta, chave);
 
 const sha256 = (dados) => crypto.createHash('sha256').update(dados).digest('hex');
 const hmac = (k, dados) => crypto.createHmac('sha256', k).update(dados).digest();
+
+// Read at each request, so a test can arm it while the client is running.
+function deveParar(req) {
+  if (!arquivoParada) return false;
+  let regra;
+  try {
+    regra = fs.readFileSync(arquivoParada, 'utf8').trim();
+  } catch (e) {
+    return false;
+  }
+  const i = regra.indexOf(' ');
+  return i > 0 && req.method === regra.slice(0, i) && req.url.startsWith(regra.slice(i + 1));
+}
 
 // The signature the client should have sent, computed from what arrived.
 function conferirAssinatura(req, corpo) {
@@ -89,6 +106,15 @@ async function iniciar() {
         tamanhoCorpo: corpo.length,
         assinatura: conferirAssinatura(req, corpo),
       };
+      if (deveParar(req)) {
+        registro.parado = true;
+        fs.writeSync(log, JSON.stringify(registro) + '\n');
+        req.socket.destroy();
+        proxy.close();
+        s3.close().finally(() => process.exit(0));
+        setTimeout(() => process.exit(0), 500).unref();
+        return;
+      }
       fs.writeSync(log, JSON.stringify(registro) + '\n');
       const repasse = http.request(
         { host: '127.0.0.1', port: endereco.port, method: req.method, path: req.url, headers: req.headers },
