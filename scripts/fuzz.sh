@@ -6,16 +6,31 @@ RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KESTRO_FUZZ_BUILD_DIR:-$RAIZ/build-fuzz}"
 SEGUNDOS="${KESTRO_FUZZ_SEGUNDOS:-30}"
 
+LANCADOR=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$RAIZ"
+  LANCADOR=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LANCADOR[@]}" \
   -DKESTRO_FUZZ=ON -DKESTRO_TESTS=ON -DKESTRO_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target fuzz_extracao
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_extracao fuzz_retorno_dfe
 
-# the fixtures are the seed corpus; what the run finds stays in the build folder
-CORPUS="$BUILD/fuzz/extracao"
-mkdir -p "$CORPUS"
-cp -n "$RAIZ"/tests/connector/fixtures/xml/* "$CORPUS"/ 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
-"$BUILD/tests/connector/fuzz_extracao" -max_total_time="$SEGUNDOS" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$CORPUS"
-echo "fuzz: fuzz_extracao ran ${SEGUNDOS}s without a crash"
+
+# rodar <target binary> <corpus folder> [seed files...]: what a run finds stays in
+# the build folder's corpus; the seeds are copied in without replacing it
+rodar() {
+  local alvo="$1" corpus="$2"
+  shift 2
+  mkdir -p "$corpus"
+  if [ "$#" -gt 0 ]; then
+    cp -n "$@" "$corpus"/ 2>/dev/null || true
+  fi
+  "$alvo" -max_total_time="$SEGUNDOS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+  echo "fuzz: $(basename "$alvo") ran ${SEGUNDOS}s without a crash"
+}
+
+# the XML fixtures are the extraction's seed corpus
+rodar "$BUILD/tests/connector/fuzz_extracao" "$BUILD/fuzz/extracao" "$RAIZ"/tests/connector/fixtures/xml/*
+rodar "$BUILD/tests/platform/fuzz_retorno_dfe" "$BUILD/fuzz/retorno_dfe"
