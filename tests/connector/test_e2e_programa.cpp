@@ -105,8 +105,11 @@ protected:
 
     int objetosEnviados() const
     {
-        return static_cast<int>(
-            s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + JanelaTeste::INSCRICAO_EMPRESA + "/").size());
+        return static_cast<int>(s3.getRequisicoes(QStringLiteral("PUT"), prefixoEmpresa()).size());
+    }
+    static QString prefixoEmpresa()
+    {
+        return QStringLiteral("/") + QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA) + QLatin1Char('/');
     }
 
     // Lines of the program's own log files that report a failure.
@@ -207,7 +210,8 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
                                 pasta.arquivo(QStringLiteral("Notas/") + nome)));
     }
     iniciar(primeiro, true);
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
         << primeiro.readAllStandardError().toStdString();
     ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
@@ -224,9 +228,7 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     EXPECT_EQ(objetosEnviados(), 3);
     for (const QString& nome : documentos) {
         const QString objeto = QFileInfo(nome).completeBaseName() + QStringLiteral(".zip");
-        EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + JanelaTeste::INSCRICAO_EMPRESA + "/" + objeto)
-                      .size(),
-                  1)
+        EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), prefixoEmpresa() + objeto).size(), 1)
             << objeto.toStdString();
     }
     EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);

@@ -511,7 +511,8 @@ TEST_F(JanelaEstado, AbaManifestoSoComConfiguracaoEMemoGuardaAsUltimasLinhas)
         janela.linhaManifestoAdicionada(QStringLiteral("linha %1").arg(n));
     }
     EXPECT_EQ(memo->document()->blockCount(), TBuscaManifesto::LIMITE_LINHAS_MEMO);
-    EXPECT_EQ(memo->document()->firstBlock().text(), QStringLiteral("linha %1").arg(total - TBuscaManifesto::LIMITE_LINHAS_MEMO + 1));
+    EXPECT_EQ(memo->document()->firstBlock().text(),
+              QStringLiteral("linha %1").arg(total - TBuscaManifesto::LIMITE_LINHAS_MEMO + 1));
     EXPECT_EQ(memo->document()->lastBlock().text(), QStringLiteral("linha %1").arg(total));
     c.banco().banco().fechar();
 }
