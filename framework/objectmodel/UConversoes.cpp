@@ -40,7 +40,7 @@ QString varToStr(const QVariant& valor)
         return {};
     }
     if (Variantes::isCurrency(valor)) {
-        return Variantes::textoNumero(valor.value<Currency>().paraDouble());
+        return valor.value<Currency>().texto(QLatin1Char(','));
     }
     switch (valor.metaType().id()) {
     case QMetaType::Double:

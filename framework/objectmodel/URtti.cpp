@@ -324,8 +324,14 @@ TValor TValor::converterPara(const TTipo* alvo) const
     case TTipoKind::Flutuante:
         if (origemInteira || origem == TTipoKind::Flutuante) {
             const double d = double(numero(*this));
-            // Currency keeps four decimals
-            return TValor(alvo, alvo->getNome() == u"Currency" ? Currency::deDouble(d).paraDouble() : d);
+            if (alvo->getNome() != u"Currency") {
+                return TValor(alvo, d);
+            }
+            // Currency keeps four decimals, within its range
+            if (!(std::fabs(d) <= Currency::MAXIMO)) {
+                throw EConversaoInvalida(QStringLiteral("Conversão de tipo inválida"));
+            }
+            return TValor(alvo, Currency::deDouble(d).paraDouble());
         }
         break;
     case TTipoKind::Texto:

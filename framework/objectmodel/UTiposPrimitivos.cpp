@@ -1,6 +1,7 @@
 #include "UTiposPrimitivos.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,9 +26,32 @@ QTime TTime::paraQTime() const { return DataHora::getHora(valor); }
 
 Currency Currency::deDouble(double v)
 {
+    // 2^63: the first scaled value that no longer fits (llround would be undefined there)
+    constexpr double limite = 9223372036854775808.0;
+    const double escalado = std::round(v * 10000.0);
     Currency c;
-    c.escalado = qint64(std::llround(v * 10000.0));
+    if (escalado >= limite) {
+        c.escalado = std::numeric_limits<qint64>::max();
+    } else if (escalado < -limite) {
+        c.escalado = std::numeric_limits<qint64>::min();
+    } else {
+        c.escalado = qint64(escalado);
+    }
     return c;
+}
+
+QString Currency::texto(QChar separadorDecimal) const
+{
+    const quint64 absoluto = escalado < 0 ? quint64(0) - quint64(escalado) : quint64(escalado);
+    QString r = QString::number(absoluto / 10000);
+    if (const quint64 decimais = absoluto % 10000) {
+        QString d = QString::number(decimais).rightJustified(4, QLatin1Char('0'));
+        while (d.endsWith(QLatin1Char('0'))) {
+            d.chop(1);
+        }
+        r += separadorDecimal + d;
+    }
+    return escalado < 0 ? QLatin1Char('-') + r : r;
 }
 
 namespace DataHora {

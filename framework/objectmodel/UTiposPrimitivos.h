@@ -44,9 +44,14 @@ struct TTime : TNumeroTipado<TTime> {
 
 // Money with four decimals, kept as the value times 10000.
 struct Currency {
+    // The largest amount (the smallest is its negative); beyond it a value is no Currency.
+    static constexpr double MAXIMO = 922337203685477.5807;
     qint64 escalado = 0;
     constexpr Currency() = default;
+    // Rounded to four decimals; a value beyond MAXIMO is held as the limit.
     static Currency deDouble(double v);
+    // The exact amount, its decimals without trailing zeros: 10, 0.1, -1234.5678.
+    QString texto(QChar separadorDecimal) const;
     double paraDouble() const { return double(escalado) / 10000.0; }
     friend constexpr bool operator==(Currency a, Currency b) { return a.escalado == b.escalado; }
 };

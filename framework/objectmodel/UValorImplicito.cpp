@@ -38,7 +38,7 @@ QString textoVariant(const QVariant& v)
         return {};
     }
     if (Variantes::isCurrency(v)) {
-        return QString::number(v.value<Currency>().paraDouble(), 'g', 19);
+        return v.value<Currency>().texto(QLatin1Char('.'));
     }
     if (Variantes::isData(v)) {
         return QStringLiteral("data");  // dates are written from the value below

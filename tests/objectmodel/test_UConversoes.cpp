@@ -83,6 +83,13 @@ TEST(Conversoes, ValorParaPassaPeloTexto)
     EXPECT_EQ(Conversoes::valorPara<TDate>(TValorImplicito(QStringLiteral("31/12/2026"))).paraQDate(),
               QDate(2026, 12, 31));
     EXPECT_EQ(Conversoes::valorPara<QVariant>(TValorImplicito(7)), QVariant(7));
+    EXPECT_EQ(Conversoes::valorPara<QString>(TValorImplicito(Currency::deDouble(1234.5678))),
+              QStringLiteral("1234,5678"));
+    // beyond the range of Currency a value is refused, never wrapped round to another amount
+    EXPECT_EQ(TValor::de(922337203685477.0).como<Currency>(), Currency::deDouble(922337203685477.0));
+    EXPECT_THROW(TValor::de(1e15).como<Currency>(), EConversaoInvalida);
+    EXPECT_THROW(TValor::de(-1e15).como<Currency>(), EConversaoInvalida);
+    EXPECT_THROW(Conversoes::valorPara<Currency>(TValorImplicito(QStringLiteral("1e15"))), EErro);
     try {
         Conversoes::valorPara<TDate>(TValorImplicito(QStringLiteral("x")));
         FAIL() << "no date in the text";

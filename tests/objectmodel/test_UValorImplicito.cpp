@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "EntidadesTeste.h"
@@ -115,6 +117,15 @@ TEST(ValorImplicito, LiteraisSql)
         {0.1, "0.1"},
         {Currency::deDouble(10), "10"},
         {Currency::deDouble(10.25), "10.25"},
+        {Currency::deDouble(0.1), "0.1"},  // the amount, not the nearest double's digits
+        {Currency::deDouble(-1234.5678), "-1234.5678"},
+        {Variantes::deCurrency(Currency::deDouble(99.99)), "99.99"},
+        {[] {
+             Currency maximo;
+             maximo.escalado = std::numeric_limits<qint64>::max();
+             return maximo;
+         }(),
+         "922337203685477.5807"},
         {TDate(QDate(2026, 12, 15)), "'2026-12-15'"},
         {dataHora(2026, 12, 15, 14, 30), "'2026-12-15 14:30:00'"},
         {TDateTime(0), "NULL"},
