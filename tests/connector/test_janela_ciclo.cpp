@@ -21,6 +21,7 @@
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
 #include "UAplicacao.h"
+#include "UBancoLocal.h"
 #include "UConectividade.h"
 #include "UControladorJanela.h"
 #include "UErroAplicacao.h"
@@ -389,4 +390,42 @@ int main(int argc, char** argv)
     ErroAplicacao::instalar();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(JanelaCiclo, GerenciamentoAutomaticoLevaADataMaisAntigaRestanteAoFiltroEAoServico)
+{
+    TControladorJanela c(relogio.fabrica());
+    c.formShow();
+    ASSERT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    ASSERT_TRUE(c.tela().gerenciarNfe);
+
+    // 100,500 send records, a hundred a day from 2020-01-01 (999 of them before 2020-01-11)
+    {
+        TBancoLocal outra;
+        outra.abrir(banco());
+        outra.executar(QStringLiteral(
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :N) "
+                           "INSERT INTO NOTA (ARQUIVO_NOME, CHAVE, ARQUIVO_HASH, DATA_ENVIO, DESCRICAO, HORA_ENVIO) "
+                           "SELECT 'z' || i, printf('K%08d', i), printf('%032X', i), "
+                           "date('2020-01-01', '+' || (i / 100) || ' days'), 'Enviado', "
+                           "time('00:00:00', '+' || (i % 86400) || ' seconds') FROM n"),
+                       {{QStringLiteral("N"), 100500}});
+    }
+    sServico->limparRegistro();
+
+    // one more pending document: the oldest thousand go, and the filter follows what is left
+    c.gerenciarRegistrosEnvio(1);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 99500);
+    EXPECT_EQ(c.tela().dataFiltro, QDate(2020, 1, 11));
+    const auto filtros = sServico->requisicoesFuncao(QStringLiteral("8"));
+    ASSERT_EQ(filtros.size(), 1);
+    EXPECT_EQ(filtros.first().consulta.value(QStringLiteral("filtro")), QStringLiteral("2020-01-11"));
+    EXPECT_EQ(filtros.first().consulta.value(QStringLiteral("hash")), kHash);
+
+    // with the automatic management unchecked nothing is deleted
+    c.ckbGerenciarNfeClick(false);
+    sServico->limparRegistro();
+    c.gerenciarRegistrosEnvio(50000);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 99500);
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("8")).isEmpty());
 }
