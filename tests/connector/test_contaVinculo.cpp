@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "AplicacaoQtTeste.h"
+#include "AplicacaoTeste.h"
 #include "ImpressaoQt.h"
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const gAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteAplicacaoQt);
+KESTRO_APLICACAO_TESTE();
 
 void criar(const QString& caminho)
 {

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "AplicacaoQtTeste.h"
+#include "AplicacaoTeste.h"
 #include "ImpressaoQt.h"
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const gAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteAplicacaoQt);
+KESTRO_APLICACAO_TESTE();
 
 const QString EMPRESA = QStringLiteral("11222333000181");
 const QString ADICIONAL = QStringLiteral("55443322000111");
