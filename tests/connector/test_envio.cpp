@@ -300,6 +300,25 @@ TEST_F(CicloEnvioTest, NotaNovaAnunciadaEnviadaERegistradaUmaSoVez)
     EXPECT_EQ(fCiclo->getModeloPendentes()->rowCount(), 0);
 }
 
+TEST_F(CicloEnvioTest, XmlEmUtf16ComMarcaDeOrdemEnviadoComoEsta)
+{
+    const QByteArray xml = fixture(QStringLiteral("nfe55_utf16.xml"));
+    ASSERT_TRUE(xml.startsWith("\xFF\xFE"));
+    gravar(QStringLiteral("utf16.xml"), xml);
+    rodarCiclo();
+    const auto anuncios = funcao("4");
+    ASSERT_EQ(anuncios.size(), 1);
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("chave")),
+              QStringLiteral("35240311222333000181550010000005551123456783"));
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("numero")), QStringLiteral("555"));
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("dataEmissao")), QStringLiteral("2024-03-09"));
+    // the object holds the file's own bytes, not a re-encoded text
+    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("utf16.zip"));
+    ASSERT_TRUE(objeto.has_value());
+    EXPECT_EQ(TZip(*objeto).ler(0), xml);
+    EXPECT_EQ(registros().size(), 1);
+}
+
 TEST_F(CicloEnvioTest, CasosDeAceiteDaVarredura)
 {
     responderPermissao(QStringLiteral("2024-03-06"), QStringLiteral("0"));
