@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
@@ -237,6 +238,40 @@ TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLoca
     NotasPendentes::definirCampos(fNotas);
     fNotas.criar();
     fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
+    QFile anunciados(PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO()));
+    if (anunciados.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linha : anunciados.readAll().split('\n')) {
+            if (!linha.trimmed().isEmpty()) {
+                fAnunciadosSemEnvio.insert(QString::fromLatin1(linha.trimmed()));
+            }
+        }
+    }
+}
+
+QString TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO()
+{
+    return QStringLiteral("EnviosInterrompidos.txt");
+}
+
+// Kept beside the program so that a closing between the failed upload and the
+// next cycle does not lose the document; written only when the list changes by a
+// failure or by the recording of a document that had failed before.
+void TCicloEnvio::gravarAnunciadosSemEnvio()
+{
+    const QString caminho = PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    if (fAnunciadosSemEnvio.isEmpty()) {
+        QFile::remove(caminho);
+        return;
+    }
+    QSaveFile arquivo(caminho);
+    if (arquivo.open(QIODevice::WriteOnly)) {
+        for (const QString& hash : fAnunciadosSemEnvio) {
+            arquivo.write(hash.toLatin1() + '\n');
+        }
+    }
+    if (!arquivo.commit()) {
+        log(QStringLiteral("Erro: Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, arquivo.errorString()));
+    }
 }
 
 TCicloEnvio::~TCicloEnvio()
@@ -634,17 +669,18 @@ void TCicloEnvio::uploadNota()
                 });
 
                 int status = NotasPendentes::stFalha;
+                const QString hash = textoDaLinha(linha, "HASH");
+                const bool anunciadoAntes = fAnunciadosSemEnvio.contains(hash);
                 try {
                     const QString bucket = getBucketDaLinha(linha, inscricaoPrincipal);
                     const QString caminhoZip = evitarSobrescrita(linha, bucket);
                     const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
                     const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
-                    const QString hash = textoDaLinha(linha, "HASH");
                     const qint64 resposta4 = informarNota(linha);
                     // The service may remember an announcement whose upload then failed
-                    // and call the document a duplicate next time: one that this run
-                    // was told to send and could not store is uploaded all the same.
-                    const bool enviar = resposta4 == 0 || (resposta4 > 0 && fAnunciadosSemEnvio.contains(hash));
+                    // and call the document a duplicate next time: one that it asked
+                    // for and that could not be stored is uploaded all the same.
+                    const bool enviar = resposta4 == 0 || (resposta4 > 0 && anunciadoAntes);
                     QString descricao;
                     if (enviar) {
                         fAnunciadosSemEnvio.insert(hash);   // until its send record is in
@@ -662,13 +698,18 @@ void TCicloEnvio::uploadNota()
                     const QDateTime agora = QDateTime::currentDateTime();
                     fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), hash, agora.date(), descricao,
                                        agora.time());
-                    fAnunciadosSemEnvio.remove(hash);
+                    if (fAnunciadosSemEnvio.remove(hash) && anunciadoAntes) {
+                        gravarAnunciadosSemEnvio();
+                    }
                     status = enviar ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
                 } catch (const EAbort&) {
                     throw;
                 } catch (const std::exception& e) {
                     status = NotasPendentes::stFalha;
                     log(QStringLiteral("Erro: ") + mensagemDe(e));
+                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
+                        gravarAnunciadosSemEnvio();
+                    }
                 }
                 fNotas.posicionar(linha);
                 fNotas.editar();

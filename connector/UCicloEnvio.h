@@ -39,6 +39,9 @@ public:
     static constexpr quint8 CONTADOR_ENVIO = 5;
     static QString MENSAGEM_ACESSO_BLOQUEADO();   // "Acesso bloqueado do servidor."
     static QString MENSAGEM_LIMITE_ARMAZENAMENTO();
+    // Beside the program: the digests of documents the service asked for whose
+    // upload or send record failed, one per line.
+    static QString ARQUIVO_ANUNCIADOS_SEM_ENVIO();
 
     TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLocalConnect& banco, TWebBrowserKestro* navegador,
                 TConexaoS3 conexaoArmazenamento);
@@ -98,6 +101,7 @@ private:
     QString evitarSobrescrita(int linha, const QString& bucket);
     bool isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const;
     void enviarRelatorioArmazenamento(qint64 armazenamentoAtual);
+    void gravarAnunciadosSemEnvio();
     void log(const QString& texto);
     void pausar();
     QVariantList valoresLinha(int linha) const;
@@ -115,8 +119,9 @@ private:
     QStringList fArquivos;           // arquivo
     QSet<QString> fPastasVerificadas;
     mutable std::mutex fTravaPastas;
-    // Digests of documents the service asked for in this run whose upload or send
-    // record failed (only the cycle's task, one cycle at a time, uses it).
+    // Digests of documents the service asked for whose upload or send record failed,
+    // kept in ARQUIVO_ANUNCIADOS_SEM_ENVIO (only the cycle's task, one cycle at a
+    // time, uses it after the constructor).
     QSet<QString> fAnunciadosSemEnvio;
 
     // Scan state of the running cycle.

@@ -613,8 +613,13 @@ TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
     // the rows after it fail on the storage before they are announced
     EXPECT_EQ(funcao("4").size(), 2);
 
-    // back on the same address. The service now knows the second document and
-    // calls it a duplicate: it was never stored, so it is uploaded all the same
+    // the program is closed and started again; the storage is back on the same
+    // address. The service now knows the second document and calls it a
+    // duplicate: it was never stored, so it is uploaded all the same
+    const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), Arquivos::md5Bytes(nfe(6002)).toLatin1());
+    fCiclo.reset();
+    novoCiclo();
     QString erro;
     ASSERT_TRUE(fS3->iniciar(&erro)) << erro.toStdString();
     ServicoSimulado::Resposta duplicada;
@@ -635,6 +640,7 @@ TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
         ASSERT_TRUE(objeto.has_value()) << i;
         EXPECT_EQ(TZip(*objeto).ler(0), nfe(6000 + i)) << i;
     }
+    EXPECT_FALSE(QFile::exists(interrompidos));
 
     // a duplicate of a document this program never failed to store stays unsent
     gravar(QStringLiteral("p5.xml"), nfe(6005));
