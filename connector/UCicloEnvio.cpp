@@ -35,16 +35,6 @@ void naJanela(const std::function<void()>& passo)
     TObjectHelper::executarMetodoSincronizado(passo);
 }
 
-qint64 inteiro64(const QString& texto, const QString& nome)
-{
-    bool ok = false;
-    const qint64 valor = texto.trimmed().toLongLong(&ok);
-    if (!ok) {
-        throw EErro(QStringLiteral("'%1' não é um valor inteiro válido para %2").arg(texto, nome));
-    }
-    return valor;
-}
-
 // The text of an XML file as the platform's loading reads it (byte-order mark,
 // else UTF-8, else Windows-1252), from bytes already read.
 QString textoDoXml(const QByteArray& bytes)
@@ -433,7 +423,7 @@ void TCicloEnvio::aplicarAdvertencia()
     try {
         const QString resposta =
             getAPIResposta(fNavegador, ApiKestro::linkFuncao7(fEstado.getIdOnline(), getTerminalName()));
-        const qint64 total = inteiro64(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
+        const qint64 total = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
         QStringList chaves;
         for (qint64 i = 1; i <= total; ++i) {
             chaves.append(getApiTag(resposta, QStringLiteral("chave") + QString::number(i)));
@@ -633,9 +623,9 @@ void TCicloEnvio::uploadNota()
         if (total > 0 && fEstado.sistemaOnline) {
             const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
             // 64-bit: an account past 2 GB keeps sending
-            armazenamentoAtual = inteiro64(getApiTag(resposta, QStringLiteral("valorAtual")), QStringLiteral("valorAtual"));
+            armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")), QStringLiteral("valorAtual"));
             const qint64 armazenamentoLimite =
-                inteiro64(getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
+                ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
             armazenamentoLido = true;
             naJanela([&]() { fJanela.iniciarProgresso(total); });
 
@@ -651,7 +641,7 @@ void TCicloEnvio::uploadNota()
                 pausar();
                 ++contadorEnvio;
                 ++contadorGeral;
-                const qint64 tamanhoXml = inteiro64(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
+                const qint64 tamanhoXml = ContaVinculo::converterInteiro(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
                 valorArmazenamentoTrafego += static_cast<double>(tamanhoXml) / 1000000.0;
                 if (armazenamentoAtual + tamanhoXml > armazenamentoLimite * 1000000) {
                     throw EErro(MENSAGEM_LIMITE_ARMAZENAMENTO());
@@ -846,7 +836,7 @@ qint64 TCicloEnvio::informarNota(int linha)
     nota.tamanhoXml = textoDaLinha(linha, "TAMANHO_XML");
     const QString link = situacao != QLatin1String("0") ? ApiKestro::linkFuncao4Evento(nota)
                                                          : ApiKestro::linkFuncao4Documento(nota);
-    return inteiro64(getAPIResposta(fNavegador, link), QStringLiteral("a resposta do servidor"));
+    return ContaVinculo::converterInteiro(getAPIResposta(fNavegador, link), QStringLiteral("a resposta do servidor"));
 }
 
 void TCicloEnvio::verificarPasta(const QString& aNomePasta)

@@ -1,6 +1,7 @@
 #include "UContaVinculo.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,12 +92,11 @@ QString decodificarHtml(const QString& texto)
 
 int inteiro(const QString& texto, const QString& nome)
 {
-    bool ok = false;
-    const int valor = texto.trimmed().toInt(&ok);
-    if (!ok) {
+    const qint64 valor = ContaVinculo::converterInteiro(texto, nome);
+    if (valor < std::numeric_limits<int>::min() || valor > std::numeric_limits<int>::max()) {
         throw EErro(QStringLiteral("'%1' não é um valor inteiro válido para %2").arg(texto, nome));
     }
-    return valor;
+    return static_cast<int>(valor);
 }
 
 }  // namespace
@@ -150,6 +150,16 @@ QString verificarCnpjValidoOnline(TWebBrowserKestro* navegador, IJanelaEnvio& ja
         janela.destroiAguardandoConnect();
         throw;
     }
+}
+
+qint64 converterInteiro(const QString& texto, const QString& nome)
+{
+    bool ok = false;
+    const qint64 valor = texto.trimmed().toLongLong(&ok);
+    if (!ok) {
+        throw EErro(QStringLiteral("'%1' não é um valor inteiro válido para %2").arg(texto, nome));
+    }
+    return valor;
 }
 
 QDate converterFiltro(const QString& filtro)

@@ -55,6 +55,10 @@ TVinculo verificarAutenticacao(TWebBrowserKestro* navegador, TEstadoJanela& esta
 // "YYYY-MM-DD", its parts as whole numbers, into a date; EErro when it is none.
 QDate converterFiltro(const QString& filtro);
 
+// A whole number of a service answer (`nome` names it in the message); EErro when
+// the text, trimmed, is none.
+qint64 converterInteiro(const QString& texto, const QString& nome);
+
 // What the first binding ("Validar") found.
 struct TValidacao {
     bool confirmado = false;
