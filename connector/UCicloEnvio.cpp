@@ -423,7 +423,8 @@ void TCicloEnvio::aplicarAdvertencia()
     try {
         const QString resposta =
             getAPIResposta(fNavegador, ApiKestro::linkFuncao7(fEstado.getIdOnline(), getTerminalName()));
-        const qint64 total = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
+        const qint64 total =
+            ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
         QStringList chaves;
         for (qint64 i = 1; i <= total; ++i) {
             chaves.append(getApiTag(resposta, QStringLiteral("chave") + QString::number(i)));
@@ -623,9 +624,10 @@ void TCicloEnvio::uploadNota()
         if (total > 0 && fEstado.sistemaOnline) {
             const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
             // 64-bit: an account past 2 GB keeps sending
-            armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")), QStringLiteral("valorAtual"));
-            const qint64 armazenamentoLimite =
-                ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
+            armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")),
+                                                                QStringLiteral("valorAtual"));
+            const qint64 armazenamentoLimite = ContaVinculo::converterInteiro(
+                getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
             armazenamentoLido = true;
             naJanela([&]() { fJanela.iniciarProgresso(total); });
 
@@ -641,7 +643,8 @@ void TCicloEnvio::uploadNota()
                 pausar();
                 ++contadorEnvio;
                 ++contadorGeral;
-                const qint64 tamanhoXml = ContaVinculo::converterInteiro(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
+                const qint64 tamanhoXml =
+                    ContaVinculo::converterInteiro(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
                 valorArmazenamentoTrafego += static_cast<double>(tamanhoXml) / 1000000.0;
                 if (armazenamentoAtual + tamanhoXml > armazenamentoLimite * 1000000) {
                     throw EErro(MENSAGEM_LIMITE_ARMAZENAMENTO());
@@ -666,14 +669,15 @@ void TCicloEnvio::uploadNota()
                     const QString caminhoZip = evitarSobrescrita(linha, bucket);
                     const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
                     const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+                    // From the announcement until its send record is in: the service may
+                    // remember an announcement whose answer, upload or record then failed
+                    // and call the document a duplicate next time. One that was announced
+                    // and not recorded is uploaded all the same.
+                    fAnunciadosSemEnvio.insert(hash);
                     const qint64 resposta4 = informarNota(linha);
-                    // The service may remember an announcement whose upload then failed
-                    // and call the document a duplicate next time: one that it asked
-                    // for and that could not be stored is uploaded all the same.
                     const bool enviar = resposta4 == 0 || (resposta4 > 0 && anunciadoAntes);
                     QString descricao;
                     if (enviar) {
-                        fAnunciadosSemEnvio.insert(hash);   // until its send record is in
                         verificarPasta(bucket);
                         fS3.enviarObjeto(bucket, nomeObjeto, conteudo,
                                          {{QStringLiteral("Content-type"), QStringLiteral("text/xml")}});
@@ -693,6 +697,9 @@ void TCicloEnvio::uploadNota()
                     }
                     status = enviar ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
                 } catch (const EAbort&) {
+                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
+                        gravarAnunciadosSemEnvio();
+                    }
                     throw;
                 } catch (const std::exception& e) {
                     status = NotasPendentes::stFalha;

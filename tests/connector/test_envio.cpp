@@ -570,6 +570,32 @@ TEST_F(CicloEnvioTest, RespostasDoAnuncio)
     EXPECT_EQ(registros().size(), 3);
 }
 
+TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
+{
+    // the service took the announcement but its answer never arrived
+    const QByteArray xml = nfe(5101);
+    gravar(QStringLiteral("perdida.xml"), xml);
+    ServicoSimulado::Resposta caiu;
+    caiu.modo = ServicoSimulado::Resposta::Modo::FecharConexao;
+    sServico->responder(QStringLiteral("4"), caiu);
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
+    EXPECT_TRUE(registros().isEmpty());
+
+    // next time it calls the document a duplicate: never stored, so it is uploaded
+    ServicoSimulado::Resposta duplicada;
+    duplicada.corpo = QStringLiteral("2");
+    sServico->responder(QStringLiteral("4"), duplicada);
+    rodarCiclo();
+    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("perdida.zip"));
+    ASSERT_TRUE(objeto.has_value());
+    EXPECT_EQ(TZip(*objeto).ler(0), xml);
+    ASSERT_EQ(registros().size(), 1);
+    EXPECT_EQ(registros().first().at(2), QStringLiteral("Enviado"));
+    EXPECT_FALSE(QFile::exists(PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO())));
+}
+
 TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)
 {
     gravar(QStringLiteral("adicional.xml"), fixture(QStringLiteral("cfe_canc.xml")));
