@@ -11,11 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QThread>
 
 #include "UArquivos.h"
-#include "UCodificacao.h"
 #include "UBancoLocalConnect.h"
 #include "UContaVinculo.h"
 #include "UExcecoes.h"
@@ -33,35 +31,6 @@ namespace {
 void naJanela(const std::function<void()>& passo)
 {
     TObjectHelper::executarMetodoSincronizado(passo);
-}
-
-// The text of an XML file as the platform's loading reads it (byte-order mark,
-// else UTF-8, else Windows-1252), from bytes already read.
-QString textoDoXml(const QByteArray& bytes)
-{
-    const Arquivos::TCodificacao codificacao = Arquivos::getEncoding(bytes);
-    switch (codificacao) {
-    case Arquivos::TCodificacao::Utf16LE:
-    case Arquivos::TCodificacao::Utf16BE: {
-        const bool le = codificacao == Arquivos::TCodificacao::Utf16LE;
-        QStringDecoder decodificador(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                                     QStringDecoder::Flag::Stateless);
-        QString texto = decodificador(bytes);
-        if (texto.startsWith(QChar(0xFEFF))) {
-            texto.remove(0, 1);
-        }
-        return texto;
-    }
-    case Arquivos::TCodificacao::Utf8: {
-        QString texto = QString::fromUtf8(bytes);
-        if (texto.startsWith(QChar(0xFEFF))) {
-            texto.remove(0, 1);
-        }
-        return texto;
-    }
-    default:
-        return Codificacao::deWindows1252(bytes);
-    }
 }
 
 // Megabytes with at most two decimals ("0.##"), decimal comma.
@@ -547,7 +516,7 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
     if (fHashesCiclo.contains(hash) || fEnviados.contains(hash)) {
         return;
     }
-    const QString xml = textoDoXml(bytes);
+    const QString xml = Arquivos::getTextDeBytes(bytes);
     const Extracao::TCamposXml campos = Extracao::lerCampos(xml);
     if (campos.chave.isEmpty()) {
         return;

@@ -205,7 +205,11 @@ QByteArray lerBytes(const QString& nomeArquivo)
 
 QString getText(const QString& nomeArquivo)
 {
-    const QByteArray bytes = lerBytes(nomeArquivo);
+    return getTextDeBytes(lerBytes(nomeArquivo));
+}
+
+QString getTextDeBytes(const QByteArray& bytes)
+{
     const TCodificacao codificacao = getEncoding(bytes);
     return decodificar(bytes.mid(tamanhoMarca(bytes, codificacao)), codificacao);
 }

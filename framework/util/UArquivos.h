@@ -31,6 +31,8 @@ TCodificacao getEncoding(const QByteArray& bytes);
 // The file's text, decoded with the detected encoding, without its byte-order mark.
 // Raises EErro for a missing or unreadable file.
 QString getText(const QString& nomeArquivo);
+// The same for bytes already read.
+QString getTextDeBytes(const QByteArray& bytes);
 // The file's bytes decoded as UTF-16 little-endian, a mark at the start included.
 QString getTextFromUtf16File(const QString& nomeArquivo);
 // A new in-memory stream holding the file's bytes (the caller owns it).
