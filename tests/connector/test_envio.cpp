@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "AplicacaoTeste.h"
@@ -515,7 +516,9 @@ TEST_F(CicloEnvioTest, RelatorioDeArmazenamentoACadaCincoENoFim)
     EXPECT_EQ(relatorios.at(2).consulta.value(QStringLiteral("valorAtualizacao")), QString::number(12 * tamanho));
     EXPECT_EQ(relatorios.at(0).consulta.value(QStringLiteral("id")), QStringLiteral("10"));
     EXPECT_EQ(fJanela.trafegos.size(), 2);
-    EXPECT_TRUE(fJanela.trafegos.first().endsWith(QLatin1String(" MB|00:00"))) << fJanela.trafegos.first().toStdString();
+    // megabytes, then the run's elapsed minutes and seconds (a loaded machine may take more than a second)
+    static const QRegularExpression formatoTrafego(QStringLiteral(R"(^\d+(,\d+)? MB\|\d{2}:\d{2}$)"));
+    EXPECT_TRUE(formatoTrafego.match(fJanela.trafegos.first()).hasMatch()) << fJanela.trafegos.first().toStdString();
     EXPECT_EQ(fJanela.titulos.last(), 0);
     EXPECT_EQ(fJanela.gerenciamentos, 1);
     EXPECT_EQ(fJanela.finalizacoes, 1);
