@@ -128,12 +128,28 @@ private:
     static void compactar(TZipPendente& zip)
     {
         try {
-            Arquivos::compactar(zip.caminhoZip, {{zip.nomeEntrada, zip.bytes}});
-            zip.valores[5] = QString::number(fileSize(zip.caminhoZip));
+            const QByteArray arquivoZip = TZip::criar({{zip.nomeEntrada, zip.bytes}});
+            gravarNaPastaZip(zip.caminhoZip, zip.nomeEntrada, arquivoZip);
+            zip.valores[5] = QString::number(arquivoZip.size());
         } catch (const std::exception& e) {
             zip.erro = mensagemDe(e);
         }
         zip.bytes.clear();
+    }
+
+    // The Zip folder is the cycle's own: every scan writes a pending zip again before
+    // it is uploaded, so it is written in place. A write that fails leaves nothing.
+    static void gravarNaPastaZip(const QString& caminhoZip, const QString& nomeEntrada, const QByteArray& arquivoZip)
+    {
+        QFile arquivo(caminhoZip);
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(arquivoZip) != arquivoZip.size()
+            || !arquivo.flush()) {
+            const QString motivo = arquivo.errorString();
+            arquivo.close();
+            arquivo.remove();
+            throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + nomeEntrada + QStringLiteral("\r\n")
+                        + QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminhoZip, motivo));
+        }
     }
 
     // Called with the lock held; releases it while zipping.

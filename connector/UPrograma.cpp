@@ -13,6 +13,7 @@
 #include "UDialogosQt.h"
 #include "UErroAplicacao.h"
 #include "UInstanciaUnica.h"
+#include "UMemoria.h"
 #include "mcBarraStatus.h"
 #include "UfrmMainForm.h"
 #include "UfrmSelecaoCertificado.h"
@@ -42,6 +43,7 @@ bool verificarInstancia(const TInstanciaUnica& instancia)
 
 int executar(int argc, char** argv)
 {
+    Memoria::manterFolgaDoHeap();
     TAplicacaoKestro app(argc, argv);
     QApplication::setApplicationName(TITULO());
     // the window hides itself in the tray: only the confirmed close ends the program

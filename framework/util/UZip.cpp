@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <zip.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QRandomGenerator>
 
 #include "UExcecoes.h"
 
@@ -168,50 +174,113 @@ void TZip::extrair(const QString& pasta) const
     }
 }
 
-void TZip::gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas)
+namespace {
+
+// Adds every entry as Deflate; the entries' bytes must stay alive until the archive is closed.
+void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
+{
+    for (const auto& [nome, conteudo] : entradas) {
+        atual = nome;
+        zip_source_t* fonte =
+            zip_source_buffer(arquivo, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
+        const zip_int64_t indice = fonte == nullptr
+            ? -1
+            : zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (indice < 0) {
+            if (fonte != nullptr) {
+                zip_source_free(fonte);
+            }
+            throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
+        }
+        if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, 0) != 0) {
+            throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
+        }
+    }
+    atual.clear();
+}
+
+// The whole content of a source that holds a written archive.
+QByteArray lerFonte(zip_source_t* fonte)
+{
+    if (zip_source_open(fonte) != 0) {
+        throw EErro(QString::fromUtf8(zip_error_strerror(zip_source_error(fonte))));
+    }
+    QByteArray bytes;
+    zip_int64_t tamanho = -1;
+    if (zip_source_seek(fonte, 0, SEEK_END) == 0 && (tamanho = zip_source_tell(fonte)) >= 0
+        && zip_source_seek(fonte, 0, SEEK_SET) == 0) {
+        bytes.resize(static_cast<qsizetype>(tamanho));
+        if (zip_source_read(fonte, bytes.data(), static_cast<zip_uint64_t>(tamanho)) != tamanho) {
+            tamanho = -1;
+        }
+    }
+    const QString motivo = tamanho < 0 ? QString::fromUtf8(zip_error_strerror(zip_source_error(fonte))) : QString();
+    zip_source_close(fonte);
+    if (tamanho < 0) {
+        throw EErro(motivo);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray TZip::criar(const QList<QPair<QString, QByteArray>>& entradas)
 {
     QString atual;
     try {
-        QFileInfo info(nomeZip);
-        if (!QDir().mkpath(info.absolutePath())) {
-            throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(info.absolutePath()));
-        }
-        int codigo = 0;
-        zip_t* arquivo = zip_open(QFile::encodeName(nomeZip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
+        zip_error_t erro;
+        zip_error_init(&erro);
+        zip_source_t* memoria = zip_source_buffer_create(nullptr, 0, 0, &erro);
+        zip_t* arquivo = memoria == nullptr ? nullptr : zip_open_from_source(memoria, ZIP_TRUNCATE, &erro);
         if (arquivo == nullptr) {
-            zip_error_t erro;
-            zip_error_init_with_code(&erro, codigo);
             const QString motivo = erroZip(&erro);
             zip_error_fini(&erro);
+            if (memoria != nullptr) {
+                zip_source_free(memoria);
+            }
             throw EErro(motivo);
         }
-        // the buffers must stay until zip_close, which writes the archive
-        for (const auto& [nome, conteudo] : entradas) {
-            atual = nome;
-            zip_source_t* fonte = zip_source_buffer(arquivo, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
-            const zip_int64_t indice = fonte == nullptr
-                ? -1
-                : zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (indice < 0) {
-                if (fonte != nullptr) {
-                    zip_source_free(fonte);
-                }
-                const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
-                zip_discard(arquivo);
-                throw EErro(motivo);
-            }
-            if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, 0) != 0) {
-                const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
-                zip_discard(arquivo);
-                throw EErro(motivo);
-            }
+        zip_error_fini(&erro);
+        // the archive frees its source when closed: keep it to read what was written
+        zip_source_keep(memoria);
+        const auto liberarMemoria = qScopeGuard([memoria]() { zip_source_free(memoria); });
+        try {
+            adicionarEntradas(arquivo, entradas, atual);
+        } catch (...) {
+            zip_discard(arquivo);
+            throw;
         }
         if (zip_close(arquivo) != 0) {
             const QString motivo = QString::fromUtf8(zip_strerror(arquivo));
             zip_discard(arquivo);
             throw EErro(motivo);
         }
+        return lerFonte(memoria);
     } catch (const EMensagem& e) {
         throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + atual + QStringLiteral("\r\n") + e.mensagem());
+    }
+}
+
+void TZip::gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas)
+{
+    const QByteArray bytes = criar(entradas);
+    const QFileInfo info(nomeZip);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n\r\nNão foi possível criar a pasta \"%1\".")
+                        .arg(info.absolutePath()));
+    }
+    // written beside the target under a name of its own and renamed over it: complete or not at all
+    QFile temporario(nomeZip + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 36)
+                     + QStringLiteral(".tmp"));
+    const bool gravado = temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                         && temporario.write(bytes) == bytes.size() && temporario.flush();
+    const QString motivo = gravado ? QString() : temporario.errorString();
+    temporario.close();
+    if (!gravado || ::rename(QFile::encodeName(temporario.fileName()).constData(),
+                             QFile::encodeName(nomeZip).constData()) != 0) {
+        const QString causa = gravado ? QString::fromLocal8Bit(std::strerror(errno)) : motivo;
+        temporario.remove();
+        throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n\r\n")
+                    + QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nomeZip, causa));
     }
 }

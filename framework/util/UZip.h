@@ -27,6 +27,8 @@ public:
     // archive before anything is written.
     void extrair(const QString& pasta) const;
 
+    // A new archive, in memory, with one Deflate entry per element.
+    static QByteArray criar(const QList<QPair<QString, QByteArray>>& entradas);
     // Writes a new archive file (replacing an existing one) with one Deflate entry per
     // element; the file appears complete or not at all.
     static void gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas);

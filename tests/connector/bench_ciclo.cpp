@@ -20,6 +20,7 @@
 #include "UBancoLocal.h"
 #include "UBancoLocalConnect.h"
 #include "UCicloEnvio.h"
+#include "UMemoria.h"
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
 #include "UWebBrowserKestro.h"
@@ -80,6 +81,7 @@ TTempo medirComando(const QString& comando)
 
 int main(int argc, char** argv)
 {
+    Memoria::manterFolgaDoHeap();   // as the program starts
     QCoreApplication app(argc, argv);
     const int quantidade = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
 

@@ -768,6 +768,33 @@ TEST_F(CicloEnvioTest, ZipNuncaSobrescreveOutroDocumento)
     EXPECT_TRUE(QFile::exists(PastaPrograma::arquivo(QStringLiteral("Zip/") + distintaC)));
 }
 
+TEST_F(CicloEnvioTest, ZipQueNaoPodeSerGravadoFicaParaOProximoCiclo)
+{
+    gravar(QStringLiteral("boa.xml"), nfe(9101));
+    gravar(QStringLiteral("bloqueada.xml"), nfe(9102));
+    // something that is no file stands where the zip goes
+    const QString ocupado = PastaPrograma::arquivo(QStringLiteral("Zip/bloqueada.zip"));
+    ASSERT_TRUE(QDir().mkpath(ocupado));
+    fJanela.exibirErros = true;
+    rodarCiclo();
+
+    ASSERT_EQ(registros().size(), 1);
+    EXPECT_EQ(QFileInfo(registros().first().at(0)).fileName(), QStringLiteral("boa.zip"));
+    QStringList leitura;
+    for (const QString& l : logs()) {
+        if (l.startsWith(QLatin1String("Erro leitura de arquivo: Falha ao compactar o arquivo."))) {
+            leitura.append(l);
+        }
+    }
+    ASSERT_EQ(leitura.size(), 1) << logs().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(leitura.first().contains(QLatin1String("bloqueada.xml"))) << leitura.first().toStdString();
+
+    ASSERT_TRUE(QDir(ocupado).removeRecursively());
+    rodarCiclo();
+    ASSERT_EQ(registros().size(), 2);
+    EXPECT_EQ(TZip(*clienteS3().lerObjeto(EMPRESA, QStringLiteral("bloqueada.zip"))).ler(0), nfe(9102));
+}
+
 TEST_F(CicloEnvioTest, SemPastaConfiguradaVarreAPastaDoPrograma)
 {
     fBanco.executar(QStringLiteral("delete from DIRETORIO"));

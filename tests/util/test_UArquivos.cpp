@@ -186,6 +186,30 @@ TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
     EXPECT_EQ(primeiro, xml);
 }
 
+TEST_F(ZipTest, RewritingAnArchiveReplacesItWholeAndAFailureLeavesNothingBehind)
+{
+    const QString zipNome = caminho(QStringLiteral("Zip/nota.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("nota.xml"), QByteArray(3000, 'a')}});
+    Arquivos::compactar(zipNome, {{QStringLiteral("outra.xml"), "b"}});
+    EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+    QFile zf(zipNome);
+    QByteArray conteudo;
+    ASSERT_TRUE(Arquivos::descompactar(zf, conteudo));
+    EXPECT_EQ(conteudo, QByteArray("b"));
+
+    // a target that cannot be replaced (a folder of that name): an error, and no partial file
+    const QString ocupado = caminho(QStringLiteral("Zip/ocupado.zip"));
+    ASSERT_TRUE(QDir().mkpath(ocupado));
+    try {
+        Arquivos::compactar(ocupado, {{QStringLiteral("nota.xml"), "c"}});
+        FAIL() << "a folder was overwritten";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Falha ao compactar o arquivo.")))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+}
+
 TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)
 {
     struct Caso {
