@@ -66,8 +66,8 @@ public:
     // Buckets known to exist in this run (`pastasVerificadas`).
     QStringList getPastasVerificadas() const;
 
-    // How long the task pauses between two files and two rows (the original's
-    // 1 ms pause); 0: none, only the cancellation test. Default 0.
+    // How long the task pauses between two files and two rows; 0: none, only
+    // the cancellation test. Default 0.
     void setPausaMs(int ms) { fPausaMs = ms; }
     // Least interval between two progress hand-overs of the scan ("Verificando
     // arquivo i de n." and the new rows of the grid); 0: one per file. Default 100.

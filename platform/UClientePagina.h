@@ -6,7 +6,7 @@
 #include <QString>
 
 // The page client's transport: one HTTPS GET whose answer is the page's text.
-// Stands in for the navigation of the embedded browser of the original. Peer
+// What the service API client navigates with. Peer
 // verification is on, with the installation's authorities (setting "ArquivoCA").
 struct TResultadoPagina {
     bool sucesso = false;   // transfer completed with an HTTP 2xx status

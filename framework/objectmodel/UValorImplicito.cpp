@@ -11,7 +11,7 @@
 
 namespace {
 
-// Bytes of a variant decoded as the original did: a byte-order mark selects the
+// Bytes of a variant as text: a byte-order mark selects the
 // encoding, otherwise the ANSI code page.
 QString textoDeBytes(const QByteArray& bytes)
 {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// The one text codec of the system: Windows-1252 (the original's ANSI code page),
+// The one text codec of the system: Windows-1252 (the documents' ANSI code page),
 // fixed, independent of the machine's locale.
 namespace Codificacao {
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
-// The project's in-memory dataset (the client dataset of the original): named
+// The project's in-memory dataset: named
 // fields in order, rows of values, a cursor and the usual states. Lists of the
 // local database are read into one, and grids show one through TDataSetModel.
 enum class TTipoCampo { Texto, Inteiro, Decimal, Data, Hora, DataHora, Booleano };

@@ -50,8 +50,7 @@ class EClasseNula : public EExcecao { public: using EExcecao::EExcecao; };
 class ETiposIncompativeis : public EExcecao { public: using EExcecao::EExcecao; };
 class EParametroForaIntervalo : public EExcecao { public: using EExcecao::EExcecao; };
 
-// A plain failure with a message, outside the framework family (the run-time
-// library's general exception of the original).
+// A plain failure with a message, outside the framework family.
 class EErro : public EMensagem { public: using EMensagem::EMensagem; };
 
 // The silent abort: ends an operation after the user has been told. Retry and

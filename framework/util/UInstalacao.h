@@ -4,11 +4,11 @@
 
 // The installation settings: "instalacao.ini" beside the program, section
 // "[Instalacao]". Addresses of the maker's services, storage and mail accounts,
-// CA files and the keys that the original built into the program live here.
+// CA files and keys live here, never in the program.
 // Values are never logged or shown. A missing key means "not configured".
 namespace Instalacao {
 
-// Keys of the settings file (see the design's table).
+// Keys of the settings file.
 inline constexpr const char* SERVIDOR_SERVICO = "ServidorServico";
 inline constexpr const char* SERVIDOR_DOWNLOAD = "ServidorDownload";
 inline constexpr const char* ARMAZENAMENTO_ENDPOINT = "ArmazenamentoEndpoint";

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Upper case of the letters a to z only, as the original compared texts.
+// Upper case of the letters a to z only: texts are compared so, accents as they are.
 QString maiusculasAscii(const QString& texto)
 {
     QString r = texto;

@@ -58,7 +58,7 @@ private:
     std::exception_ptr fErro;
 };
 
-// The state of a task as the callers of the original asked it.
+// The state of a task as its callers ask it.
 class TTaskHelper {
 public:
     // Ended cancelled, not by a failure.

@@ -382,16 +382,6 @@ TEST_F(JanelaCiclo, FecharDuranteUmCicloAguardaOFimDaTarefa)
     c.reset();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    TAplicacaoKestro app(argc, argv);
-    ErroAplicacao::instalar();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 TEST_F(JanelaCiclo, GerenciamentoAutomaticoLevaADataMaisAntigaRestanteAoFiltroEAoServico)
 {
     TControladorJanela c(relogio.fabrica());
@@ -428,4 +418,14 @@ TEST_F(JanelaCiclo, GerenciamentoAutomaticoLevaADataMaisAntigaRestanteAoFiltroEA
     c.gerenciarRegistrosEnvio(50000);
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 99500);
     EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("8")).isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TAplicacaoKestro app(argc, argv);
+    ErroAplicacao::instalar();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
