@@ -20,17 +20,22 @@ function(kestro_layer alvo)
   endif()
 endfunction()
 
-# kestro_tests(<layer libs...>): one test executable per test_*.cpp of the
-# current folder, linked to the given libraries, each case registered in CTest.
+# kestro_tests([LABEL <label>] LIBS <layer libs...>): one test executable per
+# test_*.cpp of the current folder, linked to the given libraries, each case
+# registered in CTest under the label (default: the folder's name).
 # A folder's helpers (*.cpp not starting with test_) are linked into every one.
 function(kestro_tests)
-  cmake_parse_arguments(K "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "LABEL" "LIBS" ${ARGN})
   file(GLOB testes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB apoio CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER apoio EXCLUDE REGEX "/test_[^/]*\\.cpp$")
   list(FILTER apoio EXCLUDE REGEX "/bench_[^/]*\\.cpp$")
   list(FILTER apoio EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   get_filename_component(pasta ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(rotulo ${pasta})
+  if(K_LABEL)
+    set(rotulo ${K_LABEL})
+  endif()
   if(apoio)
     add_library(apoio_${pasta} STATIC ${apoio})
     target_include_directories(apoio_${pasta} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -44,7 +49,7 @@ function(kestro_tests)
     gtest_discover_tests(${nome}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRO_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                 LABELS ${pasta})
+                 LABELS ${rotulo})
   endforeach()
 endfunction()
 

@@ -1,5 +1,5 @@
 // Program body of Kestro Connect.
-#include "UPrograma.h"
+#include "janela/UPrograma.h"
 
 int main(int argc, char* argv[])
 {

@@ -32,5 +32,5 @@ rodar() {
 }
 
 # the XML fixtures are the extraction's seed corpus
-rodar "$BUILD/tests/connector/fuzz_extracao" "$BUILD/fuzz/extracao" "$RAIZ"/tests/connector/fixtures/xml/*
+rodar "$BUILD/tests/connector/envio/fuzz_extracao" "$BUILD/fuzz/extracao" "$RAIZ"/tests/connector/fixtures/xml/*
 rodar "$BUILD/tests/platform/fuzz_retorno_dfe" "$BUILD/fuzz/retorno_dfe"

@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-#include "UTemporizador.h"
+#include "janela/UTemporizador.h"
 
 // A clock for the main window's timers in tests: time moves only when the test
 // says so, and every active timer fires each time its interval elapses, in time

@@ -1,0 +1,856 @@
+#include "envio/UCicloEnvio.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QThread>
+
+#include "UArquivos.h"
+#include "banco/UBancoLocalConnect.h"
+#include "servico/UContaVinculo.h"
+#include "UExcecoes.h"
+#include "envio/UExtracao.h"
+#include "UFormatosBR.h"
+#include "servico/UFuncoesConnect.h"
+#include "UHelpers.h"
+#include "UPastaPrograma.h"
+#include "UTarefas.h"
+#include "envio/UVarredura.h"
+#include "UZip.h"
+
+namespace {
+
+void naJanela(const std::function<void()>& passo)
+{
+    TObjectHelper::executarMetodoSincronizado(passo);
+}
+
+// Megabytes with at most two decimals ("0.##"), decimal comma.
+QString megabytes(double valor)
+{
+    QString texto = FormatosBR::numero(valor, 2, false);
+    while (texto.endsWith(QLatin1Char('0'))) {
+        texto.chop(1);
+    }
+    if (texto.endsWith(FormatosBR::SEPARADOR_DECIMAL)) {
+        texto.chop(1);
+    }
+    return texto;
+}
+
+}  // namespace
+
+// One zip of the scan: made off the scan's thread while the next files are read.
+struct TCicloEnvio::TZipPendente {
+    QString caminhoZip;
+    QString nomeEntrada;
+    QByteArray bytes;
+    QVariantList valores;   // the pending row; ID and TAMANHO are set when it is appended
+    QString erro;
+    bool feito = false;
+};
+
+// Zipping is most of the scan's work on new files, so it runs beside the reading:
+// up to two helper threads take the zips in order; when they fall behind, the
+// scan's own thread takes the oldest waiting ones, so the scan never waits on a
+// helper to start. Rows are handed back in the order the files were read.
+class TCicloEnvio::TFilaCompactacao {
+public:
+    TFilaCompactacao()
+    {
+        const int ajudantes = std::clamp(QThread::idealThreadCount() - 1, 1, AJUDANTES_MAXIMO);
+        for (int i = 0; i < ajudantes; ++i) {
+            fAjudantes.emplace_back([this]() { trabalhar(); });
+        }
+    }
+    ~TFilaCompactacao()
+    {
+        {
+            std::lock_guard trava(fTrava);
+            fFim = true;
+            fEspera.clear();
+        }
+        fSinal.notify_all();
+        for (std::thread& ajudante : fAjudantes) {
+            ajudante.join();
+        }
+    }
+
+    void agendar(std::shared_ptr<TZipPendente> zip)
+    {
+        std::unique_lock trava(fTrava);
+        fOrdem.push_back(zip);
+        fEspera.push_back(std::move(zip));
+        while (fEspera.size() > CAPACIDADE) {
+            executarMaisAntigo(trava);
+        }
+        trava.unlock();
+        fSinal.notify_all();
+    }
+
+    // The zips done at the head of the order; with `todos`, every zip (the
+    // scan's thread makes the ones still waiting).
+    std::vector<std::shared_ptr<TZipPendente>> prontos(bool todos)
+    {
+        std::vector<std::shared_ptr<TZipPendente>> lista;
+        std::unique_lock trava(fTrava);
+        while (!fOrdem.empty()) {
+            const std::shared_ptr<TZipPendente>& primeiro = fOrdem.front();
+            if (!primeiro->feito) {
+                if (!todos) {
+                    break;
+                }
+                if (!fEspera.empty() && fEspera.front() == primeiro) {
+                    executarMaisAntigo(trava);
+                } else {
+                    fSinal.wait(trava, [&]() { return primeiro->feito; });
+                }
+                continue;
+            }
+            lista.push_back(primeiro);
+            fOrdem.pop_front();
+        }
+        return lista;
+    }
+
+private:
+    static constexpr size_t CAPACIDADE = 8;
+    static constexpr int AJUDANTES_MAXIMO = 2;
+
+    static void compactar(TZipPendente& zip)
+    {
+        try {
+            const QByteArray arquivoZip = TZip::criar({{zip.nomeEntrada, zip.bytes}});
+            gravarNaPastaZip(zip.caminhoZip, zip.nomeEntrada, arquivoZip);
+            zip.valores[5] = QString::number(arquivoZip.size());
+        } catch (const std::exception& e) {
+            zip.erro = mensagemDe(e);
+        }
+        zip.bytes.clear();
+    }
+
+    // The Zip folder is the cycle's own: every scan writes a pending zip again before
+    // it is uploaded, so it is written in place. A write that fails leaves nothing.
+    static void gravarNaPastaZip(const QString& caminhoZip, const QString& nomeEntrada, const QByteArray& arquivoZip)
+    {
+        QFile arquivo(caminhoZip);
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(arquivoZip) != arquivoZip.size()
+            || !arquivo.flush()) {
+            const QString motivo = arquivo.errorString();
+            arquivo.close();
+            arquivo.remove();
+            throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + nomeEntrada + QStringLiteral("\r\n")
+                        + QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminhoZip, motivo));
+        }
+    }
+
+    // Called with the lock held; releases it while zipping.
+    void executarMaisAntigo(std::unique_lock<std::mutex>& trava)
+    {
+        std::shared_ptr<TZipPendente> zip = fEspera.front();
+        fEspera.pop_front();
+        trava.unlock();
+        compactar(*zip);
+        trava.lock();
+        zip->feito = true;
+        fSinal.notify_all();
+    }
+
+    void trabalhar()
+    {
+        std::unique_lock trava(fTrava);
+        while (true) {
+            fSinal.wait(trava, [this]() { return fFim || !fEspera.empty(); });
+            if (fEspera.empty()) {
+                return;
+            }
+            executarMaisAntigo(trava);
+        }
+    }
+
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    std::deque<std::shared_ptr<TZipPendente>> fOrdem;    // every zip not yet handed back
+    std::deque<std::shared_ptr<TZipPendente>> fEspera;   // not yet started
+    bool fFim = false;
+    std::vector<std::thread> fAjudantes;
+};
+
+namespace {
+
+// The digests of every send record.
+constexpr const char* ARQUIVOS_ENVIADOS = "SELECT ARQUIVO_HASH FROM NOTA";
+
+}  // namespace
+
+QString TCicloEnvio::PASTA_COMPACTADOS()
+{
+    return QStringLiteral("Zip");
+}
+
+QString TCicloEnvio::MENSAGEM_ACESSO_BLOQUEADO()
+{
+    return QStringLiteral("Acesso bloqueado do servidor.");
+}
+
+QString TCicloEnvio::MENSAGEM_LIMITE_ARMAZENAMENTO()
+{
+    return QStringLiteral("Limite de armazenamento atingido, por favor entre em contato com o seu escritório.");
+}
+
+TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLocalConnect& banco,
+                         TWebBrowserKestro* navegador, TConexaoS3 conexaoArmazenamento)
+    : fEstado(estado), fJanela(janela), fBanco(banco), fNavegador(navegador), fS3(std::move(conexaoArmazenamento))
+{
+    NotasPendentes::definirCampos(fNotas);
+    fNotas.criar();
+    fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
+    QFile anunciados(PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO()));
+    if (anunciados.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linha : anunciados.readAll().split('\n')) {
+            if (!linha.trimmed().isEmpty()) {
+                fAnunciadosSemEnvio.insert(QString::fromLatin1(linha.trimmed()));
+            }
+        }
+    }
+}
+
+QString TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO()
+{
+    return QStringLiteral("EnviosInterrompidos.txt");
+}
+
+// Kept beside the program so that a closing between the failed upload and the
+// next cycle does not lose the document; written only when the list changes by a
+// failure or by the recording of a document that had failed before.
+void TCicloEnvio::gravarAnunciadosSemEnvio()
+{
+    const QString caminho = PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    if (fAnunciadosSemEnvio.isEmpty()) {
+        QFile::remove(caminho);
+        return;
+    }
+    QSaveFile arquivo(caminho);
+    if (arquivo.open(QIODevice::WriteOnly)) {
+        for (const QString& hash : fAnunciadosSemEnvio) {
+            arquivo.write(hash.toLatin1() + '\n');
+        }
+    }
+    if (!arquivo.commit()) {
+        log(QStringLiteral("Erro: Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, arquivo.errorString()));
+    }
+}
+
+TCicloEnvio::~TCicloEnvio()
+{
+    for (const std::shared_ptr<TTarefa>& tarefa : fTarefas) {
+        tarefa->cancelar();
+    }
+    for (const std::shared_ptr<TTarefa>& tarefa : fTarefas) {
+        tarefa->aguardar();
+    }
+}
+
+std::shared_ptr<TTarefa> TCicloEnvio::carregarNotas()
+{
+    // a cycle asked for while one runs ends at its first step, but it is still
+    // a task on this object until then: every one is waited for at the end
+    std::erase_if(fTarefas, [](const std::shared_ptr<TTarefa>& t) { return t->isConcluida(); });
+    fTarefas.push_back(Tarefas::iniciar([this](TTarefa& tarefa) { executar(tarefa); }));
+    return fTarefas.back();
+}
+
+QStringList TCicloEnvio::getPastasVerificadas() const
+{
+    std::lock_guard trava(fTravaPastas);
+    return QStringList(fPastasVerificadas.begin(), fPastasVerificadas.end());
+}
+
+void TCicloEnvio::log(const QString& texto)
+{
+    fBanco.log(0, texto);
+}
+
+void TCicloEnvio::pausar()
+{
+    if (fPausaMs > 0) {
+        try {
+            TObjectHelper::aguardarThread(fPausaMs);
+        } catch (const TObjectHelper::EThreadTerminated&) {
+            abortarSilenciosamente();
+        }
+    }
+    if (TTarefa* tarefa = TTarefa::atual(); tarefa != nullptr && tarefa->isCancelada()) {
+        abortarSilenciosamente();
+    }
+}
+
+// --- the task ---
+
+void TCicloEnvio::executar(TTarefa& tarefa)
+{
+    (void)tarefa;
+    bool iniciar = false;
+    naJanela([&]() {
+        // tested and set in one atomic step before anything else runs: the
+        // connection test may wait in an event loop of its own, where another
+        // cycle's first step would otherwise find the flag still clear
+        bool livre = false;
+        if (!fEstado.processando.compare_exchange_strong(livre, true)) {
+            return;
+        }
+        bool online = false;
+        try {
+            online = fJanela.verificarConexaoInternet();
+        } catch (...) {
+            fEstado.processando = false;
+            throw;
+        }
+        if (!online) {
+            fEstado.processando = false;
+            return;
+        }
+        iniciar = true;
+    });
+    if (!iniciar) {
+        return;
+    }
+    auto finalizar = [this]() {
+        try {
+            naJanela([this]() {
+                fJanela.pausarListaDiretorios(false);
+                fEstado.processando = false;
+                fJanela.habilitaCampos();
+            });
+        } catch (...) {
+            fEstado.processando = false;
+        }
+    };
+    try {
+        naJanela([this]() {
+            fJanela.habilitaCampos();
+            fJanela.pausarListaDiretorios(true);
+        });
+        try {
+            QDir().rmdir(PastaPrograma::arquivo(PASTA_COMPACTADOS()));
+            fNotas.esvaziar();
+            naJanela([this]() { fModelo->limpar(); });
+            fArquivos.clear();
+            pausar();
+            if (!verificarDisponibilidade()) {
+                throw EErro(MENSAGEM_ACESSO_BLOQUEADO());
+            }
+            listarDiretorios();
+            lerArquivos();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            log(QStringLiteral("Erro carregamento: ") + mensagemDe(e));
+        }
+        const int pendentes = fNotas.quantidadeRegistros();
+        bool cancelarEnvio = false;
+        naJanela([&]() {
+            fJanela.atualizarLog();
+            fJanela.setTituloEmProcesso(pendentes);
+            cancelarEnvio = fJanela.isCancelarProximoEnvio();
+            if (cancelarEnvio) {
+                fJanela.desmarcarCancelarProximoEnvio();
+            }
+        });
+        if (!cancelarEnvio) {
+            try {
+                uploadNota();
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                // the closing storage report failed: nothing else is left to undo
+                log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+            }
+        }
+    } catch (const EAbort&) {
+        // the program is closing: the rows not recorded are found again next time
+    }
+    finalizar();
+}
+
+bool TCicloEnvio::verificarDisponibilidade()
+{
+    QString hash = ContaVinculo::getHash();
+    if (hash.isEmpty()) {
+        hash = fBanco.conta().hash;
+    }
+    const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao3(hash, getTerminalName()));
+    const QDate filtro = ContaVinculo::converterFiltro(getApiTag(resposta, QStringLiteral("filtro")));
+    fEstado.setFiltroData(filtro);
+    naJanela([&]() { fJanela.mostrarFiltroData(filtro); });
+    if (fEstado.sistemaOnline) {
+        naJanela([this]() { fJanela.verificarVersaoBancoDados(); });
+    }
+    if (fEstado.sistemaOnline) {
+        if (getApiTag(resposta, QStringLiteral("advertencia")) == QLatin1String("1")) {
+            aplicarAdvertencia();
+        }
+        naJanela([this]() { fJanela.atualizarVersaoBancoSqlite(); });
+    }
+    return getApiTag(resposta, QStringLiteral("status")) == QLatin1String("0");
+}
+
+void TCicloEnvio::aplicarAdvertencia()
+{
+    try {
+        const QString resposta =
+            getAPIResposta(fNavegador, ApiKestro::linkFuncao7(fEstado.getIdOnline(), getTerminalName()));
+        const qint64 total =
+            ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("total")), QStringLiteral("total"));
+        QStringList chaves;
+        for (qint64 i = 1; i <= total; ++i) {
+            chaves.append(getApiTag(resposta, QStringLiteral("chave") + QString::number(i)));
+        }
+        fBanco.reenviarNotas(chaves);
+        log(QStringLiteral("ADVERTENCIA: Houve um total de ") + QString::number(total)
+            + QStringLiteral(" notas que foi solicitado pelo servidor o reenvio."));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Erro ao aplicar advertencia: ") + mensagemDe(e));
+    }
+}
+
+void TCicloEnvio::listarDiretorios()
+{
+    TDataSet diretorios;
+    fBanco.listarDiretorios(diretorios);
+    if (diretorios.isVazio()) {
+        Varredura::listarArquivos(Varredura::semBarraFinal(PastaPrograma::caminho()), fArquivos);
+        return;
+    }
+    for (diretorios.primeiro(); !diretorios.eof(); diretorios.proximo()) {
+        pausar();
+        const QString caminho = diretorios.valor(QStringLiteral("CAMINHO")).toString();
+        Varredura::listarArquivos(Varredura::semBarraFinal(caminho), fArquivos);
+    }
+}
+
+void TCicloEnvio::lerArquivos()
+{
+    fNomesZip.clear();
+    fHashesCiclo.clear();
+    fEmpresasCiclo = fEstado.getEmpresas();
+    fInscricaoCiclo = fEstado.getInscricaoEmpresa();
+    fFiltroCiclo = fEstado.getFiltroData();
+    fLinhasNovas.clear();
+    fTotalArquivos = static_cast<int>(fArquivos.size());
+    fUltimaTela.invalidate();
+    naJanela([this]() { fExibirErros = fJanela.isExibirErrosLeitura(); });
+    // the sent test of every file at once: NOTA does not change while the scan runs
+    // (the resend request ran before it, the upload comes after it)
+    fEnviados.clear();
+    TDataSet enviados;
+    fBanco.banco().consultar(QString::fromLatin1(ARQUIVOS_ENVIADOS), enviados);
+    const int colunaHash = enviados.indiceCampo(QStringLiteral("ARQUIVO_HASH"));
+    fEnviados.reserve(enviados.quantidadeRegistros());
+    for (int i = 0; i < enviados.quantidadeRegistros(); ++i) {
+        fEnviados.insert(enviados.valor(i, colunaHash).toString());
+    }
+    const auto semEnviados = qScopeGuard([this]() { fEnviados = {}; });
+    fPastaZipCriada = false;
+    TFilaCompactacao fila;
+    fFila = &fila;
+    const auto semFila = qScopeGuard([this]() { fFila = nullptr; });
+    for (int i = 0; i < fTotalArquivos; ++i) {
+        atualizarTelaVarredura(i, i == 0);
+        pausar();
+        try {
+            adicionarArquivo(fArquivos.at(i));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            erroLeitura(mensagemDe(e));
+        }
+        coletarZips(false);
+    }
+    coletarZips(true);
+    if (fTotalArquivos > 0) {
+        atualizarTelaVarredura(fTotalArquivos - 1, true);
+    }
+}
+
+void TCicloEnvio::erroLeitura(const QString& mensagem)
+{
+    naJanela([this]() { fExibirErros = fJanela.isExibirErrosLeitura(); });
+    if (fExibirErros) {
+        log(QStringLiteral("Erro leitura de arquivo: ") + mensagem);
+    }
+}
+
+void TCicloEnvio::coletarZips(bool todos)
+{
+    for (const std::shared_ptr<TZipPendente>& zip : fFila->prontos(todos)) {
+        if (!zip->erro.isEmpty()) {
+            erroLeitura(zip->erro);
+            continue;
+        }
+        zip->valores[0] = fNotas.quantidadeRegistros() + 1;
+        inserirCds(fNotas, NotasPendentes::CAMPOS(), zip->valores);
+        fLinhasNovas.append(zip->valores);
+    }
+}
+
+void TCicloEnvio::atualizarTelaVarredura(int indice, bool forcar)
+{
+    if (!forcar && fUltimaTela.isValid() && fUltimaTela.elapsed() < fIntervaloTelaMs) {
+        return;
+    }
+    fUltimaTela.start();
+    const QString texto = QStringLiteral("Verificando arquivo %1 de %2.").arg(indice + 1).arg(fTotalArquivos);
+    QList<QVariantList> linhas;
+    linhas.swap(fLinhasNovas);
+    naJanela([&]() {
+        fJanela.mostrarProcesso(texto);
+        for (const QVariantList& linha : linhas) {
+            fModelo->adicionar(linha);
+        }
+    });
+}
+
+void TCicloEnvio::adicionarArquivo(const QString& arquivo)
+{
+    // read once: the text, the digest and the zip all come from these bytes
+    const QByteArray bytes = Arquivos::lerBytes(arquivo);
+    // A file already sent, or a copy of one already pending in this cycle, goes no
+    // further. Looked up first: on a folder of sent files this is nearly all the
+    // work, and what a sent file holds was read and accepted when it was sent.
+    const QString hash = Arquivos::md5Bytes(bytes);
+    if (fHashesCiclo.contains(hash) || fEnviados.contains(hash)) {
+        return;
+    }
+    const QString xml = Arquivos::getTextDeBytes(bytes);
+    const Extracao::TCamposXml campos = Extracao::lerCampos(xml);
+    if (campos.chave.isEmpty()) {
+        return;
+    }
+    const Extracao::TAvaliacao avaliacao =
+        Extracao::avaliar(campos, xml, fEmpresasCiclo, fInscricaoCiclo, fFiltroCiclo, QDate::currentDate());
+    if (!avaliacao.aceito) {
+        return;
+    }
+    const QFileInfo info(arquivo);
+    QString nomeZip = Extracao::getNomeZip(info.fileName());
+    if (fNomesZip.contains(nomeZip)) {
+        // another file of this cycle has the same name: its zip must not be overwritten
+        nomeZip = Extracao::getNomeZipDistinto(nomeZip, hash);
+    }
+    const QString pastaZip = PastaPrograma::arquivo(PASTA_COMPACTADOS());
+    if (!fPastaZipCriada) {
+        // made once here, not by the helpers' zips at the same time
+        if (!QDir().mkpath(pastaZip)) {
+            throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pastaZip));
+        }
+        fPastaZipCriada = true;
+    }
+    auto zip = std::make_shared<TZipPendente>();
+    zip->caminhoZip = pastaZip + QLatin1Char('/') + nomeZip;
+    zip->nomeEntrada = info.fileName();
+    zip->bytes = bytes;
+    zip->valores = QVariantList{0,   // ID, when the row is appended
+                                campos.chave,
+                                avaliacao.situacao == QLatin1String("1") ? QString() : campos.modelo,
+                                avaliacao.numero,
+                                avaliacao.dataEmissao,
+                                QString(),   // TAMANHO, once the zip is written
+                                zip->caminhoZip,
+                                avaliacao.situacao,
+                                hash,
+                                static_cast<int>(NotasPendentes::stHaEnviar),
+                                avaliacao.tipo,
+                                QString::number(bytes.size()),
+                                avaliacao.inscricao};
+    fNomesZip.insert(nomeZip);
+    fHashesCiclo.insert(hash);
+    fFila->agendar(std::move(zip));
+}
+
+// --- the upload ---
+
+QVariantList TCicloEnvio::valoresLinha(int linha) const
+{
+    QVariantList valores;
+    for (int c = 0; c < fNotas.campos().size(); ++c) {
+        valores.append(fNotas.valor(linha, c));
+    }
+    return valores;
+}
+
+QString TCicloEnvio::textoDaLinha(int linha, const char* campo) const
+{
+    return fNotas.valor(linha, fNotas.indiceCampo(QString::fromLatin1(campo))).toString();
+}
+
+void TCicloEnvio::enviarRelatorioArmazenamento(qint64 armazenamentoAtual)
+{
+    getAPIResposta(fNavegador, ApiKestro::linkFuncao11(fEstado.getIdOnline(), armazenamentoAtual));
+}
+
+void TCicloEnvio::uploadNota()
+{
+    const int total = fNotas.quantidadeRegistros();
+    bool armazenamentoLido = false;
+    qint64 armazenamentoAtual = 0;
+    QElapsedTimer cronometro;
+    try {
+        if (total > 0 && fEstado.sistemaOnline) {
+            const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
+            // 64-bit: an account past 2 GB keeps sending
+            armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")),
+                                                                QStringLiteral("valorAtual"));
+            const qint64 armazenamentoLimite = ContaVinculo::converterInteiro(
+                getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
+            armazenamentoLido = true;
+            naJanela([&]() { fJanela.iniciarProgresso(total); });
+
+            const QString inscricaoPrincipal = Extracao::semPontuacao(fEstado.getInscricaoEmpresa());
+            quint8 contadorEnvio = 0;
+            int contadorGeral = 0;
+            double valorArmazenamentoTrafego = 0;
+            cronometro.start();
+            naJanela([&]() { fJanela.gerenciarRegistrosEnvio(total); });
+            pausar();
+
+            for (int linha = 0; linha < total; ++linha) {
+                pausar();
+                ++contadorEnvio;
+                ++contadorGeral;
+                const qint64 tamanhoXml =
+                    ContaVinculo::converterInteiro(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
+                valorArmazenamentoTrafego += static_cast<double>(tamanhoXml) / 1000000.0;
+                if (armazenamentoAtual + tamanhoXml > armazenamentoLimite * 1000000) {
+                    throw EErro(MENSAGEM_LIMITE_ARMAZENAMENTO());
+                }
+                armazenamentoAtual += tamanhoXml;
+
+                fNotas.posicionar(linha);
+                fNotas.editar();
+                fNotas.setValor(QStringLiteral("STATUS"), static_cast<int>(NotasPendentes::stEnviando));
+                fNotas.gravar();
+                const QString arquivoOriginal = textoDaLinha(linha, "ARQUIVO");
+                naJanela([&]() {
+                    fJanela.mostrarProcesso(QStringLiteral("Enviando nota %1 de %2...").arg(contadorGeral).arg(total));
+                    fJanela.avancarProgresso();
+                });
+
+                int status = NotasPendentes::stFalha;
+                const QString hash = textoDaLinha(linha, "HASH");
+                const bool anunciadoAntes = fAnunciadosSemEnvio.contains(hash);
+                try {
+                    const QString bucket = getBucketDaLinha(linha, inscricaoPrincipal);
+                    const QString caminhoZip = evitarSobrescrita(linha, bucket);
+                    const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
+                    const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+                    // From the announcement until its send record is in: the service may
+                    // remember an announcement whose answer, upload or record then failed
+                    // and call the document a duplicate next time. One that was announced
+                    // and not recorded is uploaded all the same.
+                    fAnunciadosSemEnvio.insert(hash);
+                    const qint64 resposta4 = informarNota(linha);
+                    const bool enviar = resposta4 == 0 || (resposta4 > 0 && anunciadoAntes);
+                    QString descricao;
+                    if (enviar) {
+                        verificarPasta(bucket);
+                        fS3.enviarObjeto(bucket, nomeObjeto, conteudo,
+                                         {{QStringLiteral("Content-type"), QStringLiteral("text/xml")}});
+                        descricao = QStringLiteral("Enviado");
+                    } else if (resposta4 > 0) {
+                        descricao = QStringLiteral("Não enviado - duplicidade");
+                    } else {
+                        throw EErro(QStringLiteral("O servidor recusou o arquivo \"%1\" (resposta %2).")
+                                        .arg(nomeObjeto)
+                                        .arg(resposta4));
+                    }
+                    const QDateTime agora = QDateTime::currentDateTime();
+                    fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), hash, agora.date(), descricao,
+                                       agora.time());
+                    if (fAnunciadosSemEnvio.remove(hash) && anunciadoAntes) {
+                        gravarAnunciadosSemEnvio();
+                    }
+                    status = enviar ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
+                } catch (const EAbort&) {
+                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
+                        gravarAnunciadosSemEnvio();
+                    }
+                    throw;
+                } catch (const std::exception& e) {
+                    status = NotasPendentes::stFalha;
+                    log(QStringLiteral("Erro: ") + mensagemDe(e));
+                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
+                        gravarAnunciadosSemEnvio();
+                    }
+                }
+                fNotas.posicionar(linha);
+                fNotas.editar();
+                fNotas.setValor(QStringLiteral("STATUS"), status);
+                fNotas.gravar();
+
+                if (contadorEnvio >= CONTADOR_ENVIO) {
+                    contadorEnvio = 0;
+                    enviarRelatorioArmazenamento(armazenamentoAtual);
+                    const qint64 segundos = cronometro.elapsed() / 1000;
+                    const QString trafego = megabytes(valorArmazenamentoTrafego) + QStringLiteral(" MB");
+                    const QString tempo = QString::asprintf("%.2d:%.2d", static_cast<int>(segundos / 60),
+                                                            static_cast<int>(segundos % 60));
+                    naJanela([&]() { fJanela.mostrarTrafego(trafego, tempo); });
+                }
+                const QVariantList valores = valoresLinha(linha);
+                const int restantes = total - contadorGeral;
+                naJanela([&]() {
+                    fModelo->atualizar(arquivoOriginal, valores);
+                    fJanela.setTituloEmProcesso(restantes);
+                });
+            }
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+    }
+    auto finalizar = [this]() {
+        naJanela([this]() {
+            fJanela.finalizarProgresso();
+            fJanela.atualizarLog();
+            fJanela.atualizarEnviados();
+        });
+    };
+    if (armazenamentoLido) {
+        try {
+            enviarRelatorioArmazenamento(armazenamentoAtual);
+        } catch (...) {
+            finalizar();
+            throw;
+        }
+    }
+    finalizar();
+}
+
+QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const
+{
+    const QString inscricao = textoDaLinha(linha, "INSCRICAO");
+    if (inscricao == inscricaoPrincipal) {
+        return inscricaoPrincipal;
+    }
+    for (const TEmpresa& empresa : fEstado.getEmpresas()) {
+        if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
+            return inscricao;
+        }
+    }
+    throw EErro(QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
+}
+
+// A zip made again from the same XML may differ in its bytes (the entry's time):
+// what counts is the document inside.
+bool TCicloEnvio::isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const
+{
+    const std::optional<QByteArray> guardado = fS3.lerObjeto(bucket, nome);
+    if (!guardado) {
+        return false;
+    }
+    try {
+        const TZip antigo(*guardado);
+        const TZip novo(zip);
+        return antigo.listar().size() == 1 && novo.listar().size() == 1 && antigo.ler(0) == novo.ler(0);
+    } catch (const EErro&) {
+        return false;   // not one of our zips: never overwritten
+    }
+}
+
+QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
+{
+    const QString caminhoZip = textoDaLinha(linha, "ARQUIVO");
+    const QString nome = QFileInfo(caminhoZip).fileName();
+    const std::optional<TInfoObjetoS3> existente = fS3.getInfoObjeto(bucket, nome);
+    if (!existente) {
+        return caminhoZip;
+    }
+    const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+    if (fS3.isMesmoConteudo(bucket, nome, conteudo) || isMesmoDocumento(bucket, nome, conteudo)) {
+        return caminhoZip;
+    }
+    // the bucket holds another document under this name: this one takes its own
+    const QString hash = textoDaLinha(linha, "HASH");
+    const QString distinto = QFileInfo(caminhoZip).path() + QLatin1Char('/') + Extracao::getNomeZipDistinto(nome, hash);
+    if (distinto != caminhoZip) {
+        QFile::remove(distinto);
+        if (!QFile::rename(caminhoZip, distinto)) {
+            throw EErro(QStringLiteral("Não foi possível renomear o arquivo \"%1\".").arg(caminhoZip));
+        }
+        fNotas.posicionar(linha);
+        fNotas.editar();
+        fNotas.setValor(QStringLiteral("ARQUIVO"), distinto);
+        fNotas.gravar();
+    }
+    return distinto;
+}
+
+qint64 TCicloEnvio::informarNota(int linha)
+{
+    const QString inscricao = textoDaLinha(linha, "INSCRICAO");
+    QString id;
+    if (inscricao == Extracao::semPontuacao(fEstado.getInscricaoEmpresa())) {
+        id = fEstado.getIdOnline();
+    } else {
+        for (const TEmpresa& empresa : fEstado.getEmpresas()) {
+            if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
+                id = empresa.id;
+                break;
+            }
+        }
+    }
+    const QString situacao = textoDaLinha(linha, "SITUACAO");
+    ApiKestro::TDadosNota nota;
+    nota.id = id;
+    nota.hash = stringToMD5(id);
+    nota.modelo = textoDaLinha(linha, "MODELO");
+    nota.numero = textoDaLinha(linha, "NUMERO");
+    nota.dataEmissao = convertDataBack(textoDaLinha(linha, "DATA_EMISSAO"));
+    nota.tamanho = textoDaLinha(linha, "TAMANHO");
+    nota.chave = textoDaLinha(linha, "CHAVE");
+    nota.situacao = situacao;
+    nota.arquivoHash = textoDaLinha(linha, "HASH");
+    nota.arquivoNome = QFileInfo(textoDaLinha(linha, "ARQUIVO")).fileName();
+    nota.terminal = getTerminalName();
+    nota.tipo = Extracao::getCodigoTipo(textoDaLinha(linha, "TIPO"));
+    nota.tamanhoXml = textoDaLinha(linha, "TAMANHO_XML");
+    const QString link = situacao != QLatin1String("0") ? ApiKestro::linkFuncao4Evento(nota)
+                                                         : ApiKestro::linkFuncao4Documento(nota);
+    return ContaVinculo::converterInteiro(getAPIResposta(fNavegador, link), QStringLiteral("a resposta do servidor"));
+}
+
+void TCicloEnvio::verificarPasta(const QString& aNomePasta)
+{
+    {
+        std::lock_guard trava(fTravaPastas);
+        if (fPastasVerificadas.contains(aNomePasta)) {
+            return;
+        }
+    }
+    const QString nome = aNomePasta.trimmed();
+    bool existe = false;
+    for (const QString& bucket : fS3.listarBuckets()) {
+        if (bucket.trimmed() == nome) {
+            existe = true;
+            break;
+        }
+    }
+    if (!existe) {
+        fS3.criarBucket(aNomePasta, QStringLiteral("us-east-1"));
+    }
+    // only a bucket seen in the list or created is remembered
+    std::lock_guard trava(fTravaPastas);
+    fPastasVerificadas.insert(aNomePasta);
+}

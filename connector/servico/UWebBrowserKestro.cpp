@@ -1,0 +1,203 @@
+#include "servico/UWebBrowserKestro.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include "UClientePagina.h"
+#include "UHelpers.h"
+#include "UTarefas.h"
+
+ETimeoutException::ETimeoutException(const QString& mensagem) : EErro(mensagem) {}
+
+// One navigation: what the transfer hands back to whoever waits for it.
+struct TWebBrowserKestro::TNavegacao {
+    QString url;
+    std::atomic_bool concluida{false};
+    std::atomic_bool cancelar{false};
+    TResultadoPagina resultado;   // written before `concluida` is set
+};
+
+namespace {
+
+std::atomic<int> gLimiteMs{TWebBrowserKestro::TEMPO_LIMITE_SEGUNDOS * 1000};
+
+// The process-wide gate: one request in flight at a time. It is released by the
+// transfer itself when it ends, not by the frame that waits for it, so that a
+// request started from a nested event loop can go once the outer transfer is done.
+class TPortao {
+public:
+    bool ocupado() const { return fOcupado.load(); }
+
+    bool tentarEntrar()
+    {
+        std::lock_guard trava(fTrava);
+        if (fOcupado) {
+            return false;
+        }
+        fOcupado = true;
+        return true;
+    }
+
+    void entrarBloqueando()
+    {
+        std::unique_lock trava(fTrava);
+        fSinal.wait(trava, [this] { return !fOcupado.load(); });
+        fOcupado = true;
+    }
+
+    void sair()
+    {
+        {
+            std::lock_guard trava(fTrava);
+            fOcupado = false;
+        }
+        fSinal.notify_all();
+    }
+
+private:
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    std::atomic_bool fOcupado{false};
+};
+
+TPortao& portao()
+{
+    static TPortao p;
+    return p;
+}
+
+bool comLacoEventos()
+{
+    return QCoreApplication::instance() != nullptr && TObjectHelper::isThreadPrincipal();
+}
+
+// Runs a nested event loop until `pronto` answers true, checking every few ms.
+template <typename F>
+void aguardarProcessando(F pronto)
+{
+    if (pronto()) {
+        return;
+    }
+    QEventLoop laco;
+    QTimer verificacao;
+    verificacao.setInterval(2);
+    QObject::connect(&verificacao, &QTimer::timeout, &laco, [&]() {
+        if (pronto()) {
+            laco.quit();
+        }
+    });
+    verificacao.start();
+    laco.exec();
+}
+
+void transferir(const std::shared_ptr<TWebBrowserKestro::TNavegacao>& navegacao, int limiteMs)
+{
+    try {
+        navegacao->resultado = ClientePagina::obter(navegacao->url, limiteMs, &navegacao->cancelar);
+    } catch (const std::exception& e) {
+        navegacao->resultado = TResultadoPagina{};
+        navegacao->resultado.erro = QString::fromUtf8(e.what());
+    }
+    navegacao->concluida = true;
+    portao().sair();
+}
+
+}  // namespace
+
+QString TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE()
+{
+    return QStringLiteral("Limite de tempo de carregamento da página atingido.");
+}
+
+TWebBrowserKestro::TWebBrowserKestro(QObject* owner) : QObject(owner) {}
+
+TWebBrowserKestro::~TWebBrowserKestro()
+{
+    if (fAtual) {
+        fAtual->cancelar = true;
+    }
+}
+
+bool TWebBrowserKestro::ocupado()
+{
+    return portao().ocupado();
+}
+
+int TWebBrowserKestro::limiteNavegacaoMs()
+{
+    return gLimiteMs.load();
+}
+
+void TWebBrowserKestro::setLimiteNavegacaoMs(int ms)
+{
+    gLimiteMs = ms > 0 ? ms : TEMPO_LIMITE_SEGUNDOS * 1000;
+}
+
+void TWebBrowserKestro::Navigate(const QString& url)
+{
+    fNavegacaoConcluida = false;
+    const int limiteMs = limiteNavegacaoMs();
+    auto navegacao = std::make_shared<TNavegacao>();
+    navegacao->url = url;
+
+    if (comLacoEventos()) {
+        // The window keeps painting while another request finishes first.
+        aguardarProcessando([] { return portao().tentarEntrar(); });
+        fAtual = navegacao;
+        Tarefas::iniciar([navegacao, limiteMs](TTarefa&) { transferir(navegacao, limiteMs); });
+    } else {
+        portao().entrarBloqueando();
+        fAtual = navegacao;
+        transferir(navegacao, limiteMs);
+    }
+    aguardar(navegacao, limiteMs);
+    // A request made meanwhile from the nested loop has its own navigation: the
+    // page read now is this one's.
+    fHtml = ClientePagina::textoCorpo(navegacao->resultado.corpo);
+    setNavegacaoConcluida();
+    zerarTentativa();
+}
+
+void TWebBrowserKestro::aguardarCarregamento(int tempoSegundos)
+{
+    if (!fAtual || fNavegacaoConcluida) {
+        return;
+    }
+    aguardar(fAtual, tempoSegundos * 1000);
+}
+
+void TWebBrowserKestro::aguardar(const std::shared_ptr<TNavegacao>& navegacao, int limiteMs)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    auto fimEspera = [&]() { return navegacao->concluida.load() || relogio.elapsed() >= limiteMs; };
+    if (comLacoEventos()) {
+        aguardarProcessando(fimEspera);
+    } else {
+        while (!fimEspera()) {
+            QThread::msleep(1);
+        }
+    }
+    if (!navegacao->concluida) {
+        navegacao->cancelar = true;
+        throw ETimeoutException(MENSAGEM_TEMPO_LIMITE());
+    }
+    // A refused connection or an HTTP error ends the request at once, with the
+    // same message the caller knows from the time limit.
+    if (!navegacao->resultado.sucesso) {
+        throw ETimeoutException(MENSAGEM_TEMPO_LIMITE());
+    }
+}
+
+QString TWebBrowserKestro::getHtml() const
+{
+    return fHtml;
+}

@@ -1,0 +1,836 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "AplicacaoTeste.h"
+#include "ImpressaoQt.h"
+#include "S3Simulado.h"
+#include "ServicoSimulado.h"
+#include "SuiteComServico.h"
+#include "UArquivos.h"
+#include "banco/UBancoLocal.h"
+#include "banco/UBancoLocalConnect.h"
+#include "envio/UCicloEnvio.h"
+#include "UDataSet.h"
+#include "servico/UFuncoesConnect.h"
+#include "UPastaPrograma.h"
+#include "UTarefas.h"
+#include "servico/UWebBrowserKestro.h"
+#include "UZip.h"
+#include "comum/Ambiente.h"
+
+namespace {
+
+KESTRO_APLICACAO_TESTE();
+
+const QString EMPRESA = QStringLiteral("11222333000181");
+const QString ADICIONAL = QStringLiteral("55443322000111");
+const QString LIMITE = QStringLiteral("Limite de armazenamento atingido, por favor entre em contato com o seu escritório.");
+
+// What the main window would show, kept for the checks.
+class JanelaTeste : public IJanelaEnvio {
+public:
+    bool online = true;
+    bool exibirErros = false;
+    bool cancelarProximo = false;
+    int desmarcados = 0;
+    int conexoesTestadas = 0;
+    QStringList processos;
+    QList<QDate> filtros;
+    QStringList trafegos;
+    QList<int> titulos;
+    int finalizacoes = 0;
+    int gerenciamentos = 0;
+
+    bool verificarConexaoInternet() override
+    {
+        ++conexoesTestadas;
+        if (aoTestarConexao) {
+            aoTestarConexao();
+        }
+        return online;
+    }
+    // Runs inside the connection test (on the main thread).
+    std::function<void()> aoTestarConexao;
+    bool isExibirErrosLeitura() const override { return exibirErros; }
+    bool isCancelarProximoEnvio() const override { return cancelarProximo; }
+    void desmarcarCancelarProximoEnvio() override
+    {
+        cancelarProximo = false;
+        ++desmarcados;
+    }
+    void mostrarFiltroData(const QDate& data) override { filtros.append(data); }
+    void mostrarProcesso(const QString& texto) override { processos.append(texto); }
+    void mostrarTrafego(const QString& mb, const QString& tempo) override { trafegos.append(mb + QLatin1Char('|') + tempo); }
+    void finalizarProgresso() override { ++finalizacoes; }
+    void setTituloEmProcesso(int quantidade) override { titulos.append(quantidade); }
+    void gerenciarRegistrosEnvio(int) override { ++gerenciamentos; }
+};
+
+class CicloEnvioTest : public SuiteComServico {
+protected:
+    void SetUp() override
+    {
+        EXIGIR_PEER(sIniciado, "stand-in service: " + sServico->erro().toStdString());
+        QString erro;
+        fS3 = std::make_unique<TS3Simulado>();
+        const bool s3 = fS3->iniciar(&erro);
+        EXIGIR_PEER(s3, "s3rver: " + erro.toStdString());
+
+        fXdgAnterior = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", fPasta.filePath(QStringLiteral("config")).toUtf8());
+        // the account hash comes from the program's name
+        PastaPrograma::definir(fPasta.path(), QStringLiteral("KestroConnect_HASHCONTA"));
+        sServico->configurarInstalacao();
+        sServico->limparRespostas();
+        sServico->limparRegistro();
+        TWebBrowserKestro::setLimiteNavegacaoMs(0);
+
+        const QString arquivoBanco = fPasta.filePath(QStringLiteral("KestroConnect.db"));
+        ASSERT_TRUE(ServicoSimulado::criarBancoTeste(arquivoBanco, &erro)) << erro.toStdString();
+        fBanco.abrir(arquivoBanco);
+        fConexao = std::make_unique<TBancoLocalConnect>(fBanco);
+        fNotas = fPasta.filePath(QStringLiteral("Notas"));
+        QDir().mkpath(fNotas);
+        fConexao->inserirDiretorio(fNotas + QLatin1Char('/'));
+
+        fEstado.sistemaOnline = true;
+        fEstado.setIdOnline(QStringLiteral("10"));
+        fEstado.setInscricaoEmpresa(EMPRESA);
+        fEstado.setEmpresas({{EMPRESA, QStringLiteral("10"), {}}, {ADICIONAL, QStringLiteral("20"), {}}});
+
+        responderPermissao(QStringLiteral("2024-03-01"), QStringLiteral("0"));
+        responderArmazenamento(0, 1000);
+        sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+        sServico->responder(QStringLiteral("11"), QString());
+        novoCiclo();
+    }
+
+    void TearDown() override
+    {
+        fCiclo.reset();
+        fConexao.reset();
+        fBanco.fechar();
+        PastaPrograma::restaurar();
+        qputenv("XDG_CONFIG_HOME", fXdgAnterior);
+    }
+
+    void novoCiclo()
+    {
+        fCiclo = std::make_unique<TCicloEnvio>(fEstado, fJanela, *fConexao, &fNavegador, fS3->getConexao());
+        fCiclo->setIntervaloTelaMs(0);
+    }
+
+    void responderPermissao(const QString& filtro, const QString& status, const QString& advertencia = QStringLiteral("0"))
+    {
+        sServico->responder(QStringLiteral("3"), QStringLiteral("/md5/X/-md5//filtro/%1/-filtro//advertencia/%2/-advertencia/"
+                                                                "/status/%3/-status/")
+                                                     .arg(filtro, advertencia, status));
+    }
+
+    void responderArmazenamento(qint64 atual, qint64 limite)
+    {
+        sServico->responder(QStringLiteral("12"), QStringLiteral("/valorAtual/%1/-valorAtual//valorLimite/%2/-valorLimite/")
+                                                      .arg(atual)
+                                                      .arg(limite));
+    }
+
+    static QByteArray fixture(const QString& nome)
+    {
+        return Arquivos::lerBytes(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome));
+    }
+
+    // An NF-e of the registered company with its own number (and so key and digest).
+    static QByteArray nfe(int numero)
+    {
+        QByteArray xml = fixture(QStringLiteral("nfe55_emitente.xml"));
+        xml.replace("000000123", QByteArray::number(numero).rightJustified(9, '0'));
+        xml.replace("<nNF>000123</nNF>", "<nNF>" + QByteArray::number(numero) + "</nNF>");
+        return xml;
+    }
+
+    QString gravar(const QString& relativo, const QByteArray& conteudo)
+    {
+        const QString caminho = fNotas + QLatin1Char('/') + relativo;
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        return caminho;
+    }
+
+    void rodarCiclo()
+    {
+        const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
+        ASSERT_TRUE(tarefa->aguardar(60000));
+        tarefa->lancarErro();
+        EXPECT_FALSE(fEstado.processando);
+    }
+
+    QList<ServicoSimulado::Requisicao> funcao(const char* n) const
+    {
+        return sServico->requisicoesFuncao(QString::fromLatin1(n));
+    }
+
+    QStringList logs()
+    {
+        TDataSet log;
+        fConexao->listarLog(log);
+        QStringList textos;
+        for (log.primeiro(); !log.eof(); log.proximo()) {
+            textos.append(log.valor(QStringLiteral("DESCRICAO")).toString());
+        }
+        return textos;
+    }
+
+    // NOTA rows: (ARQUIVO_NOME, ARQUIVO_HASH, DESCRICAO, CHAVE)
+    QList<QStringList> registros()
+    {
+        TDataSet d;
+        fBanco.consultar(QStringLiteral("select ARQUIVO_NOME, ARQUIVO_HASH, DESCRICAO, CHAVE from NOTA order by ID"), d);
+        QList<QStringList> linhas;
+        for (d.primeiro(); !d.eof(); d.proximo()) {
+            linhas.append({d.valor(QStringLiteral("ARQUIVO_NOME")).toString(), d.valor(QStringLiteral("ARQUIVO_HASH")).toString(),
+                           d.valor(QStringLiteral("DESCRICAO")).toString(), d.valor(QStringLiteral("CHAVE")).toString()});
+        }
+        return linhas;
+    }
+
+    QVariant pendente(int linha, const char* campo) const
+    {
+        const TDataSet& d = fCiclo->getNotas();
+        return d.valor(linha, d.indiceCampo(QString::fromLatin1(campo)));
+    }
+
+    QString statusNaGrade(int linha) const
+    {
+        TModeloNotasPendentes* m = fCiclo->getModeloPendentes();
+        return m->data(m->index(linha, 3)).toString();
+    }
+
+    TClienteS3 clienteS3() const { return TClienteS3(fS3->getConexao()); }
+
+
+    QTemporaryDir fPasta;
+    QByteArray fXdgAnterior;
+    std::unique_ptr<TS3Simulado> fS3;
+    TBancoLocal fBanco;
+    std::unique_ptr<TBancoLocalConnect> fConexao;
+    TWebBrowserKestro fNavegador;
+    TEstadoJanela fEstado;
+    JanelaTeste fJanela;
+    std::unique_ptr<TCicloEnvio> fCiclo;
+    QString fNotas;
+};
+
+TEST_F(CicloEnvioTest, NotaNovaAnunciadaEnviadaERegistradaUmaSoVez)
+{
+    const QByteArray xml = fixture(QStringLiteral("nfe55_emitente.xml"));
+    gravar(QStringLiteral("2024/nfe55_emitente.xml"), xml);
+    rodarCiclo();
+
+    const auto anuncios = funcao("4");
+    ASSERT_EQ(anuncios.size(), 1);
+    const QString zip = PastaPrograma::arquivo(QStringLiteral("Zip/nfe55_emitente.zip"));
+    const QString md5Xml = Arquivos::md5Bytes(xml);
+    using Par = std::pair<QString, QString>;
+    const QList<Par> esperado{{QStringLiteral("funcao"), QStringLiteral("4")},
+                              {QStringLiteral("id"), QStringLiteral("10")},
+                              {QStringLiteral("hash"), stringToMD5(QStringLiteral("10"))},
+                              {QStringLiteral("modelo"), QStringLiteral("55")},
+                              {QStringLiteral("numero"), QStringLiteral("123")},
+                              {QStringLiteral("dataEmissao"), QStringLiteral("2024-03-05")},
+                              {QStringLiteral("tamanho"), QString::number(QFileInfo(zip).size())},
+                              {QStringLiteral("chave"), QStringLiteral("35240311222333000181550010000001231123456788")},
+                              {QStringLiteral("situacao"), QStringLiteral("0")},
+                              {QStringLiteral("arquivoHash"), md5Xml},
+                              {QStringLiteral("arquivoNome"), QStringLiteral("nfe55_emitente.zip")},
+                              {QStringLiteral("terminal"), getTerminalName()},
+                              {QStringLiteral("tipo"), QStringLiteral("0")},
+                              {QStringLiteral("tamanhoXml"), QString::number(xml.size())}};
+    EXPECT_EQ(anuncios.first().itens, esperado);
+    EXPECT_EQ(anuncios.first().path, QStringLiteral("/kestro-connect/emissorAPI.php"));
+    ASSERT_EQ(funcao("3").size(), 1);
+    EXPECT_EQ(funcao("3").first().consulta.value(QStringLiteral("hash")), QStringLiteral("HASHCONTA"));
+
+    // the private object in the company's bucket unzips to the very XML
+    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("nfe55_emitente.zip"));
+    ASSERT_TRUE(objeto.has_value());
+    const TZip zipGuardado(*objeto);
+    ASSERT_EQ(zipGuardado.listar().size(), 1);
+    EXPECT_EQ(zipGuardado.listar().first().nome, QStringLiteral("nfe55_emitente.xml"));
+    EXPECT_EQ(zipGuardado.ler(0), xml);
+    const auto envios = fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QStringLiteral("/"));
+    ASSERT_EQ(envios.size(), 1);
+    const QJsonObject cab = envios.first().value(QStringLiteral("cabecalhos")).toObject();
+    EXPECT_EQ(cab.value(QStringLiteral("x-amz-acl")).toString(), QStringLiteral("private"));
+    EXPECT_EQ(cab.value(QStringLiteral("x-amz-meta-content-type")).toString(), QStringLiteral("text/xml"));
+    EXPECT_TRUE(envios.first().value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
+    EXPECT_TRUE(fCiclo->getPastasVerificadas().contains(EMPRESA));
+
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas.first(), (QStringList{zip, md5Xml, QStringLiteral("Enviado"),
+                                           QStringLiteral("35240311222333000181550010000001231123456788")}));
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 0);
+    EXPECT_EQ(statusNaGrade(0), QStringLiteral("Enviado"));
+    EXPECT_EQ(fJanela.filtros, (QList<QDate>{QDate(2024, 3, 1)}));
+    // the folder was configured with a trailing separator: one separator before the name
+    EXPECT_EQ(fCiclo->getArquivos(), QStringList{fNotas + QStringLiteral("/2024/nfe55_emitente.xml")});
+    EXPECT_TRUE(fJanela.processos.contains(QStringLiteral("Verificando arquivo 1 de 1.")));
+    EXPECT_TRUE(fJanela.processos.contains(QStringLiteral("Enviando nota 1 de 1...")));
+    EXPECT_EQ(funcao("12").size(), 1);
+    ASSERT_EQ(funcao("11").size(), 1);
+    EXPECT_EQ(funcao("11").first().consulta.value(QStringLiteral("valorAtualizacao")), QString::number(xml.size()));
+
+    // the next cycle sends nothing, also after the file was renamed
+    rodarCiclo();
+    ASSERT_TRUE(QFile::rename(fNotas + QStringLiteral("/2024/nfe55_emitente.xml"), fNotas + QStringLiteral("/outro nome.XML")));
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(registros().size(), 1);
+    EXPECT_EQ(fCiclo->getNotas().quantidadeRegistros(), 0);
+    EXPECT_EQ(fCiclo->getModeloPendentes()->rowCount(), 0);
+}
+
+TEST_F(CicloEnvioTest, XmlEmUtf16ComMarcaDeOrdemEnviadoComoEsta)
+{
+    const QByteArray xml = fixture(QStringLiteral("nfe55_utf16.xml"));
+    ASSERT_TRUE(xml.startsWith("\xFF\xFE"));
+    gravar(QStringLiteral("utf16.xml"), xml);
+    rodarCiclo();
+    const auto anuncios = funcao("4");
+    ASSERT_EQ(anuncios.size(), 1);
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("chave")),
+              QStringLiteral("35240311222333000181550010000005551123456783"));
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("numero")), QStringLiteral("555"));
+    EXPECT_EQ(anuncios.first().consulta.value(QStringLiteral("dataEmissao")), QStringLiteral("2024-03-09"));
+    // the object holds the file's own bytes, not a re-encoded text
+    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("utf16.zip"));
+    ASSERT_TRUE(objeto.has_value());
+    EXPECT_EQ(TZip(*objeto).ler(0), xml);
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CicloEnvioTest, CasosDeAceiteDaVarredura)
+{
+    responderPermissao(QStringLiteral("2024-03-06"), QStringLiteral("0"));
+    gravar(QStringLiteral("antes_do_filtro.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));     // 05/03
+    gravar(QStringLiteral("sem_papel.xml"), fixture(QStringLiteral("nfe55_sem_papel.xml")));
+    gravar(QStringLiteral("a/cte.xml"), fixture(QStringLiteral("cte57_remetente.xml")));              // 06/03
+    gravar(QStringLiteral("b/evento.xml"), fixture(QStringLiteral("procEventoNFe_cancelamento.xml"))); // 2023
+    gravar(QStringLiteral("c/nfce.xml.bak"), fixture(QStringLiteral("nfce65.xml")));                  // 07/03
+    gravar(QStringLiteral("leia-me.txt"), fixture(QStringLiteral("nfce65.xml")));
+    rodarCiclo();
+
+    const TDataSet& notas = fCiclo->getNotas();
+    ASSERT_EQ(notas.quantidadeRegistros(), 3);
+    EXPECT_EQ(pendente(0, "CHAVE").toString(), QStringLiteral("35240399888777000166570010000045671876543210"));
+    EXPECT_EQ(pendente(0, "TIPO").toString(), QStringLiteral("Remetente"));
+    EXPECT_EQ(pendente(0, "NUMERO").toString(), QStringLiteral("4567"));
+    EXPECT_EQ(pendente(0, "ID").toInt(), 1);
+    // the event: today's date, no model nor number, its kind as the type
+    EXPECT_EQ(pendente(1, "TIPO").toString(), QStringLiteral("Evento NF-e"));
+    EXPECT_EQ(pendente(1, "SITUACAO").toString(), QStringLiteral("1"));
+    EXPECT_EQ(pendente(1, "DATA_EMISSAO").toString(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(pendente(1, "MODELO").toString(), QString());
+    EXPECT_EQ(pendente(1, "NUMERO").toString(), QString());
+    EXPECT_EQ(pendente(1, "INSCRICAO").toString(), EMPRESA);
+    EXPECT_EQ(pendente(1, "ID").toInt(), 2);
+    EXPECT_EQ(pendente(2, "MODELO").toString(), QStringLiteral("65"));
+    EXPECT_TRUE(pendente(2, "ARQUIVO").toString().endsWith(QLatin1String("/Zip/nfce.xml.zip")));
+
+    const auto anuncios = funcao("4");
+    ASSERT_EQ(anuncios.size(), 3);
+    // the event variant: no model, number nor date keys; role code 4
+    const auto& evento = anuncios.at(1).consulta;
+    EXPECT_FALSE(evento.contains(QStringLiteral("modelo")));
+    EXPECT_FALSE(evento.contains(QStringLiteral("dataEmissao")));
+    EXPECT_EQ(evento.value(QStringLiteral("tipo")), QStringLiteral("4"));
+    EXPECT_EQ(evento.value(QStringLiteral("situacao")), QStringLiteral("1"));
+    EXPECT_EQ(anuncios.at(0).consulta.value(QStringLiteral("tipo")), QStringLiteral("2"));
+    EXPECT_EQ(fJanela.titulos.first(), 3);
+}
+
+TEST_F(CicloEnvioTest, CancelarProximoEnvioVarreMasNaoEnvia)
+{
+    gravar(QStringLiteral("nota.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));
+    fJanela.cancelarProximo = true;
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getModeloPendentes()->rowCount(), 1);
+    EXPECT_EQ(statusNaGrade(0), QStringLiteral("Há enviar"));
+    EXPECT_FALSE(fJanela.cancelarProximo);
+    EXPECT_EQ(fJanela.desmarcados, 1);
+    EXPECT_TRUE(funcao("12").isEmpty());
+    EXPECT_TRUE(funcao("4").isEmpty());
+    EXPECT_TRUE(registros().isEmpty());
+}
+
+TEST_F(CicloEnvioTest, RecusaGuardaOFiltroEParaSemVarrer)
+{
+    responderPermissao(QStringLiteral("2024-02-02"), QStringLiteral("1"));
+    gravar(QStringLiteral("nota.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));
+    rodarCiclo();
+    EXPECT_EQ(fEstado.getFiltroData(), QDate(2024, 2, 2));
+    EXPECT_TRUE(logs().contains(QStringLiteral("Erro carregamento: Acesso bloqueado do servidor.")));
+    EXPECT_TRUE(fCiclo->getArquivos().isEmpty());
+    EXPECT_TRUE(funcao("4").isEmpty());
+    EXPECT_TRUE(funcao("12").isEmpty());
+}
+
+TEST_F(CicloEnvioTest, CicloNaoComecaSemConexaoOuComOutroRodando)
+{
+    gravar(QStringLiteral("nota.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));
+    fJanela.online = false;
+    rodarCiclo();
+    EXPECT_TRUE(sServico->requisicoes().isEmpty());
+    fJanela.online = true;
+    fEstado.processando = true;
+    const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
+    ASSERT_TRUE(tarefa->aguardar(10000));
+    EXPECT_TRUE(fEstado.processando);   // the running cycle's flag is left alone
+    EXPECT_TRUE(sServico->requisicoes().isEmpty());
+    fEstado.processando = false;
+}
+
+TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOPrimeiroNaoComeca)
+{
+    for (int i = 0; i < 10; ++i) {
+        gravar(QStringLiteral("%1.xml").arg(i), nfe(9300 + i));
+    }
+    const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
+    const std::shared_ptr<TTarefa> segundo = fCiclo->carregarNotas();
+    EXPECT_NE(primeiro, segundo);
+    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(segundo->aguardar(60000));
+    EXPECT_EQ(funcao("3").size(), 1);
+    EXPECT_EQ(funcao("4").size(), 10);
+    EXPECT_EQ(fJanela.conexoesTestadas, 1);
+    EXPECT_FALSE(fEstado.processando);
+}
+
+TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOTesteDeConexaoDoPrimeiroNaoComeca)
+{
+    gravar(QStringLiteral("nota.xml"), fixture(QStringLiteral("nfe55_emitente.xml")));
+    // the connection test waits in an event loop of its own (as the page client
+    // does), where the first step of a second cycle runs
+    std::shared_ptr<TTarefa> segundo;
+    fJanela.aoTestarConexao = [&] {
+        if (segundo) {
+            return;
+        }
+        segundo = fCiclo->carregarNotas();
+        QDeadlineTimer prazo(30000);
+        while (!segundo->isConcluida() && !prazo.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
+    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(segundo);
+    ASSERT_TRUE(segundo->aguardar(60000));
+    EXPECT_EQ(fJanela.conexoesTestadas, 1);
+    EXPECT_EQ(funcao("3").size(), 1);
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_FALSE(fEstado.processando);
+}
+
+TEST_F(CicloEnvioTest, PedidoDeReenvioEnviaDeNovoNoMesmoCiclo)
+{
+    const QByteArray xml = fixture(QStringLiteral("nfe55_emitente.xml"));
+    gravar(QStringLiteral("nota.xml"), xml);
+    rodarCiclo();
+    ASSERT_EQ(registros().size(), 1);
+
+    responderPermissao(QStringLiteral("2024-03-01"), QStringLiteral("0"), QStringLiteral("1"));
+    sServico->responder(QStringLiteral("7"),
+                        QStringLiteral("/total/1/-total//chave1/35240311222333000181550010000001231123456788/-chave1/"));
+    rodarCiclo();
+    ASSERT_EQ(funcao("7").size(), 1);
+    EXPECT_EQ(funcao("7").first().consulta.value(QStringLiteral("id")), QStringLiteral("10"));
+    EXPECT_EQ(funcao("4").size(), 2);
+    EXPECT_TRUE(logs().contains(QStringLiteral("ADVERTENCIA: Houve um total de 1 notas que foi solicitado pelo servidor o reenvio.")));
+    EXPECT_EQ(registros().size(), 1);
+    // the same document again: its usual object name is kept
+    EXPECT_EQ(funcao("4").last().consulta.value(QStringLiteral("arquivoNome")), QStringLiteral("nota.zip"));
+
+    // a failing resend request is logged and the cycle goes on
+    sServico->responder(QStringLiteral("7"), QStringLiteral("/total/x/-total/"));
+    rodarCiclo();
+    bool registrado = false;
+    for (const QString& l : logs()) {
+        registrado = registrado || l.startsWith(QLatin1String("Erro ao aplicar advertencia: "));
+    }
+    EXPECT_TRUE(registrado);
+    EXPECT_EQ(funcao("4").size(), 2);
+}
+
+TEST_F(CicloEnvioTest, LimiteDeArmazenamentoNaFronteira)
+{
+    const QByteArray a = nfe(1001);
+    const QByteArray b = nfe(1002);
+    gravar(QStringLiteral("1.xml"), a);
+    gravar(QStringLiteral("2.xml"), b);
+    // after the first row the storage is exactly at the limit (10 MB): not past it
+    responderArmazenamento(10000000 - a.size(), 10);
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 0);
+    EXPECT_EQ(pendente(1, "STATUS").toInt(), 1);
+    EXPECT_TRUE(logs().contains(QStringLiteral("Erro geral: ") + LIMITE));
+    ASSERT_EQ(funcao("11").size(), 1);
+    EXPECT_EQ(funcao("11").first().consulta.value(QStringLiteral("valorAtualizacao")), QStringLiteral("10000000"));
+}
+
+TEST_F(CicloEnvioTest, ContaAlemDe2GBContinuaEnviando)
+{
+    gravar(QStringLiteral("1.xml"), nfe(2001));
+    responderArmazenamento(3000000000LL, 5000);
+    rodarCiclo();
+    ASSERT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(registros().size(), 1);
+    EXPECT_EQ(funcao("11").first().consulta.value(QStringLiteral("valorAtualizacao")),
+              QString::number(3000000000LL + nfe(2001).size()));
+}
+
+TEST_F(CicloEnvioTest, RelatorioDeArmazenamentoACadaCincoENoFim)
+{
+    for (int i = 1; i <= 12; ++i) {
+        gravar(QStringLiteral("n%1.xml").arg(i, 2, 10, QLatin1Char('0')), nfe(3000 + i));
+    }
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 12);
+    const auto relatorios = funcao("11");
+    ASSERT_EQ(relatorios.size(), 3);
+    const qint64 tamanho = nfe(3001).size();
+    EXPECT_EQ(relatorios.at(0).consulta.value(QStringLiteral("valorAtualizacao")), QString::number(5 * tamanho));
+    EXPECT_EQ(relatorios.at(1).consulta.value(QStringLiteral("valorAtualizacao")), QString::number(10 * tamanho));
+    EXPECT_EQ(relatorios.at(2).consulta.value(QStringLiteral("valorAtualizacao")), QString::number(12 * tamanho));
+    EXPECT_EQ(relatorios.at(0).consulta.value(QStringLiteral("id")), QStringLiteral("10"));
+    EXPECT_EQ(fJanela.trafegos.size(), 2);
+    // megabytes, then the run's elapsed minutes and seconds (a loaded machine may take more than a second)
+    static const QRegularExpression formatoTrafego(QStringLiteral(R"(^\d+(,\d+)? MB\|\d{2}:\d{2}$)"));
+    EXPECT_TRUE(formatoTrafego.match(fJanela.trafegos.first()).hasMatch()) << fJanela.trafegos.first().toStdString();
+    EXPECT_EQ(fJanela.titulos.last(), 0);
+    EXPECT_EQ(fJanela.gerenciamentos, 1);
+    EXPECT_EQ(fJanela.finalizacoes, 1);
+}
+
+TEST_F(CicloEnvioTest, SemPendentesOuDesativadoNaoConsultaArmazenamento)
+{
+    rodarCiclo();
+    EXPECT_TRUE(funcao("12").isEmpty());
+    EXPECT_TRUE(funcao("11").isEmpty());
+    gravar(QStringLiteral("1.xml"), nfe(4001));
+    fEstado.sistemaOnline = false;
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getNotas().quantidadeRegistros(), 1);
+    EXPECT_TRUE(funcao("12").isEmpty());
+    EXPECT_TRUE(funcao("11").isEmpty());
+    EXPECT_TRUE(registros().isEmpty());
+}
+
+TEST_F(CicloEnvioTest, RespostasDoAnuncio)
+{
+    gravar(QStringLiteral("duplicada.xml"), nfe(5001));
+    gravar(QStringLiteral("negativa.xml"), nfe(5002));
+    gravar(QStringLiteral("texto.xml"), nfe(5003));
+    ServicoSimulado::Resposta duplicada;
+    duplicada.corpo = QStringLiteral("3");
+    ServicoSimulado::Resposta negativa;
+    negativa.corpo = QStringLiteral("-1");
+    ServicoSimulado::Resposta texto;
+    texto.corpo = QStringLiteral("erro interno");
+    sServico->responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{duplicada, negativa, texto});
+    rodarCiclo();
+
+    // a duplicate is recorded and nothing is uploaded
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas.first().at(2), QStringLiteral("Não enviado - duplicidade"));
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
+    EXPECT_TRUE(fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QStringLiteral("/")).isEmpty());
+    // a negative or unreadable answer is a failed row, logged, not recorded
+    EXPECT_EQ(pendente(1, "STATUS").toInt(), 3);
+    EXPECT_EQ(pendente(2, "STATUS").toInt(), 3);
+    int erros = 0;
+    for (const QString& l : logs()) {
+        erros += l.startsWith(QLatin1String("Erro: ")) ? 1 : 0;
+    }
+    EXPECT_EQ(erros, 2);
+
+    sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 5);   // only the two failed ones came back
+    EXPECT_EQ(registros().size(), 3);
+}
+
+TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
+{
+    // the service took the announcement but its answer never arrived
+    const QByteArray xml = nfe(5101);
+    gravar(QStringLiteral("perdida.xml"), xml);
+    ServicoSimulado::Resposta caiu;
+    caiu.modo = ServicoSimulado::Resposta::Modo::FecharConexao;
+    sServico->responder(QStringLiteral("4"), caiu);
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
+    EXPECT_TRUE(registros().isEmpty());
+
+    // next time it calls the document a duplicate: never stored, so it is uploaded
+    ServicoSimulado::Resposta duplicada;
+    duplicada.corpo = QStringLiteral("2");
+    sServico->responder(QStringLiteral("4"), duplicada);
+    rodarCiclo();
+    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("perdida.zip"));
+    ASSERT_TRUE(objeto.has_value());
+    EXPECT_EQ(TZip(*objeto).ler(0), xml);
+    ASSERT_EQ(registros().size(), 1);
+    EXPECT_EQ(registros().first().at(2), QStringLiteral("Enviado"));
+    EXPECT_FALSE(QFile::exists(PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO())));
+}
+
+TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)
+{
+    gravar(QStringLiteral("adicional.xml"), fixture(QStringLiteral("cfe_canc.xml")));
+    // an event whose key names the additional company as issuer is that company's,
+    // though the account's company is examined last
+    fEstado.setEmpresas({{ADICIONAL, QStringLiteral("20"), {}}, {EMPRESA, QStringLiteral("10"), {}}});
+    gravar(QStringLiteral("evento.xml"), fixture(QStringLiteral("eventoCTe_cce.xml")));
+    rodarCiclo();
+    ASSERT_EQ(funcao("4").size(), 2);
+    for (const auto& anuncio : funcao("4")) {
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("id")), QStringLiteral("20"));
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("hash")), stringToMD5(QStringLiteral("20")));
+    }
+    EXPECT_EQ(funcao("4").at(1).consulta.value(QStringLiteral("tipo")), QStringLiteral("4"));
+    EXPECT_TRUE(clienteS3().lerObjeto(ADICIONAL, QStringLiteral("adicional.zip")).has_value());
+    EXPECT_TRUE(clienteS3().lerObjeto(ADICIONAL, QStringLiteral("evento.zip")).has_value());
+    EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("adicional.zip")).has_value());
+    EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("evento.zip")).has_value());
+}
+
+TEST_F(CicloEnvioTest, ArmazenamentoParadoNoMeioDoEnvio)
+{
+    for (int i = 1; i <= 4; ++i) {
+        gravar(QStringLiteral("p%1.xml").arg(i), nfe(6000 + i));
+    }
+    // the storage goes down while the second zip is being uploaded, after the
+    // service was told about it
+    fS3->pararNaRequisicao(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QStringLiteral("/p2.zip"));
+    rodarCiclo();
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 0);
+    for (int linha = 1; linha < 4; ++linha) {
+        EXPECT_EQ(pendente(linha, "STATUS").toInt(), 3) << linha;
+        EXPECT_EQ(statusNaGrade(linha), QStringLiteral("Falha"));
+    }
+    EXPECT_EQ(registros().size(), 1);
+    int erros = 0;
+    for (const QString& l : logs()) {
+        erros += l.startsWith(QLatin1String("Erro: ")) ? 1 : 0;
+    }
+    EXPECT_EQ(erros, 3);
+    // the rows after it fail on the storage before they are announced
+    EXPECT_EQ(funcao("4").size(), 2);
+
+    // the program is closed and started again; the storage is back on the same
+    // address. The service now knows the second document and calls it a
+    // duplicate: it was never stored, so it is uploaded all the same
+    const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), Arquivos::md5Bytes(nfe(6002)).toLatin1());
+    fCiclo.reset();
+    novoCiclo();
+    QString erro;
+    ASSERT_TRUE(fS3->iniciar(&erro)) << erro.toStdString();
+    ServicoSimulado::Resposta duplicada;
+    duplicada.corpo = QStringLiteral("1");
+    ServicoSimulado::Resposta enviar;
+    enviar.corpo = QStringLiteral("0");
+    sServico->responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{duplicada, enviar});
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 5);
+    EXPECT_EQ(fCiclo->getNotas().quantidadeRegistros(), 3);
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 4);
+    for (const QStringList& r : linhas) {
+        EXPECT_EQ(r.at(2), QStringLiteral("Enviado")) << r.at(0).toStdString();
+    }
+    for (int i = 1; i <= 4; ++i) {
+        const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("p%1.zip").arg(i));
+        ASSERT_TRUE(objeto.has_value()) << i;
+        EXPECT_EQ(TZip(*objeto).ler(0), nfe(6000 + i)) << i;
+    }
+    EXPECT_FALSE(QFile::exists(interrompidos));
+
+    // a duplicate of a document this program never failed to store stays unsent
+    gravar(QStringLiteral("p5.xml"), nfe(6005));
+    sServico->responder(QStringLiteral("4"), duplicada);
+    rodarCiclo();
+    EXPECT_EQ(registros().last().at(2), QStringLiteral("Não enviado - duplicidade"));
+    EXPECT_FALSE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("p5.zip")).has_value());
+}
+
+TEST_F(CicloEnvioTest, BucketSoELembradoDepoisDeListadoOuCriado)
+{
+    gravar(QStringLiteral("1.xml"), nfe(7001));
+    // the storage goes down as the bucket list is asked for
+    fS3->pararNaRequisicao(QStringLiteral("GET"), QStringLiteral("/"));
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_TRUE(fCiclo->getPastasVerificadas().isEmpty());
+    EXPECT_TRUE(registros().isEmpty());
+    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
+
+    ASSERT_TRUE(fS3->iniciar());
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getPastasVerificadas(), QStringList{EMPRESA});
+    EXPECT_TRUE(clienteS3().listarBuckets().contains(EMPRESA));
+    EXPECT_TRUE(clienteS3().lerObjeto(EMPRESA, QStringLiteral("1.zip")).has_value());
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CicloEnvioTest, ArquivosRuinsNaoParamOCiclo)
+{
+    gravar(QStringLiteral("boa.xml"), nfe(8001));
+    gravar(QStringLiteral("malformado.xml"), fixture(QStringLiteral("malformado.xml")));
+    gravar(QStringLiteral("truncado.xml"), fixture(QStringLiteral("truncado.xml")));
+    QByteArray binario;
+    for (int i = 0; i < 4096; ++i) {
+        binario.append(static_cast<char>((i * 7919) % 256));
+    }
+    gravar(QStringLiteral("binario.xml"), binario);
+    ASSERT_TRUE(QFile::link(fNotas + QStringLiteral("/nao-existe"), fNotas + QStringLiteral("/quebrado.xml")));
+
+    rodarCiclo();
+    EXPECT_EQ(registros().size(), 1);
+    for (const QString& l : logs()) {
+        EXPECT_FALSE(l.startsWith(QLatin1String("Erro leitura de arquivo: "))) << l.toStdString();
+    }
+
+    fJanela.exibirErros = true;
+    rodarCiclo();
+    QStringList leitura;
+    for (const QString& l : logs()) {
+        if (l.startsWith(QLatin1String("Erro leitura de arquivo: "))) {
+            leitura.append(l);
+        }
+    }
+    // the malformed date and the file that cannot be read; the truncated and the
+    // binary files carry no key and are simply passed over
+    EXPECT_EQ(leitura.size(), 2) << leitura.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CicloEnvioTest, ZipNuncaSobrescreveOutroDocumento)
+{
+    // two XML files of the same name in one cycle
+    const QByteArray a = nfe(9001);
+    const QByteArray b = nfe(9002);
+    gravar(QStringLiteral("loja1/nota.xml"), a);
+    gravar(QStringLiteral("loja2/nota.xml"), b);
+    // the bucket already holds another document under the name of a third one
+    const QByteArray c = nfe(9003);
+    TClienteS3 s3 = clienteS3();
+    s3.criarBucket(EMPRESA);
+    const QString outroZip = fPasta.filePath(QStringLiteral("outro.zip"));
+    Arquivos::compactar(outroZip, {{QStringLiteral("antiga.xml"), nfe(9999)}});
+    const QByteArray antigo = Arquivos::lerBytes(outroZip);
+    s3.enviarObjeto(EMPRESA, QStringLiteral("terceira.zip"), antigo);
+    gravar(QStringLiteral("terceira.xml"), c);
+
+    rodarCiclo();
+    QStringList nomes;
+    for (const auto& r : funcao("4")) {
+        nomes.append(r.consulta.value(QStringLiteral("arquivoNome")));
+    }
+    const QString distintaB = QStringLiteral("nota_") + Arquivos::md5Bytes(b) + QStringLiteral(".zip");
+    const QString distintaC = QStringLiteral("terceira_") + Arquivos::md5Bytes(c) + QStringLiteral(".zip");
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("nota.zip"), distintaB, distintaC}));
+    EXPECT_EQ(TZip(*s3.lerObjeto(EMPRESA, QStringLiteral("nota.zip"))).ler(0), a);
+    EXPECT_EQ(TZip(*s3.lerObjeto(EMPRESA, distintaB)).ler(0), b);
+    EXPECT_EQ(TZip(*s3.lerObjeto(EMPRESA, distintaC)).ler(0), c);
+    EXPECT_EQ(*s3.lerObjeto(EMPRESA, QStringLiteral("terceira.zip")), antigo);
+    // what was recorded names the zip as it was stored
+    QStringList gravados;
+    for (const QStringList& r : registros()) {
+        gravados.append(QFileInfo(r.at(0)).fileName());
+    }
+    EXPECT_EQ(gravados, (QStringList{QStringLiteral("nota.zip"), distintaB, distintaC}));
+    EXPECT_TRUE(QFile::exists(PastaPrograma::arquivo(QStringLiteral("Zip/") + distintaC)));
+}
+
+TEST_F(CicloEnvioTest, ZipQueNaoPodeSerGravadoFicaParaOProximoCiclo)
+{
+    gravar(QStringLiteral("boa.xml"), nfe(9101));
+    gravar(QStringLiteral("bloqueada.xml"), nfe(9102));
+    // something that is no file stands where the zip goes
+    const QString ocupado = PastaPrograma::arquivo(QStringLiteral("Zip/bloqueada.zip"));
+    ASSERT_TRUE(QDir().mkpath(ocupado));
+    fJanela.exibirErros = true;
+    rodarCiclo();
+
+    ASSERT_EQ(registros().size(), 1);
+    EXPECT_EQ(QFileInfo(registros().first().at(0)).fileName(), QStringLiteral("boa.zip"));
+    QStringList leitura;
+    for (const QString& l : logs()) {
+        if (l.startsWith(QLatin1String("Erro leitura de arquivo: Falha ao compactar o arquivo."))) {
+            leitura.append(l);
+        }
+    }
+    ASSERT_EQ(leitura.size(), 1) << logs().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(leitura.first().contains(QLatin1String("bloqueada.xml"))) << leitura.first().toStdString();
+
+    ASSERT_TRUE(QDir(ocupado).removeRecursively());
+    rodarCiclo();
+    ASSERT_EQ(registros().size(), 2);
+    EXPECT_EQ(TZip(*clienteS3().lerObjeto(EMPRESA, QStringLiteral("bloqueada.zip"))).ler(0), nfe(9102));
+}
+
+TEST_F(CicloEnvioTest, SemPastaConfiguradaVarreAPastaDoPrograma)
+{
+    fBanco.executar(QStringLiteral("delete from DIRETORIO"));
+    gravar(QStringLiteral("nota.xml"), nfe(9201));
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getArquivos(), QStringList{fNotas + QStringLiteral("/nota.xml")});
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CicloEnvioTest, FecharDuranteOCicloParaSemPerderNada)
+{
+    for (int i = 0; i < 40; ++i) {
+        gravar(QStringLiteral("lote/%1.xml").arg(i, 2, 10, QLatin1Char('0')), nfe(20000 + i));
+    }
+    fCiclo->setPausaMs(1);
+    fCiclo->carregarNotas();
+    fCiclo.reset();   // the window closing: the cycle is cancelled and waited for
+    EXPECT_FALSE(fEstado.processando);
+    // whatever was recorded was uploaded; the rest is found by the next cycle
+    TClienteS3 s3 = clienteS3();
+    for (const QStringList& r : registros()) {
+        EXPECT_TRUE(s3.lerObjeto(EMPRESA, QFileInfo(r.at(0)).fileName()).has_value()) << r.at(0).toStdString();
+    }
+    novoCiclo();
+    rodarCiclo();
+    EXPECT_EQ(registros().size(), 40);
+}
+
+TEST_F(CicloEnvioTest, CopiaIdenticaNoMesmoCicloVaiUmaVez)
+{
+    const QByteArray a = nfe(9101);
+    gravar(QStringLiteral("x/nota.xml"), a);
+    gravar(QStringLiteral("y/copia.xml"), a);
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_EQ(registros().size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The built program itself, started as a user would start it: a copy named
+// "KestroConnect_<hash>" in a fresh program folder whose installation settings
+// point at the stand-in service, download server and s3rver, run offscreen.
+// Nothing is steered from inside: the test reads what the program left behind
+// (the stand-in's request log, the database file, the program's log files).
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "ImpressaoQt.h"
+#include "JanelaTeste.h"
+#include "S3Simulado.h"
+#include "ServicoSimulado.h"
+#include "UAplicacao.h"
+#include "UInstanciaUnica.h"
+#include "comum/Ambiente.h"
+
+namespace {
+
+const QString kHash = QStringLiteral("e2e0f1");
+
+QString executavel()
+{
+    return Ambiente::pastaBuild() + QStringLiteral("/connector/KestroConnect");
+}
+
+class ProgramaReal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(executavel())) << executavel().toStdString();
+        EXIGIR_PEER(servico.iniciar(), "stand-in service: " + servico.erro().toStdString());
+        QString erroS3;
+        EXIGIR_PEER(TS3Simulado::isInstalado() && s3.iniciar(&erroS3), "s3rver: " + erroS3.toStdString());
+        servico.configurarInstalacao();
+        s3.gravarInstalacao();
+        versao = Aplicacao::TVersaoFragmentada(executavel()).ToString();
+        JanelaTeste::roteirizarConta(servico, kHash, versao);
+        programa = pasta.arquivo(QStringLiteral("KestroConnect_") + kHash);
+        ASSERT_TRUE(QFile::copy(executavel(), programa));
+        QFile::setPermissions(programa, QFile::permissions(executavel()));
+        QDir().mkpath(pasta.raiz() + QStringLiteral("/run"));
+        QFile::setPermissions(pasta.raiz() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&primeiro, &segundo}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    void iniciar(QProcess& processo, bool conduzido = false)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        if (conduzido) {
+            // presses the buttons and reads the lists from inside, as a user at the window
+            ambiente.insert(QStringLiteral("LD_PRELOAD"),
+                            Ambiente::pastaBuild() + QStringLiteral("/tests/connector/janela/libcondutor_janela.so"));
+            ambiente.insert(QStringLiteral("KESTRO_CONDUTOR"), condutor());
+        }
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
+        ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
+        processo.setProcessEnvironment(ambiente);
+        processo.setWorkingDirectory(pasta.raiz());
+        processo.start(programa, {});
+        ASSERT_TRUE(processo.waitForStarted(10000));
+    }
+
+    QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
+    QString condutor() const { return pasta.raiz() + QStringLiteral("/condutor"); }
+
+    // One command to the window of the running program ("clicar btnBuscarAgora",
+    // "linhas grdEnviados", "habilitado grpDiretorio"); its answer, empty when none came.
+    QString comando(const QString& texto)
+    {
+        const QString resposta = condutor() + QStringLiteral(".resposta");
+        QFile::remove(resposta);
+        QFile temporario(condutor() + QStringLiteral(".tmp"));
+        if (!temporario.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        temporario.write(texto.toUtf8());
+        temporario.close();
+        QFile::rename(temporario.fileName(), condutor());
+        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); }, 10000)) {
+            return {};
+        }
+        QFile arquivo(resposta);
+        arquivo.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(arquivo.readAll()).trimmed();
+    }
+
+    int objetosEnviados() const
+    {
+        return static_cast<int>(s3.getRequisicoes(QStringLiteral("PUT"), prefixoEmpresa()).size());
+    }
+    static QString prefixoEmpresa()
+    {
+        return QStringLiteral("/") + QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA) + QLatin1Char('/');
+    }
+
+    // Lines of the program's own log files that report a failure.
+    QStringList errosNosLogs() const
+    {
+        QStringList erros;
+        QDirIterator it(pasta.arquivo(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile arquivo(it.next());
+            if (arquivo.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& linha : arquivo.readAll().split('\n')) {
+                    if (linha.contains("Erro")) {
+                        erros << QString::fromLatin1(linha);
+                    }
+                }
+            }
+        }
+        return erros;
+    }
+
+    JanelaTeste::TPasta pasta;
+    ServicoSimulado servico;
+    TS3Simulado s3;
+    QString versao;
+    QString programa;
+    QProcess primeiro;
+    QProcess segundo;
+};
+
+TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemTocarNoServico)
+{
+    iniciar(primeiro);
+    // start-up ends with the schema version asked of the service (operation 10)
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << primeiro.readAllStandardError().toStdString();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+
+    const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
+    ASSERT_FALSE(vinculos.isEmpty());
+    EXPECT_EQ(vinculos.first().esquema, QStringLiteral("https"));
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("versao")), versao);
+    // the database came from the download server and is private to the user
+    EXPECT_EQ(servico.contagemGet(QStringLiteral("/ruvididuzudode/Outros/KestroConnect/KestroConnect.db")), 1);
+    EXPECT_EQ(QFile::permissions(banco()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    // bound: the program starts with the user's session, from where it stands
+    QFile entrada(pasta.raiz() + QStringLiteral("/config/autostart/Kestro-Connect.desktop"));
+    ASSERT_TRUE(entrada.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entrada.readAll()).contains(programa));
+
+    // a second start: the message, and not one request to the service or storage (the
+    // first one's start-up timer may still read the version list from the download server)
+    servico.limparRegistro();
+    const auto requisicoesS3 = s3.getRequisicoes().size();
+    segundo.setProcessChannelMode(QProcess::MergedChannels);
+    iniciar(segundo, true);
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] {
+            segundo.waitForReadyRead(50);
+            return segundo.state() == QProcess::NotRunning
+                   || segundo.peek(1 << 16).contains("Outro processo já executando!");
+        },
+        20000));
+    const QString saida = QString::fromUtf8(segundo.readAll());
+    EXPECT_TRUE(saida.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no "
+                                              "Gerenciador de Tarefas e tente novamente.")))
+        << saida.toStdString();
+    // the user closes the message: the second one ends, having asked nothing of anyone
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }, 10000));
+    ASSERT_TRUE(segundo.waitForFinished(10000));
+    EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo.exitCode(), 0);
+    for (const auto& requisicao : servico.requisicoes()) {
+        EXPECT_EQ(requisicao.path, QStringLiteral("/ruvididuzudode/InstalacoesAtualizacoes.xml"));
+    }
+    EXPECT_EQ(s3.getRequisicoes().size(), requisicoesS3);
+
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+
+    // once the first has ended, the lock is free again
+    const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), pasta.raiz() + QStringLiteral("/run"));
+    EXPECT_TRUE(depois.isPrimeira());
+}
+
+TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
+{
+    // the documents lie in the program's folder, which is scanned while no folder is configured
+    const QStringList documentos{QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"),
+                                 QStringLiteral("cte57_remetente.xml")};
+    QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
+    for (const QString& nome : documentos) {
+        ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
+                                pasta.arquivo(QStringLiteral("Notas/") + nome)));
+    }
+    iniciar(primeiro, true);
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << primeiro.readAllStandardError().toStdString();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
+    ASSERT_FALSE(vinculos.isEmpty());
+    EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
+    EXPECT_EQ(comando(QStringLiteral("linhas grdEnviados")), QStringLiteral("0"));
+
+    // first cycle: "Enviar agora", and two seconds later every document goes up
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA"), QStringLiteral("Enviado")) == 3; },
+        60000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("habilitado grpDiretorio")) == "1"; }));
+    EXPECT_EQ(objetosEnviados(), 3);
+    for (const QString& nome : documentos) {
+        const QString objeto = QFileInfo(nome).completeBaseName() + QStringLiteral(".zip");
+        EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), prefixoEmpresa() + objeto).size(), 1)
+            << objeto.toStdString();
+    }
+    EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }, 5000));
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("ADVERTENCIA")), 0);
+
+    // second cycle: it asks for permission again and sends nothing
+    const auto permissoes = servico.requisicoesFuncao(QStringLiteral("3")).size();
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return servico.requisicoesFuncao(QStringLiteral("3")).size() > permissoes; }, 30000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("habilitado grpDiretorio")) == "1"; }));
+    EXPECT_EQ(objetosEnviados(), 3);
+    EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 3);
+    EXPECT_EQ(comando(QStringLiteral("linhas grdEnviados")), QStringLiteral("3"));
+
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

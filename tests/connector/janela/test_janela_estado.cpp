@@ -1,0 +1,528 @@
+// The main window's state and handlers, driven without a window and without a
+// peer: timers through a manual clock, dialogs answered by the test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+#include "ImpressaoQt.h"
+#include "JanelaTeste.h"
+#include "comum/DialogosTeste.h"
+#include "ProxyTcp.h"
+#include "RelogioManual.h"
+#include "ServicoSimulado.h"
+#include "UArquivoIni.h"
+#include "UArquivos.h"
+#include "servico/UConectividade.h"
+#include "janela/UControladorJanela.h"
+#include "janela/UErroAplicacao.h"
+#include "UExcecoes.h"
+#include "UHelpers.h"
+#include "UInstalacao.h"
+#include "UInstanciaUnica.h"
+#include "janela/UPrograma.h"
+#include "janela/UfrmKestroConnectCarregando.h"
+#include "janela/UfrmMainForm.h"
+#include "UTarefas.h"
+
+namespace {
+
+class TAcoesGravadas : public IAcoesJanela {
+public:
+    bool isJanelaVisivel() const override { return janelaVisivel; }
+    bool isBandejaVisivel() const override { return bandejaVisivel; }
+    void minimizar() override { ++minimizacoes; }
+    void esconderJanela() override { ++escondidas; }
+    void avisarConexao() override { ++avisos; }
+    bool janelaVisivel = false;
+    bool bandejaVisivel = false;
+    int minimizacoes = 0;
+    int escondidas = 0;
+    int avisos = 0;
+};
+
+class JanelaEstado : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialogos = std::make_shared<TDialogosTeste>();
+        dialogos->padrao = Dialogos::TResposta::Nao;
+        Dialogos::instalar(dialogos);
+        // nothing listens there: the connectivity test fails at once
+        Instalacao::gravar(Instalacao::SERVIDOR_SERVICO,
+                           QStringLiteral("127.0.0.1:%1").arg(TProxyTcp::portaLivre()));
+    }
+    void TearDown() override
+    {
+        Dialogos::instalar(nullptr);
+        // the error handler's log lines are written in the background into the program folder
+        Arquivos::aguardarEscrita(5000);
+    }
+
+    std::unique_ptr<TControladorJanela> novo()
+    {
+        auto c = std::make_unique<TControladorJanela>(relogio.fabrica());
+        c->setAcoes(&acoes);
+        return c;
+    }
+
+    JanelaTeste::TPasta pasta;
+    std::shared_ptr<TDialogosTeste> dialogos;
+    TRelogioManual relogio;
+    TAcoesGravadas acoes;
+};
+
+TEST_F(JanelaEstado, CriacaoComTimersDesligadosIntervaloDoManifestoDoIniEHashDoNome)
+{
+    TArquivoIni ini(pasta.arquivo(QStringLiteral("kestroconnect.ini")));
+    ini.escreverTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), QStringLiteral("10"));
+    ini.escreverTexto(QStringLiteral("config"), QStringLiteral("GERENCIARNFE"), QStringLiteral("False"));
+    ini.salvar();
+
+    auto c = novo();
+    EXPECT_EQ(c->estado().getHash(), QStringLiteral("ab12cd"));
+    EXPECT_EQ(c->estado().etapa.load(), TEtapa::eInicializacao);
+    for (TTemporizador* t : {&c->tmrIntervalo(), &c->timerInicializacao(), &c->timerManifesto(), &c->timerReconexao()}) {
+        EXPECT_FALSE(t->isAtivo());
+    }
+    EXPECT_EQ(c->tmrIntervalo().getIntervalo(), 1000);
+    EXPECT_EQ(c->timerInicializacao().getIntervalo(), 3000);
+    EXPECT_EQ(c->timerReconexao().getIntervalo(), 1000);
+    EXPECT_EQ(c->timerManifesto().getIntervalo(), 10 * 60 * 1000);
+    EXPECT_FALSE(c->tela().gerenciarNfe);
+    EXPECT_EQ(c->tela().titulo, QStringLiteral("Kestro Connect - Painel de envio"));
+    EXPECT_EQ(c->tela().status, QStringLiteral("Desativado"));
+    EXPECT_EQ(c->tela().nomeCliente, QStringLiteral("Escritório não informado"));
+    EXPECT_EQ(c->tela().nomeEmissor, QStringLiteral("Empresa não informada"));
+}
+
+TEST_F(JanelaEstado, IniAusenteOuInvalidoDaPadroesEGerenciamentoGravaAoClicar)
+{
+    {
+        auto c = novo();
+        EXPECT_TRUE(c->tela().gerenciarNfe);
+        EXPECT_EQ(c->timerManifesto().getIntervalo(), 45 * 60 * 1000);
+        c->ckbGerenciarNfeClick(false);
+    }
+    TArquivoIni lido(pasta.arquivo(QStringLiteral("kestroconnect.ini")));
+    EXPECT_EQ(lido.lerTexto(QStringLiteral("config"), QStringLiteral("GERENCIARNFE")), QStringLiteral("False"));
+    lido.escreverTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), QStringLiteral("0"));
+    lido.salvar();
+    auto c = novo();
+    EXPECT_FALSE(c->tela().gerenciarNfe);
+    // the spin edit's minimum is 1: a value below falls back to the default
+    EXPECT_EQ(c->timerManifesto().getIntervalo(), 45 * 60 * 1000);
+    EXPECT_EQ(TControladorJanela::dadosGerais(TControladorJanela::TDadosGeraisOperacao::dgoBuscar,
+                                              TControladorJanela::TDadosGeraisCampo::dgcIntervaloManifesto,
+                                              QStringLiteral("45")),
+              QStringLiteral("0"));
+}
+
+TEST_F(JanelaEstado, PainelDeStatusConformeAtivoEPausado)
+{
+    struct Caso {
+        bool online, pausado;
+        QString texto;
+        QColor fundo, fonte;
+    };
+    const Caso casos[] = {
+        {true, false, QStringLiteral("Ativado"), QColor(0x00, 0xFF, 0x00), Qt::black},
+        {false, false, QStringLiteral("Desativado"), QColor(0xFF, 0x00, 0x00), Qt::white},
+        {false, true, QStringLiteral("Pausado"), QColor(0xFF, 0xFF, 0x00), Qt::black},
+    };
+    for (const Caso& caso : casos) {
+        auto c = novo();
+        c->estado().sistemaOnline = caso.online;
+        c->estado().pausado = caso.pausado;
+        c->tmrIntervaloTimer();
+        EXPECT_EQ(c->tela().status, caso.texto);
+        EXPECT_EQ(c->tela().corStatus, caso.fundo) << caso.texto.toStdString();
+        EXPECT_EQ(c->tela().corFonteStatus, caso.fonte) << caso.texto.toStdString();
+    }
+    // online and paused at once leaves the panel as it was
+    auto c = novo();
+    c->estado().sistemaOnline = true;
+    c->tmrIntervaloTimer();
+    c->estado().pausado = true;
+    c->tmrIntervaloTimer();
+    EXPECT_EQ(c->tela().status, QStringLiteral("Ativado"));
+}
+
+TEST_F(JanelaEstado, ContagemRegressivaPausaRetomadaEEnviarAgora)
+{
+    auto c = novo();
+    c->estado().sistemaOnline = true;
+    c->estado().podePausar = true;
+    c->tmrIntervalo().setAtivo(true);
+
+    relogio.avancar(1000);
+    EXPECT_EQ(c->tela().timer, QStringLiteral("29:59"));
+    EXPECT_EQ(c->tela().dica, QStringLiteral("Kestro Connect - Enviando em 29:59"));
+    relogio.avancar(9000);
+    EXPECT_EQ(c->getTempoEnvio(), 10);
+    EXPECT_EQ(c->tela().timer, QStringLiteral("29:50"));
+
+    // pausing stops the countdown and deactivates
+    c->pnlStatusViewDblClick();
+    EXPECT_TRUE(c->estado().pausado);
+    EXPECT_FALSE(c->estado().sistemaOnline);
+    relogio.avancar(5000);
+    EXPECT_EQ(c->getTempoEnvio(), 10);
+    EXPECT_EQ(c->tela().status, QStringLiteral("Pausado"));
+    EXPECT_EQ(c->tela().dica, QStringLiteral("Kestro Connect - Pausado"));
+    // "Enviar agora" while paused does nothing
+    c->btnBuscarAgoraClick();
+    EXPECT_EQ(c->getTempoEnvio(), 10);
+
+    // resuming goes on where it stopped
+    c->pnlStatusViewDblClick();
+    EXPECT_FALSE(c->estado().pausado);
+    EXPECT_TRUE(c->estado().sistemaOnline);
+    relogio.avancar(1000);
+    EXPECT_EQ(c->getTempoEnvio(), 11);
+    EXPECT_EQ(c->tela().status, QStringLiteral("Ativado"));
+
+    // while a cycle runs "Enviar agora" does nothing either
+    c->estado().processando = true;
+    c->btnBuscarAgoraClick();
+    EXPECT_EQ(c->getTempoEnvio(), 11);
+    c->estado().processando = false;
+    c->btnBuscarAgoraClick();
+    EXPECT_EQ(c->getTempoEnvio(), 1798);
+    EXPECT_EQ(c->tela().timer, QStringLiteral("29:49"));
+}
+
+TEST_F(JanelaEstado, SemVinculoNaoPausa)
+{
+    auto c = novo();
+    c->pnlStatusViewDblClick();
+    EXPECT_FALSE(c->estado().pausado);
+    EXPECT_FALSE(c->estado().sistemaOnline);
+}
+
+TEST_F(JanelaEstado, TimerDeInicializacaoMinimizaSoQuandoOnlineEJaAtivada)
+{
+    auto c = novo();
+    c->timerInicializacao().setAtivo(true);
+    c->formActivate();
+    relogio.avancar(3000);
+    EXPECT_TRUE(c->timerInicializacao().isAtivo());
+    EXPECT_EQ(acoes.minimizacoes, 0);
+}
+
+TEST_F(JanelaEstado, ContagemDeReconexaoNoTituloMinimizaUmaVezETentaDeNovo)
+{
+    Conectividade::setLimites({500, 1000});
+    auto c = novo();
+    c->formShow();   // offline: the reconnect countdown starts, nothing else
+    EXPECT_TRUE(c->timerReconexao().isAtivo());
+    EXPECT_FALSE(c->tmrIntervalo().isAtivo());
+    EXPECT_FALSE(c->isCarregamentoInicial());
+
+    QStringList titulos;
+    for (int i = 0; i < 6; ++i) {
+        relogio.avancar(1000);
+        titulos << c->tela().titulo;
+    }
+    const QString prefixo = QStringLiteral("Kestro Connect - OFFLINE - Tentando reconexão em: ");
+    EXPECT_EQ(titulos, (QStringList{prefixo + "5", prefixo + "4", prefixo + "3", prefixo + "2", prefixo + "1",
+                                    prefixo + "0"}));
+    EXPECT_EQ(acoes.minimizacoes, 1);
+
+    // the seventh tick tests again; still offline, the countdown starts over
+    QStringList vistos;
+    QObject::connect(c.get(), &TControladorJanela::telaAlterada, c.get(), [&] { vistos << c->tela().titulo; });
+    relogio.avancar(1000);
+    EXPECT_TRUE(vistos.contains(QStringLiteral("Kestro Connect - Reconectando...")));
+    EXPECT_TRUE(c->timerReconexao().isAtivo());
+    EXPECT_EQ(c->getTempoReconexao(), 0);
+    relogio.avancar(6000);
+    EXPECT_EQ(c->tela().titulo, prefixo + "0");
+    EXPECT_EQ(acoes.minimizacoes, 1);   // once per run
+    EXPECT_EQ(c->estado().etapa.load(), TEtapa::eInicializacao);
+    Conectividade::setLimites({});
+}
+
+TEST_F(JanelaEstado, PerguntaAoFecharComNaoPadraoENaoMantemOsTimers)
+{
+    auto c = novo();
+    c->tmrIntervalo().setAtivo(true);
+    c->timerManifesto().setAtivo(true);
+    dialogos->padrao = Dialogos::TResposta::Nao;
+    EXPECT_FALSE(c->formCloseQuery());
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    const Dialogos::TPedido p = dialogos->pedidos().first();
+    EXPECT_EQ(p.texto, QStringLiteral("Tem certeza que deseja encerrar?\r\n\r\n"
+                                      "Não será mais possivel enviar os XMLs das notas para as nuvens!"));
+    EXPECT_EQ(p.titulo, QStringLiteral("Kestro Connect"));
+    EXPECT_EQ(p.tipo, Dialogos::TTipoMensagem::Aviso);
+    EXPECT_TRUE(p.confirmacao);
+    EXPECT_TRUE(c->tmrIntervalo().isAtivo());
+    EXPECT_TRUE(c->timerManifesto().isAtivo());
+
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    EXPECT_TRUE(c->formCloseQuery());
+    EXPECT_TRUE(c->encerrar());
+    EXPECT_FALSE(c->tmrIntervalo().isAtivo());
+    EXPECT_FALSE(c->timerManifesto().isAtivo());
+    // after the close nothing asks again and the countdown cannot be restarted by a lost connection
+    EXPECT_TRUE(c->formCloseQuery());
+    c->ajustarAmbienteSemConexao();
+    EXPECT_FALSE(c->timerReconexao().isAtivo());
+}
+
+TEST_F(JanelaEstado, JanelaDeEsperaCriadaAtualizadaEFechada)
+{
+    auto c = novo();
+    c->criaAguardandoConnect({});
+    EXPECT_TRUE(c->tela().aguardando);
+    EXPECT_EQ(c->tela().textoAguardando, QStringLiteral("Processando informações..."));
+    c->criaAguardandoConnect(QStringLiteral("Baixando Atualização..."));
+    EXPECT_EQ(c->tela().textoAguardando, QStringLiteral("Baixando Atualização..."));
+    c->criaAguardandoConnect({});   // an empty text changes nothing
+    EXPECT_EQ(c->tela().textoAguardando, QStringLiteral("Baixando Atualização..."));
+    c->destroiAguardandoConnect();
+    EXPECT_FALSE(c->tela().aguardando);
+}
+
+TEST_F(JanelaEstado, DuploCliqueNoCabecalhoLiberaOsErrosDeLeitura)
+{
+    auto c = novo();
+    c->ckbExibirErrosLeituraClick(true);
+    EXPECT_FALSE(c->isExibirErrosLeitura());
+    c->imgHeaderDblClick();
+    EXPECT_TRUE(c->tela().exibirErrosLeituraHabilitado);
+    c->ckbExibirErrosLeituraClick(true);
+    EXPECT_TRUE(c->isExibirErrosLeitura());
+    c->imgHeaderDblClick();
+    EXPECT_FALSE(c->tela().exibirErrosLeituraHabilitado);
+}
+
+TEST_F(JanelaEstado, InicializacaoQueFalhaMostraOErroFechaAEsperaEFicaNaInicializacao)
+{
+    auto c = novo();
+    acoes.janelaVisivel = true;
+    // a start-up that begins stops the reconnect countdown, so that it cannot start another
+    c->ajustarAmbienteSemConexao();
+    ASSERT_TRUE(c->timerReconexao().isAtivo());
+    // no download server: the database file cannot be fetched
+    EXPECT_FALSE(ErroAplicacao::executar([&] { c->inicializar(); }));
+    EXPECT_FALSE(c->timerReconexao().isAtivo());
+    EXPECT_EQ(c->estado().etapa.load(), TEtapa::eInicializacao);
+    EXPECT_FALSE(c->tela().aguardando);
+    ASSERT_FALSE(dialogos->pedidos().isEmpty());
+    EXPECT_EQ(dialogos->pedidos().last().tipo, Dialogos::TTipoMensagem::Erro);
+    EXPECT_FALSE(QFile::exists(pasta.arquivo(QStringLiteral("KestroConnect.db"))));
+}
+
+TEST_F(JanelaEstado, TratadorDeErrosMostraFalhasEIgnoraAbortoSilencioso)
+{
+    EXPECT_FALSE(ErroAplicacao::executar([] { throw EErro(QStringLiteral("Falha de teste.")); }));
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().first().texto, QStringLiteral("Falha de teste."));
+    EXPECT_FALSE(ErroAplicacao::executar([] { abortarSilenciosamente(); }));
+    EXPECT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_TRUE(ErroAplicacao::executar([] {}));
+
+    // a handler of the event loop that raises does not end the program
+    TAplicacaoKestro* app = qobject_cast<TAplicacaoKestro*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QObject alvo;
+    QTimer::singleShot(0, &alvo, [] { throw EErro(QStringLiteral("Falha no laço.")); });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogos->pedidos().size(), 2);
+    EXPECT_EQ(dialogos->pedidos().last().texto, QStringLiteral("Falha no laço."));
+}
+
+TEST_F(JanelaEstado, FalhaNoTrabalhoDeUmTimerEMostradaEOTimerContinua)
+{
+    // nothing listens where the version list would come from: the installer check raises
+    Instalacao::gravar(Instalacao::SERVIDOR_DOWNLOAD, QStringLiteral("127.0.0.1:%1").arg(TProxyTcp::portaLivre()));
+    auto c = novo();
+    c->estado().sistemaOnline = true;
+    c->timerInicializacao().setAtivo(true);
+    relogio.avancar(3000);
+    ASSERT_EQ(dialogos->pedidos().size(), 1);
+    EXPECT_EQ(dialogos->pedidos().first().tipo, Dialogos::TTipoMensagem::Erro);
+    EXPECT_TRUE(dialogos->pedidos().first().texto.contains(QStringLiteral("lista de versões")))
+        << dialogos->pedidos().first().texto.toStdString();
+    EXPECT_TRUE(c->timerInicializacao().isAtivo());
+    relogio.avancar(3000);
+    EXPECT_EQ(dialogos->pedidos().size(), 2);
+}
+
+TEST_F(JanelaEstado, UmaInstanciaPorUsuarioESegundaMostraAMensagem)
+{
+    const QString execucao = pasta.raiz() + QStringLiteral("/run");
+    QDir().mkpath(execucao);
+    {
+        const TInstanciaUnica primeira(TInstanciaUnica::NOME_PADRAO(), execucao);
+        ASSERT_TRUE(primeira.isPrimeira());
+        EXPECT_EQ(primeira.arquivo(), execucao + QStringLiteral("/GlobalKestroConnect"));
+        EXPECT_TRUE(Programa::verificarInstancia(primeira));
+        EXPECT_TRUE(dialogos->pedidos().isEmpty());
+
+        const TInstanciaUnica segunda(TInstanciaUnica::NOME_PADRAO(), execucao);
+        EXPECT_FALSE(segunda.isPrimeira());
+        EXPECT_FALSE(Programa::verificarInstancia(segunda));
+        ASSERT_EQ(dialogos->pedidos().size(), 1);
+        EXPECT_EQ(dialogos->pedidos().first().titulo, QStringLiteral("Outro processo já executando!"));
+        EXPECT_EQ(dialogos->pedidos().first().texto,
+                  QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no Gerenciador de "
+                                 "Tarefas e tente novamente."));
+        EXPECT_EQ(dialogos->pedidos().first().tipo, Dialogos::TTipoMensagem::Aviso);
+    }
+    // released with its holder (the kernel does the same for a process that crashed)
+    const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), execucao);
+    EXPECT_TRUE(depois.isPrimeira());
+}
+
+TEST_F(JanelaEstado, PastaDaTravaSemXdgRuntimeDirEPrivadaDoUsuario)
+{
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", pasta.raiz().toLocal8Bit());
+    EXPECT_EQ(TInstanciaUnica::pastaExecucao(), pasta.raiz());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString pastaPadrao = TInstanciaUnica::pastaExecucao();
+    EXPECT_EQ(pastaPadrao, QStringLiteral("/tmp/kestro-%1").arg(::getuid()));
+    EXPECT_EQ(QFileInfo(pastaPadrao).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                      | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+    if (!anterior.isEmpty()) {
+        qputenv("XDG_RUNTIME_DIR", anterior);
+    }
+}
+
+TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    auto* status = janela.findChild<QLabel*>(QStringLiteral("pnlStatusView"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Desativado"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+              QStringLiteral("Kestro Connect - Painel de envio"));
+
+    c.estado().sistemaOnline = true;
+    c.estado().podePausar = true;
+    c.tmrIntervalo().setAtivo(true);
+    relogio.avancar(1000);
+    EXPECT_EQ(status->text(), QStringLiteral("Ativado"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("lblTimer"))->text(), QStringLiteral("29:59"));
+
+    janela.findChild<QPushButton*>(QStringLiteral("btnBuscarAgora"))->click();
+    EXPECT_EQ(c.getTempoEnvio(), 1798);
+
+    // the page the user chose stays while the countdown ticks
+    auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
+    paginas->setCurrentIndex(TTela::pgConfiguracao);
+    relogio.avancar(1000);
+    EXPECT_EQ(paginas->currentIndex(), TTela::pgConfiguracao);
+
+    // a double click on the status panel pauses
+    const QPointF centro(status->width() / 2.0, status->height() / 2.0);
+    QMouseEvent duplo(QEvent::MouseButtonDblClick, centro, status->mapToGlobal(centro), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(status, &duplo);
+    EXPECT_TRUE(c.estado().pausado);
+    relogio.avancar(1000);
+    EXPECT_EQ(status->text(), QStringLiteral("Pausado"));
+
+    // never smaller than 640 x 480
+    janela.resize(300, 200);
+    EXPECT_GE(janela.width(), 640);
+    EXPECT_GE(janela.height(), 480);
+
+    // the waiting window follows the state
+    c.criaAguardandoConnect(QStringLiteral("Realizando carregamento inicial..."));
+    auto espera = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<TfrmKestroConnectCarregando*>(w); f != nullptr && f->isVisible()) {
+                return f;
+            }
+        }
+        return static_cast<TfrmKestroConnectCarregando*>(nullptr);
+    };
+    ASSERT_NE(espera(), nullptr);
+    EXPECT_EQ(espera()->descricao(), QStringLiteral("Realizando carregamento inicial..."));
+    EXPECT_EQ(espera()->windowTitle(), QStringLiteral("Carregando"));
+    c.destroiAguardandoConnect();
+    EXPECT_EQ(espera(), nullptr);
+
+    // No to the close question keeps everything running; Yes closes
+    dialogos->padrao = Dialogos::TResposta::Nao;
+    janela.close();
+    EXPECT_FALSE(c.isEncerrado());
+    EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    janela.close();
+    EXPECT_TRUE(c.isEncerrado());
+    EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+}
+
+TEST_F(JanelaEstado, AbaManifestoSoComConfiguracaoEMemoGuardaAsUltimasLinhas)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    auto* notas = janela.findChild<QTabWidget*>(QStringLiteral("pgcNotas"));
+    ASSERT_NE(notas, nullptr);
+    QStringList abas;
+    for (int i = 0; i < notas->count(); ++i) {
+        abas << notas->tabText(i);
+    }
+    EXPECT_EQ(abas, (QStringList{"Em processo", "Enviados", "Manifesto", "Log"}));
+    // no manifest configuration: its tab stays hidden
+    EXPECT_FALSE(notas->isTabVisible(TTela::abManifesto));
+
+    const QString banco = pasta.arquivo(QStringLiteral("KestroConnect.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(banco, &erro)) << erro.toStdString();
+    c.banco().banco().abrir(banco);
+    c.banco().banco().executar(
+        QStringLiteral("insert into configuracao_manifesto (inscricao, uf) values ('11222333000181', 'SP')"), {});
+    c.paginaManifesto().abrir();
+    janela.mostrar();
+    EXPECT_TRUE(notas->isTabVisible(TTela::abManifesto));
+
+    // the memo of a long-running program keeps only its last lines
+    auto* memo = janela.findChild<QPlainTextEdit*>(QStringLiteral("mmManifesto"));
+    ASSERT_NE(memo, nullptr);
+    const int total = TBuscaManifesto::LIMITE_LINHAS_MEMO + 7;
+    for (int n = 1; n <= total; ++n) {
+        janela.linhaManifestoAdicionada(QStringLiteral("linha %1").arg(n));
+    }
+    EXPECT_EQ(memo->document()->blockCount(), TBuscaManifesto::LIMITE_LINHAS_MEMO);
+    EXPECT_EQ(memo->document()->firstBlock().text(),
+              QStringLiteral("linha %1").arg(total - TBuscaManifesto::LIMITE_LINHAS_MEMO + 1));
+    EXPECT_EQ(memo->document()->lastBlock().text(), QStringLiteral("linha %1").arg(total));
+    c.banco().banco().fechar();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TAplicacaoKestro app(argc, argv);
+    ErroAplicacao::instalar();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "manifesto/UDocumento.h"
+#include "UPastaPrograma.h"
+
+namespace {
+
+QString chave(const QString& modelo, const QString& aamm = QStringLiteral("2403"))
+{
+    return QStringLiteral("35") + aamm + QStringLiteral("99888777000166") + modelo + QStringLiteral("0010000000011123456780");
+}
+
+QString evento(const QString& c, int tpEvento)
+{
+    return QStringLiteral("<procEventoNFe versao=\"1.00\"><evento><infEvento><CNPJ>99888777000166</CNPJ><chNFe>%1</chNFe>"
+                          "<dhEvento>2024-03-20T09:00:00-03:00</dhEvento><tpEvento>%2</tpEvento></infEvento></evento>"
+                          "</procEventoNFe>")
+        .arg(c)
+        .arg(tpEvento);
+}
+
+TEST(DocumentoManifesto, TipoPeloModeloDaChave)
+{
+    const std::pair<QString, TTipoDocumento> casos[] = {
+        {"55", tdNFe}, {"57", tdCTe}, {"59", tdSat}, {"65", tdNFCe}, {"58", tdNaoDefinido}, {"67", tdNaoDefinido}};
+    for (const auto& [modelo, tipo] : casos) {
+        TDocumento d;
+        d.setChave(chave(modelo));
+        EXPECT_EQ(d.getTipoDocumento(), tipo) << modelo.toStdString();
+    }
+    TDocumento semChave;
+    EXPECT_EQ(semChave.getTipoDocumento(), tdNaoDefinido);
+    EXPECT_EQ(TDocumento::getTipoDocumentoString(tdNFCe), QStringLiteral("NFCe"));
+    EXPECT_EQ(TDocumento::getTipoDocumentoString(static_cast<TTipoDocumento>(42)), QString());
+}
+
+TEST(DocumentoManifesto, SituacaoPeloCodigoDoEvento)
+{
+    const std::pair<int, TSituacaoManifesto> casos[] = {
+        {135, tsmManifestado}, {136, tsmManifestado}, {573, tsmManifestado}, {138, tsmXmlBaixado},
+        {140, tsmXmlBaixado}, {596, tsManifestadoForaDePrazo}, {650, tsmDenegadaOuCancelada},
+        {651, tsmDenegadaOuCancelada}, {655, tsmCienciaAposManifestacaoFinal}, {999, tsmNaoManifestado}};
+    for (const auto& [codigo, situacao] : casos) {
+        TDocumento d;
+        d.setStatusManifesto(codigo);
+        EXPECT_EQ(d.getSituacaoManifesto(), situacao) << codigo;
+        EXPECT_EQ(d.getStatusManifesto(), codigo);
+    }
+}
+
+TEST(DocumentoManifesto, LeituraDoXmlCompletoSemDataDeEmissao)
+{
+    const QString c = chave("55", "2311");
+    TDocumento d;
+    d.setXmlString(QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"><ide><mod>55</mod></ide><emit><CNPJ>99888777000166"
+                                  "</CNPJ></emit><dest><CPF>12345678909</CPF><xNome>FULANO</xNome></dest></infNFe></NFe>"
+                                  "</nfeProc>")
+                       .arg(c));
+    EXPECT_EQ(d.getChave(), c);
+    EXPECT_EQ(d.getInscricaoEmitente(), QStringLiteral("99888777000166"));
+    EXPECT_EQ(d.getinscricaoDestinatario(), QStringLiteral("12345678909"));
+    EXPECT_EQ(d.getnomeDestinatario(), QStringLiteral("FULANO"));
+    // the first day of the key's month
+    EXPECT_EQ(d.getDataHoraEmissao().date(), QDate(2023, 11, 1));
+    EXPECT_FALSE(d.getHashArquivoBaixado().isEmpty());
+
+    TDocumento semProcessamento;
+    semProcessamento.setXmlString(QStringLiteral("<NFe><infNFe/></NFe>"));
+    EXPECT_EQ(semProcessamento.getMotivo(), QStringLiteral("Xml sem a tag de processamento."));
+}
+
+TEST(DocumentoManifesto, SalvaResumoCompletoECartasDeCorrecaoSemSobrescrever)
+{
+    QTemporaryDir pasta;
+    const QString c = chave("55");
+    TDocumento d;
+    d.setChave(c);
+    d.setXmlResumidoString(QStringLiteral("<resNFe/>"));
+    QStringList salvos;
+    const auto anotar = [&](const QString& arquivo) { salvos.append(QFileInfo(arquivo).fileName()); };
+    d.salvarTodosXml(pasta.path(), anotar);
+    EXPECT_EQ(salvos, QStringList{c + "-res.xml"});
+
+    d.setXmlString(QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"/></NFe></nfeProc>").arg(c));
+    for (int i = 0; i < 3; ++i) {
+        d.setXmlString(evento(c, 110110));
+    }
+    d.setXmlString(evento(c, 110111));
+    salvos.clear();
+    d.salvarTodosXml(pasta.path(), anotar);
+    EXPECT_EQ(salvos, (QStringList{c + ".xml", c + "-canc.xml", c + "-cce.xml", c + "-cce1.xml", c + "-cce2.xml"}));
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 6);  // the summary stays
+
+    // an existing file is never overwritten
+    QFile f(QDir(pasta.path()).filePath(c + ".xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("antigo");
+    f.close();
+    d.salvarXml(pasta.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("antigo"));
+}
+
+TEST(DocumentoManifesto, ChaveQueNaoTem44DigitosNaoNomeiaArquivo)
+{
+    QTemporaryDir pasta;
+    for (const QString& c : {QStringLiteral("../../fora"), QStringLiteral("123"), chave("55") + "9"}) {
+        TDocumento d;
+        d.setChave(c);
+        d.setXmlResumidoString(QStringLiteral("<resNFe/>"));
+        d.salvarXml(pasta.path());
+    }
+    EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(DocumentoManifesto, ConsistenciaDasPartesComChaveEXml)
+{
+    const QString c = chave("55");
+    const QString xml = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"><emit><CNPJ>99888777000166</CNPJ></emit>"
+                                       "<dest><CNPJ>11222333000181</CNPJ></dest></infNFe></NFe></nfeProc>")
+                            .arg(c);
+    TDocumento d;
+    d.setXmlString(xml);
+    QString mensagem;
+    EXPECT_TRUE(d.isConsistente(mensagem)) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.isEmpty());
+
+    d.setInscricaoEmitente(QStringLiteral("00000000000191"));
+    d.setinscricaoDestinatario(QStringLiteral("12345678909"));
+    EXPECT_FALSE(d.isConsistente(mensagem));
+    EXPECT_EQ(mensagem, QStringLiteral("Inconsistências identificadas no documento:\r"
+                                       "\rCNPJ/CPF do emitente diverge da chave de acesso."
+                                       "\rCNPJ/CPF do emitente diverge do xml."
+                                       "\rCNPJ/CPF do destinatário diverge do xml."));
+    // a separately issued NF-e skips the emitter checks
+    QString avulsa = xml;
+    avulsa.replace(QLatin1String("<emit>"), QLatin1String("<avulsa><CNPJ>1</CNPJ></avulsa><emit>"));
+    EXPECT_FALSE(d.isConsistente(mensagem, avulsa));
+    EXPECT_EQ(mensagem, QStringLiteral("Inconsistências identificadas no documento:\r"
+                                       "\rCNPJ/CPF do destinatário diverge do xml."));
+    EXPECT_EQ(d.getValorTag<QString>(QStringLiteral("dest.CNPJ")), QStringLiteral("11222333000181"));
+}
+
+TEST(DocumentoManifesto, PastaDoManifestoPorAnoMesETipo)
+{
+    QTemporaryDir programa;
+    PastaPrograma::definir(programa.path());
+    TDocumento d;
+    d.setChave(chave("55"));
+    d.setDataHoraEmissao(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    const QString sep = QDir::separator();
+    EXPECT_EQ(Manifesto::getDiretorioManifesto(&d),
+              programa.path() + "/Xml Manifesto" + sep + "2024" + sep + "3" + sep + "NFe" + sep);
+    EXPECT_EQ(Manifesto::getDiretorioManifesto(nullptr), programa.path() + "/Xml Manifesto" + sep);
+    PastaPrograma::restaurar();
+}
+
+}  // namespace
