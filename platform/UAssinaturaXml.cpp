@@ -15,6 +15,7 @@
 #include <openssl/rsa.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keysmngr.h>
 #include <xmlsec/openssl/evp.h>
@@ -28,6 +29,10 @@
 
 namespace {
 
+// Line size of the base64 values: longer than any signature or certificate, so they
+// come out on one line (xmlsec wants a size above zero for the certificate).
+constexpr int LINHA_BASE64 = 1 << 24;
+
 std::once_flag inicioXmlsec;
 bool xmlsecPronto = false;
 
@@ -36,6 +41,11 @@ void iniciarXmlsec()
     std::call_once(inicioXmlsec, [] {
         xmlInitParser();
         xmlsecPronto = xmlSecInit() >= 0 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
+        // The fiscal services refuse a message with line feeds, carriage returns or tabs
+        // between its tags (rejection 588), and the line feeds inside SignedInfo are
+        // signed: the templates get no line feeds and the base64 values no line breaks.
+        xmlSecSetDefaultLineFeed(BAD_CAST "");
+        xmlSecBase64SetDefaultLineSize(LINHA_BASE64);
     });
     if (!xmlsecPronto) {
         throw EErro(QStringLiteral("Falha ao iniciar a biblioteca de assinatura XML."));
@@ -212,6 +222,7 @@ QByteArray assinar(const QByteArray& xml, const QString& elementoDocumento, cons
     if (!ctx) {
         throw EErro(QStringLiteral("Falha ao preparar a chave de assinatura."));
     }
+    ctx->keyInfoWriteCtx.base64LineSize = LINHA_BASE64;
     if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0) {
         throw EErro(QStringLiteral("Falha ao assinar o XML."));
     }

@@ -53,6 +53,10 @@ bool testarAssinatura(TCertificadoDigital* certificado, const QByteArray& amostr
             throw EErro(QStringLiteral("Certificado não informado."));
         }
         const QByteArray assinado = certificado->assinar(amostra, elementoDocumento, elementoInfo);
+        // a signature with line feeds, carriage returns or tabs is refused by the services
+        if (assinado.contains('\n') || assinado.contains('\r') || assinado.contains('\t')) {
+            throw EErro(QStringLiteral("A assinatura contém caracteres de edição."));
+        }
         return assinado.contains("Signature");
     } catch (const std::exception& e) {
         erro = mensagemDe(e);

@@ -208,6 +208,12 @@ TEST_F(CertificadosTeste, AssinaturaDoEventoVerificaComXmlsec1)
         EXPECT_TRUE(assinado.contains("<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\""));
         EXPECT_TRUE(assinado.contains("<Reference URI=\"#ID2102101\">"));
         EXPECT_TRUE(assinado.contains("<X509Certificate>"));
+        // the services refuse line feeds, carriage returns and tabs between the tags
+        // and in the base64 values (588); those inside SignedInfo could not be taken out
+        for (const char editar : {'\n', '\r', '\t'}) {
+            EXPECT_FALSE(assinado.contains(editar)) << assinado.toStdString();
+        }
+        EXPECT_TRUE(assinado.contains("</Reference></SignedInfo><SignatureValue>"));
         QFile f(fPrograma.filePath(QStringLiteral("assinado.xml")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(assinado);
