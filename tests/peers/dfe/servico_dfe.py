@@ -16,8 +16,10 @@ The script (JSON, re-read at every request so a test can change it):
   "porChave": {"<chave>": PAGINA},
   "eventos": {"<chave>": {"cStat": 135, "xMotivo": "..."}, "padrao": {...}}
 }
+An event answer may also be a list: the answers given in turn to that key's events, the last one repeating.
 PAGINA = {"cStat": 138, "xMotivo": "...", "ultNSU": 40, "maxNSU": 120,
           "docs": [{"NSU": 1, "schema": "resNFe_v1.01", "xml": "<resNFe ...>"}]}
+A doc with "docZipBruto" sends that text as its docZip instead of the zipped "xml".
 A query whose ultNSU has no page is answered 137 (nothing found) at that NSU.
 "falhasHttp": the first K queries of that family are answered HTTP 500.
 
@@ -50,7 +52,7 @@ ROTA_EVENTO = "/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"
 WSDL_EVENTO = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4"
 
 trava = threading.Lock()
-contadores = {"evento": 0, "falhas": {}}
+contadores = {"evento": 0, "falhas": {}, "respostasEvento": {}}
 
 
 def der_elementos(dados, inicio, fim):
@@ -113,7 +115,8 @@ def ret_dist(ns, pagina, ult_pedido, max_padrao):
     if docs:
         partes.append("<loteDistDFeInt>")
         for d in docs:
-            zipado = base64.b64encode(gzip.compress(d["xml"].encode("utf-8"))).decode("ascii")
+            # "docZipBruto": the item's content as given (an item that cannot be unpacked)
+            zipado = d.get("docZipBruto") or base64.b64encode(gzip.compress(d["xml"].encode("utf-8"))).decode("ascii")
             partes.append('<docZip NSU="%015d" schema="%s">%s</docZip>' % (int(d["NSU"]), d["schema"], zipado))
         partes.append("</loteDistDFeInt>")
     partes.append("</retDistDFeInt>")
@@ -228,6 +231,12 @@ class Tratador(BaseHTTPRequestHandler):
         else:
             eventos = roteiro.get("eventos", {})
             resposta = eventos.get(chave, eventos.get("padrao", {"cStat": 135, "xMotivo": "Evento registrado e vinculado a NF-e"}))
+            if isinstance(resposta, list):
+                # answers in turn for that key; the last one repeats
+                with trava:
+                    vez = contadores["respostasEvento"].get(chave, 0)
+                    contadores["respostasEvento"][chave] = vez + 1
+                resposta = resposta[min(vez, len(resposta) - 1)]
         cstat = int(resposta["cStat"])
         ret = ('<retEnvEvento xmlns="%s" versao="1.00"><idLote>%s</idLote><tpAmb>1</tpAmb><verAplic>AN_1.5.0</verAplic>'
                '<cOrgao>91</cOrgao><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>'
