@@ -15,6 +15,7 @@ PACOTES=(
   libp11-dev softhsm2 opensc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd
+  tzdata
   xvfb xauth x11-apps
   clang libclang-rt-14-dev
 )

@@ -12,15 +12,23 @@ namespace {
 
 // An ISO 8601 text ("2026-12-15", "2026-12-15T10:30:00-03:00"). A date-only
 // target keeps the date as written: the offset must not move it to another day.
+// A text with an offset names an instant and is read as the local time of it; a
+// text without one is the wall-clock reading as written, whatever the machine's
+// zone (read as UTC, so an hour that daylight saving skips is kept, not moved).
 double lerIso8601(const QString& texto, bool somenteData)
 {
     const QString limpo = texto.trimmed();
     QDateTime dt = QDateTime::fromString(limpo, Qt::ISODateWithMs);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(limpo, Qt::ISODate);
-        if (d.isValid()) {
-            dt = QDateTime(d, QTime(0, 0));
+    if (!dt.isValid() || dt.timeSpec() == Qt::LocalTime) {
+        dt = QDateTime::fromString(limpo + QLatin1Char('Z'), Qt::ISODateWithMs);
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(limpo, Qt::ISODate);
+            if (d.isValid()) {
+                dt = QDateTime(d, QTime(0, 0), Qt::UTC);
+            }
         }
+    } else {
+        dt = dt.toLocalTime();
     }
     if (!dt.isValid()) {
         throw EErro(QStringLiteral("\"%1\" não é uma data ISO 8601 válida.").arg(texto));
@@ -29,7 +37,7 @@ double lerIso8601(const QString& texto, bool somenteData)
         const QDate escrita = QDate::fromString(limpo.left(10), QStringLiteral("yyyy-MM-dd"));
         return DataHora::codificar(escrita.isValid() ? escrita : dt.date());
     }
-    return DataHora::codificar(dt.toLocalTime());
+    return DataHora::codificar(dt);
 }
 
 }  // namespace

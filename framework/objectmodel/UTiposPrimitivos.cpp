@@ -88,7 +88,9 @@ QTime getHora(double valor)
 
 QDateTime paraQDateTime(double valor)
 {
-    return QDateTime(getData(valor), getHora(valor));
+    // A wall-clock value held in UTC: no zone has a gap or a repeated hour
+    // there, so a midnight that the machine's zone skips stays a midnight.
+    return QDateTime(getData(valor), getHora(valor), Qt::UTC);
 }
 
 }  // namespace DataHora

@@ -64,7 +64,10 @@ Q_DECLARE_METATYPE(Currency)
 
 // Date and time as the days-and-fraction number above. Negative values lie before
 // the zero date: their whole part counts the days back and the fraction is still
-// the time of day.
+// the time of day. The number is a wall-clock reading: it never passes through
+// the machine's time zone. A QDateTime made from it is in UTC (so a midnight
+// that daylight saving skips locally stays that midnight); a QDateTime read into
+// it counts by its own date() and time(), whatever its zone.
 namespace DataHora {
 
 double codificar(const QDate& data, const QTime& hora = QTime(0, 0));

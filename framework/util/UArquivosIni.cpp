@@ -80,7 +80,7 @@ QDateTime lerDataHora(const QString& caminhoArquivo, const QString& sessao, cons
             return dh;
         }
         if (auto d = FormatosBR::paraData(t.trimmed())) {
-            return std::optional<QDateTime>(QDateTime(*d, QTime(0, 0)));
+            return std::optional<QDateTime>(QDateTime(*d, QTime(0, 0), Qt::UTC));
         }
         return std::optional<QDateTime>();
     });

@@ -86,14 +86,14 @@ std::optional<QDateTime> paraDataHora(const QString& texto)
     const qsizetype espaco = limpo.indexOf(QLatin1Char(' '));
     if (espaco < 0) {
         const auto d = paraData(limpo);
-        return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0))) : std::nullopt;
+        return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0), Qt::UTC)) : std::nullopt;
     }
     const auto d = paraData(limpo.left(espaco));
     const auto t = paraHora(limpo.mid(espaco + 1));
     if (!d || !t) {
         return std::nullopt;
     }
-    return QDateTime(*d, *t);
+    return QDateTime(*d, *t, Qt::UTC);
 }
 
 std::optional<double> paraNumero(const QString& texto)

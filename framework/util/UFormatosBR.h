@@ -24,6 +24,8 @@ QString inteiro(qint64 valor, bool milhar = false);
 
 // Parsing in the same formats. Dates accept "d/m/yyyy" and "dd/mm/yy"
 // (two-digit years as 2000 + yy); numbers accept "." thousands and "," decimals.
+// A date and time read is a wall-clock value in UTC: the machine's time zone
+// neither moves it nor drops a time that its daylight saving skips.
 std::optional<QDate> paraData(const QString& texto);
 std::optional<QTime> paraHora(const QString& texto);
 std::optional<QDateTime> paraDataHora(const QString& texto);

@@ -305,7 +305,7 @@ TEST_F(Analisador, ValoresDePersistencia)
     p.fHora = TTime(QTime(8, 15));
     EXPECT_EQ(persistencia("id"), QVariant(qlonglong(5000000000)));
     EXPECT_EQ(persistencia("descricao"), QVariant(QStringLiteral("  ")));
-    EXPECT_EQ(persistencia("validade").toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(persistencia("validade").toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(persistencia("hora").toDateTime().time(), QTime(8, 15));
     try {
         a->verificarGravacao(&p);

@@ -50,7 +50,7 @@ TEST(Conversoes, TextosDatasEBooleanos)
     EXPECT_EQ(Conversoes::converter("System.TDate", "2026-12-15").como<TDate>().paraQDate(), QDate(2026, 12, 15));
     EXPECT_THROW(Conversoes::converter("System.TDate", "ontem"), EErro);
     EXPECT_EQ(Conversoes::converter("System.TDateTime", "15/12/2026 14:30:05").como<TDateTime>().paraQDateTime(),
-              QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5)));
+              QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5), Qt::UTC));
     EXPECT_EQ(Conversoes::converter("System.TTime", "14:30").como<TTime>().paraQTime(), QTime(14, 30));
     EXPECT_EQ(Conversoes::converter("System.TTime", "agora").getDouble(), 0.0);
     EXPECT_THROW(Conversoes::converter("UEntidadesTeste.TPessoaTeste", "x"), EErro);
@@ -67,7 +67,8 @@ TEST(Conversoes, DataIsoComFusoMantemODiaEscrito)
     }
     const TDateTime dt =
         Conversoes::converter("System.TDateTime", "2026-12-15T12:00:00Z").como<TDateTime>();
-    EXPECT_EQ(dt.paraQDateTime(), QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toLocalTime());
+    const QDateTime local = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toLocalTime();
+    EXPECT_EQ(dt.paraQDateTime(), QDateTime(local.date(), local.time(), Qt::UTC));
 }
 
 TEST(Conversoes, ValorParaPassaPeloTexto)
@@ -145,7 +146,7 @@ TEST(Conversoes, ConverterPorTipoDeExecucao)
     EXPECT_EQ(Conversoes::converter(Rtti::primitivo("TDateTime"), TValor::de(QStringLiteral("15/12/2026")))
                   .como<TDateTime>()
                   .paraQDateTime(),
-              QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+              QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC));
     try {
         Conversoes::converter(Rtti::primitivo("Integer"), TValor::de(QStringLiteral("1")));
         FAIL() << "text to Integer is no cast";

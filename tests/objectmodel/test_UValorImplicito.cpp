@@ -154,7 +154,7 @@ TEST(ValorImplicito, FormaSimplesDoVariant)
     EXPECT_EQ(TValorImplicito(qint16(3)).getValorVariant(), QVariant(3));
     EXPECT_EQ(TValorImplicito(TTime(0.5)).getValorVariant(), QVariant(0.5));
     EXPECT_EQ(TValorImplicito(TDate(46371.75)).getValorVariant().toDateTime(),
-              QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+              QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC));
     EXPECT_TRUE(Variantes::isNulo(TValorImplicito().getValorVariant()));
     EXPECT_TRUE(Variantes::isNulo(TValorImplicito(QVariant()).getValorVariant()));
     EXPECT_TRUE(Variantes::isCurrency(TValorImplicito(Currency::deDouble(2)).getValorVariant()));

@@ -104,9 +104,9 @@ TEST_F(ArquivosIniTeste, PrefixoDaInstanciaVenceAChaveSimples)
     EXPECT_EQ(ArquivosIni::getValor<QDate>(ini, s, QStringLiteral("Data")), QDate(2026, 12, 17));
     EXPECT_EQ(ArquivosIni::getValor<QTime>(ini, s, QStringLiteral("Hora")), QTime(10, 20, 30));
     EXPECT_EQ(ArquivosIni::getValor<QDateTime>(ini, s, QStringLiteral("Momento")),
-              QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30)));
+              QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30), Qt::UTC));
     EXPECT_EQ(ArquivosIni::getValor<QDateTime>(ini, s, QStringLiteral("SoData")),
-              QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+              QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(ArquivosIni::getValor<QDate>(ini, s, QStringLiteral("Falta")).isValid());
     // a type the settings do not hold gives its empty value
     EXPECT_EQ(ArquivosIni::getValor<QByteArray>(ini, s, QStringLiteral("Texto")), QByteArray());
