@@ -655,16 +655,8 @@ void TAnalisador::listar(const std::shared_ptr<ICatalogo>& catalogo)
                     a->fEnums.push_back(en->getEnum());
                 }
             } else if (const TEnumeracao* en = tipo->comoEnumeracao()) {
-                const auto titulos = Rtti::buscarAnotacoes<Titulo>(en->getAnotacoes());
                 for (int i = 0; i < en->getQuantidade(); ++i) {
-                    QString t = Titulos::getTitulo(en->getNome(i), true, false);
-                    for (const Titulo* ti : titulos) {
-                        if (ti->isEnum() && ti->isValor(i)) {
-                            t = ti->getTitulo();
-                            break;
-                        }
-                    }
-                    a->fEnums.emplace_back(i, t);
+                    a->fEnums.emplace_back(i, Anotacoes::getTituloEnumeracao(*en, i));
                 }
             }
         }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "UTitulos.h"
+
 struct TipoCondicional::Cache {
     std::mutex trava;
     bool resolvida = false;
@@ -31,3 +33,22 @@ std::vector<const TClasse*> TipoCondicional::getClasses() const
     fCache->resolvida = true;
     return classes;
 }
+
+namespace Anotacoes {
+
+QString getTituloEnumeracao(const TEnumeracao& enumeracao, qint64 ordinal)
+{
+    const Titulo* escolhido = nullptr;
+    for (const auto& a : enumeracao.getAnotacoes()) {
+        const auto* t = dynamic_cast<const Titulo*>(a.get());
+        if (t && t->isEnum() && t->getValor() == ordinal) {
+            escolhido = t;
+        }
+    }
+    if (escolhido) {
+        return escolhido->getTitulo();
+    }
+    return Titulos::getTitulo(enumeracao.getNome(ordinal), true, true);
+}
+
+}  // namespace Anotacoes

@@ -375,3 +375,12 @@ public:
 private:
     QString fNomeAtributoPeriodo;
 };
+
+namespace Anotacoes {
+
+// The title of an enumeration's value: the last per-value Titulo (or an
+// annotation derived from it) of that ordinal, else the name's title without
+// its lower-case prefix ("Ativa" for stAtiva).
+QString getTituloEnumeracao(const TEnumeracao& enumeracao, qint64 ordinal);
+
+}  // namespace Anotacoes

@@ -1,7 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "EntidadesTeste.h"
+#include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
+
+// An enumeration whose titles are partly given, one of them twice.
+enum class TStatusTitulos { stAtiva, stEmAnalise, stSuspensaTemporaria, SemPrefixo };
+KESTRO_ENUMERACAO(TStatusTitulos)
+KESTRO_DESCREVER_ENUMERACAO(TStatusTitulos, "UTesteAnotacao.TStatusTitulos",
+                            {"stAtiva", "stEmAnalise", "stSuspensaTemporaria", "SemPrefixo"},
+                            Titulo(1, "Primeiro título"), Titulo(2, "Suspensa"), Titulo(1, "Em análise"))
+
+class TContratoTitulos : public TObject {
+    KESTRO_CLASSE(TContratoTitulos)
+public:
+    TStatusTitulos fStatus = TStatusTitulos::stAtiva;
+};
+KESTRO_DESCREVER(TContratoTitulos, "UTesteAnotacao.TContratoTitulos", TObject)
+{
+    c.campo("fStatus", &TContratoTitulos::fStatus);
+}
 
 // Wrong arguments do not compile.
 static_assert(!std::is_constructible_v<Tamanho, bool>);
@@ -70,4 +88,27 @@ TEST(Anotacao, TipoCondicionalNuncaDevolveListaParcial)
     const auto classes = anotacao.getClasses();
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(classes[1], &lista);
+}
+
+TEST(Anotacao, TituloDeEnumeracaoUltimoVenceSemPrefixoSemTitulo)
+{
+    const TEnumeracao& e = DescritorEnumeracao<TStatusTitulos>::tipo();
+    const struct {
+        int ordinal;
+        const char* titulo;
+    } casos[] = {
+        {0, "Ativa"},             // no Titulo: the name's title without "st"
+        {1, "Em análise"},        // two Titulo of 1: the last one
+        {2, "Suspensa"},
+        {3, "Prefixo"},           // no lower-case prefix: the first word goes, as the rule reads
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Anotacoes::getTituloEnumeracao(e, c.ordinal), QString::fromUtf8(c.titulo)) << c.ordinal;
+    }
+    // the analyser's list of an enumeration member follows the same rule
+    const auto enums = TAnalisador::getInstancia<TContratoTitulos>()->getAtributo("status")->getEnums();
+    ASSERT_EQ(enums.size(), 4u);
+    for (const auto& c : casos) {
+        EXPECT_EQ(enums[size_t(c.ordinal)], (TAtributo::TEnum(c.ordinal, QString::fromUtf8(c.titulo))));
+    }
 }
