@@ -1,0 +1,57 @@
+#include "UFbCliente.h"
+
+#include <QByteArray>
+
+#include "UCodificacao.h"
+#include "UConsulta.h"
+
+using namespace Firebird;
+
+namespace FbCliente {
+
+IMaster* master()
+{
+    static IMaster* const m = fb_get_master_interface();
+    return m;
+}
+
+IUtil* util()
+{
+    static IUtil* const u = master()->getUtilInterface();
+    return u;
+}
+
+TStatus::TStatus() : fStatus(master()->getStatus()), fWrapper(fStatus) {}
+
+TStatus::~TStatus()
+{
+    fWrapper.dispose();
+}
+
+QString mensagemStatus(IStatus* status)
+{
+    char buffer[4096];
+    util()->formatStatus(buffer, sizeof(buffer) - 1, status);
+    buffer[sizeof(buffer) - 1] = '\0';
+    const QByteArray bytes(buffer);
+    // the engine's texts come in the attachment's character set
+    return (Codificacao::isUtf8Valido(bytes) ? QString::fromUtf8(bytes) : Codificacao::deWindows1252(bytes)).trimmed();
+}
+
+long codigoStatus(IStatus* status)
+{
+    const intptr_t* erros = status->getErrors();
+    return erros && erros[0] == isc_arg_gds ? static_cast<long>(erros[1]) : 0;
+}
+
+void chamar(const std::function<void(ThrowStatusWrapper*)>& acao)
+{
+    TStatus status;
+    try {
+        acao(&status);
+    } catch (const FbException& e) {
+        throw EBancoDados(mensagemStatus(e.getStatus()), codigoStatus(e.getStatus()));
+    }
+}
+
+}  // namespace FbCliente

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include <firebird/Interface.h>
+
+#include <QString>
+
+// The Firebird client library's object interface, as the layer uses it: the master
+// interface of the linked client library, a status that raises, and the engine's
+// failures turned into EBancoDados.
+namespace FbCliente {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+
+// A throwing status for one call sequence; disposed at the end of its scope.
+class TStatus {
+public:
+    TStatus();
+    ~TStatus();
+    TStatus(const TStatus&) = delete;
+    TStatus& operator=(const TStatus&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &fWrapper; }
+
+private:
+    Firebird::IStatus* fStatus;
+    Firebird::ThrowStatusWrapper fWrapper;
+};
+
+// Runs `acao`; a failure of the engine comes out as EBancoDados with its message.
+void chamar(const std::function<void(Firebird::ThrowStatusWrapper*)>& acao);
+
+// The engine's message of a failed status.
+QString mensagemStatus(Firebird::IStatus* status);
+long codigoStatus(Firebird::IStatus* status);
+
+// The character sets of the layer: the attachment's and the raw bytes'.
+inline constexpr unsigned CHARSET_NONE = 0;
+inline constexpr unsigned CHARSET_OCTETS = 1;
+inline constexpr unsigned CHARSET_WIN1252 = 53;
+
+}  // namespace FbCliente

@@ -1,0 +1,283 @@
+#include "UFbConexao.h"
+
+#include <vector>
+
+#include "UCodificacao.h"
+#include "UConsulta.h"
+#include "UFbCliente.h"
+#include "UFbConsulta.h"
+
+using namespace Firebird;
+using FbCliente::chamar;
+
+TFbConexao::TFbConexao() = default;
+
+TFbConexao::~TFbConexao()
+{
+    try {
+        desconectar();
+    } catch (...) {
+        // the engine is gone: nothing left to release
+    }
+    liberarConsultas();
+    for (TFbConsulta* consulta : std::set<TFbConsulta*>(fConsultas)) {
+        consulta->setConexao(nullptr);
+    }
+}
+
+QString TFbConexao::getEnderecoBanco() const
+{
+    QString servidor = fServidor.trimmed();
+    if (servidor.isEmpty()) {
+        return fBanco;
+    }
+    if (!servidor.contains(QLatin1Char('/')) && fPorta > 0) {
+        servidor += QLatin1Char('/') + QString::number(fPorta);
+    }
+    return servidor + QLatin1Char(':') + fBanco;
+}
+
+QString TFbConexao::getStringConexao() const
+{
+    return QStringLiteral("Provider Name=%1;Server=%2;Port=%3;Database=%4;User ID=%5")
+        .arg(fProvedor, fServidor, QString::number(fPorta), fBanco, fUsuario);
+}
+
+bool TFbConexao::isConectado() const
+{
+    std::lock_guard trava(fTrava);
+    return fAnexo != nullptr;
+}
+
+void TFbConexao::anexar(bool criar)
+{
+    if (fProvedor.compare(QLatin1String("interbase"), Qt::CaseInsensitive) != 0) {
+        throw EBancoDados(QStringLiteral("Provedor de acesso a dados não disponível: \"%1\"").arg(fProvedor));
+    }
+    const QByteArray endereco = fServidor.trimmed().isEmpty() ? getEnderecoBanco().toUtf8()
+                                                              : Codificacao::paraWindows1252(getEnderecoBanco());
+    chamar([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = FbCliente::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        try {
+            if (!fUsuario.isEmpty()) {
+                dpb->insertString(st, isc_dpb_user_name, Codificacao::paraWindows1252(fUsuario).constData());
+            }
+            if (!fSenha.isEmpty()) {
+                dpb->insertString(st, isc_dpb_password, Codificacao::paraWindows1252(fSenha).constData());
+            }
+            dpb->insertString(st, isc_dpb_lc_ctype, "WIN1252");
+            dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+            if (criar) {
+                dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
+                dpb->insertInt(st, isc_dpb_page_size, 8192);
+            }
+            IProvider* provedor = FbCliente::master()->getDispatcher();
+            try {
+                fAnexo = criar ? provedor->createDatabase(st, endereco.constData(), dpb->getBufferLength(st),
+                                                          dpb->getBuffer(st))
+                               : provedor->attachDatabase(st, endereco.constData(), dpb->getBufferLength(st),
+                                                          dpb->getBuffer(st));
+            } catch (...) {
+                provedor->release();
+                throw;
+            }
+            provedor->release();
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+    });
+    fAlteracoesPendentes = false;
+}
+
+void TFbConexao::conectar()
+{
+    {
+        std::lock_guard trava(fTrava);
+        if (fAnexo) {
+            return;
+        }
+        anexar(false);
+    }
+    if (fAposConectar) {
+        fAposConectar(*this);
+    }
+}
+
+void TFbConexao::criarBanco()
+{
+    {
+        std::lock_guard trava(fTrava);
+        desconectar();
+        anexar(true);
+    }
+    if (fAposConectar) {
+        fAposConectar(*this);
+    }
+}
+
+void TFbConexao::removerBanco()
+{
+    std::lock_guard trava(fTrava);
+    if (!fAnexo) {
+        return;
+    }
+    liberarConsultas();
+    if (fTransacao) {
+        terminarTransacao(false, false);
+    }
+    chamar([&](ThrowStatusWrapper* st) { fAnexo->dropDatabase(st); });
+    fAnexo = nullptr;
+}
+
+void TFbConexao::desconectar()
+{
+    std::lock_guard trava(fTrava);
+    if (!fAnexo) {
+        return;
+    }
+    liberarConsultas();
+    if (fTransacao) {
+        try {
+            terminarTransacao(false, false);
+        } catch (...) {
+            // detaching below ends whatever is left of it
+            fTransacao->release();
+            fTransacao = nullptr;
+        }
+    }
+    IAttachment* anexo = fAnexo;
+    fAnexo = nullptr;
+    try {
+        chamar([&](ThrowStatusWrapper* st) { anexo->detach(st); });
+    } catch (...) {
+        anexo->release();
+        throw;
+    }
+}
+
+void TFbConexao::fecharCursores()
+{
+    for (TFbConsulta* consulta : std::set<TFbConsulta*>(fConsultas)) {
+        consulta->fecharCursor();
+    }
+}
+
+void TFbConexao::liberarConsultas()
+{
+    for (TFbConsulta* consulta : std::set<TFbConsulta*>(fConsultas)) {
+        consulta->liberarInstrucao();
+    }
+}
+
+void TFbConexao::registrarConsulta(TFbConsulta* consulta)
+{
+    std::lock_guard trava(fTrava);
+    fConsultas.insert(consulta);
+}
+
+void TFbConexao::desregistrarConsulta(TFbConsulta* consulta)
+{
+    std::lock_guard trava(fTrava);
+    fConsultas.erase(consulta);
+}
+
+void TFbConexao::iniciarTransacao()
+{
+    std::lock_guard trava(fTrava);
+    if (!fAnexo) {
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está ativa."));
+    }
+    if (fTransacao) {
+        return;
+    }
+    chamar([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* tpb = FbCliente::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        try {
+            tpb->insertTag(st, fSomenteLeitura ? isc_tpb_read : isc_tpb_write);
+            tpb->insertTag(st, isc_tpb_read_committed);
+            tpb->insertTag(st, isc_tpb_rec_version);
+            tpb->insertTag(st, isc_tpb_wait);
+            fTransacao = fAnexo->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+    });
+    fAlteracoesPendentes = false;
+}
+
+bool TFbConexao::isTransacaoAberta() const
+{
+    std::lock_guard trava(fTrava);
+    return fTransacao != nullptr;
+}
+
+ITransaction* TFbConexao::transacaoAtiva()
+{
+    std::lock_guard trava(fTrava);
+    if (!fTransacao) {
+        iniciarTransacao();
+    }
+    return fTransacao;
+}
+
+void TFbConexao::aposInstrucao(bool escreveu)
+{
+    std::lock_guard trava(fTrava);
+    if (!escreveu) {
+        return;
+    }
+    fAlteracoesPendentes = true;
+    if (fAutoCommit && fTransacao) {
+        commitRetaining();
+    }
+}
+
+void TFbConexao::terminarTransacao(bool confirmar, bool reter)
+{
+    if (!fTransacao) {
+        return;
+    }
+    if (!reter) {
+        // a cursor does not outlive its transaction
+        fecharCursores();
+    }
+    chamar([&](ThrowStatusWrapper* st) {
+        if (confirmar) {
+            reter ? fTransacao->commitRetaining(st) : fTransacao->commit(st);
+        } else {
+            reter ? fTransacao->rollbackRetaining(st) : fTransacao->rollback(st);
+        }
+    });
+    if (!reter) {
+        fTransacao = nullptr;  // released by the engine on success
+    }
+    fAlteracoesPendentes = false;
+}
+
+void TFbConexao::commit()
+{
+    std::lock_guard trava(fTrava);
+    terminarTransacao(true, false);
+}
+
+void TFbConexao::commitRetaining()
+{
+    std::lock_guard trava(fTrava);
+    terminarTransacao(true, true);
+}
+
+void TFbConexao::rollback()
+{
+    std::lock_guard trava(fTrava);
+    terminarTransacao(false, false);
+}
+
+void TFbConexao::rollbackRetaining()
+{
+    std::lock_guard trava(fTrava);
+    terminarTransacao(false, true);
+}

@@ -1,0 +1,68 @@
+#include "BancoTeste.h"
+
+#include <atomic>
+
+#include <QUuid>
+
+#include "UFbConexao.h"
+
+namespace BancoTeste {
+
+bool servidorDisponivel()
+{
+    return !qEnvironmentVariableIsEmpty("KESTRO_FB_SERVIDOR") && !qEnvironmentVariableIsEmpty("KESTRO_FB_SENHA") &&
+           !qEnvironmentVariableIsEmpty("KESTRO_FB_PASTA");
+}
+
+QString servidor()
+{
+    return qEnvironmentVariable("KESTRO_FB_SERVIDOR");
+}
+
+QString senha()
+{
+    return qEnvironmentVariable("KESTRO_FB_SENHA");
+}
+
+QString novoCaminhoServidor(const QString& prefixo)
+{
+    return qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/') + prefixo + QLatin1Char('_') +
+           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+}
+
+}  // namespace BancoTeste
+
+TBancoTemporario::TBancoTemporario(TLocal local)
+{
+    if (local == TLocal::Servidor) {
+        fServidor = BancoTeste::servidor();
+        fSenha = BancoTeste::senha();
+        fCaminho = BancoTeste::novoCaminhoServidor(QStringLiteral("teste"));
+    } else {
+        fCaminho = fPasta.filePath(QStringLiteral("teste.fdb"));
+    }
+    auto conexao = novaConexao();
+    conexao->criarBanco();
+    conexao->desconectar();
+}
+
+TBancoTemporario::~TBancoTemporario()
+{
+    try {
+        auto conexao = novaConexao();
+        conexao->conectar();
+        conexao->removerBanco();
+    } catch (...) {
+        // a test that failed half-way may leave it attached; the folder goes anyway
+    }
+}
+
+std::unique_ptr<TFbConexao> TBancoTemporario::novaConexao() const
+{
+    auto conexao = std::make_unique<TFbConexao>();
+    conexao->setServidor(fServidor);
+    conexao->setBanco(fCaminho);
+    conexao->setUsuario(QStringLiteral("SYSDBA"));
+    conexao->setSenha(fSenha);
+    return conexao;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TFbConexao;
+
+// The Firebird peers of the persistence tests: the in-process engine, with databases in
+// a temporary folder, and the loopback server that the test command starts
+// (KESTRO_FB_SERVIDOR "host/porta", KESTRO_FB_SENHA, KESTRO_FB_PASTA for its files).
+namespace BancoTeste {
+
+bool servidorDisponivel();
+QString servidor();
+QString senha();
+// A new database file name in the server's folder.
+QString novoCaminhoServidor(const QString& prefixo);
+
+}  // namespace BancoTeste
+
+// A database made for one test and dropped at its end: in the in-process engine, or
+// on the loopback server.
+class TBancoTemporario {
+public:
+    enum class TLocal { Embutido, Servidor };
+    explicit TBancoTemporario(TLocal local = TLocal::Embutido);
+    ~TBancoTemporario();
+
+    // A new connection to the database (not connected yet), owned by the caller.
+    std::unique_ptr<TFbConexao> novaConexao() const;
+    const QString& getCaminho() const { return fCaminho; }
+    const QString& getServidor() const { return fServidor; }
+    const QString& getSenha() const { return fSenha; }
+
+private:
+    QTemporaryDir fPasta;
+    QString fCaminho;
+    QString fServidor;
+    QString fSenha;
+};

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "BancoTeste.h"
+#include "UConsulta.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+
+namespace {
+
+qint64 contar(TFbConexao& conexao, const QString& sql)
+{
+    TFbConsulta q(&conexao);
+    q.setSql(sql);
+    q.abrir();
+    return q.getValor(0).toLongLong();
+}
+
+void executar(TFbConexao& conexao, const QString& sql)
+{
+    TFbConsulta q(&conexao);
+    q.setSql(sql);
+    q.executar();
+}
+
+class FbConexao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conexao = banco.novaConexao();
+        conexao->conectar();
+        executar(*conexao, QStringLiteral("create table T (ID integer not null primary key, NOME varchar(20))"));
+        outra = banco.novaConexao();
+        outra->conectar();
+    }
+
+    TBancoTemporario banco;
+    std::unique_ptr<TFbConexao> conexao;
+    std::unique_ptr<TFbConexao> outra;
+};
+
+TEST_F(FbConexao, AtributosDoAnexo)
+{
+    TFbConsulta q(conexao.get());
+    q.setSql(QStringLiteral("select c.RDB$CHARACTER_SET_NAME as CHARSET, "
+                            "rdb$get_context('SYSTEM', 'DB_NAME') as banco, "
+                            "(select MON$SQL_DIALECT from MON$DATABASE) as dialeto "
+                            "from MON$ATTACHMENTS a join RDB$CHARACTER_SETS c "
+                            "on c.RDB$CHARACTER_SET_ID = a.MON$CHARACTER_SET_ID "
+                            "where a.MON$ATTACHMENT_ID = current_connection"));
+    q.abrir();
+    ASSERT_FALSE(q.isEof());
+    EXPECT_EQ(q.getTexto(QStringLiteral("charset")), QStringLiteral("WIN1252"));  // CHAR(63): trimmed
+    EXPECT_EQ(q.getInteiro(QStringLiteral("DIALETO")), 3);
+    EXPECT_EQ(q.getTexto(QStringLiteral("Banco")), banco.getCaminho());
+}
+
+TEST_F(FbConexao, AutoCommitGravaCadaInstrucao)
+{
+    executar(*conexao, QStringLiteral("insert into T values (1, 'a')"));
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T")), 1);
+    EXPECT_TRUE(conexao->isTransacaoAberta());  // retained
+    EXPECT_FALSE(conexao->hasAlteracoesPendentes());
+}
+
+TEST_F(FbConexao, CommitERollbackComESemRetencaoVistosDeOutraConexao)
+{
+    conexao->setAutoCommit(false);
+    executar(*conexao, QStringLiteral("insert into T values (1, 'a')"));
+    EXPECT_TRUE(conexao->hasAlteracoesPendentes());
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T")), 0);
+
+    conexao->commitRetaining();
+    EXPECT_TRUE(conexao->isTransacaoAberta());
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T")), 1);
+
+    executar(*conexao, QStringLiteral("insert into T values (2, 'b')"));
+    conexao->rollbackRetaining();
+    EXPECT_TRUE(conexao->isTransacaoAberta());
+    EXPECT_EQ(contar(*conexao, QStringLiteral("select count(*) from T")), 1);
+
+    executar(*conexao, QStringLiteral("insert into T values (3, 'c')"));
+    conexao->commit();
+    EXPECT_FALSE(conexao->isTransacaoAberta());
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T")), 2);
+
+    executar(*conexao, QStringLiteral("insert into T values (4, 'd')"));
+    conexao->rollback();
+    EXPECT_FALSE(conexao->isTransacaoAberta());
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T where ID = 4")), 0);
+}
+
+TEST_F(FbConexao, LiberarComTransacaoAbertaDesfazEDesanexa)
+{
+    conexao->setAutoCommit(false);
+    executar(*conexao, QStringLiteral("insert into T values (1, 'a')"));
+    const qint64 anexosAntes = contar(*outra, QStringLiteral("select count(*) from MON$ATTACHMENTS"));
+    outra->commit();  // a fresh snapshot of the monitoring tables
+    EXPECT_NO_THROW(conexao.reset());
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from MON$ATTACHMENTS")), anexosAntes - 1);
+    EXPECT_EQ(contar(*outra, QStringLiteral("select count(*) from T")), 0);
+}
+
+TEST_F(FbConexao, SomenteLeituraRecusaEscrita)
+{
+    auto leitura = banco.novaConexao();
+    leitura->setSomenteLeitura(true);
+    leitura->conectar();
+    EXPECT_THROW(executar(*leitura, QStringLiteral("insert into T values (1, 'a')")), EBancoDados);
+    EXPECT_EQ(contar(*leitura, QStringLiteral("select count(*) from T")), 0);
+}
+
+TEST_F(FbConexao, EventoAposConectarACadaConexao)
+{
+    int chamadas = 0;
+    auto nova = banco.novaConexao();
+    nova->setAposConectar([&](TFbConexao& c) {
+        ++chamadas;
+        EXPECT_TRUE(c.isConectado());
+    });
+    nova->conectar();
+    nova->conectar();  // already connected: nothing
+    nova->desconectar();
+    nova->conectar();
+    EXPECT_EQ(chamadas, 2);
+}
+
+TEST(FbConexaoFalhas, ErrosDoMotorComSuaMensagem)
+{
+    TFbConexao conexao;
+    conexao.setBanco(QStringLiteral("/nao/existe/banco.fdb"));
+    conexao.setUsuario(QStringLiteral("SYSDBA"));
+    try {
+        conexao.conectar();
+        FAIL() << "connected to a missing database";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("/nao/existe/banco.fdb"))) << e.what();
+        EXPECT_NE(e.getCodigo(), 0);
+    }
+    EXPECT_FALSE(conexao.isConectado());
+
+    conexao.setProvedor(QStringLiteral("MySQL"));
+    EXPECT_THROW(conexao.conectar(), EBancoDados);
+}
+
+}  // namespace
