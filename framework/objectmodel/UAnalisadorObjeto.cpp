@@ -941,19 +941,50 @@ void TAnalisador::verificarGravacao(const TObject* instancia) const
     }
 }
 
+const TAtributo* TAnalisador::atributoNoObjeto(const TAtributo* atributo, const TObject* objeto) const
+{
+    const TClasse& classe = objeto->getClasse();
+    const auto alcanca = [&](const TMetodo* m) { return !m || classe.herdaDe(m->getClasseDeclarante()); };
+    if (classe.herdaDe(atributo->getClasse()) && alcanca(atributo->getMetodoObtentor())
+        && alcanca(atributo->getMetodoAtribuidor())) {
+        return atributo;
+    }
+    // an ancestor's instance, and this class rebinds an accessor: the
+    // ancestor's own analyser binds the ancestor's own accessors
+    if (!classe.herdaDe(atributo->getClasse())) {
+        return nullptr;
+    }
+    return getInstancia(&classe, fConfiguracao)->getAtributo(atributo->getNome());
+}
+
 void TAnalisador::atualizarObjeto(TObject* objeto, const TObject* objetoBase) const
 {
+    if (!objeto || !objetoBase) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
     for (const TAtributo* a : fAtributos) {
-        a->setValor(objeto, a->getValor(objetoBase));
+        const TAtributo* leitura = atributoNoObjeto(a, objetoBase);
+        const TAtributo* escrita = atributoNoObjeto(a, objeto);
+        if (leitura && escrita) {
+            escrita->setValor(objeto, leitura->getValor(objetoBase));
+        }
     }
 }
 
 TObject* TAnalisador::newObjetoAncestral(const TObject* objeto, const TClasse* classeAncestral) const
 {
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
     std::unique_ptr<TObject> novo(classeAncestral->novaInstancia());
     for (const TAtributo* a : fAtributos) {
-        if (classeAncestral->herdaDe(a->getClasse())) {
-            a->setValor(novo.get(), a->getValor(objeto));
+        if (!classeAncestral->herdaDe(a->getClasse())) {
+            continue;
+        }
+        const TAtributo* leitura = atributoNoObjeto(a, objeto);
+        const TAtributo* escrita = atributoNoObjeto(a, novo.get());
+        if (leitura && escrita) {
+            escrita->setValor(novo.get(), leitura->getValor(objeto));
         }
     }
     return novo.release();

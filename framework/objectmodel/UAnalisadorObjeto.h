@@ -212,9 +212,14 @@ public:
     static bool isInformadoChavePrimaria(const TObject* objeto);
     QString getValorExibicao(const TObject* objeto) const;
     void verificarGravacao(const TObject* instancia) const;
+    // Copies every attribute's value from objetoBase to objeto. Either may be an
+    // instance of an ancestor: its part is read and written through the
+    // accessors its own class binds (a setter that this class rebinds is a
+    // method of this class only); attributes the other object lacks are left out.
     void atualizarObjeto(TObject* objeto, const TObject* objetoBase) const;
     // A blank instance of the ancestor class (the caller owns it) with the values
-    // of every attribute the ancestor declares or inherits.
+    // of every attribute the ancestor declares or inherits, read through this
+    // class's getters and written through the ancestor's own setters.
     TObject* newObjetoAncestral(const TObject* objeto, const TClasse* classeAncestral) const;
 
     // The class's own annotations (not its ancestors'); null class: the analysed one.
@@ -238,6 +243,9 @@ private:
     TAnalisador(const TClasse* classe, const QString& configuracao);
     void listar(const std::shared_ptr<ICatalogo>& catalogo);
     void prepararListas();
+    // The attribute of the same name that reaches `objeto` through accessors its
+    // class has: this one, the one of the object's own analyser, or null.
+    const TAtributo* atributoNoObjeto(const TAtributo* atributo, const TObject* objeto) const;
 
     const TClasse* fClasse;
     QString fConfiguracao;

@@ -117,6 +117,48 @@ KESTRO_DESCREVER(TClienteTesteX, "UEntidadesTeste.TClienteTesteX", TObject)
     c.campo("fCodigo", &TClienteTesteX::fCodigo);
 }
 
+// An entity stored in its own table and in its ancestor's (ancestors' columns
+// are not copied into the descendant's table); the descendant rebinds the
+// setter of a field it inherits.
+class TPessoaTabelaTeste : public TObject {
+    KESTRO_CLASSE(TPessoaTabelaTeste)
+public:
+    qint64 getId() const { return fId; }
+    void setId(qint64 id) { fId = id; }
+    QString getNome() const { return fNome; }
+    void setNome(const QString& nome) { fNome = nome; }
+
+private:
+    qint64 fId = 0;
+    QString fNome;
+};
+
+class TFornecedorTabelaTeste : public TPessoaTabelaTeste {
+    KESTRO_CLASSE(TFornecedorTabelaTeste)
+public:
+    // the supplier's name is kept without surrounding blanks
+    void setNome(const QString& nome) { TPessoaTabelaTeste::setNome(nome.trimmed()); }
+    QString fCnpj;
+};
+
+KESTRO_DESCREVER(TPessoaTabelaTeste, "UPessoaTabelaTeste.TPessoaTabelaTeste", TObject)
+{
+    c.anotar(NomeBanco("PESSOA"));
+    c.campo("fId", &TPessoaTabelaTeste::fId, ChavePrimaria());
+    c.campo("fNome", &TPessoaTabelaTeste::fNome);
+    c.metodo("getId", &TPessoaTabelaTeste::getId);
+    c.metodo("setId", &TPessoaTabelaTeste::setId);
+    c.metodo("getNome", &TPessoaTabelaTeste::getNome);
+    c.metodo("setNome", &TPessoaTabelaTeste::setNome);
+}
+
+KESTRO_DESCREVER(TFornecedorTabelaTeste, "UPessoaTabelaTeste.TFornecedorTabelaTeste", TPessoaTabelaTeste)
+{
+    c.anotar(NomeBanco("FORNECEDOR"));
+    c.campo("fCnpj", &TFornecedorTabelaTeste::fCnpj);
+    c.metodo("setNome", &TFornecedorTabelaTeste::setNome);
+}
+
 namespace {
 
 QStringList nomes(const std::vector<const TAtributo*>& atributos)
@@ -468,4 +510,38 @@ TEST(AnalisadorSemConexao, SemConexaoNaoHaChaves)
     // a carrier of an object without readable key is Null
     TClienteTeste cliente;
     EXPECT_EQ(TValorImplicito(&cliente).getValorSql(), QStringLiteral("NULL"));
+}
+
+TEST_F(Analisador, TabelaAncestralComAtribuidorRedeclarado)
+{
+    const TAnalisador* a = TAnalisador::getInstancia<TFornecedorTabelaTeste>();
+    ASSERT_FALSE(a->isGravarCamposAncestrais());
+    ASSERT_EQ(a->getAtributo("nome")->getMetodoAtribuidor()->getClasseDeclarante(),
+              &TFornecedorTabelaTeste::classeEstatica());
+
+    TFornecedorTabelaTeste fornecedor;
+    a->getAtributo("nome")->setValor(&fornecedor, QStringLiteral("  Acme  "));
+    fornecedor.fCnpj = QStringLiteral("12345678000190");
+    EXPECT_EQ(fornecedor.getNome(), QStringLiteral("Acme"));  // the descendant's setter
+
+    // the ancestor's row: its part of the object, written through its own setters
+    std::unique_ptr<TObject> parte(a->newObjetoAncestral(&fornecedor, &TPessoaTabelaTeste::classeEstatica()));
+    auto* pessoa = dynamic_cast<TPessoaTabelaTeste*>(parte.get());
+    ASSERT_NE(pessoa, nullptr);
+    EXPECT_EQ(pessoa->getNome(), QStringLiteral("Acme"));
+
+    // the ancestor's insert gave the key: copied back into the object
+    pessoa->setId(41);
+    pessoa->setNome(QStringLiteral(" Acme Ltda "));
+    a->atualizarObjeto(&fornecedor, pessoa);
+    EXPECT_EQ(fornecedor.getId(), 41);
+    EXPECT_EQ(fornecedor.getNome(), QStringLiteral("Acme Ltda"));  // through the descendant's setter
+    EXPECT_EQ(fornecedor.fCnpj, QStringLiteral("12345678000190"));  // the ancestor has no such member
+
+    // and the other way: the object into an ancestor instance
+    TPessoaTabelaTeste outra;
+    a->atualizarObjeto(&outra, &fornecedor);
+    EXPECT_EQ(outra.getId(), 41);
+    EXPECT_EQ(outra.getNome(), QStringLiteral("Acme Ltda"));
+    EXPECT_THROW(a->atualizarObjeto(nullptr, &fornecedor), EObjetoNulo);
 }
