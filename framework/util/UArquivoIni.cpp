@@ -16,13 +16,80 @@ bool iguais(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString semAspas(QString valor)
+bool ehBranco(QChar c)
 {
-    valor = valor.trimmed();
-    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"'))) {
-        valor = valor.mid(1, valor.size() - 2);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Blanks and tabs off both ends, nothing else: Windows reads a value so, and a
+// scrambled password may begin or end with any other character (a no-break
+// space or U+0085 among them) that a Unicode trim would take off.
+QString aparar(const QString& texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && ehBranco(texto[inicio])) {
+        ++inicio;
     }
-    return valor;
+    while (fim > inicio && ehBranco(texto[fim - 1])) {
+        --fim;
+    }
+    return texto.mid(inicio, fim - inicio);
+}
+
+// A value that a plain line cannot hold as it is (blanks or tabs at its ends, a
+// line break, a NUL) is written as "=?B?" + Base64 of its UTF-8 + "?=" and read
+// back from that form. A value that itself looks like that form is written so
+// too, so every value reads back exactly; plain values stay plain, and files
+// written without the form read as before.
+const QString INICIO_CODIFICADO = QStringLiteral("=?B?");
+const QString FIM_CODIFICADO = QStringLiteral("?=");
+
+bool pareceCodificado(const QString& valor)
+{
+    return valor.size() >= INICIO_CODIFICADO.size() + FIM_CODIFICADO.size() && valor.startsWith(INICIO_CODIFICADO) &&
+           valor.endsWith(FIM_CODIFICADO);
+}
+
+QString paraLinha(const QString& valor)
+{
+    const bool precisa = pareceCodificado(valor) || aparar(valor).size() != valor.size() ||
+                         valor.contains(QLatin1Char('\r')) || valor.contains(QLatin1Char('\n')) ||
+                         valor.contains(QChar(0));
+    if (!precisa) {
+        return valor;
+    }
+    return INICIO_CODIFICADO + QString::fromLatin1(valor.toUtf8().toBase64()) + FIM_CODIFICADO;
+}
+
+QString deLinha(const QString& texto)
+{
+    const QString valor = aparar(texto);
+    if (!pareceCodificado(valor)) {
+        return valor;
+    }
+    const QString miolo = valor.mid(INICIO_CODIFICADO.size(), valor.size() - INICIO_CODIFICADO.size() -
+                                                                   FIM_CODIFICADO.size());
+    const auto r = QByteArray::fromBase64Encoding(miolo.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r || QString::fromLatin1(r.decoded.toBase64()) != miolo) {
+        return valor;  // not the encoded form after all: the text as written
+    }
+    return QString::fromUtf8(r.decoded);
+}
+
+// Names of sections and keys go into the file as they are: one that the file
+// could not give back is refused.
+void verificarNome(const QString& nome, const char* oQue, bool chave)
+{
+    const bool invalido = nome.isEmpty() || aparar(nome).size() != nome.size() ||
+                          nome.contains(QLatin1Char('\r')) || nome.contains(QLatin1Char('\n')) ||
+                          nome.contains(QChar(0)) || (chave && nome.contains(QLatin1Char('='))) ||
+                          (chave && (nome.startsWith(QLatin1Char(';')) || nome.startsWith(QLatin1Char('[')))) ||
+                          (!chave && nome.contains(QLatin1Char(']')));
+    if (invalido) {
+        throw EErro(QStringLiteral("Nome de %1 inválido para arquivo INI: \"%2\".")
+                        .arg(QString::fromUtf8(oQue), nome));
+    }
 }
 
 }  // namespace
@@ -54,15 +121,15 @@ void TArquivoIni::carregar()
             break;  // the file's final line break
         }
         Linha linha{bruta, {}, {}, {}};
-        const QString limpa = bruta.trimmed();
+        const QString limpa = aparar(bruta);
         if (limpa.startsWith(QLatin1Char('[')) && limpa.contains(QLatin1Char(']'))) {
-            secaoAtual = limpa.mid(1, limpa.indexOf(QLatin1Char(']')) - 1).trimmed();
+            secaoAtual = aparar(limpa.mid(1, limpa.indexOf(QLatin1Char(']')) - 1));
             linha.secao = secaoAtual;
         } else if (!limpa.isEmpty() && !limpa.startsWith(QLatin1Char(';')) && limpa.contains(QLatin1Char('='))) {
             const qsizetype igual = limpa.indexOf(QLatin1Char('='));
             linha.secao = secaoAtual;
-            linha.chave = limpa.left(igual).trimmed();
-            linha.valor = semAspas(limpa.mid(igual + 1));
+            linha.chave = aparar(limpa.left(igual));
+            linha.valor = deLinha(limpa.mid(igual + 1));
         }
         fLinhas.append(linha);
     }
@@ -72,7 +139,7 @@ qsizetype TArquivoIni::acharSecao(const QString& secao) const
 {
     for (qsizetype i = 0; i < fLinhas.size(); ++i) {
         if (fLinhas[i].chave.isEmpty() && !fLinhas[i].secao.isNull() && !fLinhas[i].secao.isEmpty() &&
-            iguais(fLinhas[i].secao, secao) && fLinhas[i].texto.trimmed().startsWith(QLatin1Char('['))) {
+            iguais(fLinhas[i].secao, secao) && aparar(fLinhas[i].texto).startsWith(QLatin1Char('['))) {
             return i;
         }
     }
@@ -104,7 +171,7 @@ QStringList TArquivoIni::listarSecoes() const
 {
     QStringList secoes;
     for (const Linha& l : fLinhas) {
-        if (l.chave.isEmpty() && !l.secao.isEmpty() && l.texto.trimmed().startsWith(QLatin1Char('['))) {
+        if (l.chave.isEmpty() && !l.secao.isEmpty() && aparar(l.texto).startsWith(QLatin1Char('['))) {
             bool repetida = false;
             for (const QString& s : secoes) {
                 repetida = repetida || iguais(s, l.secao);
@@ -158,10 +225,12 @@ bool TArquivoIni::lerBooleano(const QString& secao, const QString& chave, bool p
 
 void TArquivoIni::escreverTexto(const QString& secao, const QString& chave, const QString& valor)
 {
-    const QString texto = chave + QLatin1Char('=') + valor;
+    verificarNome(secao, "seção", false);
+    verificarNome(chave, "chave", true);
+    const QString texto = chave + QLatin1Char('=') + paraLinha(valor);
     const qsizetype i = acharChave(secao, chave);
     if (i >= 0) {
-        fLinhas[i].texto = fLinhas[i].chave + QLatin1Char('=') + valor;  // the key keeps its spelling
+        fLinhas[i].texto = fLinhas[i].chave + QLatin1Char('=') + paraLinha(valor);  // the key keeps its spelling
         fLinhas[i].valor = valor;
         return;
     }
@@ -174,7 +243,7 @@ void TArquivoIni::escreverTexto(const QString& secao, const QString& chave, cons
     // after the section's last key line
     qsizetype fim = s;
     for (qsizetype j = s + 1; j < fLinhas.size(); ++j) {
-        if (fLinhas[j].chave.isEmpty() && fLinhas[j].texto.trimmed().startsWith(QLatin1Char('['))) {
+        if (fLinhas[j].chave.isEmpty() && aparar(fLinhas[j].texto).startsWith(QLatin1Char('['))) {
             break;
         }
         if (!fLinhas[j].chave.isEmpty()) {

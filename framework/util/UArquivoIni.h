@@ -6,10 +6,15 @@
 
 // The project's INI reader and writer, with the semantics of Windows INI files:
 // sections and keys compared without regard to case, the first match wins,
-// blanks around keys and values are dropped, one pair of surrounding double
-// quotes is taken off a value, no escaping. Lines starting with ';' are comments.
-// A missing file reads as empty. Text is read as UTF-8 when valid, else
-// Windows-1252, and written as UTF-8.
+// blanks and tabs around keys and values are dropped (nothing else: no other
+// space character, no quotes). Lines starting with ';' are comments. A missing
+// file reads as empty. Text is read as UTF-8 when valid, else Windows-1252, and
+// written as UTF-8.
+// Every value reads back exactly as it was written: one that a plain line cannot
+// hold (blanks or tabs at its ends, a line break, a NUL) is written as
+// "=?B?<Base64 of its UTF-8>?=" and decoded on reading. A section or key name
+// the file could not give back (empty, blank at an end, a line break, "=" or a
+// leading ";" or "[" in a key, "]" in a section) is refused with EErro.
 class TArquivoIni {
 public:
     explicit TArquivoIni(const QString& caminho);

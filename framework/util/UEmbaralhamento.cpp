@@ -36,7 +36,15 @@ QString embaralhar(const QString& senha, quint16 chave)
 
 QString desembaralhar(const QString& armazenado, quint16 chave)
 {
-    return Codificacao::deWindows1252(Strings::enDecrypt(armazenado.toLatin1(), chave));
+    // One byte per character: as embaralhar writes it (Latin-1), or as a file
+    // that holds the bytes in Windows-1252 reads back (0x80 to 0x9F become
+    // characters such as the euro sign, all beyond U+00FF)
+    QByteArray bytes;
+    bytes.reserve(armazenado.size());
+    for (const QChar c : armazenado) {
+        bytes += c.unicode() <= 0xFF ? char(c.unicode()) : Codificacao::paraWindows1252(QString(c)).at(0);
+    }
+    return Codificacao::deWindows1252(Strings::enDecrypt(bytes, chave));
 }
 
 }  // namespace Embaralhamento

@@ -23,7 +23,8 @@ quint16 chave();
 // A password (Windows-1252) to its stored form: the scrambled bytes mapped one to
 // one to characters (Latin-1), so that every byte value reads back intact.
 QString embaralhar(const QString& senha, quint16 chave);
-// The stored form back to the password.
+// The stored form back to the password; also the stored form as a file written
+// in Windows-1252 gives it back.
 QString desembaralhar(const QString& armazenado, quint16 chave);
 
 }  // namespace Embaralhamento

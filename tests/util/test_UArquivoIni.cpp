@@ -1,11 +1,16 @@
 #include <sys/stat.h>
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "UArquivoIni.h"
+#include "UCodificacao.h"
+#include "UEmbaralhamento.h"
+#include "UExcecoes.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 
@@ -23,11 +28,12 @@ TEST(ArquivoIni, SemanticaWindows)
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("a.ini"));
     escrever(caminho,
-             "; comentario\r\n[Config]\r\nChave = um \r\nchave=dois\r\nAspas=\"  x \"\r\nNum=12a\r\n"
+             "; comentario\r\n[Config]\r\nChave = um \t\r\nchave=dois\r\nAspas=\"  x \"\r\nNum=12a\r\n"
              "[config]\r\nOutra=3\r\n[Vazia]\r\nAcento=a\xE7\xE3o\r\n");
     const TArquivoIni ini(caminho);
     EXPECT_EQ(ini.lerTexto(QStringLiteral("CONFIG"), QStringLiteral("chave")), QStringLiteral("um"));
-    EXPECT_EQ(ini.lerTexto(QStringLiteral("config"), QStringLiteral("aspas")), QStringLiteral("  x "));
+    // quotes are part of the value
+    EXPECT_EQ(ini.lerTexto(QStringLiteral("config"), QStringLiteral("aspas")), QStringLiteral("\"  x \""));
     EXPECT_EQ(ini.lerTexto(QStringLiteral("config"), QStringLiteral("outra")), QStringLiteral("3"));
     EXPECT_EQ(ini.lerInteiro(QStringLiteral("config"), QStringLiteral("num"), 7), 7);
     EXPECT_FALSE(ini.lerBooleano(QStringLiteral("config"), QStringLiteral("num")));
@@ -84,4 +90,126 @@ TEST(ArquivoIni, RegravarMantemOModoDoArquivo)
         EXPECT_EQ(st.st_mode & 0777, c.esperado);
         EXPECT_EQ(TArquivoIni(caminho).lerTexto(QStringLiteral("config"), QStringLiteral("a")), QStringLiteral("1"));
     }
+}
+
+TEST(ArquivoIni, SoBrancosETabulacoesSaoAparados)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("d.ini"));
+    // a no-break space and U+0085 around a value, in UTF-8
+    escrever(caminho, "[S]\r\n \tNbsp\t = \xC2\xA0v\xC2\x85 \t\r\nCodificadoFalso==?B?n\xC3\xA3o?=\r\n");
+    const TArquivoIni ini(caminho);
+    EXPECT_EQ(ini.lerTexto(QStringLiteral("s"), QStringLiteral("nbsp")), QString::fromUtf8("\u00A0v\u0085"));
+    // a value that only looks like the encoded form is read as written
+    EXPECT_EQ(ini.lerTexto(QStringLiteral("s"), QStringLiteral("codificadofalso")), QString::fromUtf8("=?B?não?="));
+}
+
+TEST(ArquivoIni, ValoresVoltamComoForamEscritos)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("e.ini"));
+    const QString valores[] = {
+        QStringLiteral("simples"),
+        QStringLiteral("  blanco antes"),
+        QStringLiteral("tab depois\t"),
+        QStringLiteral(" "),
+        QString(),
+        QStringLiteral("linha 1\r\nlinha 2"),
+        QStringLiteral("so LF\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("\"entre aspas\""),
+        QStringLiteral("'simples'"),
+        QStringLiteral("=?B?YWJj?="),
+        QStringLiteral("; nao e comentario"),
+        QStringLiteral("[nao e secao]"),
+        QStringLiteral("a=b=c"),
+        QString::fromUtf8("\u00A0acentuação\u0085"),
+        QString(QChar(0)) + QStringLiteral("nul"),
+    };
+    {
+        TArquivoIni ini(caminho);
+        for (int i = 0; i < int(std::size(valores)); ++i) {
+            ini.escreverTexto(QStringLiteral("Valores"), QStringLiteral("v%1").arg(i), valores[i]);
+        }
+        ini.escreverTexto(QStringLiteral("Depois"), QStringLiteral("marca"), QStringLiteral("fim"));
+        ini.salvar();
+    }
+    const TArquivoIni lido(caminho);
+    for (int i = 0; i < int(std::size(valores)); ++i) {
+        EXPECT_EQ(lido.lerTexto(QStringLiteral("Valores"), QStringLiteral("v%1").arg(i)), valores[i]) << i;
+    }
+    // no value broke the file's lines: every key and the section after them are there
+    EXPECT_EQ(lido.listarChaves(QStringLiteral("Valores")).size(), qsizetype(std::size(valores)));
+    EXPECT_EQ(lido.lerTexto(QStringLiteral("Depois"), QStringLiteral("marca")), QStringLiteral("fim"));
+    // plain values stay plain in the file
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray conteudo = f.readAll();
+    EXPECT_TRUE(conteudo.contains("\r\nv0=simples\r\n"));
+    EXPECT_TRUE(conteudo.contains("\r\nv13=a=b=c\r\n"));
+    EXPECT_FALSE(conteudo.contains("linha 1"));
+}
+
+TEST(ArquivoIni, NomesQueOArquivoNaoDevolveSaoRecusados)
+{
+    QTemporaryDir pasta;
+    TArquivoIni ini(pasta.filePath(QStringLiteral("f.ini")));
+    const QStringList chaves = {QString(), QStringLiteral(" chave"), QStringLiteral("a=b"), QStringLiteral(";x"),
+                                QStringLiteral("[x"), QStringLiteral("a\nb")};
+    for (const QString& chave : chaves) {
+        EXPECT_THROW(ini.escreverTexto(QStringLiteral("S"), chave, QStringLiteral("v")), EErro) << qPrintable(chave);
+    }
+    for (const QString& secao : {QStringLiteral("a]b"), QStringLiteral("a\r"), QString()}) {
+        EXPECT_THROW(ini.escreverTexto(secao, QStringLiteral("k"), QStringLiteral("v")), EErro);
+    }
+    EXPECT_FALSE(ini.temSecao(QStringLiteral("S")));
+}
+
+TEST(ArquivoIni, SenhaEmbaralhadaComQualquerCaractereNasPontas)
+{
+    // every printable character of Windows-1252 as the first and the last one of
+    // a password, scrambled with the default key, through a file and back
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("BancoDados.ini"));
+    QList<QByteArray> senhas;
+    for (int b = 32; b <= 255; ++b) {
+        if (b == 127) {
+            continue;
+        }
+        const QByteArray c(1, char(b));
+        senhas << c + "Senh@" + c;
+    }
+    {
+        TArquivoIni ini(caminho);
+        for (int i = 0; i < senhas.size(); ++i) {
+            const QString senha = Codificacao::deWindows1252(senhas[i]);
+            ini.escreverTexto(QStringLiteral("BancoDados"), QStringLiteral("Senha%1").arg(i),
+                              Embaralhamento::embaralhar(senha, Embaralhamento::CHAVE_PADRAO));
+        }
+        ini.salvar(true);
+    }
+    const TArquivoIni lido(caminho);
+    for (int i = 0; i < senhas.size(); ++i) {
+        const QString senha = Codificacao::deWindows1252(senhas[i]);
+        const QString armazenado = lido.lerTexto(QStringLiteral("BancoDados"), QStringLiteral("Senha%1").arg(i));
+        EXPECT_EQ(armazenado, Embaralhamento::embaralhar(senha, Embaralhamento::CHAVE_PADRAO)) << int(uchar(senhas[i][0]));
+        EXPECT_EQ(Embaralhamento::desembaralhar(armazenado, Embaralhamento::CHAVE_PADRAO), senha)
+            << int(uchar(senhas[i][0]));
+    }
+}
+
+TEST(ArquivoIni, SenhaEmbaralhadaDeArquivoWindows1252)
+{
+    // a file that holds the scrambled bytes themselves in Windows-1252 (not UTF-8):
+    // bytes 0x80 to 0x9F read back as their Windows-1252 characters
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("antigo.ini"));
+    const QString senha = QString::fromUtf8("ação€t");
+    const QByteArray bruto = Strings::enDecrypt(Codificacao::paraWindows1252(senha), Embaralhamento::CHAVE_PADRAO);
+    ASSERT_TRUE(bruto.contains(char(0x9C)));  // "t" scrambles to the byte of "œ" (U+0153)
+    escrever(caminho, "[BancoDados]\r\nSenha=" + bruto + "\r\n");
+    const TArquivoIni ini(caminho);
+    EXPECT_EQ(Embaralhamento::desembaralhar(ini.lerTexto(QStringLiteral("BancoDados"), QStringLiteral("Senha")),
+                                            Embaralhamento::CHAVE_PADRAO),
+              senha);
 }
