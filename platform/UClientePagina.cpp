@@ -7,6 +7,19 @@
 
 namespace ClientePagina {
 
+namespace {
+
+// The service's pages come one at a time from the same few peers: one kept
+// handle reuses their connections and the loaded authorities. Never destroyed,
+// so no request can outlive it at the program's end.
+THttpSessao& sessao()
+{
+    static auto* s = new THttpSessao();
+    return *s;
+}
+
+}  // namespace
+
 TResultadoPagina obter(const QString& url, int limiteMs, const std::atomic_bool* cancelar)
 {
     THttpRequisicao requisicao;
@@ -16,7 +29,7 @@ TResultadoPagina obter(const QString& url, int limiteMs, const std::atomic_bool*
     requisicao.arquivoCA = THttp::arquivoCAInstalacao();
     requisicao.cancelar = cancelar;
 
-    const THttpResposta resposta = THttp::executar(requisicao);
+    const THttpResposta resposta = sessao().executar(requisicao);
 
     TResultadoPagina resultado;
     resultado.status = resposta.status;

@@ -20,7 +20,8 @@ struct TResultadoPagina {
 namespace ClientePagina {
 
 // GETs `url` within `limiteMs` (connection included). `cancelar`, when given, ends
-// the transfer from another thread.
+// the transfer from another thread. Requests share one kept connection per peer
+// and run one at a time.
 TResultadoPagina obter(const QString& url, int limiteMs, const std::atomic_bool* cancelar = nullptr);
 
 // The page's text as the browser would show it: the body's inner HTML when the

@@ -101,12 +101,16 @@ TConexaoS3 TConexaoS3::daInstalacao()
     return c;
 }
 
-TClienteS3::TClienteS3(TConexaoS3 conexao) : fConexao(std::move(conexao)) {}
+TClienteS3::TClienteS3(TConexaoS3 conexao)
+    : fConexao(std::move(conexao)), fSessao(std::make_shared<THttpSessao>())
+{
+}
 
 namespace {
 
-THttpRequisicao novaRequisicao(const TConexaoS3& c, int limiteMs, const QString& metodo, const QString& bucket,
-                               const QString& objeto, const QByteArray& corpo)
+THttpRequisicao novaRequisicao(const TConexaoS3& c, int limiteMs, const std::function<bool()>& cancelado,
+                               const QString& metodo, const QString& bucket, const QString& objeto,
+                               const QByteArray& corpo)
 {
     if (!c.isConfigurada()) {
         throw EErro(QStringLiteral("O armazenamento de arquivos não está configurado nesta instalação."));
@@ -123,6 +127,9 @@ THttpRequisicao novaRequisicao(const TConexaoS3& c, int limiteMs, const QString&
     r.url = url;
     r.corpo = corpo;
     r.limiteTotalMs = limiteMs;
+    if (cancelado) {
+        r.progresso = [cancelado](qint64, qint64) { return !cancelado(); };
+    }
     r.arquivoCA = c.arquivoCA;
     r.awsSigV4 = ASSINATURA_V4;
     r.awsCredenciais = c.conta.toUtf8() + ':' + c.chave.toUtf8();
@@ -142,9 +149,18 @@ QByteArray semAspas(QByteArray etag)
 
 }  // namespace
 
+THttpResposta TClienteS3::executar(const THttpRequisicao& requisicao) const
+{
+    THttpResposta r = fSessao->executar(requisicao);
+    if (r.cancelada() && fCancelado && fCancelado()) {
+        abortarSilenciosamente();
+    }
+    return r;
+}
+
 QStringList TClienteS3::listarBuckets() const
 {
-    const THttpResposta r = THttp::executar(novaRequisicao(fConexao, fLimiteMs, QStringLiteral("GET"), {}, {}, {}));
+    const THttpResposta r = executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), {}, {}, {}));
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha ao listar os buckets do armazenamento: ") + motivo(r));
     }
@@ -173,10 +189,10 @@ void TClienteS3::criarBucket(const QString& nome, const QString& regiao) const
                                   "<LocationConstraint>")
                 + regiao.toUtf8() + QByteArrayLiteral("</LocationConstraint></CreateBucketConfiguration>");
     }
-    THttpRequisicao req = novaRequisicao(fConexao, fLimiteMs, QStringLiteral("PUT"), nome, {}, corpo);
+    THttpRequisicao req = novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("PUT"), nome, {}, corpo);
     req.cabecalhos.append({QByteArrayLiteral("x-amz-acl"), QByteArrayLiteral("private")});
     req.cabecalhos.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml")});
-    const THttpResposta r = THttp::executar(req);
+    const THttpResposta r = executar(req);
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha ao criar o bucket \"%1\" no armazenamento: ").arg(nome) + motivo(r));
     }
@@ -185,7 +201,7 @@ void TClienteS3::criarBucket(const QString& nome, const QString& regiao) const
 void TClienteS3::enviarObjeto(const QString& bucket, const QString& nome, const QByteArray& conteudo,
                               const TMetadadosS3& metadados) const
 {
-    THttpRequisicao req = novaRequisicao(fConexao, fLimiteMs, QStringLiteral("PUT"), bucket, nome, conteudo);
+    THttpRequisicao req = novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("PUT"), bucket, nome, conteudo);
     req.cabecalhos.append({QByteArrayLiteral("x-amz-acl"), QByteArrayLiteral("private")});
     // without it libcurl would label the zip as a form
     req.cabecalhos.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/zip")});
@@ -194,7 +210,7 @@ void TClienteS3::enviarObjeto(const QString& bucket, const QString& nome, const 
     for (const auto& [chave, valor] : metadados) {
         req.cabecalhos.append({QByteArrayLiteral("x-amz-meta-") + chave.toUtf8(), valor.toUtf8()});
     }
-    const THttpResposta r = THttp::executar(req);
+    const THttpResposta r = executar(req);
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha no envio do arquivo \"%1\" ao armazenamento (bucket \"%2\"): ")
                         .arg(nome, bucket)
@@ -205,9 +221,13 @@ void TClienteS3::enviarObjeto(const QString& bucket, const QString& nome, const 
 std::optional<TInfoObjetoS3> TClienteS3::getInfoObjeto(const QString& bucket, const QString& nome) const
 {
     const THttpResposta r =
-        THttp::executar(novaRequisicao(fConexao, fLimiteMs, QStringLiteral("HEAD"), bucket, nome, {}));
+        executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("HEAD"), bucket, nome, {}));
     if (r.transporteOk() && r.status == 404) {
         return std::nullopt;
+    }
+    if (r.transporteOk() && r.status == 403) {
+        throw ELeituraRecusadaS3(QStringLiteral("O armazenamento recusou a consulta do arquivo \"%1\": ").arg(nome)
+                                 + motivo(r));
     }
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha ao consultar o arquivo \"%1\" no armazenamento: ").arg(nome) + motivo(r));
@@ -220,9 +240,13 @@ std::optional<TInfoObjetoS3> TClienteS3::getInfoObjeto(const QString& bucket, co
 
 std::optional<QByteArray> TClienteS3::lerObjeto(const QString& bucket, const QString& nome) const
 {
-    THttpResposta r = THttp::executar(novaRequisicao(fConexao, fLimiteMs, QStringLiteral("GET"), bucket, nome, {}));
+    THttpResposta r = executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), bucket, nome, {}));
     if (r.transporteOk() && r.status == 404) {
         return std::nullopt;
+    }
+    if (r.transporteOk() && r.status == 403) {
+        throw ELeituraRecusadaS3(QStringLiteral("O armazenamento recusou a leitura do arquivo \"%1\": ").arg(nome)
+                                 + motivo(r));
     }
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha ao ler o arquivo \"%1\" do armazenamento: ").arg(nome) + motivo(r));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -8,11 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "UExcecoes.h"
+
 // The object storage of the office's cloud, spoken over the S3 protocol on the
 // project's HTTP client: requests signed with AWS Signature V4 for the region
 // us-east-1, path-style addresses ("endpoint/bucket/object"), the payload's
 // SHA-256 sent in `x-amz-content-sha256`. The key pair is never logged, shown
-// nor put in a message.
+// nor put in a message. A client keeps its connection to the storage between
+// requests (and copies of it share that connection), one request at a time.
 
 // The connection description: where the storage is and with which key pair.
 struct TConexaoS3 {
@@ -28,6 +33,14 @@ struct TConexaoS3 {
     bool isConfigurada() const { return !endpoint.isEmpty() && !conta.isEmpty() && !chave.isEmpty(); }
 };
 
+// A read of an object that the storage refused (403): a key pair with rights to
+// list and create buckets and to put objects, but not to read them. Whether the
+// object exists is then unknown.
+class ELeituraRecusadaS3 : public EErro {
+public:
+    using EErro::EErro;
+};
+
 // What a HEAD of an object tells.
 struct TInfoObjetoS3 {
     qint64 tamanho = 0;
@@ -35,6 +48,10 @@ struct TInfoObjetoS3 {
 };
 
 using TMetadadosS3 = QList<std::pair<QString, QString>>;
+
+class THttpSessao;
+struct THttpRequisicao;
+struct THttpResposta;
 
 class TClienteS3 {
 public:
@@ -44,6 +61,10 @@ public:
     // Time limit of one request in ms (0, the default: only the connection and
     // low-speed limits, so a large zip on a slow line is not cut).
     void setLimiteRequisicaoMs(int limite) { fLimiteMs = limite; }
+    // Asked while every request runs (from the requesting thread, several times a
+    // second); when it answers true the request is dropped at once and the call
+    // raises EAbort. What lets a closing program stop an upload in progress.
+    void setCancelamento(std::function<bool()> cancelado) { fCancelado = std::move(cancelado); }
 
     // The account's buckets. Raises EErro when the storage does not answer a list.
     QStringList listarBuckets() const;
@@ -58,10 +79,12 @@ public:
                       const TMetadadosS3& metadados = {}) const;
 
     // HEAD: the object's size and ETag, or none when the object (or its bucket)
-    // does not exist. Raises EErro for any other failure.
+    // does not exist. Raises ELeituraRecusadaS3 when the key pair may not read
+    // objects (403), EErro for any other failure.
     std::optional<TInfoObjetoS3> getInfoObjeto(const QString& bucket, const QString& nome) const;
 
-    // GET: the object's content, or none when it does not exist. Raises EErro otherwise.
+    // GET: the object's content, or none when it does not exist. Raises
+    // ELeituraRecusadaS3 when reading is refused (403), EErro otherwise.
     std::optional<QByteArray> lerObjeto(const QString& bucket, const QString& nome) const;
 
     // Whether the stored object holds exactly `conteudo`: by the ETag when it is a
@@ -69,6 +92,10 @@ public:
     bool isMesmoConteudo(const QString& bucket, const QString& nome, const QByteArray& conteudo) const;
 
 private:
+    THttpResposta executar(const THttpRequisicao& requisicao) const;
+
     TConexaoS3 fConexao;
     int fLimiteMs = 0;
+    std::function<bool()> fCancelado;
+    std::shared_ptr<THttpSessao> fSessao;
 };

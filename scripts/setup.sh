@@ -14,7 +14,7 @@ PACOTES=(
   nlohmann-json3-dev libjwt-dev
   libp11-dev softhsm2 opensc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-aiosmtpd
+  python3 python3-aiosmtpd python3-botocore
   tzdata
   xvfb xauth x11-apps
   clang libclang-rt-14-dev

@@ -104,20 +104,14 @@ bool THttpResposta::cancelada() const
     return codigoCurl == CURLE_ABORTED_BY_CALLBACK;
 }
 
-namespace THttp {
+namespace {
 
-THttpResposta executar(const THttpRequisicao& r)
+// Sets every option of `r` on `curl` (fresh or just reset) and runs it.
+THttpResposta executarCom(CURL* curl, const THttpRequisicao& r)
 {
-    iniciarCurl();
     THttpResposta resposta;
     Contexto ctx{&r, &resposta, false};
 
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        resposta.codigoCurl = CURLE_FAILED_INIT;
-        resposta.erro = QStringLiteral("Falha ao iniciar a conexão.");
-        return resposta;
-    }
     char mensagemErro[CURL_ERROR_SIZE] = {0};
     curl_slist* cabecalhos = nullptr;
     for (const auto& [nome, valor] : r.cabecalhos) {
@@ -145,6 +139,11 @@ THttpResposta executar(const THttpRequisicao& r)
     if (!ca.isEmpty() && r.somenteArquivoCA) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (curl_version_info(CURLVERSION_NOW)->cainfo != nullptr) {
+        // The system's authorities from their bundle file alone (Debian's folder holds the
+        // same ones): libcurl keeps a store read from a file for the handle's next
+        // connections, and never one that also reads a folder.
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     if (!cert.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_SSLCERT, cert.constData());
@@ -164,7 +163,8 @@ THttpResposta executar(const THttpRequisicao& r)
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, r.velocidadeMinima);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, r.tempoVelocidadeMinimaS);
     }
-    if (!r.awsSigV4.isEmpty()) {
+    const bool assinada = !r.awsSigV4.isEmpty();
+    if (assinada) {
         curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, r.awsSigV4.constData());
         curl_easy_setopt(curl, CURLOPT_USERPWD, r.awsCredenciais.constData());
     }
@@ -178,7 +178,13 @@ THttpResposta executar(const THttpRequisicao& r)
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.corpo.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.corpo.size()));
-        cabecalhos = curl_slist_append(cabecalhos, "Expect:");
+        // A body given whole goes without "Expect: 100-continue" up to 1 MB. Past that the
+        // header is sent, unsigned, which signature checks accept; removing it with
+        // "Expect:" would have libcurl before 8.3 sign an "expect" header it then leaves
+        // out of the request, and every signature-checking storage refuses that.
+        if (!assinada) {
+            cabecalhos = curl_slist_append(cabecalhos, "Expect:");
+        }
     } else if (metodo != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo.constData());
     }
@@ -200,7 +206,85 @@ THttpResposta executar(const THttpRequisicao& r)
             resposta.erro = QStringLiteral("Falha ao gravar os dados recebidos.");
         }
     }
+    // nothing of this call may be reached through the handle after it returns
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(cabecalhos);
+    return resposta;
+}
+
+THttpResposta falhaInicio()
+{
+    THttpResposta resposta;
+    resposta.codigoCurl = CURLE_FAILED_INIT;
+    resposta.erro = QStringLiteral("Falha ao iniciar a conexão.");
+    return resposta;
+}
+
+}  // namespace
+
+// What the kept handle was last used with: a request that differs in any of it
+// gets a fresh handle.
+struct THttpSessao::TEstado {
+    CURL* curl = nullptr;
+    QString arquivoCA;
+    bool somenteArquivoCA = false;
+    QString arquivoCertificadoCliente;
+    QString arquivoChaveCliente;
+
+    ~TEstado()
+    {
+        if (curl != nullptr) {
+            curl_easy_cleanup(curl);
+        }
+    }
+    bool serve(const THttpRequisicao& r) const
+    {
+        return curl != nullptr && !r.configurarContextoSsl && r.arquivoCA == arquivoCA
+               && r.somenteArquivoCA == somenteArquivoCA && r.arquivoCertificadoCliente == arquivoCertificadoCliente
+               && r.arquivoChaveCliente == arquivoChaveCliente;
+    }
+};
+
+THttpSessao::THttpSessao() = default;
+THttpSessao::~THttpSessao() = default;
+
+THttpResposta THttpSessao::executar(const THttpRequisicao& r)
+{
+    iniciarCurl();
+    std::lock_guard trava(fTrava);
+    if (r.configurarContextoSsl) {
+        // a certificate set by a hook is not told apart by libcurl's connection reuse
+        fEstado.reset();
+        return THttp::executar(r);
+    }
+    if (fEstado && fEstado->serve(r)) {
+        curl_easy_reset(fEstado->curl);
+    } else {
+        fEstado = std::make_unique<TEstado>();
+        fEstado->curl = curl_easy_init();
+        if (fEstado->curl == nullptr) {
+            fEstado.reset();
+            return falhaInicio();
+        }
+        fEstado->arquivoCA = r.arquivoCA;
+        fEstado->somenteArquivoCA = r.somenteArquivoCA;
+        fEstado->arquivoCertificadoCliente = r.arquivoCertificadoCliente;
+        fEstado->arquivoChaveCliente = r.arquivoChaveCliente;
+    }
+    return executarCom(fEstado->curl, r);
+}
+
+namespace THttp {
+
+THttpResposta executar(const THttpRequisicao& r)
+{
+    iniciarCurl();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        return falhaInicio();
+    }
+    THttpResposta resposta = executarCom(curl, r);
     curl_easy_cleanup(curl);
     return resposta;
 }

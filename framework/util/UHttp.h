@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include <QByteArray>
@@ -68,8 +70,31 @@ struct THttpResposta {
     bool cancelada() const;
 };
 
+// A connection to one peer kept between requests: the same libcurl handle, so
+// its open connections, TLS sessions and loaded authorities serve the next
+// request to that peer instead of a new connection and a new reading of the
+// system's CA store each time. One request at a time (a second caller waits).
+// A request with other trust settings than the previous one, or with a client
+// certificate, starts over on a fresh handle, so what one peer's settings added
+// to the trusted authorities never serves another.
+class THttpSessao {
+public:
+    THttpSessao();
+    ~THttpSessao();
+    THttpSessao(const THttpSessao&) = delete;
+    THttpSessao& operator=(const THttpSessao&) = delete;
+
+    THttpResposta executar(const THttpRequisicao& requisicao);
+
+private:
+    struct TEstado;
+    std::mutex fTrava;
+    std::unique_ptr<TEstado> fEstado;
+};
+
 namespace THttp {
 
+// One request on a handle of its own (nothing kept afterwards).
 THttpResposta executar(const THttpRequisicao& requisicao);
 
 // The authorities configured for the installation (setting "ArquivoCA"), or empty.

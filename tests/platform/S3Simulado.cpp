@@ -58,12 +58,16 @@ bool TS3Simulado::iniciar(QString* erro)
     QFile::remove(arquivoParada());
     fProcesso = std::make_unique<QProcess>();
     fProcesso->setProcessChannelMode(QProcess::SeparateChannels);
-    fProcesso->start(programaNode(), {scriptServidor(), QStringLiteral("--pasta"), getPastaDados(),
-                                      QStringLiteral("--log"), fPasta->filePath(QStringLiteral("requisicoes.jsonl")),
-                                      QStringLiteral("--conta"), QString::fromLatin1(CONTA),
-                                      QStringLiteral("--chave"), QString::fromLatin1(CHAVE),
-                                      QStringLiteral("--porta"), QString::number(fPorta),
-                                      QStringLiteral("--parar-em"), arquivoParada()});
+    QStringList argumentos{scriptServidor(), QStringLiteral("--pasta"), getPastaDados(),
+                           QStringLiteral("--log"), fPasta->filePath(QStringLiteral("requisicoes.jsonl")),
+                           QStringLiteral("--conta"), QString::fromLatin1(CONTA),
+                           QStringLiteral("--chave"), QString::fromLatin1(CHAVE),
+                           QStringLiteral("--porta"), QString::number(fPorta),
+                           QStringLiteral("--parar-em"), arquivoParada()};
+    if (fSomenteEscrita) {
+        argumentos.append(QStringLiteral("--somente-escrita"));
+    }
+    fProcesso->start(programaNode(), argumentos);
     if (!fProcesso->waitForStarted(10000)) {
         return falhar(QStringLiteral("node did not start: ") + fProcesso->errorString());
     }

@@ -38,6 +38,9 @@ public:
     // dropped, and the peer ends. Disarmed by iniciar().
     void pararNaRequisicao(const QString& metodo, const QString& prefixoCaminho);
     bool isAtivo() const;
+    // The key pair may list and create buckets and put objects, but any read of an
+    // object or of a bucket's listing is refused with 403. Takes effect at iniciar().
+    void setSomenteEscrita(bool somenteEscrita) { fSomenteEscrita = somenteEscrita; }
 
     int getPorta() const { return fPorta; }
     QString getPastaDados() const;
@@ -48,8 +51,10 @@ public:
     void gravarInstalacao() const;
 
     // Every request recorded so far, oldest first: metodo, caminho, cabecalhos
-    // (names in lower case), sha256Corpo, tamanhoCorpo, assinatura {valida,
-    // escopo, assinados, motivo}.
+    // (names in lower case), sha256Corpo, tamanhoCorpo, conexao (the client's
+    // port: requests on one connection share it), assinatura {valida, status,
+    // codigo, escopo, assinados, motivo}, and recusada (the error code) when the
+    // peer refused the request itself.
     QList<QJsonObject> getRequisicoes() const;
     // Only those with this method whose path starts with `prefixoCaminho`.
     QList<QJsonObject> getRequisicoes(const QString& metodo, const QString& prefixoCaminho = {}) const;
@@ -60,4 +65,5 @@ private:
     std::unique_ptr<QTemporaryDir> fPasta;
     std::unique_ptr<QProcess> fProcesso;
     int fPorta = 0;
+    bool fSomenteEscrita = false;
 };

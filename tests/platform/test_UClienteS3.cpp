@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+
+#include <curl/curl.h>
+
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "S3Simulado.h"
 #include "UClienteS3.h"
 #include "UExcecoes.h"
+#include "UHttp.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "comum/Ambiente.h"
@@ -56,6 +63,11 @@ void conferirAssinada(const QJsonObject& req)
     EXPECT_TRUE(assinados.contains(QStringLiteral("x-amz-content-sha256")));
     EXPECT_TRUE(assinados.contains(QStringLiteral("x-amz-date")));
     EXPECT_EQ(cabecalho(req, "x-amz-content-sha256"), req.value(QStringLiteral("sha256Corpo")).toString());
+    // exactly what went on the wire was signed
+    const QJsonObject recebidos = req.value(QStringLiteral("cabecalhos")).toObject();
+    for (const QJsonValue& nome : assinados) {
+        EXPECT_TRUE(recebidos.contains(nome.toString())) << nome.toString().toStdString() << " signed, not sent";
+    }
 }
 
 TEST_F(ClienteS3Test, BucketEObjetoPrivadosAssinadosComMetadados)
@@ -135,18 +147,130 @@ TEST_F(ClienteS3Test, FalhasViramMensagemSemASenha)
         EXPECT_FALSE(e.mensagem().contains(QString::fromLatin1(TS3Simulado::CHAVE)));
     }
 
-    // s3rver lets a wrong secret pass: the proxy's own check must catch it
+    // s3rver lets a wrong secret pass: the front's own check refuses it, as AWS does
     TConexaoS3 segredoErrado = s3->getConexao();
     segredoErrado.chave = QStringLiteral("outro-segredo");
-    const qsizetype antes = s3->getRequisicoes().size();
-    TClienteS3(segredoErrado).listarBuckets();
-    const QList<QJsonObject> depois = s3->getRequisicoes();
-    ASSERT_EQ(depois.size(), antes + 1);
-    EXPECT_FALSE(depois.last().value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
+    try {
+        TClienteS3(segredoErrado).listarBuckets();
+        FAIL() << "a wrong secret must be refused";
+    } catch (const EErro& e) {
+        EXPECT_TRUE(e.mensagem().contains(QLatin1String("HTTP 403 SignatureDoesNotMatch"))) << e.mensagem().toStdString();
+        EXPECT_FALSE(e.mensagem().contains(segredoErrado.chave));
+    }
+    EXPECT_FALSE(s3->getRequisicoes().last().value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
 
     TConexaoS3 semChave = s3->getConexao();
     semChave.chave.clear();
     EXPECT_THROW(TClienteS3(semChave).listarBuckets(), EErro);
+}
+
+// Past 1 MB libcurl announces the body with "Expect: 100-continue": the header goes
+// unsigned and the storage accepts it; the body arrives whole and as hashed.
+TEST_F(ClienteS3Test, ArquivoGrandeVaiComExpectNaoAssinado)
+{
+    TClienteS3 cliente(s3->getConexao());
+    const QString bucket = QStringLiteral("55666777000188");
+    cliente.criarBucket(bucket);
+    QByteArray conteudo(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < conteudo.size(); ++i) {
+        conteudo[i] = static_cast<char>((i * 7919) % 251);
+    }
+    cliente.enviarObjeto(bucket, QStringLiteral("grande.zip"), conteudo);
+    const QJsonObject envio = s3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket + "/grande").last();
+    conferirAssinada(envio);
+    EXPECT_EQ(cabecalho(envio, "expect"), QStringLiteral("100-continue"));
+    EXPECT_EQ(envio.value(QStringLiteral("tamanhoCorpo")).toInt(), conteudo.size());
+    EXPECT_EQ(cliente.lerObjeto(bucket, QStringLiteral("grande.zip")), conteudo);
+}
+
+// libcurl before 8.3 signs a header that the request removes ("Expect:") and then
+// sends none: AWS and MinIO refuse such a request, and so does the peer. This is
+// why the client never removes a header of a signed request.
+TEST_F(ClienteS3Test, CabecalhoAssinadoQueNaoVaiNoFioERecusado)
+{
+    const TConexaoS3 c = s3->getConexao();
+    THttpRequisicao r;
+    r.url = QStringLiteral("http://%1/").arg(c.endpoint);
+    r.awsSigV4 = QByteArrayLiteral("aws:amz:us-east-1:s3");
+    r.awsCredenciais = c.conta.toUtf8() + ':' + c.chave.toUtf8();
+    r.cabecalhos.append({QByteArrayLiteral("x-amz-content-sha256"),
+                         QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()});
+    r.cabecalhos.append({QByteArrayLiteral("Expect"), QByteArray()});
+    const THttpResposta resposta = THttp::executar(r);
+    const QJsonObject registro = s3->getRequisicoes().last();
+    const bool assinouORemovido = registro.value(QStringLiteral("assinatura"))
+                                      .toObject()
+                                      .value(QStringLiteral("assinados"))
+                                      .toArray()
+                                      .contains(QStringLiteral("expect"));
+    if (curl_version_info(CURLVERSION_NOW)->version_num < 0x080300) {
+        ASSERT_TRUE(assinouORemovido) << "this libcurl no longer signs a removed header";
+    }
+    if (assinouORemovido) {
+        EXPECT_EQ(resposta.status, 403);
+        EXPECT_TRUE(resposta.corpo.contains("'expect' is named as a SignedHeader")) << resposta.corpo.constData();
+        EXPECT_EQ(registro.value(QStringLiteral("recusada")).toString(), QStringLiteral("AccessDenied"));
+    } else {
+        EXPECT_EQ(resposta.status, 200);
+    }
+}
+
+// One client keeps one connection for all its requests.
+TEST_F(ClienteS3Test, RequisicoesDeUmClienteUsamUmaConexao)
+{
+    const qsizetype antes = s3->getRequisicoes().size();
+    TClienteS3 cliente(s3->getConexao());
+    const QString bucket = QStringLiteral("66777888000199");
+    cliente.criarBucket(bucket);
+    for (int i = 0; i < 5; ++i) {
+        cliente.enviarObjeto(bucket, QStringLiteral("n%1.zip").arg(i), QByteArray(100 + i, 'z'));
+    }
+    cliente.listarBuckets();
+    const QList<QJsonObject> todas = s3->getRequisicoes();
+    std::set<int> conexoes;
+    for (qsizetype i = antes; i < todas.size(); ++i) {
+        conexoes.insert(todas[i].value(QStringLiteral("conexao")).toInt());
+    }
+    EXPECT_EQ(todas.size() - antes, 7);
+    EXPECT_EQ(conexoes.size(), 1u);
+}
+
+// A closing program stops an upload in progress: the request ends at once with
+// EAbort and nothing is stored.
+TEST_F(ClienteS3Test, CancelamentoInterrompeOEnvio)
+{
+    TClienteS3 cliente(s3->getConexao());
+    const QString bucket = QStringLiteral("77888999000100");
+    cliente.criarBucket(bucket);
+    std::atomic_int consultas{0};
+    cliente.setCancelamento([&consultas]() { return ++consultas > 2; });
+    EXPECT_THROW(cliente.enviarObjeto(bucket, QStringLiteral("cancelado.zip"), QByteArray(4 * 1024 * 1024, 'c')), EAbort);
+    EXPECT_GT(consultas.load(), 2);
+    cliente.setCancelamento({});
+    EXPECT_FALSE(cliente.getInfoObjeto(bucket, QStringLiteral("cancelado.zip")).has_value());
+    // a client not cancelled goes on working
+    cliente.enviarObjeto(bucket, QStringLiteral("seguinte.zip"), QByteArrayLiteral("z"));
+    EXPECT_TRUE(cliente.getInfoObjeto(bucket, QStringLiteral("seguinte.zip")).has_value());
+}
+
+// A key pair that may put but not read: a refused read is told apart from an
+// absent object, and writing still works.
+TEST(ClienteS3SomenteEscrita, LeituraRecusadaNaoPassaPorAusente)
+{
+    EXIGIR_PEER(TS3Simulado::isInstalado(), "s3rver");
+    TS3Simulado s3;
+    s3.setSomenteEscrita(true);
+    ASSERT_TRUE(s3.iniciar());
+    TClienteS3 cliente(s3.getConexao());
+    const QString bucket = QStringLiteral("12345678000195");
+    cliente.criarBucket(bucket);
+    EXPECT_TRUE(cliente.listarBuckets().contains(bucket));
+    cliente.enviarObjeto(bucket, QStringLiteral("a.zip"), QByteArrayLiteral("zip"));
+    EXPECT_THROW(cliente.getInfoObjeto(bucket, QStringLiteral("a.zip")), ELeituraRecusadaS3);
+    EXPECT_THROW(cliente.getInfoObjeto(bucket, QStringLiteral("ausente.zip")), ELeituraRecusadaS3);
+    EXPECT_THROW(cliente.lerObjeto(bucket, QStringLiteral("a.zip")), ELeituraRecusadaS3);
+    EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket + "/a.zip").size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(s3.getPastaDados() + QStringLiteral("/") + bucket));
 }
 
 TEST(ClienteS3Instalacao, LeEnderecoProtocoloEChaveDasConfiguracoes)

@@ -1,15 +1,21 @@
 'use strict';
 // Object storage of the tests: s3rver on a free loopback port, behind a small
-// recording proxy that keeps, for each request, its method, path, headers, the
-// SHA-256 of its body and whether its AWS Signature V4 matches the key pair.
-// s3rver itself checks no V4 signature and no ACL, so the tests read this log.
+// recording front that keeps, for each request, its method, path, headers, the
+// SHA-256 of its body and the result of its AWS Signature V4 check. s3rver checks
+// no V4 signature and no ACL: the front checks each signature the way AWS and
+// MinIO do (assinatura.js) and answers a refused request itself, with their
+// status and error code, so a request they would refuse never reaches s3rver.
 //
-// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N] [--parar-em FILE]
-// (--porta: the proxy's port, to come back on the same address after a stop;
+// node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N]
+//                  [--parar-em FILE] [--somente-escrita]
+// (--porta: the front's port, to come back on the same address after a stop;
 // --parar-em: a file that, while it exists, holds "METHOD /path-prefix": the first
 // request that matches is recorded, its connection dropped and the server ends,
-// as storage that goes down in the middle of a request)
-// Prints one JSON line {"porta": proxy, "portaS3": s3rver} when ready.
+// as storage that goes down in the middle of a request;
+// --somente-escrita: the key pair may list and create buckets and put objects but
+// not read them: a GET or HEAD of an object or of a bucket's listing is refused
+// with 403 AccessDenied, as S3 refuses it to a key pair without read rights)
+// Prints one JSON line {"porta": front, "portaS3": s3rver} when ready.
 // Ends on SIGTERM or when its standard input closes.
 
 const crypto = require('crypto');
@@ -17,6 +23,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
+const { conferir } = require('./assinatura');
 const S3rver = require(path.join(__dirname, '..', 'node_modules', 's3rver'));
 const AWSAccount = require(path.join(__dirname, '..', 'node_modules', 's3rver', 'lib', 'models', 'account'));
 
@@ -31,6 +38,7 @@ const conta = argumento('conta', 'KESTROTESTE');
 const chave = argumento('chave', 'segredo-de-teste');
 const porta = Number(argumento('porta', '0'));
 const arquivoParada = argumento('parar-em');
+const somenteEscrita = process.argv.includes('--somente-escrita');
 if (!pasta || !arquivoLog) {
   process.stderr.write('uso: servidor.js --pasta DIR --log FILE [--conta ID --chave SECRET]\n');
   process.exit(2);
@@ -41,7 +49,6 @@ AWSAccount.DUMMY_ACCOUNT.revokeAccessKey('S3RVER');
 AWSAccount.DUMMY_ACCOUNT.createKeyPair(conta, chave);
 
 const sha256 = (dados) => crypto.createHash('sha256').update(dados).digest('hex');
-const hmac = (k, dados) => crypto.createHmac('sha256', k).update(dados).digest();
 
 // Read at each request, so a test can arm it while the client is running.
 function deveParar(req) {
@@ -56,35 +63,20 @@ function deveParar(req) {
   return i > 0 && req.method === regra.slice(0, i) && req.url.startsWith(regra.slice(i + 1));
 }
 
-// The signature the client should have sent, computed from what arrived.
-function conferirAssinatura(req, corpo) {
-  const autorizacao = req.headers['authorization'] || '';
-  const m = /^AWS4-HMAC-SHA256 Credential=([^/]+)\/(\d{8})\/([^/]+)\/([^/]+)\/aws4_request, ?SignedHeaders=([^,]+), ?Signature=([0-9a-f]{64})$/.exec(autorizacao);
-  if (!m) return { valida: false, motivo: 'autorizacao ausente ou malformada' };
-  const [, idChave, dia, regiao, servico, assinados, assinatura] = m;
-  const data = req.headers['x-amz-date'] || '';
-  const url = new URL(req.url, 'http://local');
-  const consulta = [...url.searchParams.entries()]
-    .map(([k, v]) => [encodeURIComponent(k), encodeURIComponent(v)])
-    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : a[1] < b[1] ? -1 : 1))
-    .map(([k, v]) => k + '=' + v)
-    .join('&');
-  const nomes = assinados.split(';');
-  const cabecalhos = nomes.map((n) => n + ':' + String(req.headers[n] ?? '').trim().replace(/\s+/g, ' ') + '\n').join('');
-  const hashCorpo = req.headers['x-amz-content-sha256'] || sha256(corpo);
-  const canonica = [req.method, url.pathname, consulta, cabecalhos, assinados, hashCorpo].join('\n');
-  const escopo = [dia, regiao, servico, 'aws4_request'].join('/');
-  const texto = ['AWS4-HMAC-SHA256', data, escopo, sha256(canonica)].join('\n');
-  let k = hmac('AWS4' + chave, dia);
-  k = hmac(k, regiao);
-  k = hmac(k, servico);
-  k = hmac(k, 'aws4_request');
-  const esperada = crypto.createHmac('sha256', k).update(texto).digest('hex');
-  return {
-    valida: idChave === conta && esperada === assinatura,
-    idChave, escopo, assinados: nomes,
-    motivo: idChave !== conta ? 'chave desconhecida' : esperada !== assinatura ? 'assinatura difere' : '',
-  };
+// A request for the contents of a bucket or of an object ("/bucket[/key]").
+function isLeitura(req) {
+  const caminho = req.url.split('?')[0];
+  return (req.method === 'GET' || req.method === 'HEAD') && caminho.length > 1;
+}
+
+const escaparXml = (t) => String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+function responderErro(req, res, status, codigo, mensagem) {
+  const corpo = '<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>' + escaparXml(codigo) + '</Code><Message>'
+    + escaparXml(mensagem) + '</Message><RequestId>' + crypto.randomBytes(8).toString('hex').toUpperCase()
+    + '</RequestId></Error>';
+  res.writeHead(status, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(corpo) });
+  res.end(req.method === 'HEAD' ? undefined : corpo);
 }
 
 async function iniciar() {
@@ -104,7 +96,9 @@ async function iniciar() {
         cabecalhos: req.headers,
         sha256Corpo: sha256(corpo),
         tamanhoCorpo: corpo.length,
-        assinatura: conferirAssinatura(req, corpo),
+        conexao: req.socket.remotePort,
+        assinatura: conferir({ metodo: req.method, url: req.url, cabecalhosBrutos: req.rawHeaders, corpo },
+          { conta, chave, regiao: 'us-east-1' }),
       };
       if (deveParar(req)) {
         registro.parado = true;
@@ -115,7 +109,21 @@ async function iniciar() {
         setTimeout(() => process.exit(0), 500).unref();
         return;
       }
+      const { assinatura } = registro;
+      if (!assinatura.valida) {
+        registro.recusada = assinatura.codigo;
+      } else if (somenteEscrita && isLeitura(req)) {
+        registro.recusada = 'AccessDenied';
+      }
       fs.writeSync(log, JSON.stringify(registro) + '\n');
+      if (!assinatura.valida) {
+        responderErro(req, res, assinatura.status, assinatura.codigo, assinatura.motivo);
+        return;
+      }
+      if (registro.recusada) {
+        responderErro(req, res, 403, 'AccessDenied', 'Access Denied');
+        return;
+      }
       const repasse = http.request(
         { host: '127.0.0.1', port: endereco.port, method: req.method, path: req.url, headers: req.headers },
         (r) => {
