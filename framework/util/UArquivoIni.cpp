@@ -184,6 +184,17 @@ QStringList TArquivoIni::listarSecoes() const
     return secoes;
 }
 
+QStringList TArquivoIni::listarSecoesNaOrdem() const
+{
+    QStringList secoes;
+    for (const Linha& l : fLinhas) {
+        if (l.chave.isEmpty() && !l.secao.isEmpty() && l.texto.trimmed().startsWith(QLatin1Char('['))) {
+            secoes.append(l.secao);
+        }
+    }
+    return secoes;
+}
+
 QStringList TArquivoIni::listarChaves(const QString& secao) const
 {
     QStringList chaves;

@@ -24,6 +24,8 @@ public:
     bool temSecao(const QString& secao) const;
     bool temChave(const QString& secao, const QString& chave) const;
     QStringList listarSecoes() const;
+    // Every section header in file order, a name that occurs twice listed twice.
+    QStringList listarSecoesNaOrdem() const;
     QStringList listarChaves(const QString& secao) const;
 
     QString lerTexto(const QString& secao, const QString& chave, const QString& padrao = {}) const;

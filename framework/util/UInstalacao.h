@@ -25,6 +25,8 @@ inline constexpr const char* DFE_ARQUIVO_CA = "DfeArquivoCA";
 inline constexpr const char* DFE_ENDERECO_BASE = "DfeEnderecoBase";
 inline constexpr const char* PKCS11_MODULO = "Pkcs11Modulo";
 inline constexpr const char* CHAVE_EMBARALHAMENTO = "ChaveEmbaralhamento";  // key of the stored-password scramble
+inline constexpr const char* BANCO_SENHA = "BancoSenha";                  // administrator password of the Firebird server
+inline constexpr const char* COMPARTILHAMENTO_REDE = "CompartilhamentoRede";  // mounted folder of the office's network share
 
 QString NOME_ARQUIVO();     // "instalacao.ini"
 QString caminhoArquivo();   // in the program's folder

@@ -41,3 +41,16 @@ inline constexpr unsigned CHARSET_OCTETS = 1;
 inline constexpr unsigned CHARSET_WIN1252 = 53;
 
 }  // namespace FbCliente
+
+// What a TFbConexao holds of the client library.
+struct TFbAnexoNativo {
+    Firebird::IAttachment* anexo = nullptr;
+    Firebird::ITransaction* transacao = nullptr;
+};
+
+// What a TFbConsulta holds of the client library.
+struct TFbInstrucaoNativa {
+    Firebird::IStatement* instrucao = nullptr;
+    Firebird::IResultSet* cursor = nullptr;
+    Firebird::IMessageMetadata* metaSaida = nullptr;
+};

@@ -10,7 +10,7 @@
 using namespace Firebird;
 using FbCliente::chamar;
 
-TFbConexao::TFbConexao() = default;
+TFbConexao::TFbConexao() : fNativo(std::make_unique<TFbAnexoNativo>()) {}
 
 TFbConexao::~TFbConexao()
 {
@@ -46,7 +46,7 @@ QString TFbConexao::getStringConexao() const
 bool TFbConexao::isConectado() const
 {
     std::lock_guard trava(fTrava);
-    return fAnexo != nullptr;
+    return fNativo->anexo != nullptr;
 }
 
 void TFbConexao::anexar(bool criar)
@@ -73,7 +73,7 @@ void TFbConexao::anexar(bool criar)
             }
             IProvider* provedor = FbCliente::master()->getDispatcher();
             try {
-                fAnexo = criar ? provedor->createDatabase(st, endereco.constData(), dpb->getBufferLength(st),
+                fNativo->anexo = criar ? provedor->createDatabase(st, endereco.constData(), dpb->getBufferLength(st),
                                                           dpb->getBuffer(st))
                                : provedor->attachDatabase(st, endereco.constData(), dpb->getBufferLength(st),
                                                           dpb->getBuffer(st));
@@ -95,7 +95,7 @@ void TFbConexao::conectar()
 {
     {
         std::lock_guard trava(fTrava);
-        if (fAnexo) {
+        if (fNativo->anexo) {
             return;
         }
         anexar(false);
@@ -120,35 +120,35 @@ void TFbConexao::criarBanco()
 void TFbConexao::removerBanco()
 {
     std::lock_guard trava(fTrava);
-    if (!fAnexo) {
+    if (!fNativo->anexo) {
         return;
     }
     liberarConsultas();
-    if (fTransacao) {
+    if (fNativo->transacao) {
         terminarTransacao(false, false);
     }
-    chamar([&](ThrowStatusWrapper* st) { fAnexo->dropDatabase(st); });
-    fAnexo = nullptr;
+    chamar([&](ThrowStatusWrapper* st) { fNativo->anexo->dropDatabase(st); });
+    fNativo->anexo = nullptr;
 }
 
 void TFbConexao::desconectar()
 {
     std::lock_guard trava(fTrava);
-    if (!fAnexo) {
+    if (!fNativo->anexo) {
         return;
     }
     liberarConsultas();
-    if (fTransacao) {
+    if (fNativo->transacao) {
         try {
             terminarTransacao(false, false);
         } catch (...) {
             // detaching below ends whatever is left of it
-            fTransacao->release();
-            fTransacao = nullptr;
+            fNativo->transacao->release();
+            fNativo->transacao = nullptr;
         }
     }
-    IAttachment* anexo = fAnexo;
-    fAnexo = nullptr;
+    IAttachment* anexo = fNativo->anexo;
+    fNativo->anexo = nullptr;
     try {
         chamar([&](ThrowStatusWrapper* st) { anexo->detach(st); });
     } catch (...) {
@@ -186,10 +186,10 @@ void TFbConexao::desregistrarConsulta(TFbConsulta* consulta)
 void TFbConexao::iniciarTransacao()
 {
     std::lock_guard trava(fTrava);
-    if (!fAnexo) {
+    if (!fNativo->anexo) {
         throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está ativa."));
     }
-    if (fTransacao) {
+    if (fNativo->transacao) {
         return;
     }
     chamar([&](ThrowStatusWrapper* st) {
@@ -199,7 +199,7 @@ void TFbConexao::iniciarTransacao()
             tpb->insertTag(st, isc_tpb_read_committed);
             tpb->insertTag(st, isc_tpb_rec_version);
             tpb->insertTag(st, isc_tpb_wait);
-            fTransacao = fAnexo->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+            fNativo->transacao = fNativo->anexo->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
         } catch (...) {
             tpb->dispose();
             throw;
@@ -212,16 +212,15 @@ void TFbConexao::iniciarTransacao()
 bool TFbConexao::isTransacaoAberta() const
 {
     std::lock_guard trava(fTrava);
-    return fTransacao != nullptr;
+    return fNativo->transacao != nullptr;
 }
 
-ITransaction* TFbConexao::transacaoAtiva()
+void TFbConexao::garantirTransacao()
 {
     std::lock_guard trava(fTrava);
-    if (!fTransacao) {
+    if (!fNativo->transacao) {
         iniciarTransacao();
     }
-    return fTransacao;
 }
 
 void TFbConexao::aposInstrucao(bool escreveu)
@@ -231,14 +230,14 @@ void TFbConexao::aposInstrucao(bool escreveu)
         return;
     }
     fAlteracoesPendentes = true;
-    if (fAutoCommit && fTransacao) {
+    if (fAutoCommit && fNativo->transacao) {
         commitRetaining();
     }
 }
 
 void TFbConexao::terminarTransacao(bool confirmar, bool reter)
 {
-    if (!fTransacao) {
+    if (!fNativo->transacao) {
         return;
     }
     if (!reter) {
@@ -247,13 +246,13 @@ void TFbConexao::terminarTransacao(bool confirmar, bool reter)
     }
     chamar([&](ThrowStatusWrapper* st) {
         if (confirmar) {
-            reter ? fTransacao->commitRetaining(st) : fTransacao->commit(st);
+            reter ? fNativo->transacao->commitRetaining(st) : fNativo->transacao->commit(st);
         } else {
-            reter ? fTransacao->rollbackRetaining(st) : fTransacao->rollback(st);
+            reter ? fNativo->transacao->rollbackRetaining(st) : fNativo->transacao->rollback(st);
         }
     });
     if (!reter) {
-        fTransacao = nullptr;  // released by the engine on success
+        fNativo->transacao = nullptr;  // released by the engine on success
     }
     fAlteracoesPendentes = false;
 }

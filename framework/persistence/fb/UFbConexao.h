@@ -1,17 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include <QString>
 
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-}  // namespace Firebird
-
 class TFbConsulta;
+struct TFbAnexoNativo;  // the client library's attachment and transaction (UFbCliente.h)
 
 // A connection to a Firebird database through the client library's object interface:
 // character set WIN1252, dialect 3. Without a server the database is opened by the
@@ -83,8 +80,8 @@ public:
     void rollbackRetaining();
 
     // For the queries of this connection.
-    Firebird::IAttachment* getAnexo() const { return fAnexo; }
-    Firebird::ITransaction* transacaoAtiva();  // starts one when none is open
+    TFbAnexoNativo* getNativo() const { return fNativo.get(); }
+    void garantirTransacao();                  // starts one when none is open
     void aposInstrucao(bool escreveu);         // auto-commit and the pending-writes note
     void registrarConsulta(TFbConsulta* consulta);
     void desregistrarConsulta(TFbConsulta* consulta);
@@ -108,8 +105,7 @@ private:
     bool fSomenteLeitura = false;
     bool fAlteracoesPendentes = false;
 
-    Firebird::IAttachment* fAnexo = nullptr;
-    Firebird::ITransaction* fTransacao = nullptr;
+    std::unique_ptr<TFbAnexoNativo> fNativo;
     std::set<TFbConsulta*> fConsultas;
     mutable std::recursive_mutex fTrava;
 };

@@ -184,7 +184,7 @@ bool isNulo(const QVariant& v)
 
 }  // namespace
 
-TFbConsulta::TFbConsulta(TFbConexao* conexao)
+TFbConsulta::TFbConsulta(TFbConexao* conexao) : fNativo(std::make_unique<TFbInstrucaoNativa>())
 {
     setConexao(conexao);
 }
@@ -283,9 +283,9 @@ QStringList TFbConsulta::listarParametrosSaida() const
 
 void TFbConsulta::fecharCursor()
 {
-    if (fCursor) {
-        IResultSet* cursor = fCursor;
-        fCursor = nullptr;
+    if (fNativo->cursor) {
+        IResultSet* cursor = fNativo->cursor;
+        fNativo->cursor = nullptr;
         try {
             chamar([&](ThrowStatusWrapper* st) { cursor->close(st); });
         } catch (...) {
@@ -302,13 +302,13 @@ void TFbConsulta::liberarInstrucao()
     fecharCursor();
     fAberta = false;
     fEof = true;
-    if (fMetaSaida) {
-        fMetaSaida->release();
-        fMetaSaida = nullptr;
+    if (fNativo->metaSaida) {
+        fNativo->metaSaida->release();
+        fNativo->metaSaida = nullptr;
     }
-    if (fInstrucao) {
-        IStatement* instrucao = fInstrucao;
-        fInstrucao = nullptr;
+    if (fNativo->instrucao) {
+        IStatement* instrucao = fNativo->instrucao;
+        fNativo->instrucao = nullptr;
         try {
             chamar([&](ThrowStatusWrapper* st) { instrucao->free(st); });
         } catch (...) {
@@ -332,28 +332,30 @@ void TFbConsulta::fechar()
 
 void TFbConsulta::preparar()
 {
-    ITransaction* transacao = fConexao->transacaoAtiva();
+    ITransaction* transacao = (fConexao->garantirTransacao(), fConexao->getNativo()->transacao);
     const QByteArray sql = Codificacao::paraWindows1252(fPosicional.sql);
     chamar([&](ThrowStatusWrapper* st) {
-        fInstrucao = fConexao->getAnexo()->prepare(st, transacao, 0, sql.constData(), 3,
+        fNativo->instrucao = fConexao->getNativo()->anexo->prepare(st, transacao, 0, sql.constData(), 3,
                                                    IStatement::PREPARE_PREFETCH_METADATA);
-        fTipoInstrucao = fInstrucao->getType(st);
-        fMetaSaida = fInstrucao->getOutputMetadata(st);
-        fBufferSaida = QByteArray(static_cast<qsizetype>(fMetaSaida->getMessageLength(st)), '\0');
+        fTipoInstrucao = fNativo->instrucao->getType(st);
+        fNativo->metaSaida = fNativo->instrucao->getOutputMetadata(st);
+        fBufferSaida = QByteArray(static_cast<qsizetype>(fNativo->metaSaida->getMessageLength(st)), '\0');
     });
 }
 
-QByteArray TFbConsulta::montarEntrada(IMessageMetadata*& metadados)
+QByteArray TFbConsulta::montarEntrada(void*& metadadosOpacos)
 {
-    metadados = nullptr;
+    IMessageMetadata* metadados = nullptr;
+    metadadosOpacos = nullptr;
     const auto quantidade = static_cast<unsigned>(fPosicional.ocorrencias.size());
     if (quantidade == 0) {
         return {};
     }
     QByteArray buffer;
-    ITransaction* transacao = fConexao->transacaoAtiva();
+    fConexao->garantirTransacao();
+    ITransaction* transacao = fConexao->getNativo()->transacao;
     chamar([&](ThrowStatusWrapper* st) {
-        IMessageMetadata* descrita = fInstrucao->getInputMetadata(st);
+        IMessageMetadata* descrita = fNativo->instrucao->getInputMetadata(st);
         IMetadataBuilder* construtor = nullptr;
         try {
             construtor = descrita->getBuilder(st);
@@ -424,7 +426,7 @@ QByteArray TFbConsulta::montarEntrada(IMessageMetadata*& metadados)
                 case SQL_BLOB: {
                     const bool binario = p.bytes || v.metaType().id() == QMetaType::QByteArray;
                     const QByteArray bytes = binario ? v.toByteArray() : Codificacao::paraWindows1252(v.toString());
-                    const ISC_QUAD blob = gravarBlob(fConexao->getAnexo(), transacao, bytes);
+                    const ISC_QUAD blob = gravarBlob(fConexao->getNativo()->anexo, transacao, bytes);
                     std::memcpy(dado, &blob, sizeof(blob));
                     break;
                 }
@@ -492,6 +494,7 @@ QByteArray TFbConsulta::montarEntrada(IMessageMetadata*& metadados)
             throw;
         }
     });
+    metadadosOpacos = metadados;
     return buffer;
 }
 
@@ -501,14 +504,14 @@ bool TFbConsulta::buscarLinha()
     QList<QVariant> linha;
     chamar([&](ThrowStatusWrapper* st) {
         auto* buffer = reinterpret_cast<unsigned char*>(fBufferSaida.data());
-        if (fCursor->fetchNext(st, buffer) != IStatus::RESULT_OK) {
+        if (fNativo->cursor->fetchNext(st, buffer) != IStatus::RESULT_OK) {
             return;
         }
         achou = true;
-        const unsigned n = fMetaSaida->getCount(st);
-        ITransaction* transacao = fConexao->transacaoAtiva();
+        const unsigned n = fNativo->metaSaida->getCount(st);
+        ITransaction* transacao = (fConexao->garantirTransacao(), fConexao->getNativo()->transacao);
         for (unsigned i = 0; i < n; ++i) {
-            linha.append(lerValor(st, fMetaSaida, buffer, i, fConexao->getAnexo(), transacao));
+            linha.append(lerValor(st, fNativo->metaSaida, buffer, i, fConexao->getNativo()->anexo, transacao));
         }
     });
     if (achou) {
@@ -531,32 +534,33 @@ void TFbConsulta::rodar(bool abrirCursor)
     fSaida.clear();
     fCampos.clear();
     fCamposBlob.clear();
-    if (!fInstrucao) {
+    if (!fNativo->instrucao) {
         preparar();
     }
-    IMessageMetadata* entrada = nullptr;
-    QByteArray bufferEntrada = montarEntrada(entrada);
+    void* entradaOpaca = nullptr;
+    QByteArray bufferEntrada = montarEntrada(entradaOpaca);
+    auto* entrada = static_cast<IMessageMetadata*>(entradaOpaca);
     const bool select = isInstrucaoSelect(fTipoInstrucao);
     try {
         chamar([&](ThrowStatusWrapper* st) {
-            const unsigned n = fMetaSaida->getCount(st);
+            const unsigned n = fNativo->metaSaida->getCount(st);
             for (unsigned i = 0; i < n; ++i) {
-                fCampos.append(Codificacao::deWindows1252(QByteArray(fMetaSaida->getAlias(st, i))));
-                fCamposBlob.append((fMetaSaida->getType(st, i) & ~1u) == SQL_BLOB);
+                fCampos.append(Codificacao::deWindows1252(QByteArray(fNativo->metaSaida->getAlias(st, i))));
+                fCamposBlob.append((fNativo->metaSaida->getType(st, i) & ~1u) == SQL_BLOB);
             }
-            ITransaction* transacao = fConexao->transacaoAtiva();
+            ITransaction* transacao = (fConexao->garantirTransacao(), fConexao->getNativo()->transacao);
             void* dadosEntrada = bufferEntrada.isEmpty() ? nullptr : bufferEntrada.data();
             if (select) {
-                fCursor = fInstrucao->openCursor(st, transacao, entrada, dadosEntrada, fMetaSaida, 0);
+                fNativo->cursor = fNativo->instrucao->openCursor(st, transacao, entrada, dadosEntrada, fNativo->metaSaida, 0);
             } else {
                 auto* buffer = reinterpret_cast<unsigned char*>(fBufferSaida.data());
-                fInstrucao->execute(st, transacao, entrada, dadosEntrada, n > 0 ? fMetaSaida : nullptr,
+                fNativo->instrucao->execute(st, transacao, entrada, dadosEntrada, n > 0 ? fNativo->metaSaida : nullptr,
                                     n > 0 ? buffer : nullptr);
-                fLinhasAfetadas = static_cast<qint64>(fInstrucao->getAffectedRecords(st));
+                fLinhasAfetadas = static_cast<qint64>(fNativo->instrucao->getAffectedRecords(st));
                 if (n > 0) {
                     QList<QVariant> linha;
                     for (unsigned i = 0; i < n; ++i) {
-                        const QVariant valor = lerValor(st, fMetaSaida, buffer, i, fConexao->getAnexo(), transacao);
+                        const QVariant valor = lerValor(st, fNativo->metaSaida, buffer, i, fConexao->getNativo()->anexo, transacao);
                         fSaida.insert(QStringLiteral("RET_") + fCampos[static_cast<qsizetype>(i)], valor);
                         linha.append(valor);
                     }
@@ -581,7 +585,7 @@ void TFbConsulta::rodar(bool abrirCursor)
             }
             fecharCursor();
         }
-        chamar([&](ThrowStatusWrapper* st) { fLinhasAfetadas = static_cast<qint64>(fInstrucao->getAffectedRecords(st)); });
+        chamar([&](ThrowStatusWrapper* st) { fLinhasAfetadas = static_cast<qint64>(fNativo->instrucao->getAffectedRecords(st)); });
     }
     fConexao->aposInstrucao(!select || fTipoInstrucao == isc_info_sql_stmt_select_for_upd);
     fAberta = abrirCursor;
@@ -614,7 +618,7 @@ void TFbConsulta::proximo()
     if (fUnidirecional) {
         std::lock_guard trava(fConexao->trava());
         fLinhas.clear();
-        if (!fCursor || !buscarLinha()) {
+        if (!fNativo->cursor || !buscarLinha()) {
             fecharCursor();
             fEof = true;
         }

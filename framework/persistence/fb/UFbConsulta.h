@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -10,13 +12,8 @@
 #include "UConsulta.h"
 #include "UFbParametrosSql.h"
 
-namespace Firebird {
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-}  // namespace Firebird
-
 class TFbConexao;
+struct TFbInstrucaoNativa;  // the client library's statement, cursor and row layout (UFbCliente.h)
 
 // A statement on a TFbConexao with named parameters (":NOME"). Opened statements answer
 // their rows either all fetched at once or one by one (unidirectional). Field names are
@@ -90,7 +87,7 @@ private:
     void preparar();
     void rodar(bool abrirCursor);
     bool buscarLinha();
-    QByteArray montarEntrada(Firebird::IMessageMetadata*& metadados);
+    QByteArray montarEntrada(void*& metadados);
 
     TFbConexao* fConexao = nullptr;
     QString fSql;
@@ -98,9 +95,7 @@ private:
     QList<TValorParametro> fValores;
     bool fUnidirecional = false;
 
-    Firebird::IStatement* fInstrucao = nullptr;
-    Firebird::IResultSet* fCursor = nullptr;
-    Firebird::IMessageMetadata* fMetaSaida = nullptr;
+    std::unique_ptr<TFbInstrucaoNativa> fNativo;
     QByteArray fBufferSaida;
     unsigned fTipoInstrucao = 0;
 

@@ -15,7 +15,9 @@ iniciar() {
   local pasta="$1" porta="$2" senha="$3"
   mkdir -p "$pasta/bancos" "$pasta/trava"
   ln -sfn "$RAIZ_FB/plugins" "$pasta/plugins"
-  ln -sfn "$RAIZ_FB/intl" "$pasta/intl"
+  # the engine loads character sets only from a module that really lies under its root
+  mkdir -p "$pasta/intl"
+  cp "$RAIZ_FB/intl/libfbintl.so" "$RAIZ_FB/intl/fbintl.conf" "$pasta/intl/"
   ln -sfn "$RAIZ_FB/firebird.msg" "$pasta/firebird.msg"
   ln -sfn "$RAIZ_FB/plugins.conf" "$pasta/plugins.conf"
   cat > "$pasta/firebird.conf" <<CONF
