@@ -68,6 +68,13 @@ bool isNomeArquivoSimples(const QString& nome)
            && !nome.contains(QLatin1Char('\\')) && !nome.contains(QChar(0));
 }
 
+// Whether the file in "Instalacoes" is the installer the list names (its digest).
+bool isInstaladorDaLista(const QString& arquivo, const QString& checksum)
+{
+    const QString esperado = checksum.trimmed().toUpper();
+    return !esperado.isEmpty() && Arquivos::md5Arquivo(arquivo).toUpper() == esperado;
+}
+
 QString hostDownload()
 {
     return Instalacao::valor(Instalacao::SERVIDOR_DOWNLOAD).trimmed();
@@ -120,7 +127,7 @@ void carregarPacoteXml(const QString& arquivo, TDataSet& dados)
         xmlFreeDoc(doc);
         throw EErro(QStringLiteral("Arquivo inválido: ") + QFileInfo(arquivo).fileName());
     }
-    QList<TCampo> campos;
+    QList<TCampoDataSet> campos;
     for (xmlNode* n = filho(filho(filho(raiz, "METADATA"), "FIELDS"), "FIELD"); n != nullptr; n = n->next) {
         if (nomeIgual(n, "FIELD")) {
             campos.append({atributo(n, "attrname"), TTipoCampo::Texto, atributo(n, "WIDTH").toInt()});
@@ -132,7 +139,7 @@ void carregarPacoteXml(const QString& arquivo, TDataSet& dados)
             continue;
         }
         QVariantList linha;
-        for (const TCampo& campo : campos) {
+        for (const TCampoDataSet& campo : campos) {
             xmlChar* valor = xmlGetProp(n, reinterpret_cast<const xmlChar*>(campo.nome.toUtf8().constData()));
             linha.append(valor != nullptr ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(valor))) : QVariant());
             xmlFree(valor);
@@ -233,6 +240,17 @@ TResultado verificarInstalador(const TAcoes& acoes)
             acoes.aguarde(texto);
         }
     };
+
+    // An installer left in "Instalacoes" by an earlier update (the installed program
+    // runs under its account's name, so the branch below that never fetches again is
+    // the one taken) would block every later update and keep sending off for good:
+    // only a file that is this version's installer (its digest matches the list)
+    // waits as pending; any other file there under that name is stale.
+    if (QFileInfo::exists(instalador) && !isInstaladorDaLista(instalador, disponivel.checksum)) {
+        if (!QFile::remove(instalador)) {
+            throw EErro(QStringLiteral("Não foi possível remover o instalador antigo: ") + instalador);
+        }
+    }
 
     bool pronto = false;
     // the program's own executable beside it: an installed program, always fetched anew

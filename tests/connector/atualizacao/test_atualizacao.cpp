@@ -20,6 +20,7 @@
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
 #include "atualizacao/UAtualizacao.h"
+#include "UArquivos.h"
 #include "UDataSet.h"
 #include "UExcecoes.h"
 #include "UInstalacao.h"
@@ -249,6 +250,49 @@ TEST_F(AtualizacaoTeste, SemExecutavelBaixaUmaVezComAvisoEDepoisNaoRepete)
     EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
     EXPECT_EQ(argumentosInstalador().size(), 7);
     EXPECT_EQ(encerrado, 1);
+}
+
+TEST_F(AtualizacaoTeste, InstaladorDeAtualizacaoAnteriorNaoBloqueiaAProxima)
+{
+    EXIGIR_PEER(sIniciado, sServico->erro().toStdString());
+    // after a first update: the program runs under its account's name (no
+    // "KestroConnect" beside it) and the earlier installer stayed in "Instalacoes"
+    // under the name the list gives again
+    publicar(kVersao, md5(instalador));
+    QDir().mkpath(pasta + QStringLiteral("/Instalacoes"));
+    {
+        QFile f(caminhoInstalador());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n# instalador da versao anterior\n");
+    }
+
+    EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::InstaladorIniciado);
+
+    // the new one was fetched, checked and started, and the program ends for it
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
+    EXPECT_EQ(sServico->contagemGet(kPathNovamente), 0);
+    EXPECT_EQ(Arquivos::lerBytes(caminhoInstalador()), instalador);
+    EXPECT_EQ(argumentosInstalador().size(), 7);
+    EXPECT_EQ(encerrado, 1);
+    EXPECT_EQ(envioParado, 1);
+
+    // a stale file and a new installer that does not match: nothing starts and no
+    // file stays, so the next check fetches again instead of waiting for good
+    QFile::remove(fRaiz.filePath(QStringLiteral("args.txt")));
+    {
+        QFile f(caminhoInstalador());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("antigo");
+    }
+    sServico->limparRegistro();
+    publicar(kVersao, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::Pendente);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 1);
+    EXPECT_FALSE(QFileInfo::exists(caminhoInstalador()));
+    publicar(kVersao, md5(instalador));
+    EXPECT_EQ(Atualizacao::verificarInstalador(acoes), Atualizacao::TResultado::InstaladorIniciado);
+    EXPECT_EQ(sServico->contagemGet(kPathInstalador), 2);
+    EXPECT_EQ(encerrado, 2);
 }
 
 TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
