@@ -315,7 +315,7 @@ int TBancoLocal::executar(const QString& sql, const TParametros& parametros)
 
 void TBancoLocal::consultar(const QString& sql, TDataSet& destino, const TParametros& parametros)
 {
-    QList<TCampo> campos;
+    QList<TCampoDataSet> campos;
     std::vector<QVariantList> linhas;
     {
         std::lock_guard trava(fTrava);
@@ -326,7 +326,7 @@ void TBancoLocal::consultar(const QString& sql, TDataSet& destino, const TParame
         comando.vincular(parametros);
         const int colunas = sqlite3_column_count(comando.get());
         for (int c = 0; c < colunas; ++c) {
-            campos.append(TCampo{QString::fromUtf8(sqlite3_column_name(comando.get(), c)),
+            campos.append(TCampoDataSet{QString::fromUtf8(sqlite3_column_name(comando.get(), c)),
                                  tipoDeclarado(sqlite3_column_decltype(comando.get(), c)), 0});
         }
         int rc = SQLITE_OK;

@@ -129,9 +129,9 @@ const TTipo* TAtributo::getTipoRtti() const
     return fField ? fField->getTipo() : nullptr;
 }
 
-Conversoes::TTipoCampo TAtributo::getTipoField() const
+TTipoCampo TAtributo::getTipoField() const
 {
-    return fBlob ? Conversoes::TTipoCampo::Blob : fTipoField;
+    return fBlob ? TTipoCampo::Blob : fTipoField;
 }
 
 int TAtributo::getTamanho() const

@@ -47,7 +47,7 @@ public:
     const QString& getTipo() const { return fNomeTipo; }
     // The class of an object member (its declared class, else its TipoObjeto annotation).
     const TClasse* getTipoObjeto() const { return fTipoObjeto; }
-    Conversoes::TTipoCampo getTipoField() const;
+    TTipoCampo getTipoField() const;
     int getTamanho() const;
     int getEscala() const;
 
@@ -144,7 +144,7 @@ private:
     bool fTransiente = false;
     bool fBlob = false;
     bool fJSON = false;
-    Conversoes::TTipoCampo fTipoField = Conversoes::TTipoCampo::Desconhecido;
+    TTipoCampo fTipoField = TTipoCampo::Desconhecido;
     QString fTitulo;
     bool fValorAutomatico = false;
     const TClasse* fTipoObjeto = nullptr;

@@ -20,7 +20,7 @@ struct TInfoCampo {
     int escalaCampo = 0;
     bool chavePrimaria = false;
     bool chaveEstrangeira = false;
-    Conversoes::TTipoCampo tipoCampo = Conversoes::TTipoCampo::Desconhecido;
+    TTipoCampo tipoCampo = TTipoCampo::Desconhecido;
 };
 
 // One column pair of a foreign key: the local column and the referenced one.

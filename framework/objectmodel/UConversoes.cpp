@@ -237,10 +237,10 @@ TTipoCampo getTipoCampoDB(const QString& nomeTipo)
         return TTipoCampo::DataHora;
     }
     if (Tipos::isTexto(tipo) || tipo == Tipos::NOME_TIPO_VARIANT) {
-        return TTipoCampo::String;
+        return TTipoCampo::Texto;
     }
     if (Tipos::isDecimal(tipo)) {
-        return TTipoCampo::Flutuante;
+        return TTipoCampo::Decimal;
     }
     if (tipo.toUpper() == Tipos::NOME_TIPO_BLOB) {
         return TTipoCampo::Blob;
@@ -251,10 +251,10 @@ TTipoCampo getTipoCampoDB(const QString& nomeTipo)
 TTipoCampo getTipoCampoDB(const QVariant& variante)
 {
     if (Variantes::isNulo(variante)) {
-        return TTipoCampo::String;
+        return TTipoCampo::Texto;
     }
     if (Variantes::isCurrency(variante)) {
-        return TTipoCampo::Flutuante;
+        return TTipoCampo::Decimal;
     }
     if (Variantes::isInteiro(variante)) {
         return TTipoCampo::Inteiro;
@@ -265,10 +265,10 @@ TTipoCampo getTipoCampoDB(const QVariant& variante)
     switch (variante.metaType().id()) {
     case QMetaType::QString:
     case QMetaType::QChar:
-        return TTipoCampo::String;
+        return TTipoCampo::Texto;
     case QMetaType::Float:
     case QMetaType::Double:
-        return TTipoCampo::Flutuante;
+        return TTipoCampo::Decimal;
     case QMetaType::Bool:
         return TTipoCampo::Booleano;
     default:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "UTipoCampo.h"
 #include "UTipos.h"
 #include "UValorImplicito.h"
 
@@ -17,9 +18,6 @@ namespace Conversoes {
 
 // Which character a numeric text uses as its decimal separator.
 enum class TTipoSeparadorDecimal { tsdNenhum, tsdPonto, tsdVirgula };
-
-// Field types of the dataset.
-enum class TTipoCampo { Desconhecido, String, Inteiro, Booleano, Flutuante, DataHora, Blob };
 
 // The value of a named type parsed from text (see the rules in the source).
 TValor converter(const QString& tipoResultado, const QString& valorString,

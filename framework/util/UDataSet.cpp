@@ -15,7 +15,7 @@ void TDataSet::adicionarCampo(const QString& nome, TTipoCampo tipo, int tamanho)
     if (indiceCampo(nome) >= 0) {
         throw EErro(QStringLiteral("Campo duplicado: ") + nome);
     }
-    fCampos.append(TCampo{nome, tipo, tamanho});
+    fCampos.append(TCampoDataSet{nome, tipo, tamanho});
 }
 
 void TDataSet::limparCampos()
@@ -29,7 +29,7 @@ void TDataSet::limparCampos()
 QStringList TDataSet::nomesCampos() const
 {
     QStringList nomes;
-    for (const TCampo& campo : fCampos) {
+    for (const TCampoDataSet& campo : fCampos) {
         nomes.append(campo.nome);
     }
     return nomes;
@@ -69,7 +69,7 @@ void TDataSet::semLinhas(TEstado estado)
     fEof = fBof = true;
 }
 
-void TDataSet::carregar(const QList<TCampo>& campos, std::vector<QVariantList> linhas)
+void TDataSet::carregar(const QList<TCampoDataSet>& campos, std::vector<QVariantList> linhas)
 {
     TAlteracao alteracao(*this);
     fCampos = campos;

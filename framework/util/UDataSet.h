@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "UTipoCampo.h"
+
 // The project's in-memory dataset: named
 // fields in order, rows of values, a cursor and the usual states. Lists of the
 // local database are read into one, and grids show one through TDataSetModel.
-enum class TTipoCampo { Texto, Inteiro, Decimal, Data, Hora, DataHora, Booleano };
 
-struct TCampo {
+// One field of a dataset (the registry's TCampoDataSet is a field of a class).
+struct TCampoDataSet {
     QString nome;
     TTipoCampo tipo = TTipoCampo::Texto;
     int tamanho = 0;   // texts; 0 = free
@@ -31,7 +33,7 @@ public:
     // Fields are defined while the dataset is closed.
     void adicionarCampo(const QString& nome, TTipoCampo tipo = TTipoCampo::Texto, int tamanho = 0);
     void limparCampos();
-    const QList<TCampo>& campos() const { return fCampos; }
+    const QList<TCampoDataSet>& campos() const { return fCampos; }
     QStringList nomesCampos() const;
     // Position of a field, case ignored; -1 when there is none.
     int indiceCampo(const QString& nome) const;
@@ -43,7 +45,7 @@ public:
     TEstado estado() const { return fEstado; }
 
     // Replaces fields and rows at once and opens (what a query does).
-    void carregar(const QList<TCampo>& campos, std::vector<QVariantList> linhas);
+    void carregar(const QList<TCampoDataSet>& campos, std::vector<QVariantList> linhas);
     // EmptyDataSet: removes every row, keeps the fields.
     void esvaziar();
 
@@ -98,7 +100,7 @@ private:
         TDataSet& fD;
     };
 
-    QList<TCampo> fCampos;
+    QList<TCampoDataSet> fCampos;
     std::vector<QVariantList> fLinhas;
     QVariantList fBuffer;
     TEstado fEstado = TEstado::Inativo;

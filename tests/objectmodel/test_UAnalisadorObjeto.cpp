@@ -269,8 +269,8 @@ TEST_F(Analisador, ChavesEColunasDoCatalogo)
     EXPECT_FALSE(a->getAtributo("observacao")->isTransiente());
     EXPECT_TRUE(a->getAtributo("rascunho")->isTransiente());
     EXPECT_EQ(a->getCamposPersistencia(), (QStringList{"NUMERO", "ID_EMPRESA", "OBSERVACAO"}));
-    EXPECT_EQ(a->getAtributo("observacao")->getTipoField(), Conversoes::TTipoCampo::Blob);
-    EXPECT_EQ(a->getAtributo("numero")->getTipoField(), Conversoes::TTipoCampo::Inteiro);
+    EXPECT_EQ(a->getAtributo("observacao")->getTipoField(), TTipoCampo::Blob);
+    EXPECT_EQ(a->getAtributo("numero")->getTipoField(), TTipoCampo::Inteiro);
     EXPECT_EQ(a->getAtributo("observacao")->getInfoCampo().nomeCampo, QStringLiteral("OBSERVACAO"));
     // the key of a blank item is missing on save
     TItemTeste item;

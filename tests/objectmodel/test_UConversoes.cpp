@@ -4,8 +4,8 @@
 
 #include "EntidadesTeste.h"
 #include "UConversoes.h"
+#include "UDataSet.h"
 
-using Conversoes::TTipoCampo;
 using Conversoes::TTipoSeparadorDecimal;
 
 TEST(Conversoes, NumerosComAsDuasRegrasDeSeparador)
@@ -167,14 +167,14 @@ TEST(Conversoes, ListasSqlETiposDeCampo)
         const char* tipo;
         TTipoCampo campo;
     } casos[] = {
-        {"Boolean", TTipoCampo::Inteiro},  {"TDate", TTipoCampo::DataHora},   {"string", TTipoCampo::String},
-        {"Char", TTipoCampo::String},      {"Currency", TTipoCampo::Flutuante}, {"Variant", TTipoCampo::String},
-        {"blob", TTipoCampo::Blob},        {"Int64", TTipoCampo::Inteiro},     {"TQualquer", TTipoCampo::Inteiro},
+        {"Boolean", TTipoCampo::Inteiro}, {"TDate", TTipoCampo::DataHora},   {"string", TTipoCampo::Texto},
+        {"Char", TTipoCampo::Texto},      {"Currency", TTipoCampo::Decimal}, {"Variant", TTipoCampo::Texto},
+        {"blob", TTipoCampo::Blob},       {"Int64", TTipoCampo::Inteiro},    {"TQualquer", TTipoCampo::Inteiro},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(Conversoes::getTipoCampoDB(QString::fromUtf8(c.tipo)), c.campo) << c.tipo;
     }
-    EXPECT_EQ(Conversoes::getTipoCampoDB(Variantes::nulo()), TTipoCampo::String);
+    EXPECT_EQ(Conversoes::getTipoCampoDB(Variantes::nulo()), TTipoCampo::Texto);
     EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(true)), TTipoCampo::Booleano);
     EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(qulonglong(1))), TTipoCampo::Inteiro);
     EXPECT_EQ(Conversoes::getTipoCampoDB(QVariant(QDateTime::currentDateTime())), TTipoCampo::DataHora);
@@ -216,4 +216,22 @@ TEST(Conversoes, SeparadorDecimalETextoDeData)
     buffer.open(QIODevice::ReadOnly);
     buffer.read(2);
     EXPECT_EQ(Conversoes::toString(buffer), QString::fromUtf8("ação"));
+}
+
+TEST(Conversoes, DataSetERegistroJuntos)
+{
+    // the dataset and the type registry in one file: a dataset with one field per
+    // field the class declares, typed by the one field-type enumeration
+    TDataSet dados;
+    for (const TCampo& campo : TPessoaTeste::classeEstatica().getCampos()) {
+        dados.adicionarCampo(campo.getNome(), Conversoes::getTipoCampoDB(campo.getTipo()->getNomeQualificado()));
+    }
+    QStringList nomes;
+    QList<TTipoCampo> tipos;
+    for (const TCampoDataSet& campo : dados.campos()) {
+        nomes << campo.nome;
+        tipos << campo.tipo;
+    }
+    EXPECT_EQ(nomes, (QStringList{"fId", "fNome", "dataCadastro"}));
+    EXPECT_EQ(tipos, (QList<TTipoCampo>{TTipoCampo::Inteiro, TTipoCampo::Texto, TTipoCampo::DataHora}));
 }

@@ -86,7 +86,7 @@ TEST(DataSet, modeloMostraColunasEscolhidasEAcompanhaAlteracoes)
 
     TDataSetModel proprio(nullptr);
     EXPECT_EQ(proprio.rowCount(), 0);
-    proprio.dataSet()->carregar({TCampo{QStringLiteral("A")}}, {{QVariant(1)}, {QVariant(2)}});
+    proprio.dataSet()->carregar({TCampoDataSet{QStringLiteral("A")}}, {{QVariant(1)}, {QVariant(2)}});
     EXPECT_EQ(proprio.rowCount(), 2);
     EXPECT_EQ(proprio.headerData(0, Qt::Horizontal).toString(), QStringLiteral("A"));
 }
