@@ -1,0 +1,112 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QString>
+
+#include "UBancoDados.h"
+#include "UObjetoInterface.h"
+#include "USincronizador.h"
+
+class TFbConexao;
+class TFbConsulta;
+
+// The base of every framework object that talks to a database: one connection, opened
+// from a named configuration or lent by the caller, a cache of prepared queries by
+// identifier, and the switch between automatic persistence (each statement commits by
+// itself) and manual persistence (statements run in a transaction its owner commits
+// or rolls back). Made with criarObjeto/criar.
+class TAcessoDados : public TObjetoInterface {
+public:
+    // A lent connection (none: a connection of its own for the configuration already
+    // placed with setConfiguracaoConexao, else the default one).
+    virtual void Create(TFbConexao* conexao);
+    // A connection of its own for the configuration (none: the default one).
+    virtual void Create(BancoDados::TConfiguracao* configuracaoConexao);
+
+    TFbConexao* getConexao() const { return conexao; }
+    bool isConexaoExterna() const { return conexaoExterna; }
+    bool isPersistenciaManual() const;
+
+    QString getNomeConfiguracaoConexao() const;
+    void setNomeConfiguracaoConexao(const QString& nome);
+    BancoDados::TConfiguracao* getConfiguracaoConexao() const;
+    void setConfiguracaoConexao(BancoDados::TConfiguracao* configuracao);
+
+    // The cached query of the identifier, made empty on first use; the cache owns it.
+    TFbConsulta* getQuery(const QString& identificador);
+    void destruirQuery(const QString& identificador);
+    // Every cached query whose identifier contains the fragment, case ignored.
+    void destruirQuerys(const QString& identificadorParcial);
+    // A new query the caller owns, on `conexao` (none: this object's).
+    virtual std::unique_ptr<TFbConsulta> newQuery(bool unidirecional = false, TFbConexao* conexao = nullptr);
+    virtual std::unique_ptr<TFbConsulta> newQuery(TFbConexao* conexao, bool unidirecional = false);
+
+    virtual void setPersistenciaManual();
+    // Writes still pending in the transaction are committed (and logged) first, never dropped.
+    virtual void setPersistenciaAutomatica();
+    virtual void persistirAlteracoes(bool manterTransacao);
+    virtual void cancelarAlteracoes(bool manterTransacao);
+
+protected:
+    void inicializar() override;
+    void finalizar() override;
+
+    TFbConexao* conexao = nullptr;
+    bool conexaoExterna = false;
+    BancoDados::TConfiguracao* configuracaoConexao = nullptr;
+    QString nomeConfiguracaoConexao;
+    std::unique_ptr<std::map<QString, std::unique_ptr<TFbConsulta>>> mapaQuerys;
+    std::unique_ptr<TSincronizadorLeituraEscrita> sincronizadorInterno;
+
+private:
+    void construir(TFbConexao* conexaoEmprestada, BancoDados::TConfiguracao* configuracao);
+    void destruirConexao();
+};
+
+// A TAcessoDados kept once per class, identifier and configuration for the whole run.
+class TAcessoDadosEstatico : public TAcessoDados {
+public:
+    using TAcessoDados::Create;
+    virtual void Create(BancoDados::TConfiguracao* configuracaoConexao, const QString& identificador);
+    QString getIdentificador() const { return identificador; }
+
+    // The qualified name of the class ("Unit.TClass"); each subclass names itself.
+    static QString nomeQualificado() { return QStringLiteral("UAcessoDados.TAcessoDadosEstatico"); }
+
+    // The instance of T (a subclass, or this class) for the identifier and configuration
+    // (none: the default one), made on first request through T's Create.
+    template <typename T>
+    static T* getInstancia(const QString& identificador, BancoDados::TConfiguracao* configuracaoConexao = nullptr);
+
+    // Program end: lets go of every registered instance.
+    static void liberarInstancias();
+
+protected:
+    QString identificador;
+
+private:
+    static TAcessoDadosEstatico* buscarInstancia(const QString& chave);
+    static TAcessoDadosEstatico* registrarInstancia(const QString& chave, TAcessoDadosEstatico* (*fabrica)(
+                                                        BancoDados::TConfiguracao*, const QString&),
+                                                    BancoDados::TConfiguracao* configuracao, const QString& identificador);
+};
+
+template <typename T>
+T* TAcessoDadosEstatico::getInstancia(const QString& identificador, BancoDados::TConfiguracao* configuracaoConexao)
+{
+    static_assert(std::is_base_of_v<TAcessoDadosEstatico, T>);
+    BancoDados::TConfiguracao* configuracao = configuracaoConexao ? configuracaoConexao : BancoDados::getConfiguracao();
+    const QString chave =
+        T::nomeQualificado() + QLatin1Char('*') + identificador + QLatin1Char('*') + configuracao->getNome();
+    if (TAcessoDadosEstatico* existente = buscarInstancia(chave)) {
+        return static_cast<T*>(existente);
+    }
+    return static_cast<T*>(registrarInstancia(
+        chave,
+        [](BancoDados::TConfiguracao* c, const QString& id) -> TAcessoDadosEstatico* {
+            return criarObjeto<T>(c, id);
+        },
+        configuracao, identificador));
+}
