@@ -515,9 +515,7 @@ void TCicloEnvio::atualizarTelaVarredura(int indice, bool forcar)
     linhas.swap(fLinhasNovas);
     naJanela([&]() {
         fJanela.mostrarProcesso(texto);
-        for (const QVariantList& linha : linhas) {
-            fModelo->adicionar(linha);
-        }
+        fModelo->adicionar(linhas);   // one insertion: the grid lays out once per batch
     });
 }
 

@@ -1,5 +1,7 @@
 #include "envio/UNotasPendentes.h"
 
+#include <QScopeGuard>
+
 namespace NotasPendentes {
 
 QStringList CAMPOS()
@@ -74,38 +76,74 @@ TModeloNotasPendentes::TModeloNotasPendentes(TDataSet* copia, QObject* parent)
     }
 }
 
+template <typename F>
+void TModeloNotasPendentes::semReinicio(F&& alteracao)
+{
+    TDataSet& d = *dataSet();
+    d.setObservador({}, {});
+    const auto restaurar =
+        qScopeGuard([this, &d]() { d.setObservador([this]() { antesDeAlterar(); }, [this]() { depoisDeAlterar(); }); });
+    alteracao(d);
+}
+
 void TModeloNotasPendentes::limpar()
 {
+    fLinhaPorArquivo.clear();
     dataSet()->esvaziar();
 }
 
-void TModeloNotasPendentes::adicionar(const QVariantList& valores)
+void TModeloNotasPendentes::adicionar(const QList<QVariantList>& linhas)
 {
-    const QStringList campos = NotasPendentes::CAMPOS();
-    TDataSet& d = *dataSet();
-    d.adicionar();
-    for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
-        d.setValor(campos.at(i), valores.at(i));
+    if (linhas.isEmpty()) {
+        return;
     }
-    d.gravar();
-}
-
-void TModeloNotasPendentes::atualizar(const QString& arquivo, const QVariantList& valores)
-{
     const QStringList campos = NotasPendentes::CAMPOS();
-    TDataSet& d = *dataSet();
-    const int coluna = d.indiceCampo(QStringLiteral("ARQUIVO"));
-    for (int linha = 0; linha < d.quantidadeRegistros(); ++linha) {
-        if (d.valor(linha, coluna).toString() == arquivo) {
-            d.posicionar(linha);
-            d.editar();
+    const int colunaArquivo = static_cast<int>(campos.indexOf(QStringLiteral("ARQUIVO")));
+    const int primeira = quantidade();
+    beginInsertRows({}, primeira, primeira + static_cast<int>(linhas.size()) - 1);
+    const auto anunciar = qScopeGuard([this]() { endInsertRows(); });
+    semReinicio([&](TDataSet& d) {
+        for (const QVariantList& valores : linhas) {
+            d.adicionar();
             for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
                 d.setValor(campos.at(i), valores.at(i));
             }
             d.gravar();
-            return;
+            if (colunaArquivo < valores.size()) {
+                const QString arquivo = valores.at(colunaArquivo).toString();
+                if (!fLinhaPorArquivo.contains(arquivo)) {
+                    fLinhaPorArquivo.insert(arquivo, d.quantidadeRegistros() - 1);
+                }
+            }
+        }
+    });
+}
+
+void TModeloNotasPendentes::atualizar(const QString& arquivo, const QVariantList& valores)
+{
+    const auto achado = fLinhaPorArquivo.constFind(arquivo);
+    if (achado == fLinhaPorArquivo.cend()) {
+        return;
+    }
+    const int linha = achado.value();
+    const QStringList campos = NotasPendentes::CAMPOS();
+    semReinicio([&](TDataSet& d) {
+        d.posicionar(linha);
+        d.editar();
+        for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
+            d.setValor(campos.at(i), valores.at(i));
+        }
+        d.gravar();
+    });
+    // the zip may have taken a new name on the way: the row is found by it from now on
+    const QString novo = dataSet()->valor(linha, dataSet()->indiceCampo(QStringLiteral("ARQUIVO"))).toString();
+    if (novo != arquivo) {
+        fLinhaPorArquivo.remove(arquivo);
+        if (!fLinhaPorArquivo.contains(novo)) {
+            fLinhaPorArquivo.insert(novo, linha);
         }
     }
+    emit dataChanged(index(linha, 0), index(linha, columnCount() - 1));
 }
 
 int TModeloNotasPendentes::quantidade() const

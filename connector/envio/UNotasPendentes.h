@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QVariantList>
 
@@ -28,6 +30,10 @@ QString textoStatus(int status);
 // writes it. Columns "Chave", "Modelo", "Número",
 // "Status", "Tipo", "Emissão", "Tam. Bytes", "Arquivo", "MD5"; the empty text
 // "Nenhuma nota sendo processada no momento...".
+//
+// A scan hands thousands of rows over: they come in batches, each announced to
+// the views as one insertion, and a row's later change is announced for that
+// row only, so the grid lays out once per batch and never reads every row again.
 class TModeloNotasPendentes : public TDataSetModel {
     Q_OBJECT
 public:
@@ -35,11 +41,21 @@ public:
 
     // Main thread only.
     void limpar();
-    // A row with the values of the fields of NotasPendentes::CAMPOS(), in order.
-    void adicionar(const QVariantList& valores);
+    // Rows with the values of the fields of NotasPendentes::CAMPOS(), in order,
+    // appended as one insertion.
+    void adicionar(const QList<QVariantList>& linhas);
+    void adicionar(const QVariantList& valores) { adicionar(QList<QVariantList>{valores}); }
     // The row whose ARQUIVO is `arquivo` takes these values (rows matched by ARQUIVO).
     void atualizar(const QString& arquivo, const QVariantList& valores);
     int quantidade() const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    // Writes into the copy without the reset that each change of the dataset
+    // would announce; the caller announces what changed.
+    template <typename F>
+    void semReinicio(F&& alteracao);
+
+    QHash<QString, int> fLinhaPorArquivo;   // ARQUIVO -> row (the first one)
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -63,12 +64,68 @@ QTableView* novaGrade(QWidget* pai, const QString& nome)
     return grade;
 }
 
-// The columns follow their contents each time the list is read again.
+// The columns follow their contents each time the list changes. Measuring them
+// lays out the text of up to a thousand rows, so it is done once for the changes
+// that come together (a batch of the scan, the rows of an upload), at most every
+// INTERVALO_MS, and only while the grid is shown: a hidden grid catches up when
+// it is shown again.
+class TAjusteColunas : public QObject {
+public:
+    static constexpr int INTERVALO_MS = 200;
+
+    explicit TAjusteColunas(QTableView* grade) : QObject(grade), fGrade(grade)
+    {
+        fEspera.setSingleShot(true);
+        fEspera.setInterval(INTERVALO_MS);
+        connect(&fEspera, &QTimer::timeout, this, [this] { ajustar(); });
+        const QAbstractItemModel* modelo = grade->model();
+        connect(modelo, &QAbstractItemModel::modelReset, this, [this] { agendar(); });
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, [this] { agendar(); });
+        connect(modelo, &QAbstractItemModel::dataChanged, this, [this] { agendar(); });
+        grade->installEventFilter(this);
+        ajustar();
+    }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (objeto == fGrade && evento->type() == QEvent::Show && fPendente) {
+            fEspera.start();
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    void agendar()
+    {
+        fPendente = true;
+        if (fGrade->isVisible() && !fEspera.isActive()) {
+            fEspera.start();
+        }
+    }
+    void ajustar()
+    {
+        fPendente = false;
+        fGrade->resizeColumnsToContents();
+    }
+
+    QTableView* fGrade;
+    QTimer fEspera;
+    bool fPendente = false;
+};
+
 void ajustarColunas(QTableView* grade)
 {
-    QObject::connect(grade->model(), &QAbstractItemModel::modelReset, grade, [grade] { grade->resizeColumnsToContents(); });
-    QObject::connect(grade->model(), &QAbstractItemModel::rowsInserted, grade, [grade] { grade->resizeColumnsToContents(); });
-    grade->resizeColumnsToContents();
+    new TAjusteColunas(grade);
+}
+
+// A style sheet is applied again only when it changes: applying one polishes the
+// widget again, and the window is shown again at each step of a send cycle.
+void definirEstilo(QWidget* widget, const QString& estilo)
+{
+    if (widget->styleSheet() != estilo) {
+        widget->setStyleSheet(estilo);
+    }
 }
 
 QPushButton* novoBotao(const QString& texto, QWidget* pai, const QString& nome)
@@ -517,8 +574,8 @@ void TFrmMainForm::mostrar()
     const TTela& t = fControlador->tela();
     lblTitle->setText(t.titulo);
     pnlStatusView->setText(t.status);
-    pnlStatusView->setStyleSheet(
-        QStringLiteral("background: %1; color: %2;").arg(t.corStatus.name(), t.corFonteStatus.name()));
+    definirEstilo(pnlStatusView,
+                  QStringLiteral("background: %1; color: %2;").arg(t.corStatus.name(), t.corFonteStatus.name()));
     lblTimer->setText(t.timer);
     fBandeja->setDica(t.dica);
     lblVersao->setText(t.versao);
@@ -587,7 +644,7 @@ void TFrmMainForm::mostrar()
     btnEmpresaAdicionalExcluir->setEnabled(t.empresasAdicionaisHabilitadas);
 
     lblDataValidacao->setText(t.validacaoData);
-    lblDataValidacao->setStyleSheet(QStringLiteral("color: %1;").arg(t.corValidacaoData.name()));
+    definirEstilo(lblDataValidacao, QStringLiteral("color: %1;").arg(t.corValidacaoData.name()));
     {
         const QSignalBlocker b1(ckbCancelarProximoEnvio);
         const QSignalBlocker b2(ckbExibirErrosLeitura);

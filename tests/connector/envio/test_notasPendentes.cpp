@@ -43,6 +43,58 @@ TEST(ModeloNotasPendentes, ColunasStatusEAtualizacaoPeloArquivo)
     EXPECT_EQ(modelo.rowCount(), 0);
 }
 
+// A scan hands thousands of rows over: each batch reaches the views as one
+// insertion and a row's change as a change of that row, never as a reset that
+// makes the grid read and lay out every row again.
+TEST(ModeloNotasPendentes, LoteEUmaInsercaoEAtualizacaoSoDaLinha)
+{
+    TDataSet copia;
+    TModeloNotasPendentes modelo(&copia);
+    QList<std::pair<int, int>> insercoes;
+    QList<std::pair<QModelIndex, QModelIndex>> alteracoes;
+    int reinicios = 0;
+    QObject::connect(&modelo, &QAbstractItemModel::rowsInserted, &modelo,
+                     [&](const QModelIndex&, int primeira, int ultima) { insercoes.append({primeira, ultima}); });
+    QObject::connect(&modelo, &QAbstractItemModel::dataChanged, &modelo,
+                     [&](const QModelIndex& de, const QModelIndex& ate) { alteracoes.append({de, ate}); });
+    QObject::connect(&modelo, &QAbstractItemModel::modelReset, &modelo, [&] { ++reinicios; });
+
+    QList<QVariantList> lote;
+    for (int i = 0; i < 500; ++i) {
+        lote.append(linha(i + 1, QStringLiteral("/p/Zip/%1.zip").arg(i), NotasPendentes::stHaEnviar));
+    }
+    modelo.adicionar(lote);
+    modelo.adicionar(QList<QVariantList>{});
+    modelo.adicionar(linha(501, QStringLiteral("/p/Zip/ultimo.zip"), NotasPendentes::stHaEnviar));
+    ASSERT_EQ(insercoes, (QList<std::pair<int, int>>{{0, 499}, {500, 500}}));
+    ASSERT_EQ(modelo.rowCount(), 501);
+    EXPECT_EQ(modelo.data(modelo.index(499, 7)).toString(), QStringLiteral("/p/Zip/499.zip"));
+
+    // renamed on the way, and found by its new name afterwards
+    modelo.atualizar(QStringLiteral("/p/Zip/250.zip"), linha(251, QStringLiteral("/p/Zip/250_ABC.zip"), NotasPendentes::stEnviando));
+    modelo.atualizar(QStringLiteral("/p/Zip/250_ABC.zip"), linha(251, QStringLiteral("/p/Zip/250_ABC.zip"), NotasPendentes::stEnviado));
+    modelo.atualizar(QStringLiteral("/p/Zip/250.zip"), linha(251, QStringLiteral("x"), NotasPendentes::stFalha));
+    ASSERT_EQ(alteracoes.size(), 2);
+    for (const auto& [de, ate] : alteracoes) {
+        EXPECT_EQ(de.row(), 250);
+        EXPECT_EQ(ate.row(), 250);
+        EXPECT_EQ(de.column(), 0);
+        EXPECT_EQ(ate.column(), modelo.columnCount() - 1);
+    }
+    EXPECT_EQ(modelo.data(modelo.index(250, 3)).toString(), QStringLiteral("Enviado"));
+    EXPECT_EQ(modelo.data(modelo.index(250, 7)).toString(), QStringLiteral("/p/Zip/250_ABC.zip"));
+    EXPECT_EQ(modelo.data(modelo.index(251, 3)).toString(), QStringLiteral("Há enviar"));
+    EXPECT_EQ(reinicios, 0);
+
+    // emptied for the next cycle: the old names no longer find a row
+    modelo.limpar();
+    EXPECT_EQ(reinicios, 1);
+    modelo.adicionar(linha(1, QStringLiteral("/p/Zip/novo.zip"), NotasPendentes::stHaEnviar));
+    modelo.atualizar(QStringLiteral("/p/Zip/0.zip"), linha(1, QStringLiteral("x"), NotasPendentes::stFalha));
+    EXPECT_EQ(alteracoes.size(), 2);
+    EXPECT_EQ(modelo.data(modelo.index(0, 7)).toString(), QStringLiteral("/p/Zip/novo.zip"));
+}
+
 TEST(ModeloNotasPendentes, TextosDeStatus)
 {
     EXPECT_EQ(NotasPendentes::textoStatus(0), QStringLiteral("Enviado"));
