@@ -186,6 +186,14 @@ void TControladorJanela::formShow()
     fTela.abaPrincipal = TTela::abEmProcesso;
     ++fTela.selecao;
     alterado();
+    // On a Linux desktop a window started at login is often never activated
+    // (focus-stealing prevention, or no window manager at all): the first showing
+    // counts as its activation, as it does on Windows, so that the start-up timer
+    // ends instead of checking the version list every 3 seconds for good.
+    struct TAtivacao {
+        TControladorJanela& janela;
+        ~TAtivacao() { janela.formActivate(); }
+    } ativacao{*this};
     if (verificarConexaoInternet()) {
         inicializar();
     }

@@ -420,6 +420,24 @@ TEST_F(JanelaCiclo, GerenciamentoAutomaticoLevaADataMaisAntigaRestanteAoFiltroEA
     EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("8")).isEmpty());
 }
 
+TEST_F(JanelaCiclo, PrimeiraExibicaoContaComoAtivacaoEOTimerDeInicializacaoTermina)
+{
+    // no window manager here: the window is shown and never activated
+    TControladorJanela c(relogio.fabrica());
+    c.formShow();
+    ASSERT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    ASSERT_TRUE(c.estado().sistemaOnline);
+    EXPECT_TRUE(c.isSistemaPodeMinimizar());
+    ASSERT_TRUE(c.timerInicializacao().isAtivo());
+    sServico->limparRegistro();
+
+    // one check of the version list, then the timer ends
+    relogio.avancar(3000);
+    EXPECT_FALSE(c.timerInicializacao().isAtivo());
+    relogio.avancar(60000);
+    EXPECT_EQ(sServico->contagemGet(QStringLiteral("/ruvididuzudode/InstalacoesAtualizacoes.xml")), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
