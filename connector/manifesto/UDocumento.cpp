@@ -1,5 +1,9 @@
 #include "manifesto/UDocumento.h"
 
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +25,36 @@ bool isChaveValida(const QString& chave)
 QString atributoApos(const QString& texto, const QString& atributo, const QString& prefixo)
 {
     return Strings::extrair(texto, atributo + QStringLiteral("=\"") + prefixo, QStringLiteral("\""));
+}
+
+// A file cut short by a crash while it was written in place (by an earlier version
+// of this program): what it holds is only the start of what belongs there.
+bool isGravacaoInterrompida(const QString& nome, const QByteArray& conteudo)
+{
+    QFile f(nome);
+    if (!f.open(QIODevice::ReadOnly) || f.size() >= conteudo.size()) {
+        return false;
+    }
+    return conteudo.startsWith(f.readAll());
+}
+
+// The send cycle scans the manifest folder and takes every name holding ".xml": the
+// file is written whole under a name it does not take, then renamed into place, so
+// neither a crash nor a cycle running meanwhile ever sees it half-written.
+void gravarNoLugar(const QString& nome, const QByteArray& conteudo)
+{
+    const QFileInfo info(nome);
+    const QString temporario = info.absoluteDir().filePath(QLatin1Char('.') + info.completeBaseName() +
+                                                           QStringLiteral(".gravando"));
+    QFile f(temporario);
+    bool gravado = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size() &&
+                   f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    gravado = gravado && ::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(nome).constData()) == 0;
+    if (!gravado) {
+        QFile::remove(temporario);
+        throw EErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(nome));
+    }
 }
 
 }  // namespace
@@ -282,11 +316,9 @@ void TDocumento::salvar(const QString& pastaOuArquivo, TTIpoXml tipo, const TPro
     }
     for (const auto& [nome, conteudo] : arquivos) {
         QDir().mkpath(QFileInfo(nome).absolutePath());
-        if (!QFile::exists(nome)) {
-            QFile f(nome);
-            if (!f.open(QIODevice::WriteOnly) || f.write(conteudo.toUtf8()) < 0) {
-                throw EErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(nome));
-            }
+        const QByteArray bytes = conteudo.toUtf8();
+        if (!QFile::exists(nome) || isGravacaoInterrompida(nome, bytes)) {
+            gravarNoLugar(nome, bytes);
         }
         if (callback) {
             callback(nome);

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "envio/UVarredura.h"
 #include "manifesto/UDocumento.h"
+#include "UExcecoes.h"
 #include "UPastaPrograma.h"
 
 namespace {
@@ -102,6 +104,47 @@ TEST(DocumentoManifesto, SalvaResumoCompletoECartasDeCorrecaoSemSobrescrever)
     d.salvarXml(pasta.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("antigo"));
+}
+
+TEST(DocumentoManifesto, ArquivoInterrompidoESubstituidoESoOArquivoInteiroTemNomeXml)
+{
+    QTemporaryDir pasta;
+    const QString c = chave("55");
+    const QString xml = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"><ide><dhEmi>2024-03-15T10:00:00-03:00</dhEmi>"
+                                       "</ide></infNFe></NFe></nfeProc>")
+                            .arg(c);
+    TDocumento d;
+    d.setChave(c);
+    d.setXmlString(xml);
+    const QString nome = QDir(pasta.path()).filePath(c + ".xml");
+    const auto conteudo = [&nome] {
+        QFile f(nome);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto todos = [&pasta] {
+        return QDir(pasta.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    // a file cut short by a crash in an earlier write (empty, or part of the document) is replaced
+    for (const QByteArray& cortado : {QByteArray(), xml.toUtf8().left(25)}) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cortado);
+        f.close();
+        d.salvarXml(pasta.path());
+        EXPECT_EQ(conteudo(), xml.toUtf8());
+        EXPECT_EQ(todos(), QStringList{c + ".xml"});
+    }
+
+    // the document is written under a name the send cycle's scan does not take: when
+    // that write cannot be made, no file under the ".xml" name is ever seen
+    QFile::remove(nome);
+    QDir(pasta.path()).mkdir(QLatin1Char('.') + c + QStringLiteral(".gravando"));
+    EXPECT_THROW(d.salvarXml(pasta.path()), EErro);
+    EXPECT_FALSE(QFile::exists(nome));
+    QStringList varridos;
+    Varredura::listarArquivos(pasta.path(), varridos);
+    EXPECT_TRUE(varridos.isEmpty()) << varridos.join(u',').toStdString();
 }
 
 TEST(DocumentoManifesto, ChaveQueNaoTem44DigitosNaoNomeiaArquivo)
