@@ -739,15 +739,15 @@ void TCicloEnvio::uploadNota()
 QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const
 {
     const QString inscricao = textoDaLinha(linha, "INSCRICAO");
-    if (inscricao == inscricaoPrincipal) {
-        return inscricaoPrincipal;
-    }
+    bool registrada = Extracao::isMesmaInscricao(inscricao, inscricaoPrincipal);
     for (const TEmpresa& empresa : fEstado.getEmpresas()) {
-        if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
-            return inscricao;
-        }
+        registrada = registrada || Extracao::isMesmaInscricao(empresa.inscricao, inscricao);
     }
-    throw EErro(QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
+    if (!registrada) {
+        throw EErro(
+            QStringLiteral("A empresa de inscrição \"%1\" não está registrada nesta instalação.").arg(inscricao));
+    }
+    return Extracao::getNomeBucket(inscricao);
 }
 
 // A zip made again from the same XML may differ in its bytes (the entry's time):
@@ -771,27 +771,35 @@ QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
 {
     const QString caminhoZip = textoDaLinha(linha, "ARQUIVO");
     const QString nome = QFileInfo(caminhoZip).fileName();
-    const std::optional<TInfoObjetoS3> existente = fS3.getInfoObjeto(bucket, nome);
-    if (!existente) {
-        return caminhoZip;
-    }
-    const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
-    if (fS3.isMesmoConteudo(bucket, nome, conteudo) || isMesmoDocumento(bucket, nome, conteudo)) {
-        return caminhoZip;
-    }
-    // the bucket holds another document under this name: this one takes its own
-    const QString hash = textoDaLinha(linha, "HASH");
-    const QString distinto = QFileInfo(caminhoZip).path() + QLatin1Char('/') + Extracao::getNomeZipDistinto(nome, hash);
-    if (distinto != caminhoZip) {
-        QFile::remove(distinto);
-        if (!QFile::rename(caminhoZip, distinto)) {
-            throw EErro(QStringLiteral("Não foi possível renomear o arquivo \"%1\".").arg(caminhoZip));
+    try {
+        if (!fS3.getInfoObjeto(bucket, nome)) {
+            return caminhoZip;
         }
-        fNotas.posicionar(linha);
-        fNotas.editar();
-        fNotas.setValor(QStringLiteral("ARQUIVO"), distinto);
-        fNotas.gravar();
+        const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
+        if (fS3.isMesmoConteudo(bucket, nome, conteudo) || isMesmoDocumento(bucket, nome, conteudo)) {
+            return caminhoZip;
+        }
+        // the bucket holds another document under this name: this one takes its own
+    } catch (const ELeituraRecusadaS3&) {
+        // A key pair that may put objects but not read them (the rights an office gives
+        // the key pair all its installations share): whether the name is taken is
+        // unknown, and the distinct name, which carries this document's digest, never
+        // overwrites another document.
     }
+    const QString hash = textoDaLinha(linha, "HASH");
+    const QString sufixo = QStringLiteral("_") + hash + QStringLiteral(".zip");
+    if (nome.endsWith(sufixo, Qt::CaseInsensitive)) {
+        return caminhoZip;   // already the distinct name
+    }
+    const QString distinto = QFileInfo(caminhoZip).path() + QLatin1Char('/') + Extracao::getNomeZipDistinto(nome, hash);
+    QFile::remove(distinto);
+    if (!QFile::rename(caminhoZip, distinto)) {
+        throw EErro(QStringLiteral("Não foi possível renomear o arquivo \"%1\".").arg(caminhoZip));
+    }
+    fNotas.posicionar(linha);
+    fNotas.editar();
+    fNotas.setValor(QStringLiteral("ARQUIVO"), distinto);
+    fNotas.gravar();
     return distinto;
 }
 
@@ -799,11 +807,11 @@ qint64 TCicloEnvio::informarNota(int linha)
 {
     const QString inscricao = textoDaLinha(linha, "INSCRICAO");
     QString id;
-    if (inscricao == Extracao::semPontuacao(fEstado.getInscricaoEmpresa())) {
+    if (Extracao::isMesmaInscricao(inscricao, fEstado.getInscricaoEmpresa())) {
         id = fEstado.getIdOnline();
     } else {
         for (const TEmpresa& empresa : fEstado.getEmpresas()) {
-            if (Extracao::semPontuacao(empresa.inscricao) == inscricao) {
+            if (Extracao::isMesmaInscricao(empresa.inscricao, inscricao)) {
                 id = empresa.id;
                 break;
             }
@@ -840,7 +848,7 @@ void TCicloEnvio::verificarPasta(const QString& aNomePasta)
     const QString nome = aNomePasta.trimmed();
     bool existe = false;
     for (const QString& bucket : fS3.listarBuckets()) {
-        if (bucket.trimmed() == nome) {
+        if (bucket.trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
             existe = true;
             break;
         }

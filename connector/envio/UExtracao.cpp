@@ -12,6 +12,16 @@ QString semPontuacao(const QString& inscricao)
     return RemoveCaracter(inscricao, QStringLiteral(".,/-")).trimmed();
 }
 
+bool isMesmaInscricao(const QString& a, const QString& b)
+{
+    return semPontuacao(a).compare(semPontuacao(b), Qt::CaseInsensitive) == 0;
+}
+
+QString getNomeBucket(const QString& inscricao)
+{
+    return semPontuacao(inscricao).toLower();
+}
+
 QString EVENTO_CTE() { return QStringLiteral("Evento CT-e"); }
 QString EVENTO_NFE() { return QStringLiteral("Evento NF-e"); }
 QString EVENTO_CFE() { return QStringLiteral("Evento CF-e"); }
@@ -70,7 +80,9 @@ TPapelEmpresa verificarTipoEmpresa(const QString& modelo, const QString& xml, co
         const QString campo = cnpj ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
         const int tamanho = cnpj ? 14 : 11;
         auto participa = [&](const char* grupo) {
-            return getTagComposta(xml, QString::fromLatin1(grupo), campo, tamanho) == papel.inscricao;
+            return getTagComposta(xml, QString::fromLatin1(grupo), campo, tamanho)
+                       .compare(papel.inscricao, Qt::CaseInsensitive)
+                   == 0;
         };
         if (modelo == QLatin1String("55") || modelo == QLatin1String("59") || modelo == QLatin1String("65")) {
             if (participa("emit")) {
@@ -105,7 +117,7 @@ QString getInscricaoEvento(const QString& chave, const TListaEmpresas& empresas,
             }
             // an individual issuer's CPF stands in the key as "000" and its 11 digits
             const QString naChave = inscricao.size() == 11 ? QStringLiteral("000") + inscricao : inscricao;
-            if (naChave == emitente) {
+            if (naChave.compare(emitente, Qt::CaseInsensitive) == 0) {
                 return inscricao;
             }
         }

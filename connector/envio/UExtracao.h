@@ -27,6 +27,15 @@ QString RECEBEDOR();     // "Recebedor"
 // for every company of every file of a scan).
 QString semPontuacao(const QString& inscricao);
 
+// Whether two inscriptions are the same company: without punctuation and without
+// regard to case (an alphanumeric CNPJ has upper-case letters, and one typed or
+// stored in lower case is the same).
+bool isMesmaInscricao(const QString& a, const QString& b);
+
+// The bucket of a company: its inscription without punctuation, in lower case (S3
+// refuses upper-case bucket names; numeric CNPJs and CPFs are unchanged).
+QString getNomeBucket(const QString& inscricao);
+
 // verificarEvento: the first of "eventoCTe", "procEventoNFe", "CFeCanc" found
 // anywhere in the text decides; empty when none (not an event).
 QString verificarEvento(const QString& xml);
@@ -53,13 +62,14 @@ struct TPapelEmpresa {
 // verificarTipoEmpresa: for each company in order until a role is found: models
 // 55, 59 and 65 look at "emit" (Emissor), model 55 also at "dest" (Destinatário);
 // model 57 at "rem", "receb", "dest". A 14-character inscription is compared with
-// the "CNPJ" field, any other with "CPF". Without a role the inscription is that
-// of the last company examined (empty for an empty list).
+// the "CNPJ" field, any other with "CPF", without regard to case. Without a role
+// the inscription is that of the last company examined (empty for an empty list).
 TPapelEmpresa verificarTipoEmpresa(const QString& modelo, const QString& xml, const TListaEmpresas& empresas);
 
 // The company an event belongs to: the registered company whose CNPJ (or CPF,
-// as "000" and its 11 digits) stands in the key's issuer digits, positions 7 to
-// 20; else the account's company `inscricaoConta`.
+// as "000" and its 11 digits) stands in the key's issuer characters, positions 7
+// to 20 (letters and digits for an alphanumeric CNPJ; compared without regard to
+// case); else the account's company `inscricaoConta`.
 QString getInscricaoEvento(const QString& chave, const TListaEmpresas& empresas, const QString& inscricaoConta);
 
 // The decision on one file, before its digest is looked up.

@@ -833,4 +833,121 @@ TEST_F(CicloEnvioTest, CopiaIdenticaNoMesmoCicloVaiUmaVez)
     EXPECT_EQ(registros().size(), 1);
 }
 
+// A key pair that may list and create buckets and put objects but not read them:
+// every read is refused (403), so whether a name is taken is unknown. Every
+// document goes under its distinct name, which never overwrites another one, and
+// is recorded; nothing fails and nothing goes twice.
+TEST_F(CicloEnvioTest, ChaveSemLeituraEnviaTudoComNomeDistinto)
+{
+    fS3->parar();
+    fS3->setSomenteEscrita(true);
+    QString erro;
+    ASSERT_TRUE(fS3->iniciar(&erro)) << erro.toStdString();
+    // the bucket holds another document under the name of the first one
+    const QString outroZip = fPasta.filePath(QStringLiteral("outro.zip"));
+    Arquivos::compactar(outroZip, {{QStringLiteral("antiga.xml"), nfe(9999)}});
+    const QByteArray antigo = Arquivos::lerBytes(outroZip);
+    clienteS3().criarBucket(EMPRESA);
+    clienteS3().enviarObjeto(EMPRESA, QStringLiteral("nota1.zip"), antigo);
+
+    const QList<std::pair<QString, QByteArray>> arquivos{
+        {QStringLiteral("nota1"), nfe(9201)},
+        {QStringLiteral("nota2"), nfe(9202)},
+        {QStringLiteral("cancelamento"), fixture(QStringLiteral("procEventoNFe_cancelamento.xml"))}};
+    QStringList esperados;
+    for (const auto& [base, xml] : arquivos) {
+        gravar(base + QStringLiteral(".xml"), xml);
+        esperados.append(base + QStringLiteral("_") + Arquivos::md5Bytes(xml) + QStringLiteral(".zip"));
+    }
+    rodarCiclo();
+
+    QStringList anunciados;
+    for (const auto& r : funcao("4")) {
+        anunciados.append(r.consulta.value(QStringLiteral("arquivoNome")));
+    }
+    anunciados.sort();
+    esperados.sort();
+    EXPECT_EQ(anunciados, esperados);
+    QStringList gravados;
+    for (const QStringList& r : registros()) {
+        EXPECT_EQ(r.at(2), QStringLiteral("Enviado"));
+        gravados.append(QFileInfo(r.at(0)).fileName());
+    }
+    gravados.sort();
+    EXPECT_EQ(gravados, esperados);
+    for (int i = 0; i < fCiclo->getNotas().quantidadeRegistros(); ++i) {
+        EXPECT_EQ(pendente(i, "STATUS").toInt(), 0);
+    }
+    for (const QString& texto : logs()) {
+        EXPECT_FALSE(texto.startsWith(QLatin1String("Erro"))) << texto.toStdString();
+    }
+    EXPECT_FALSE(fS3->getRequisicoes(QStringLiteral("HEAD")).isEmpty());
+    for (const QJsonObject& r : fS3->getRequisicoes(QStringLiteral("HEAD"))) {
+        EXPECT_EQ(r.value(QStringLiteral("recusada")).toString(), QStringLiteral("AccessDenied"));
+    }
+
+    // read back with a key pair that may read: each document once, the old one untouched
+    fS3->parar();
+    fS3->setSomenteEscrita(false);
+    ASSERT_TRUE(fS3->iniciar(&erro)) << erro.toStdString();
+    for (qsizetype i = 0; i < arquivos.size(); ++i) {
+        const QString nome = arquivos[i].first + QStringLiteral("_") + Arquivos::md5Bytes(arquivos[i].second)
+                             + QStringLiteral(".zip");
+        const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, nome);
+        ASSERT_TRUE(objeto.has_value()) << nome.toStdString();
+        EXPECT_EQ(TZip(*objeto).ler(0), arquivos[i].second);
+    }
+    EXPECT_EQ(*clienteS3().lerObjeto(EMPRESA, QStringLiteral("nota1.zip")), antigo);
+
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 3);
+    EXPECT_EQ(registros().size(), 3);
+}
+
+// A company with an alphanumeric CNPJ (letters upper case in its documents and
+// keys), registered as typed, in lower case and with punctuation: its document and
+// its event are its own, announced with its id, and stored in the bucket named
+// after its inscription in lower case (S3 refuses upper-case bucket names).
+TEST_F(CicloEnvioTest, CnpjAlfanumericoDocumentoEEventoNoBucketEmMinusculas)
+{
+    const QByteArray alfanumerico = QByteArrayLiteral("12ABC34501DE35");
+    const QString bucket = QStringLiteral("12abc34501de35");
+    fEstado.setInscricaoEmpresa(QStringLiteral("12abc34501de35"));
+    fEstado.setEmpresas({{QStringLiteral("12.abc.345/01de-35"), QStringLiteral("10"), {}},
+                         {ADICIONAL, QStringLiteral("20"), {}}});
+    QByteArray documento = fixture(QStringLiteral("nfe55_emitente.xml"));
+    documento.replace(EMPRESA.toLatin1(), alfanumerico);
+    QByteArray evento = fixture(QStringLiteral("procEventoNFe_cancelamento.xml"));
+    evento.replace(EMPRESA.toLatin1(), alfanumerico);
+    const QString chave = QStringLiteral("352403") + QString::fromLatin1(alfanumerico)
+                          + QStringLiteral("550010000001231123456788");
+    ASSERT_TRUE(documento.contains(chave.toLatin1()) && evento.contains(chave.toLatin1()));
+    gravar(QStringLiteral("documento.xml"), documento);
+    gravar(QStringLiteral("evento.xml"), evento);
+    rodarCiclo();
+
+    const auto anuncios = funcao("4");
+    ASSERT_EQ(anuncios.size(), 2);
+    QStringList tipos;
+    for (const auto& anuncio : anuncios) {
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("id")), QStringLiteral("10"));
+        EXPECT_EQ(anuncio.consulta.value(QStringLiteral("chave")), chave);
+        tipos.append(anuncio.consulta.value(QStringLiteral("tipo")));
+    }
+    tipos.sort();
+    EXPECT_EQ(tipos, (QStringList{QStringLiteral("0"), QStringLiteral("4")}));
+    const QList<QJsonObject> criacao = fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket);
+    ASSERT_FALSE(criacao.isEmpty());
+    EXPECT_EQ(criacao.first().value(QStringLiteral("caminho")).toString(), QStringLiteral("/") + bucket);
+    EXPECT_EQ(TZip(*clienteS3().lerObjeto(bucket, QStringLiteral("documento.zip"))).ler(0), documento);
+    EXPECT_EQ(TZip(*clienteS3().lerObjeto(bucket, QStringLiteral("evento.zip"))).ler(0), evento);
+    EXPECT_TRUE(fCiclo->getPastasVerificadas().contains(bucket));
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 2);
+    for (const QStringList& r : linhas) {
+        EXPECT_EQ(r.at(2), QStringLiteral("Enviado"));
+        EXPECT_EQ(r.at(3), chave);
+    }
+}
+
 }  // namespace

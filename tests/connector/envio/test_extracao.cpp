@@ -177,6 +177,42 @@ TEST(Extracao, PapelComCpfEListaVazia)
               QStringLiteral("Emissor"));
 }
 
+TEST(Extracao, CnpjAlfanumericoSemDiferencaDeCaixa)
+{
+    // twelve letters or digits and two check digits; documents and keys carry the
+    // letters in upper case, a registration may hold them in lower case
+    const QString alfanumerico = QStringLiteral("12ABC34501DE35");
+    QString nfe = xmlFixture(QStringLiteral("nfe55_emitente.xml"));
+    ASSERT_TRUE(nfe.contains(EMPRESA));
+    nfe.replace(EMPRESA, alfanumerico);
+    const TListaEmpresas registrada{{QStringLiteral("12.abc.345/01de-35"), QStringLiteral("30"), {}}};
+    const Extracao::TPapelEmpresa papel = Extracao::verificarTipoEmpresa(QStringLiteral("55"), nfe, registrada);
+    EXPECT_EQ(papel.tipo, QStringLiteral("Emissor"));
+    EXPECT_EQ(papel.inscricao, QStringLiteral("12abc34501de35"));
+
+    const QString chave = QStringLiteral("352403") + alfanumerico + QStringLiteral("550010000001231123456788");
+    EXPECT_EQ(Extracao::getInscricaoEvento(chave, registrada, EMPRESA), QStringLiteral("12abc34501de35"));
+    EXPECT_EQ(Extracao::getInscricaoEvento(chave, comAdicional(), EMPRESA), EMPRESA);
+
+    struct Caso {
+        const char* a;
+        const char* b;
+        bool mesma;
+    };
+    const Caso casos[] = {{"12.ABC.345/01DE-35", "12abc34501de35", true},
+                          {"11.222.333/0001-81", "11222333000181", true},
+                          {"12ABC34501DE35", "12ABC34501DE36", false},
+                          {"123.456.789-09", "12345678909", true}};
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Extracao::isMesmaInscricao(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.mesma)
+            << c.a << " " << c.b;
+    }
+    // S3 takes bucket names in lower case only; numeric inscriptions stay as they are
+    EXPECT_EQ(Extracao::getNomeBucket(QStringLiteral("12.ABC.345/01DE-35")), QStringLiteral("12abc34501de35"));
+    EXPECT_EQ(Extracao::getNomeBucket(QStringLiteral("11.222.333/0001-81")), EMPRESA);
+    EXPECT_EQ(Extracao::getNomeBucket(QStringLiteral("123.456.789-09")), QStringLiteral("12345678909"));
+}
+
 TEST(Extracao, VerificarEventoPrimeiroQueAparece)
 {
     EXPECT_EQ(Extracao::verificarEvento(QStringLiteral("<procEventoNFe><eventoCTe/>")), QStringLiteral("Evento CT-e"));
