@@ -62,7 +62,13 @@ protected:
         Instalacao::gravar(Instalacao::DFE_ENDERECO_BASE, fServico.enderecoBase());
         Instalacao::gravar(Instalacao::DFE_ARQUIVO_CA, PkiDfeTeste::arquivo("ca.pem"));
     }
-    void TearDown() override { PastaPrograma::restaurar(); }
+    void TearDown() override
+    {
+        // every request of the engine passes the checks of the national services
+        const QStringList rejeicoes = fServico.rejeicoes();
+        EXPECT_TRUE(rejeicoes.isEmpty()) << rejeicoes.join(u'\n').toStdString();
+        PastaPrograma::restaurar();
+    }
 
     std::unique_ptr<TManifesto> motor(const QString& pfx = QStringLiteral("ecnpj.pfx"),
                                       const QString& inscricao = PkiDfeTeste::CNPJ)
@@ -90,7 +96,7 @@ protected:
     ServicoDfeTeste fServico;
 };
 
-TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos)
+TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivosEDaCiencia)
 {
     // NSU n: a full document for even n, a summary for odd n; NSU 7 is a cancelled summary
     QJsonObject paginas;
@@ -157,6 +163,23 @@ TEST_F(ManifestoMotorTeste, CaminhadaDe120DocumentosEmTresPaginasSalvaOsArquivos
             EXPECT_EQ(d->getnomeEmitente(), QStringLiteral("FORNECEDOR SA"));
         }
     }
+
+    // every summary is acknowledged: the stand-in checks each request as the national
+    // service does, each event's signature verified with xmlsec1 against the test CA
+    // (no rejection, see TearDown)
+    int ciencias = 0;
+    for (const auto& d : documentos) {
+        if (d->getSituacaoManifesto() != tsmNaoManifestado) {
+            continue;
+        }
+        int cStat = 0;
+        QString mensagem;
+        EXPECT_TRUE(m->manifestar(*d, teManifDestCiencia, cStat, mensagem)) << mensagem.toStdString();
+        EXPECT_EQ(cStat, 135) << mensagem.toStdString();
+        ++ciencias;
+    }
+    EXPECT_EQ(ciencias, 59);
+    EXPECT_EQ(fServico.eventos().size(), 59);
 }
 
 TEST_F(ManifestoMotorTeste, ConsultaPorChaveECienciaAssinadaVerificam)

@@ -243,6 +243,28 @@ public:
         return lista;
     }
 
+    // Every request the stand-in refused as the national services would (edit
+    // characters, SOAP layer, schema, versao, tpAmb, cOrgao, Id, signature), in order,
+    // as "<path>: <cStat> <xMotivo> (<detail>)".
+    QStringList rejeicoes() const
+    {
+        QStringList lista;
+        QFile f(QDir(fPasta.path()).filePath(QStringLiteral("rejeicoes.jsonl")));
+        if (f.open(QIODevice::ReadOnly)) {
+            while (!f.atEnd()) {
+                const QByteArray linha = f.readLine().trimmed();
+                if (!linha.isEmpty()) {
+                    const QJsonObject r = QJsonDocument::fromJson(linha).object();
+                    lista.append(QStringLiteral("%1: %2 %3 (%4)")
+                                     .arg(r.value("caminho").toString())
+                                     .arg(r.value("cStat").toInt())
+                                     .arg(r.value("xMotivo").toString(), r.value("detalhe").toString()));
+                }
+            }
+        }
+        return lista;
+    }
+
     // The envEvento files kept, in order.
     QStringList eventos() const
     {

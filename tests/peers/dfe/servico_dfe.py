@@ -23,6 +23,13 @@ A doc with "docZipBruto" sends that text as its docZip instead of the zipped "xm
 A query whose ultNSU has no page is answered 137 (nothing found) at that NSU.
 "falhasHttp": the first K queries of that family are answered HTTP 500.
 
+Every request is first checked as the national services check it
+(conferencia_dfe.py: edit characters, SOAP 1.2 and the WSDL namespaces, the SOAP
+action, schema order, versao, tpAmb, the events' cOrgao, Id and signature, verified
+with xmlsec1 against --ca); a refused request gets the services' answer (a SOAP
+fault, the message's cStat, or the event's cStat in a processed batch) and is
+appended to <folder>/rejeicoes.jsonl, so that a test can require that there is none.
+
 Every request is appended to <folder>/requisicoes.jsonl; each event request's
 envEvento is kept as <folder>/evento_<n>.xml (its text exactly as received).
 Prints the port on stdout once listening.
@@ -38,6 +45,9 @@ import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import conferencia_dfe  # noqa: E402
 
 NS_NFE = "http://www.portalfiscal.inf.br/nfe"
 NS_CTE = "http://www.portalfiscal.inf.br/cte"
@@ -159,16 +169,65 @@ class Tratador(BaseHTTPRequestHandler):
         der = self.connection.getpeercert(binary_form=True) or b""
         inscricao_cert = inscricao_certificado(der)
         self.registrar(corpo, inscricao_cert)
+        self.corpo_atual = corpo
         if not self.headers.get("Content-Type", "").startswith("application/soap+xml"):
             self.responder(415, "SOAP 1.2 esperado", "text/plain")
             return
         caminho = self.path.split("?")[0]
+        rejeicao_evento = None
+        try:
+            if caminho in ROTAS:
+                conferencia_dfe.conferir_distribuicao(caminho, self.headers.get("Content-Type", ""), corpo)
+            elif caminho == ROTA_EVENTO:
+                rejeicao_evento = self.conferir_eventos(corpo)
+        except conferencia_dfe.Rejeicao as r:
+            self.rejeitar(caminho, r)
+            return
         if caminho in ROTAS:
             self.distribuicao(caminho, corpo, inscricao_cert)
         elif caminho == ROTA_EVENTO:
-            self.evento(corpo, inscricao_cert)
+            self.evento(corpo, inscricao_cert, rejeicao_evento)
         else:
             self.responder(404, "nao encontrado", "text/plain")
+
+    def conferir_eventos(self, corpo):
+        """Checks the batch (raises Rejeicao) and then each event: the first event's
+        refusal, recorded, or None."""
+        eventos = conferencia_dfe.conferir_envio_evento(self.headers.get("Content-Type", ""), corpo)
+        m = re.search(r"<(\w+:)?envEvento[\s>].*</(\w+:)?envEvento>", corpo, re.S)
+        texto_env = m.group(0) if m else corpo
+        for n, evento in enumerate(eventos, 1):
+            try:
+                conferencia_dfe.conferir_evento(evento, n, texto_env, self.server.ca, self.server.pasta)
+            except conferencia_dfe.Rejeicao as r:
+                self.registrar_rejeicao(ROTA_EVENTO, r)
+                return r
+        return None
+
+    def registrar_rejeicao(self, caminho, r):
+        with trava:
+            with open(os.path.join(self.server.pasta, "rejeicoes.jsonl"), "a", encoding="utf-8") as f:
+                f.write(json.dumps({"caminho": caminho, "cStat": r.cstat, "xMotivo": r.motivo,
+                                    "detalhe": r.detalhe}, ensure_ascii=False) + "\n")
+
+    def rejeitar(self, caminho, r):
+        """The services' answer to a refused request."""
+        self.registrar_rejeicao(caminho, r)
+        if r.nivel == "soap":
+            self.responder(500, envelope('<soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code>'
+                                         '<soap:Reason><soap:Text xml:lang="pt">%s</soap:Text></soap:Reason>'
+                                         '</soap:Fault>' % r.motivo))
+        elif caminho in ROTAS:
+            familia, ns, wsdl, operacao = ROTAS[caminho]
+            ret = ret_dist(ns, {"cStat": r.cstat, "xMotivo": r.motivo, "ultNSU": 0, "maxNSU": 0}, 0, 0)
+            self.responder(200, envelope('<%sResponse xmlns="%s"><%sResult>%s</%sResult></%sResponse>'
+                                         % (operacao, wsdl, operacao, ret, operacao, operacao)))
+        else:
+            ret = ('<retEnvEvento xmlns="%s" versao="1.00"><idLote>%s</idLote><tpAmb>1</tpAmb>'
+                   '<verAplic>AN_1.5.0</verAplic><cOrgao>91</cOrgao><cStat>%d</cStat><xMotivo>%s</xMotivo>'
+                   '</retEnvEvento>' % (NS_NFE, tag(self.corpo_atual, "idLote"), r.cstat, r.motivo))
+            self.responder(200, envelope('<nfeRecepcaoEventoNFResult xmlns="%s">%s</nfeRecepcaoEventoNFResult>'
+                                         % (WSDL_EVENTO, ret)))
 
     def confere_inscricao(self, inscricao, inscricao_cert):
         if len(inscricao) == 14 and len(inscricao_cert) == 14:
@@ -213,7 +272,7 @@ class Tratador(BaseHTTPRequestHandler):
         self.responder(200, envelope('<%sResponse xmlns="%s"><%sResult>%s</%sResult></%sResponse>'
                                      % (operacao, wsdl, operacao, ret, operacao, operacao)))
 
-    def evento(self, corpo, inscricao_cert):
+    def evento(self, corpo, inscricao_cert, rejeicao=None):
         inicio = corpo.find("<envEvento")
         fim = corpo.find("</envEvento>")
         with trava:
@@ -226,7 +285,9 @@ class Tratador(BaseHTTPRequestHandler):
         chave = tag(corpo, "chNFe")
         inscricao = tag(corpo, "CNPJ") or tag(corpo, "CPF")
         tp_evento = tag(corpo, "tpEvento")
-        if not self.confere_inscricao(inscricao, inscricao_cert):
+        if rejeicao is not None:
+            resposta = {"cStat": rejeicao.cstat, "xMotivo": rejeicao.motivo}
+        elif not self.confere_inscricao(inscricao, inscricao_cert):
             resposta = {"cStat": 593, "xMotivo": "Rejeicao: CNPJ-Base do autor difere do CNPJ-Base do Certificado Digital"}
         else:
             eventos = roteiro.get("eventos", {})
@@ -287,6 +348,7 @@ def main():
     servidor.contexto = contexto
     servidor.roteiro = args.roteiro
     servidor.pasta = args.pasta
+    servidor.ca = args.ca
     print(servidor.server_address[1], flush=True)
     try:
         servidor.serve_forever()
