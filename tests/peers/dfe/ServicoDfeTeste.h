@@ -188,7 +188,9 @@ class ServicoDfeTeste {
 public:
     ~ServicoDfeTeste() { parar(); }
 
-    bool iniciar()
+    // The services' own certificate and key (PEM files): by default the one the test
+    // CA issued for 127.0.0.1.
+    bool iniciar(const QString& certificadoServidor = {}, const QString& chaveServidor = {})
     {
         if (!PkiDfeTeste::pronta()) {
             fErro = PkiDfeTeste::erro();
@@ -196,10 +198,11 @@ public:
         }
         definirRoteiro(QJsonObject{});
         fProcesso.setProgram(QStringLiteral("python3"));
-        fProcesso.setArguments({Ambiente::arquivoTeste(QStringLiteral("peers/dfe/servico_dfe.py")), "--cert",
-                                PkiDfeTeste::arquivo("dfe_servidor.pem"), "--chave", PkiDfeTeste::arquivo("dfe_servidor.key"),
-                                "--ca", PkiDfeTeste::arquivo("ca.pem"), "--roteiro", arquivoRoteiro(), "--pasta",
-                                fPasta.path()});
+        fProcesso.setArguments(
+            {Ambiente::arquivoTeste(QStringLiteral("peers/dfe/servico_dfe.py")), "--cert",
+             certificadoServidor.isEmpty() ? PkiDfeTeste::arquivo("dfe_servidor.pem") : certificadoServidor, "--chave",
+             chaveServidor.isEmpty() ? PkiDfeTeste::arquivo("dfe_servidor.key") : chaveServidor, "--ca",
+             PkiDfeTeste::arquivo("ca.pem"), "--roteiro", arquivoRoteiro(), "--pasta", fPasta.path()});
         fProcesso.start();
         if (!fProcesso.waitForStarted(10000) || !fProcesso.waitForReadyRead(20000)) {
             fErro = QStringLiteral("servico_dfe.py não iniciou: ") + QString::fromLocal8Bit(fProcesso.readAllStandardError());
