@@ -2,7 +2,8 @@
 """Loopback HTTP(S) server for the download tests.
 
 Serves the files of --pasta; "/status/<code>" answers that status with a small body;
-"/parado" sends the headers, then stalls. Prints "PORTA <n>" once
+"/parado" sends the headers, then stalls; "/conexao" answers the client's port (one
+port for every request a kept connection carries). Prints "PORTA <n>" once
 listening (port 0 picks a free one) and runs until killed.
 """
 import argparse
@@ -13,10 +14,20 @@ import threading
 
 
 class Tratador(http.server.SimpleHTTPRequestHandler):
+    # every answer has its length: a client may keep the connection
+    protocol_version = "HTTP/1.1"
+
     def log_message(self, formato, *args):
         pass
 
     def do_GET(self):
+        if self.path == "/conexao":
+            corpo = str(self.client_address[1]).encode()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(corpo)))
+            self.end_headers()
+            self.wfile.write(corpo)
+            return
         if self.path.startswith("/status/"):
             codigo = int(self.path.rsplit("/", 1)[1])
             corpo = ("pagina de erro %d" % codigo).encode()
