@@ -27,6 +27,7 @@ RemoteAuxPort = 0
 UdfAccess = None
 ServerMode = Super
 WireCrypt = Enabled
+SecurityDatabase = $pasta/security3.fdb
 AuthServer = Srp
 AuthClient = Srp
 UserManager = Srp
