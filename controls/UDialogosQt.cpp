@@ -4,8 +4,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "UHelpers.h"
+
 Dialogos::TResposta TServicoDialogosQt::exibir(const Dialogos::TPedido& pedido)
 {
+    // a message box exists only on the main thread: a task's request is handed over there
+    if (!TObjectHelper::isThreadPrincipal()) {
+        auto resposta = Dialogos::TResposta::Ok;
+        TObjectHelper::executarMetodoSincronizado([&] { resposta = exibir(pedido); });
+        return resposta;
+    }
     using Dialogos::TTipoMensagem;
     QMessageBox::Icon icone = QMessageBox::Information;
     switch (pedido.tipo) {

@@ -4,9 +4,20 @@
 
 #include "mcComportamento.h"
 
-TmcBtn::TmcBtn(QWidget* parent) : QPushButton(parent) {}
+TmcBtn::TmcBtn(QWidget* parent) : TmcBtn(QString(), parent) {}
 
-TmcBtn::TmcBtn(const QString& texto, QWidget* parent) : QPushButton(texto, parent) {}
+TmcBtn::TmcBtn(const QString& texto, QWidget* parent) : QPushButton(texto, parent)
+{
+    // connected first: the handler runs before the slots a form connects later
+    connect(this, &QAbstractButton::clicked, this, [this] { aoClicar(); });
+}
+
+void TmcBtn::aoClicar()
+{
+    if (fOnClick) {
+        fOnClick(this);
+    }
+}
 
 void TmcBtn::keyPressEvent(QKeyEvent* e)
 {

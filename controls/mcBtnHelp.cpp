@@ -9,10 +9,12 @@ TmcBtnHelp::TmcBtnHelp(QWidget* parent) : TmcBtn(QStringLiteral("?"), parent)
     QFont fonte = font();
     fonte.setBold(true);
     setFont(fonte);
-    // connected first, so the help shows before the form's own click handlers run
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!fMsg.isEmpty()) {
-            Dialogos::informacao(fMsg, QStringLiteral("Ajuda"));
-        }
-    });
+}
+
+void TmcBtnHelp::aoClicar()
+{
+    if (!fMsg.isEmpty()) {
+        Dialogos::informacao(fMsg, QStringLiteral("Ajuda"));
+    }
+    TmcBtn::aoClicar();
 }

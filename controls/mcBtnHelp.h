@@ -13,6 +13,10 @@ public:
     QString msg() const { return fMsg; }
     void setMsg(const QString& texto) { fMsg = texto; }
 
+protected:
+    // The help text is shown before the button's own click handler runs.
+    void aoClicar() override;
+
 private:
     QString fMsg;
 };

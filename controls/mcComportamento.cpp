@@ -226,8 +226,9 @@ bool TComportamentoMc::executar(QWidget* controle, TAcaoTecla acao)
     case TAcaoTecla::Anterior:
         break;
     }
-    // the form moves the focus as for Tab (Shift+Tab for the previous field)
-    QWidget* form = controle->window();
+    // the form moves the focus as for Tab (Shift+Tab for the previous field); an
+    // MDI child is a form of its own, so the focus stays among its fields
+    QWidget* form = formulario(controle);
     if (form && form != controle) {
         const bool proximo = acao == TAcaoTecla::Proximo;
         QKeyEvent tab(QEvent::KeyPress, proximo ? Qt::Key_Tab : Qt::Key_Backtab,
@@ -235,6 +236,15 @@ bool TComportamentoMc::executar(QWidget* controle, TAcaoTecla acao)
         QCoreApplication::sendEvent(form, &tab);
     }
     return true;
+}
+
+QWidget* TComportamentoMc::formulario(QWidget* controle)
+{
+    QWidget* w = controle;
+    while (w && !w->isWindow() && w->windowType() != Qt::SubWindow) {
+        w = w->parentWidget();
+    }
+    return w;
 }
 
 void TComportamentoMc::soltarTecla(const QKeyEvent* e)

@@ -85,6 +85,9 @@ public:
     static bool isMudancaDeCampo(const QFocusEvent* e);
     // Runs a navigation action on the control; false when the key should go to the editor.
     static bool executar(QWidget* controle, TAcaoTecla acao);
+    // The form a control belongs to: its window, or the MDI child (QMdiSubWindow)
+    // that holds it inside a main window. Field navigation never leaves it.
+    static QWidget* formulario(QWidget* controle);
     // Writes the text into the last panel of the main form's "StatusBar".
     static void escreverHint(const QString& texto);
     // Colour of a caption while the control has the focus / does not.

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "mcComportamento.h"
+#include "mcEdicao.h"
 
 // Published vocabulary of the family. A member lists the groups it publishes
 // inside its class declaration, after Q_OBJECT.
@@ -22,6 +23,17 @@
 
 #define MC_PROPRIEDADE_DENTRO \
     Q_PROPERTY(bool AutoLabelDentro READ autoLabelDentro WRITE setAutoLabelDentro)
+
+// The edit value and the "Properties" object of an edit control (TEdicaoMc).
+#define MC_PROPRIEDADES_VALOR                                                           \
+    Q_PROPERTY(QVariant EditValue READ editValue WRITE setEditValue)                    \
+    Q_PROPERTY(QObject* Properties READ properties CONSTANT)
+
+// The typed text of the controls that show one.
+#define MC_PROPRIEDADE_TEXTO Q_PROPERTY(QString Text READ texto WRITE setTexto)
+
+// The own caption of the controls without a caption label.
+#define MC_PROPRIEDADE_CAPTION Q_PROPERTY(QString Caption READ caption WRITE setCaption)
 
 // A Qt editor with the family's shared behaviour (TComportamentoMc) wired to
 // its events. The members derive from it and add their own rules.
@@ -83,4 +95,50 @@ protected:
     }
 
     TComportamentoMc fMc;
+};
+
+// A captioned member that is an edit control: the family's behaviour plus the
+// edit-control side the views use (TEdicaoMc). Leaving the field confirms what
+// was typed, so the value-changed handler runs then.
+template <class Base>
+class TMcControleEdicao : public TMcControle<Base>, public TEdicaoMc {
+public:
+    QWidget* widgetEdicao() override { return this; }
+    QString caption() const override
+    {
+        const TBoundLabel* rotulo = this->autoLabel();
+        return rotulo ? rotulo->caption() : QString();
+    }
+    void setCaption(const QString& texto) override
+    {
+        if (TBoundLabel* rotulo = this->autoLabel()) {
+            rotulo->setCaption(texto);
+        }
+    }
+    QObject* properties() const { return fPropriedades; }
+
+protected:
+    template <class... Args>
+    explicit TMcControleEdicao(TRecursosMc recursos, Args&&... args)
+        : TMcControle<Base>(recursos, std::forward<Args>(args)...)
+    {
+    }
+
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        TMcControle<Base>::focusOutEvent(e);
+        if (TComportamentoMc::isMudancaDeCampo(e)) {
+            verificarValor();
+        }
+    }
+
+    // A value set by code is announced at once; one being typed waits for the field to be left.
+    void valorMudouPorCodigo()
+    {
+        if (!this->hasFocus()) {
+            verificarValor();
+        }
+    }
+
+    QObject* fPropriedades = nullptr;  // made by the member, which knows its properties' class
 };

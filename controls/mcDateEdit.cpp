@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "UDialogos.h"
+#include "UExcecoes.h"
 #include "UFormatosBR.h"
 
 namespace {
@@ -27,8 +28,10 @@ std::optional<int> inteiro(const QString& texto)
 
 }  // namespace
 
-TmcDateEdit::TmcDateEdit(QWidget* parent) : TMcControle<QLineEdit>(TRecursosMc{}, parent)
+TmcDateEdit::TmcDateEdit(QWidget* parent) : TMcLinhaEdicao(parent)
 {
+    fPropriedades = new TPropriedadesTexto(*this, this);
+    connect(this, &TmcDateEdit::dateChanged, this, [this] { valorMudouPorCodigo(); });
     fMc.setTextoVazio([this] { return text().isEmpty(); });
     connect(this, &QLineEdit::textChanged, this, [this] { fMc.atualizarPlaceholder(); });
 
@@ -69,6 +72,44 @@ void TmcDateEdit::setDate(const QDate& data)
     setText(FormatosBR::data(fData));
     if (mudou) {
         emit dateChanged(fData);
+    }
+}
+
+QVariant TmcDateEdit::editValue() const
+{
+    return fData.isValid() ? QVariant(fData) : QVariant();
+}
+
+void TmcDateEdit::setEditValue(const QVariant& valor)
+{
+    QDate data;
+    if (!valor.isNull() && valor.isValid()) {
+        data = valor.typeId() == QMetaType::QDateTime ? valor.toDateTime().date() : valor.toDate();
+        if (!data.isValid() && valor.typeId() == QMetaType::QString) {
+            data = FormatosBR::paraData(valor.toString()).value_or(QDate());
+        }
+    }
+    setDate(data);
+    verificarValor();
+}
+
+void TmcDateEdit::setTexto(const QString& texto)
+{
+    if (texto.trimmed().isEmpty()) {
+        setDate(QDate());
+    } else if (const auto data = FormatosBR::paraData(texto)) {
+        setDate(*data);
+    } else {
+        throw ETiposIncompativeis(QStringLiteral("Data inválida."));
+    }
+    verificarValor();
+}
+
+void TmcDateEdit::setReadOnly(bool valor)
+{
+    QLineEdit::setReadOnly(valor);
+    if (valor) {
+        fecharDropDown();
     }
 }
 
@@ -144,7 +185,7 @@ void TmcDateEdit::focusOutEvent(QFocusEvent* e)
         confirmarTexto();
         aposConfirmar();
     }
-    TMcControle<QLineEdit>::focusOutEvent(e);
+    TMcLinhaEdicao::focusOutEvent(e);
 }
 
 void TmcDateEdit::keyPressEvent(QKeyEvent* e)
@@ -166,7 +207,7 @@ bool TmcDateEdit::isDropDownAberto() const
 
 void TmcDateEdit::abrirDropDown()
 {
-    if (!fPopup || isDropDownAberto()) {
+    if (!fPopup || isDropDownAberto() || isReadOnly()) {
         return;
     }
     const auto digitada = FormatosBR::paraData(text());
@@ -189,4 +230,6 @@ void TmcDateEdit::escolherData(const QDate& data)
     fecharDropDown();
     setDate(data);
     setFocus(Qt::PopupFocusReason);
+    // a date chosen in the calendar is the field's value at once
+    verificarValor();
 }

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "mcControle.h"
+#include "mcLinhaEdicao.h"
 
 class QCalendarWidget;
 class QFrame;
@@ -12,7 +12,7 @@ class QFrame;
 // The captioned date field. A short input (the day, or day and month) is
 // completed on leaving with the default month and year; what is not a date is
 // reported as "Data inválida."; Up and Down open the calendar.
-class TmcDateEdit : public TMcControle<QLineEdit> {
+class TmcDateEdit : public TMcLinhaEdicao {
     Q_OBJECT
     MC_PROPRIEDADES_ROTULO
     MC_PROPRIEDADES_EDICAO
@@ -21,6 +21,8 @@ class TmcDateEdit : public TMcControle<QLineEdit> {
     Q_PROPERTY(bool DropDownSetas READ dropDownSetas WRITE setDropDownSetas)
     MC_PROPRIEDADE_DENTRO
     Q_PROPERTY(QDate Date READ date WRITE setDate NOTIFY dateChanged)
+    MC_PROPRIEDADES_VALOR
+    MC_PROPRIEDADE_TEXTO
 
 public:
     explicit TmcDateEdit(QWidget* parent = nullptr);
@@ -37,6 +39,14 @@ public:
     // The date held; null when the field is empty. Setting it rewrites the text.
     QDate date() const { return fData; }
     void setDate(const QDate& data);
+
+    // The date (a QDate); Null when the field is empty. Dates and date-times are taken.
+    QVariant editValue() const override;
+    void setEditValue(const QVariant& valor) override;
+    // Writing the text reads it as a date ("" empties the field); what is no date raises.
+    void setTexto(const QString& texto);
+    // A read-only date edit opens no calendar.
+    void setReadOnly(bool valor) override;
 
     bool isDropDownAberto() const;
     void abrirDropDown();

@@ -1,17 +1,43 @@
 #include "mcDbComboBox.h"
 
-#include <QAbstractItemView>
+#include <QKeyEvent>
 
-TmcDbComboBox::TmcDbComboBox(QWidget* parent) : TMcControle<QComboBox>(TRecursosMc{}, parent)
+TmcDbComboBox::TmcDbComboBox(QWidget* parent) : TMcComboEdicao(parent)
 {
+    fPropriedades = new TPropriedadesTexto(*this, this);
     setEditable(true);
+    aplicarAoEditor();
     fMc.setTextoVazio([this] { return currentText().isEmpty(); });
-    connect(this, &QComboBox::currentTextChanged, this, [this] { fMc.atualizarPlaceholder(); });
+    connect(this, &QComboBox::currentTextChanged, this, [this] {
+        fMc.atualizarPlaceholder();
+        valorMudouPorCodigo();
+    });
+    // an item chosen from the list is the value at once
+    connect(this, &QComboBox::activated, this, [this] { verificarValor(); });
 }
 
-bool TmcDbComboBox::isDropDownAberto() const
+QVariant TmcDbComboBox::editValue() const
 {
-    return view() && view()->isVisible();
+    return currentText().isEmpty() ? QVariant() : QVariant(currentText());
+}
+
+void TmcDbComboBox::setEditValue(const QVariant& valor)
+{
+    setTexto(valor.isNull() ? QString() : valor.toString());
+}
+
+void TmcDbComboBox::setTexto(const QString& texto)
+{
+    mostrarTexto(texto);
+    verificarValor();
+}
+
+void TmcDbComboBox::mostrarTexto(const QString& texto)
+{
+    if (texto != currentText()) {
+        setCurrentIndex(findText(texto));
+        setEditText(texto);
+    }
 }
 
 void TmcDbComboBox::keyPressEvent(QKeyEvent* e)
@@ -21,7 +47,7 @@ void TmcDbComboBox::keyPressEvent(QKeyEvent* e)
         showPopup();
         return;
     }
-    if (!TComportamentoMc::executar(this, acao)) {
+    if (!TComportamentoMc::executar(this, acao) && !isTeclaBloqueada(e)) {
         QComboBox::keyPressEvent(e);
     }
 }
@@ -29,18 +55,14 @@ void TmcDbComboBox::keyPressEvent(QKeyEvent* e)
 void TmcDbComboBox::setVinculo(std::shared_ptr<IVinculoCampo> vinculo)
 {
     fLigacao.ligar(std::move(vinculo), [this](const QVariant& valor) {
-        const QString texto = valor.isNull() ? QString() : valor.toString();
-        if (texto != currentText()) {
-            setCurrentIndex(findText(texto));
-            setEditText(texto);
-        }
+        mostrarTexto(valor.isNull() ? QString() : valor.toString());
     });
 }
 
 void TmcDbComboBox::focusOutEvent(QFocusEvent* e)
 {
     if (TComportamentoMc::isMudancaDeCampo(e)) {
-        fLigacao.gravar(currentText().isEmpty() ? QVariant() : QVariant(currentText()));
+        fLigacao.gravar(editValue());
     }
-    TMcControle<QComboBox>::focusOutEvent(e);
+    TMcComboEdicao::focusOutEvent(e);
 }

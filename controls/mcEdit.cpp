@@ -11,10 +11,32 @@ bool isMinusculaAscii(QChar c)
 
 }  // namespace
 
-TmcEdit::TmcEdit(QWidget* parent) : TMcControle<QLineEdit>(TRecursosMc{}, parent)
+TmcEdit::TmcEdit(QWidget* parent) : TMcLinhaEdicao(parent)
 {
+    fPropriedades = new TPropriedadesTexto(*this, this);
     fMc.setTextoVazio([this] { return text().isEmpty(); });
-    connect(this, &QLineEdit::textChanged, this, [this] { fMc.atualizarPlaceholder(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        fMc.atualizarPlaceholder();
+        valorMudouPorCodigo();
+    });
+}
+
+QVariant TmcEdit::editValue() const
+{
+    return text().isEmpty() ? QVariant() : QVariant(text());
+}
+
+void TmcEdit::setEditValue(const QVariant& valor)
+{
+    setTexto(valor.isNull() ? QString() : valor.toString());
+}
+
+void TmcEdit::setTexto(const QString& texto)
+{
+    if (texto != text()) {
+        setText(texto);
+    }
+    verificarValor();
 }
 
 QString TmcEdit::UpperNome(const QString& texto)
@@ -49,7 +71,7 @@ QString TmcEdit::UpperNome(const QString& texto)
 
 void TmcEdit::focusOutEvent(QFocusEvent* e)
 {
-    TMcControle<QLineEdit>::focusOutEvent(e);
+    TMcLinhaEdicao::focusOutEvent(e);
     // a password is never rewritten: what the user typed is what is kept
     if (TComportamentoMc::isMudancaDeCampo(e) && fCapilalize && echoMode() == QLineEdit::Normal) {
         aplicarCapilalize();

@@ -51,6 +51,7 @@ TmcNumEdit::TmcNumEdit(QWidget* parent) : TmcEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText(formatar(0));
+    aceitarValor();
 }
 
 QString TmcNumEdit::formatar(double valor) const
@@ -87,6 +88,21 @@ void TmcNumEdit::setValue(double valor)
     setText(formatar(valor));
     if (hasFocus()) {
         selectAll();
+    }
+}
+
+QVariant TmcNumEdit::editValue() const
+{
+    return text().trimmed().isEmpty() ? QVariant() : QVariant(value());
+}
+
+void TmcNumEdit::setEditValue(const QVariant& valor)
+{
+    if (valor.isNull()) {
+        setTexto(QString());
+    } else {
+        setValue(valor.toDouble());
+        verificarValor();
     }
 }
 

@@ -23,6 +23,10 @@ public:
     double value() const;
     void setValue(double valor);
 
+    // The number; Null when the text is empty.
+    QVariant editValue() const override;
+    void setEditValue(const QVariant& valor) override;
+
     // Digits, and the first decimal comma, of the text; negative when it begins with "-".
     static double StrToValue(const QString& texto);
     // True when the value lies in the range (no range when both limits are 0);

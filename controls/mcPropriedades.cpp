@@ -46,6 +46,22 @@ QVariant ler(const QObject* objeto, const QString& caminho)
     return propriedade(alvo, partes.last(), caminho).read(alvo);
 }
 
+bool existe(const QObject* objeto, const QString& caminho)
+{
+    const QStringList partes = caminho.split(QLatin1Char('.'));
+    const QObject* atual = objeto;
+    for (qsizetype i = 0; atual && i < partes.size(); ++i) {
+        const int indice = atual->metaObject()->indexOfProperty(partes.at(i).toUtf8().constData());
+        if (indice < 0) {
+            return false;
+        }
+        if (i + 1 < partes.size()) {
+            atual = atual->metaObject()->property(indice).read(atual).value<QObject*>();
+        }
+    }
+    return atual != nullptr;
+}
+
 void escrever(QObject* objeto, const QString& caminho, const QVariant& valor)
 {
     const QStringList partes = caminho.split(QLatin1Char('.'));

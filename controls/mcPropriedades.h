@@ -11,6 +11,8 @@ class QObject;
 namespace Propriedades {
 
 QVariant ler(const QObject* objeto, const QString& caminho);
+// True when every step of the path exists (the forms set a property only where the control has it).
+bool existe(const QObject* objeto, const QString& caminho);
 void escrever(QObject* objeto, const QString& caminho, const QVariant& valor);
 
 }  // namespace Propriedades

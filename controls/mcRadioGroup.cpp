@@ -21,11 +21,13 @@ TmcRadioGroup::TmcRadioGroup(QWidget* parent) : TmcRadioGroup(QString(), parent)
 
 TmcRadioGroup::TmcRadioGroup(const QString& titulo, QWidget* parent) : QGroupBox(titulo, parent)
 {
+    fPropriedades = new TPropriedadesEdicao(*this, this);
     fGrupo = new QButtonGroup(this);
     fGrupo->setExclusive(true);
     connect(fGrupo, &QButtonGroup::idToggled, this, [this](int id, bool marcado) {
         if (marcado) {
             emit itemIndexChanged(id);
+            verificarValor();
         }
     });
     new QVBoxLayout(this);
@@ -45,13 +47,66 @@ void TmcRadioGroup::setItems(const QStringList& itens)
 {
     qDeleteAll(fBotoes);
     fBotoes.clear();
+    fValores.clear();
     for (const QString& texto : itens) {
-        auto* b = new QRadioButton(texto, this);
-        b->installEventFilter(this);
-        fGrupo->addButton(b, static_cast<int>(fBotoes.size()));
-        layout()->addWidget(b);
-        fBotoes.append(b);
+        adicionarItem(texto);
     }
+    // the choice went with the old buttons
+    verificarValor();
+}
+
+int TmcRadioGroup::adicionarItem(const QString& caption, const QVariant& valor)
+{
+    auto* b = new QRadioButton(caption, this);
+    b->installEventFilter(this);
+    const int indice = static_cast<int>(fBotoes.size());
+    fGrupo->addButton(b, indice);
+    layout()->addWidget(b);
+    fBotoes.append(b);
+    fValores.append(valor);
+    return indice;
+}
+
+QVariant TmcRadioGroup::valorItem(int indice) const
+{
+    return fValores.value(indice);
+}
+
+void TmcRadioGroup::setValorItem(int indice, const QVariant& valor)
+{
+    if (indice >= 0 && indice < fValores.size()) {
+        fValores[indice] = valor;
+    }
+}
+
+QVariant TmcRadioGroup::valorEfetivo(int indice) const
+{
+    if (indice < 0 || indice >= fValores.size()) {
+        return {};
+    }
+    return fValores.at(indice).isNull() ? QVariant(indice) : fValores.at(indice);
+}
+
+QVariant TmcRadioGroup::editValue() const
+{
+    return valorEfetivo(itemIndex());
+}
+
+void TmcRadioGroup::setEditValue(const QVariant& valor)
+{
+    int escolhido = -1;
+    for (int i = 0; !valor.isNull() && i < fValores.size() && escolhido < 0; ++i) {
+        if (Mc::mesmoValor(valorEfetivo(i), valor)) {
+            escolhido = i;
+        }
+    }
+    setItemIndex(escolhido);
+    verificarValor();
+}
+
+void TmcRadioGroup::setReadOnly(bool valor)
+{
+    fReadOnly = valor;
 }
 
 int TmcRadioGroup::itemIndex() const
@@ -67,6 +122,7 @@ void TmcRadioGroup::setItemIndex(int indice)
         fGrupo->setExclusive(false);
         marcado->setChecked(false);
         fGrupo->setExclusive(true);
+        verificarValor();
     }
 }
 
@@ -82,6 +138,7 @@ void TmcRadioGroup::pintarBorda(bool focado)
 
 void TmcRadioGroup::sairDoGrupo(bool proximo)
 {
+    QWidget* form = TComportamentoMc::formulario(this);
     QWidget* w = this;
     while (true) {
         w = proximo ? w->nextInFocusChain() : w->previousInFocusChain();
@@ -89,7 +146,7 @@ void TmcRadioGroup::sairDoGrupo(bool proximo)
             return;
         }
         const bool dentro = isAncestorOf(w);
-        if (!dentro && w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+        if (!dentro && form && form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
             w->isEnabled()) {
             w->setFocus(proximo ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
@@ -110,6 +167,13 @@ void TmcRadioGroup::moverEntreBotoes(QRadioButton* atual, int passo)
 bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (fReadOnly) {
+            return true;  // the choice stays
+        }
+        break;
     case QEvent::FocusIn:
         pintarBorda(true);
         TComportamentoMc::escreverHint(toolTip());
@@ -132,7 +196,12 @@ bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* e)
             return true;
         }
         if (tecla->key() == Qt::Key_Left || tecla->key() == Qt::Key_Right) {
-            moverEntreBotoes(static_cast<QRadioButton*>(objeto), tecla->key() == Qt::Key_Right ? 1 : -1);
+            if (!fReadOnly) {
+                moverEntreBotoes(static_cast<QRadioButton*>(objeto), tecla->key() == Qt::Key_Right ? 1 : -1);
+            }
+            return true;
+        }
+        if (fReadOnly && tecla->key() == Qt::Key_Space) {
             return true;
         }
         break;

@@ -5,15 +5,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TmcSpinEdit::TmcSpinEdit(QWidget* parent) : TMcControle<QAbstractSpinBox>(TRecursosMc{}, parent)
+#include "UExcecoes.h"
+
+TmcSpinEdit::TmcSpinEdit(QWidget* parent) : TMcControleEdicao<QAbstractSpinBox>(TRecursosMc{}, parent)
 {
+    fPropriedades = new TPropriedadesTexto(*this, this);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lineEdit()->setText(QString::number(fValor));
+    aceitarValor();
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
         bool ok = false;
         const qint64 lido = lineEdit()->text().toLongLong(&ok);
-        if (ok && limitar(lido) == lido && lido != fValor) {
+        if (ok && limitar(lido) == lido && (lido != fValor || fNulo)) {
             fValor = lido;
+            fNulo = false;
             emit valueChanged(fValor);
         }
     });
@@ -27,12 +32,60 @@ qint64 TmcSpinEdit::limitar(qint64 valor) const
 void TmcSpinEdit::setValue(qint64 valor)
 {
     const qint64 novo = limitar(valor);
-    const bool mudou = novo != fValor;
+    const bool mudou = novo != fValor || fNulo;
     fValor = novo;
+    fNulo = false;
     lineEdit()->setText(QString::number(fValor));
     if (mudou) {
         emit valueChanged(fValor);
     }
+    valorMudouPorCodigo();
+}
+
+QVariant TmcSpinEdit::editValue() const
+{
+    return fNulo ? QVariant() : QVariant(static_cast<qlonglong>(fValor));
+}
+
+void TmcSpinEdit::setEditValue(const QVariant& valor)
+{
+    if (valor.isNull()) {
+        fNulo = true;
+        lineEdit()->clear();
+    } else {
+        setValue(valor.toLongLong());
+    }
+    verificarValor();
+}
+
+QString TmcSpinEdit::texto() const
+{
+    return lineEdit()->text();
+}
+
+void TmcSpinEdit::setTexto(const QString& texto)
+{
+    if (texto.trimmed().isEmpty()) {
+        setEditValue(QVariant());
+        return;
+    }
+    bool ok = false;
+    const qint64 valor = texto.trimmed().toLongLong(&ok);
+    if (!ok) {
+        throw ETiposIncompativeis(QStringLiteral("Número inválido."));
+    }
+    setValue(valor);
+    verificarValor();
+}
+
+int TmcSpinEdit::maxLength() const
+{
+    return Mc::tamanhoDoLimite(lineEdit()->maxLength());
+}
+
+void TmcSpinEdit::setMaxLength(int tamanho)
+{
+    lineEdit()->setMaxLength(Mc::limiteTexto(tamanho));
 }
 
 void TmcSpinEdit::setMinValue(qint64 valor)
@@ -106,6 +159,9 @@ void TmcSpinEdit::fixup(QString& entrada) const
 void TmcSpinEdit::lerTexto()
 {
     QString texto = lineEdit()->text();
+    if (fNulo && texto.trimmed().isEmpty()) {
+        return;  // still empty: still Null
+    }
     fixup(texto);
     setValue(texto.toLongLong());
 }
@@ -116,7 +172,7 @@ void TmcSpinEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_E && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         return;
     }
-    TMcControle<QAbstractSpinBox>::keyPressEvent(e);
+    TMcControleEdicao<QAbstractSpinBox>::keyPressEvent(e);
 }
 
 void TmcSpinEdit::focusOutEvent(QFocusEvent* e)
@@ -125,5 +181,5 @@ void TmcSpinEdit::focusOutEvent(QFocusEvent* e)
         lerTexto();
         aposConfirmar();
     }
-    TMcControle<QAbstractSpinBox>::focusOutEvent(e);
+    TMcControleEdicao<QAbstractSpinBox>::focusOutEvent(e);
 }

@@ -6,7 +6,7 @@
 
 // The captioned spin field of whole numbers. It holds 64-bit values (NSUs have
 // 15 digits). The exponent letters "e" and "E" are never typed.
-class TmcSpinEdit : public TMcControle<QAbstractSpinBox> {
+class TmcSpinEdit : public TMcControleEdicao<QAbstractSpinBox> {
     Q_OBJECT
     MC_PROPRIEDADES_ROTULO
     MC_PROPRIEDADES_EDICAO
@@ -14,6 +14,8 @@ class TmcSpinEdit : public TMcControle<QAbstractSpinBox> {
     Q_PROPERTY(qlonglong MinValue READ minValue WRITE setMinValue)
     Q_PROPERTY(qlonglong MaxValue READ maxValue WRITE setMaxValue)
     Q_PROPERTY(qlonglong Increment READ increment WRITE setIncrement)
+    MC_PROPRIEDADES_VALOR
+    MC_PROPRIEDADE_TEXTO
 
 public:
     explicit TmcSpinEdit(QWidget* parent = nullptr);
@@ -27,6 +29,19 @@ public:
     void setMaxValue(qint64 valor);
     qint64 increment() const { return fIncremento; }
     void setIncrement(qint64 valor) { fIncremento = valor; }
+
+    // The number; Null after Null was set, until a number is set, typed or stepped to.
+    // Emptying the text by hand does not make it Null: leaving gives the number back.
+    QVariant editValue() const override;
+    void setEditValue(const QVariant& valor) override;
+    QString texto() const;
+    // Writing the text reads it as a whole number ("" is Null); what is none raises.
+    void setTexto(const QString& texto);
+    bool isReadOnly() const override { return QAbstractSpinBox::isReadOnly(); }
+    void setReadOnly(bool valor) override { QAbstractSpinBox::setReadOnly(valor); }
+    bool temMaxLength() const override { return true; }
+    int maxLength() const override;
+    void setMaxLength(int tamanho) override;
 
     void stepBy(int passos) override;
     QValidator::State validate(QString& entrada, int& posicao) const override;
@@ -48,6 +63,7 @@ private:
     void lerTexto();
 
     qint64 fValor = 0;
+    bool fNulo = false;
     qint64 fMin = 0;
     qint64 fMax = 0;
     qint64 fIncremento = 1;

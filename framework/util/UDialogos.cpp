@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "UHelpers.h"
+
 namespace Dialogos {
 
 namespace {
@@ -23,7 +25,7 @@ std::shared_ptr<IServicoDialogos> atual;
 TResposta pedir(TTipoMensagem tipo, const QString& texto, const QString& titulo, bool confirmacao)
 {
     TPedido pedido{tipo, texto, titulo.isEmpty() ? tituloAplicacao() : titulo, confirmacao};
-    return servico()->exibir(pedido);
+    return exibir(pedido);
 }
 
 }  // namespace
@@ -41,6 +43,14 @@ std::shared_ptr<IServicoDialogos> servico()
         atual = std::make_shared<TServicoSilencioso>();
     }
     return atual;
+}
+
+TResposta exibir(const TPedido& pedido)
+{
+    // a task asks through the main thread, which owns every window, and waits for the answer
+    TResposta resposta = pedido.confirmacao ? TResposta::Nao : TResposta::Ok;
+    TObjectHelper::executarMetodoSincronizado([&] { resposta = servico()->exibir(pedido); });
+    return resposta;
 }
 
 QString tituloAplicacao()

@@ -20,7 +20,8 @@ struct TPedido {
     bool confirmacao = false;  // Yes/No; No is the default answer
 };
 
-// What shows a dialog. Called on the main thread.
+// What shows a dialog. Called on the main thread: the functions below hand a
+// request made on a task (pool thread) to the main thread and wait for it.
 class IServicoDialogos {
 public:
     virtual ~IServicoDialogos() = default;
@@ -30,6 +31,9 @@ public:
 // Installs the service; nullptr restores the one that shows nothing and answers No.
 void instalar(std::shared_ptr<IServicoDialogos> servico);
 std::shared_ptr<IServicoDialogos> servico();
+
+// Shows the request through the installed service on the main thread, from any thread.
+TResposta exibir(const TPedido& pedido);
 
 // The application's title used when a dialog has none.
 QString tituloAplicacao();
