@@ -33,4 +33,9 @@ rodar() {
 
 # the XML fixtures are the extraction's seed corpus
 rodar "$BUILD/tests/connector/envio/fuzz_extracao" "$BUILD/fuzz/extracao" "$RAIZ"/tests/connector/fixtures/xml/*
-rodar "$BUILD/tests/platform/fuzz_retorno_dfe" "$BUILD/fuzz/retorno_dfe"
+# the DF-e stand-in's answers (every cStat it gives, each document kind) are the
+# answer reading's seed corpus, made afresh from the stand-in's own code
+SEMENTES_DFE="$BUILD/fuzz/sementes_retorno_dfe"
+rm -rf "$SEMENTES_DFE"
+python3 "$RAIZ/tests/peers/dfe/gerar_corpus_retorno.py" "$SEMENTES_DFE" >/dev/null
+rodar "$BUILD/tests/platform/fuzz_retorno_dfe" "$BUILD/fuzz/retorno_dfe" "$SEMENTES_DFE"/*

@@ -106,4 +106,91 @@ TEST_F(TransporteDfeTeste, ServidorForaDaCadeiaDfeArquivoCAEhRecusado)
     }
 }
 
+// The answers the stand-in gives (the seeds of the answer reading's fuzzing) read
+// as the engine needs them: every document kind, every cStat, a broken item.
+TEST(TransporteDfeLeitura, RespostasDoServicoSimuladoDeCadaTipoDeDocumento)
+{
+    QTemporaryDir pasta;
+    QProcess gerar;
+    gerar.start(QStringLiteral("python3"),
+                {Ambiente::arquivoTeste(QStringLiteral("peers/dfe/gerar_corpus_retorno.py")), pasta.path()});
+    ASSERT_TRUE(gerar.waitForFinished(60000));
+    ASSERT_EQ(gerar.exitCode(), 0) << gerar.readAllStandardError().toStdString();
+    const auto ler = [&](const QString& nome) {
+        QFile f(pasta.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+        return lerRetDistDFeInt(f.readAll());
+    };
+    const auto chave = [](int n, const char* modelo) {
+        return QStringLiteral("35240399888777000166") + QLatin1String(modelo) + QStringLiteral("001") +
+               QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')) + QStringLiteral("1123456780");
+    };
+
+    struct Item {
+        const char* arquivo;
+        const char* schema;
+        QString chave;           // of the summary, or of the event
+        TSituacaoDFe situacao;
+        int tpEvento;            // events only
+    };
+    const QList<Item> itens{
+        {"NFe_138_resNFe.xml", "resNFe", chave(1, "55"), snAutorizado, 0},
+        {"NFe_138_resNFe_cancelada.xml", "resNFe", chave(2, "55"), snCancelado, 0},
+        {"NFe_138_resNFe_denegada.xml", "resNFe", chave(3, "55"), snDenegado, 0},
+        {"NFe_138_procNFe.xml", "procNFe", chave(4, "55"), snAutorizado, 0},
+        {"NFe_138_procNFe_denegada.xml", "procNFe", chave(5, "55"), snDenegado, 0},
+        {"NFe_138_resEvento_NFe.xml", "resEvento", chave(1, "55"), snAutorizado, 110111},
+        {"NFe_138_procEventoNFe.xml", "procEventoNFe", chave(4, "55"), snAutorizado, 110111},
+        {"CTe_138_procCTe.xml", "procCTe", chave(8, "57"), snAutorizado, 0},
+        {"CTe_138_procCTeOS.xml", "procCTeOS", chave(9, "67"), snAutorizado, 0},
+        {"CTe_138_procGTVe.xml", "procGTVe", chave(10, "64"), snAutorizado, 0},
+        {"CTe_138_resEvento_CTe.xml", "resEvento", chave(8, "57"), snAutorizado, 610110},
+        {"MDFe_138_procMDFe.xml", "procMDFe", chave(12, "58"), snAutorizado, 0},
+    };
+    for (const Item& i : itens) {
+        SCOPED_TRACE(i.arquivo);
+        const TRetDistDFeInt r = ler(QString::fromLatin1(i.arquivo));
+        EXPECT_EQ(r.cStat, 138);
+        ASSERT_EQ(r.docZip.size(), 1);
+        const TDocZip& d = r.docZip[0];
+        EXPECT_EQ(d.schema, QLatin1String(i.schema));
+        EXPECT_EQ(r.ultNSU, d.NSU);
+        if (i.tpEvento != 0) {
+            const TEventoDFe& e = d.schema == QLatin1String("resEvento") ? d.resEvento : d.procEvento;
+            EXPECT_EQ(e.chDFe, i.chave);
+            EXPECT_EQ(e.tpEvento, i.tpEvento);
+            EXPECT_EQ(e.CNPJCPF, QStringLiteral("99888777000166"));
+            EXPECT_TRUE(d.resDFe.chDFe.isEmpty());
+        } else {
+            EXPECT_EQ(d.resDFe.chDFe, i.chave);
+            EXPECT_EQ(d.resDFe.cSitDFe, i.situacao);
+            EXPECT_EQ(d.resDFe.CNPJCPF, QStringLiteral("99888777000166"));
+            EXPECT_TRUE(d.resDFe.dhEmi.isValid());
+        }
+    }
+
+    // a whole page per family, and the answers without documents
+    const std::tuple<const char*, int, qint64, qint64, qsizetype> paginas[] = {
+        {"NFe_138_documentos.xml", 138, 12, 40, 7}, {"CTe_138_documentos.xml", 138, 12, 40, 4},
+        {"MDFe_138_documentos.xml", 138, 12, 40, 1}, {"NFe_retDistDFeInt.xml", 138, 12, 40, 7},
+        {"NFe_138_fim.xml", 138, 12, 12, 1},         {"NFe_137_nada.xml", 137, 40, 40, 0},
+        {"CTe_593_outro_cnpj.xml", 593, 0, 0, 0},    {"NFe_656_retomada.xml", 656, 0, 0, 0},
+        {"NFe_588_recusa.xml", 588, 0, 0, 0},        {"MDFe_215_recusa.xml", 215, 0, 0, 0},
+        {"CTe_239_recusa.xml", 239, 0, 0, 0},        {"NFe_252_recusa.xml", 252, 0, 0, 0},
+    };
+    for (const auto& [arquivo, cStat, ult, max, documentos] : paginas) {
+        SCOPED_TRACE(arquivo);
+        const TRetDistDFeInt r = ler(QString::fromLatin1(arquivo));
+        EXPECT_EQ(r.cStat, cStat);
+        EXPECT_EQ(r.ultNSU, ult);
+        EXPECT_EQ(r.maxNSU, max);
+        EXPECT_EQ(r.docZip.size(), documentos);
+        EXPECT_FALSE(r.xMotivo.isEmpty());
+    }
+    EXPECT_TRUE(ler(QStringLiteral("NFe_656_retomada.xml")).xMotivo.contains(QStringLiteral("[MenorNSUConsulta:50]")));
+
+    // a SOAP fault has no answer to read
+    EXPECT_THROW(ler(QStringLiteral("falha_soap.xml")), EDFeTransporte);
+}
+
 }  // namespace
