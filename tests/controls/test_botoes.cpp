@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "AplicacaoTeste.h"
 #include "UDialogosQt.h"
+#include "UTarefas.h"
 #include "mcBtnHelp.h"
 
 TEST(TmcBtnHelp, mostraAAjudaAntesDoClique)
@@ -90,4 +92,41 @@ TEST(TServicoDialogosQt, caixasComTituloIconeEBotoes)
     responderCaixa(QMessageBox::Ok, [](QMessageBox* caixa) { EXPECT_EQ(caixa->icon(), QMessageBox::Critical); });
     Dialogos::erro(QStringLiteral("Falha"));
     Dialogos::instalar(nullptr);
+}
+
+// The help text shows before the handler a form hangs on the button.
+TEST(TmcBtnHelp, ajudaAntesDoManipulador)
+{
+    TDialogosInstalados dialogos;
+    TFormTeste form;
+    auto* ajuda = new TmcBtnHelp(&form);
+    ajuda->setMsg(QStringLiteral("Texto de ajuda"));
+    std::size_t caixasNoManipulador = 99;
+    ajuda->setOnClick([&](QObject* s) {
+        EXPECT_EQ(s, ajuda);
+        caixasNoManipulador = dialogos->pedidos().size();
+    });
+    ajuda->click();
+    EXPECT_EQ(caixasNoManipulador, 1u);
+}
+
+// Called directly from a task, the Qt service still opens its box on the main thread.
+TEST(TServicoDialogosQt, deUmaTarefaAbreACaixaNaThreadPrincipal)
+{
+    aplicacaoTeste();
+    auto servico = std::make_shared<TServicoDialogosQt>();
+    QThread* threadDaCaixa = nullptr;
+    responderCaixa(QMessageBox::Yes, [&](QMessageBox* caixa) {
+        threadDaCaixa = caixa->thread();
+        EXPECT_EQ(caixa->text(), QStringLiteral("Gostaria de continuar o processo?"));
+    });
+    Dialogos::TResposta resposta = Dialogos::TResposta::Cancelar;
+    auto tarefa = Tarefas::iniciar([&](TTarefa&) {
+        resposta = servico->exibir(
+            {Dialogos::TTipoMensagem::Pergunta, QStringLiteral("Gostaria de continuar o processo?"), {}, true});
+    });
+    ASSERT_TRUE(tarefa->aguardar(10000));
+    tarefa->lancarErro();
+    EXPECT_EQ(resposta, Dialogos::TResposta::Sim);
+    EXPECT_EQ(threadDaCaixa, QCoreApplication::instance()->thread());
 }

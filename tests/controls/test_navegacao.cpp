@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,4 +170,65 @@ TEST(NavegacaoSemForm, controleSemFormConsomeAsTeclas)
     // nothing moves and the editor never saw the keys
     EXPECT_EQ(solto.cursorPosition(), 1);
     EXPECT_EQ(solto.text(), QStringLiteral("abc"));
+}
+
+// Two registration windows open side by side in the main window's MDI area:
+// Enter and Down go through the fields of one window and never into the other.
+TEST(NavegacaoMdi, enterEBaixoFicamNaJanelaFilha)
+{
+    aplicacaoTeste();
+    QMainWindow principal;
+    auto* area = new QMdiArea(&principal);
+    principal.setCentralWidget(area);
+    principal.resize(900, 600);
+
+    struct TJanela {
+        QMdiSubWindow* sub;
+        TmcEdit* primeiro;
+        TmcRadioGroup* grupo;
+        TmcEdit* ultimo;
+    };
+    auto abrir = [&](const QString& titulo) {
+        auto* corpo = new QWidget;
+        auto* primeiro = new TmcEdit(corpo);
+        auto* grupo = new TmcRadioGroup(corpo);
+        grupo->setItems({QStringLiteral("A"), QStringLiteral("B")});
+        grupo->setItemIndex(0);
+        auto* ultimo = new TmcEdit(corpo);
+        primeiro->setGeometry(10, 20, 150, 24);
+        grupo->setGeometry(10, 60, 150, 80);
+        ultimo->setGeometry(10, 160, 150, 24);
+        QMdiSubWindow* sub = area->addSubWindow(corpo);
+        sub->setWindowTitle(titulo);
+        sub->resize(300, 260);
+        return TJanela{sub, primeiro, grupo, ultimo};
+    };
+    const TJanela clientes = abrir(QStringLiteral("Cadastro de Clientes"));
+    const TJanela produtos = abrir(QStringLiteral("Cadastro de Produtos"));
+    area->tileSubWindows();
+    principal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+
+    area->setActiveSubWindow(clientes.sub);
+    clientes.primeiro->setFocus();
+    QTest::keyClick(focado(), Qt::Key_Return);
+    EXPECT_TRUE(clientes.grupo->isAncestorOf(focado()));
+    QTest::keyClick(focado(), Qt::Key_Down);  // leaves the group, to the next field
+    EXPECT_EQ(focado(), clientes.ultimo);
+    // past the last field the focus goes round to the first one of the same window
+    QTest::keyClick(focado(), Qt::Key_Down);
+    EXPECT_EQ(focado(), clientes.primeiro);
+    QTest::keyClick(focado(), Qt::Key_Up);
+    EXPECT_EQ(focado(), clientes.ultimo);
+    QTest::keyClick(focado(), Qt::Key_Up);  // into the group, then out of it backwards
+    EXPECT_TRUE(clientes.grupo->isAncestorOf(focado()));
+    QTest::keyClick(focado(), Qt::Key_Up);
+    EXPECT_EQ(focado(), clientes.primeiro);
+    EXPECT_EQ(area->activeSubWindow(), clientes.sub);
+
+    area->setActiveSubWindow(produtos.sub);
+    produtos.ultimo->setFocus();
+    QTest::keyClick(focado(), Qt::Key_Return);
+    EXPECT_EQ(focado(), produtos.primeiro);
+    EXPECT_EQ(area->activeSubWindow(), produtos.sub);
 }
