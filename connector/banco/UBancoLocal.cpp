@@ -190,6 +190,34 @@ QString TBancoLocal::NOME_INDICE_ARQUIVO_HASH()
     return QStringLiteral("IDX_NOTA_ARQUIVO_HASH");
 }
 
+QStringList TBancoLocal::dividirInstrucoes(const QString& script)
+{
+    // sqlite3_complete tells where SQLite's own parser would end a statement, so the
+    // cut also holds for a statement that does not prepare (each one is tried and
+    // its failure reported on its own)
+    const QByteArray texto = script.toUtf8();
+    QStringList instrucoes;
+    auto acrescentar = [&](qsizetype inicio, qsizetype fim) {
+        const QString instrucao = QString::fromUtf8(texto.mid(inicio, fim - inicio)).trimmed();
+        if (!instrucao.isEmpty() && instrucao != QLatin1String(";")) {
+            instrucoes.append(instrucao);
+        }
+    };
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto.at(i) != ';') {
+            continue;
+        }
+        const QByteArray parte = texto.mid(inicio, i + 1 - inicio);
+        if (sqlite3_complete(parte.constData()) != 0) {
+            acrescentar(inicio, i + 1);
+            inicio = i + 1;
+        }
+    }
+    acrescentar(inicio, texto.size());
+    return instrucoes;
+}
+
 TBancoLocal::TBancoLocal() = default;
 
 TBancoLocal::~TBancoLocal()
@@ -211,7 +239,9 @@ void TBancoLocal::abrir(const QString& arquivo)
 
     std::lock_guard trava(fTrava);
     sqlite3* banco = nullptr;
-    const int rc = sqlite3_open_v2(caminho.constData(), &banco, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // NOMUTEX: the connection's own lock (fTrava) is what serialises its users; a
+    // second, hidden mutex inside SQLite would only hide a call made without it
+    const int rc = sqlite3_open_v2(caminho.constData(), &banco, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString erro = mensagemSqlite(banco);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +44,11 @@ public:
     QVariant valor(const QString& sql, const TParametros& parametros = {});
     // True when the query answers at least one row.
     bool existe(const QString& sql, const TParametros& parametros = {});
+
+    // The statements of a script, in order, each with its closing ";" when it had one
+    // and without the blanks around it; statements that hold nothing are left out.
+    // A ";" inside a quoted text, a comment or a trigger's body does not end one.
+    static QStringList dividirInstrucoes(const QString& script);
 
     // The index that keeps the sent test (and its benchmark) a lookup instead of a scan.
     static QString NOME_INDICE_ARQUIVO_HASH();   // "IDX_NOTA_ARQUIVO_HASH"

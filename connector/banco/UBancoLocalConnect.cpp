@@ -325,18 +325,19 @@ void TBancoLocalConnect::atualizarEsquema(TWebBrowserKestro* navegador)
     for (int i = 1; i <= total; ++i) {
         QString sql = getApiTag(resposta, QStringLiteral("sql") + QString::number(i));
         sql.remove(QLatin1Char('\''));
-        if (sql.isEmpty()) {
-            continue;
-        }
-        try {
-            if (sql.toUpper().contains(QLatin1String("SELECT"))) {
-                TDataSet descartado;
-                fBanco.consultar(sql, descartado);
-            } else {
-                fBanco.executar(sql);
+        // one value may carry several statements: each runs, and each failure is logged
+        for (const QString& instrucao : TBancoLocal::dividirInstrucoes(sql)) {
+            try {
+                if (instrucao.toUpper().contains(QLatin1String("SELECT"))) {
+                    TDataSet descartado;
+                    fBanco.consultar(instrucao, descartado);
+                } else {
+                    fBanco.executar(instrucao);
+                }
+            } catch (const std::exception& e) {
+                log(0, QStringLiteral("Erro durante a execucao de versao: ") + instrucao + QStringLiteral(" - ") +
+                           mensagemDe(e));
             }
-        } catch (const std::exception& e) {
-            log(0, QStringLiteral("Erro durante a execucao de versao: ") + sql + QStringLiteral(" - ") + mensagemDe(e));
         }
     }
     definirVersaoBanco(versaoOnline);

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -21,6 +20,7 @@
 #include "UFormatosBR.h"
 #include "servico/UFuncoesConnect.h"
 #include "UHelpers.h"
+#include "ULog.h"
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
 #include "envio/UVarredura.h"
@@ -32,6 +32,24 @@ void naJanela(const std::function<void()>& passo)
 {
     TObjectHelper::executarMetodoSincronizado(passo);
 }
+
+// An event that could not be written to the local database's log (a full disk, a
+// damaged file). It ends the cycle: nothing could be recorded either, and every
+// step would fail the same way. The cycle's end reports it once, in the program's
+// own log.
+class ELogIndisponivel : public EErro {
+public:
+    ELogIndisponivel(QString evento, const QString& motivo)
+        : EErro(QStringLiteral("Não foi possível gravar o log do banco de dados local: ") + motivo),
+          fEvento(std::move(evento))
+    {
+    }
+    // The event that was not written.
+    const QString& evento() const { return fEvento; }
+
+private:
+    QString fEvento;
+};
 
 // Megabytes with at most two decimals ("0.##"), decimal comma.
 QString megabytes(double valor)
@@ -208,45 +226,21 @@ QString TCicloEnvio::MENSAGEM_LIMITE_ARMAZENAMENTO()
 
 TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLocalConnect& banco,
                          TWebBrowserKestro* navegador, TConexaoS3 conexaoArmazenamento)
-    : fEstado(estado), fJanela(janela), fBanco(banco), fNavegador(navegador), fS3(std::move(conexaoArmazenamento))
+    : fEstado(estado),
+      fJanela(janela),
+      fBanco(banco),
+      fNavegador(navegador),
+      fS3(std::move(conexaoArmazenamento)),
+      fInterrompidos(PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO()))
 {
     NotasPendentes::definirCampos(fNotas);
     fNotas.criar();
     fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
-    QFile anunciados(PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO()));
-    if (anunciados.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& linha : anunciados.readAll().split('\n')) {
-            if (!linha.trimmed().isEmpty()) {
-                fAnunciadosSemEnvio.insert(QString::fromLatin1(linha.trimmed()));
-            }
-        }
-    }
 }
 
 QString TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO()
 {
     return QStringLiteral("EnviosInterrompidos.txt");
-}
-
-// Kept beside the program so that a closing between the failed upload and the
-// next cycle does not lose the document; written only when the list changes by a
-// failure or by the recording of a document that had failed before.
-void TCicloEnvio::gravarAnunciadosSemEnvio()
-{
-    const QString caminho = PastaPrograma::arquivo(ARQUIVO_ANUNCIADOS_SEM_ENVIO());
-    if (fAnunciadosSemEnvio.isEmpty()) {
-        QFile::remove(caminho);
-        return;
-    }
-    QSaveFile arquivo(caminho);
-    if (arquivo.open(QIODevice::WriteOnly)) {
-        for (const QString& hash : fAnunciadosSemEnvio) {
-            arquivo.write(hash.toLatin1() + '\n');
-        }
-    }
-    if (!arquivo.commit()) {
-        log(QStringLiteral("Erro: Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, arquivo.errorString()));
-    }
 }
 
 TCicloEnvio::~TCicloEnvio()
@@ -276,7 +270,50 @@ QStringList TCicloEnvio::getPastasVerificadas() const
 
 void TCicloEnvio::log(const QString& texto)
 {
-    fBanco.log(0, texto);
+    try {
+        fBanco.log(0, texto);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ELogIndisponivel(texto, mensagemDe(e));
+    }
+}
+
+void TCicloEnvio::registrarFalha(std::exception_ptr erro)
+{
+    auto noLogDoPrograma = [](const QString& texto) {
+        try {
+            Sistema::salvarLog(texto);
+        } catch (...) {
+            qWarning("%s", qUtf8Printable(texto));
+        }
+    };
+    QString texto;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const EAbort&) {
+        return;
+    } catch (const ELogIndisponivel& e) {
+        noLogDoPrograma(e.evento() + QStringLiteral(" - ") + mensagemDe(e));
+        return;
+    } catch (const std::exception& e) {
+        texto = QStringLiteral("Erro geral: ") + mensagemDe(e);
+    } catch (...) {
+        texto = QStringLiteral("Erro geral: Erro desconhecido.");
+    }
+    try {
+        log(texto);
+    } catch (const ELogIndisponivel& e) {
+        noLogDoPrograma(texto + QStringLiteral(" - ") + mensagemDe(e));
+    } catch (...) {
+        noLogDoPrograma(texto);
+    }
+}
+
+bool TCicloEnvio::isCancelado()
+{
+    const TTarefa* tarefa = TTarefa::atual();
+    return tarefa != nullptr && tarefa->isCancelada();
 }
 
 void TCicloEnvio::pausar()
@@ -299,31 +336,44 @@ void TCicloEnvio::executar(TTarefa& tarefa)
 {
     (void)tarefa;
     bool iniciar = false;
-    naJanela([&]() {
-        // tested and set in one atomic step before anything else runs: the
-        // connection test may wait in an event loop of its own, where another
-        // cycle's first step would otherwise find the flag still clear
-        bool livre = false;
-        if (!fEstado.processando.compare_exchange_strong(livre, true)) {
-            return;
-        }
-        bool online = false;
-        try {
-            online = fJanela.verificarConexaoInternet();
-        } catch (...) {
-            fEstado.processando = false;
-            throw;
-        }
-        if (!online) {
-            fEstado.processando = false;
-            return;
-        }
-        iniciar = true;
-    });
+    try {
+        naJanela([&]() {
+            // tested and set in one atomic step before anything else runs: the
+            // connection test may wait in an event loop of its own, where another
+            // cycle's first step would otherwise find the flag still clear
+            bool livre = false;
+            if (!fEstado.processando.compare_exchange_strong(livre, true)) {
+                return;
+            }
+            bool online = false;
+            try {
+                online = fJanela.verificarConexaoInternet();
+            } catch (...) {
+                fEstado.processando = false;
+                throw;
+            }
+            if (!online) {
+                fEstado.processando = false;
+                return;
+            }
+            iniciar = true;
+        });
+    } catch (...) {
+        registrarFalha(std::current_exception());
+        return;
+    }
     if (!iniciar) {
         return;
     }
+    // The end of the task runs whatever happened before it: a cycle that left
+    // `processando` set would keep "Enviar agora" and the folder group off until
+    // the program is started again.
     auto finalizar = [this]() {
+        try {
+            fInterrompidos.compactar();
+        } catch (...) {
+            registrarFalha(std::current_exception());
+        }
         try {
             naJanela([this]() {
                 fJanela.pausarListaDiretorios(false);
@@ -352,6 +402,8 @@ void TCicloEnvio::executar(TTarefa& tarefa)
             lerArquivos();
         } catch (const EAbort&) {
             throw;
+        } catch (const ELogIndisponivel&) {
+            throw;
         } catch (const std::exception& e) {
             log(QStringLiteral("Erro carregamento: ") + mensagemDe(e));
         }
@@ -366,17 +418,12 @@ void TCicloEnvio::executar(TTarefa& tarefa)
             }
         });
         if (!cancelarEnvio) {
-            try {
-                uploadNota();
-            } catch (const EAbort&) {
-                throw;
-            } catch (const std::exception& e) {
-                // the closing storage report failed: nothing else is left to undo
-                log(QStringLiteral("Erro geral: ") + mensagemDe(e));
-            }
+            uploadNota();
         }
     } catch (const EAbort&) {
         // the program is closing: the rows not recorded are found again next time
+    } catch (...) {
+        registrarFalha(std::current_exception());
     }
     finalizar();
 }
@@ -471,6 +518,8 @@ void TCicloEnvio::lerArquivos()
         try {
             adicionarArquivo(fArquivos.at(i));
         } catch (const EAbort&) {
+            throw;
+        } catch (const ELogIndisponivel&) {
             throw;
         } catch (const std::exception& e) {
             erroLeitura(mensagemDe(e));
@@ -603,6 +652,7 @@ void TCicloEnvio::uploadNota()
     bool armazenamentoLido = false;
     qint64 armazenamentoAtual = 0;
     QElapsedTimer cronometro;
+    std::exception_ptr escapou;
     try {
         if (total > 0 && fEstado.sistemaOnline) {
             const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
@@ -646,17 +696,19 @@ void TCicloEnvio::uploadNota()
 
                 int status = NotasPendentes::stFalha;
                 const QString hash = textoDaLinha(linha, "HASH");
-                const bool anunciadoAntes = fAnunciadosSemEnvio.contains(hash);
+                const bool anunciadoAntes = fInterrompidos.contem(hash);
                 try {
                     const QString bucket = getBucketDaLinha(linha, inscricaoPrincipal);
                     const QString caminhoZip = evitarSobrescrita(linha, bucket);
                     const QString nomeObjeto = QFileInfo(caminhoZip).fileName();
                     const QByteArray conteudo = Arquivos::lerBytes(caminhoZip);
-                    // From the announcement until its send record is in: the service may
-                    // remember an announcement whose answer, upload or record then failed
-                    // and call the document a duplicate next time. One that was announced
-                    // and not recorded is uploaded all the same.
-                    fAnunciadosSemEnvio.insert(hash);
+                    // From the announcement until its send record is in: the service
+                    // remembers an announcement as it receives it and calls the document
+                    // a duplicate next time, also when its answer, the upload or the
+                    // record never came (a failure, the program killed, the power gone).
+                    // The digest is on the disk before the announcement goes out, and a
+                    // document announced and not recorded is uploaded all the same.
+                    fInterrompidos.marcar(hash);
                     const qint64 resposta4 = informarNota(linha);
                     const bool enviar = resposta4 == 0 || (resposta4 > 0 && anunciadoAntes);
                     QString descricao;
@@ -675,21 +727,17 @@ void TCicloEnvio::uploadNota()
                     const QDateTime agora = QDateTime::currentDateTime();
                     fBanco.inserirNota(caminhoZip, textoDaLinha(linha, "CHAVE"), hash, agora.date(), descricao,
                                        agora.time());
-                    if (fAnunciadosSemEnvio.remove(hash) && anunciadoAntes) {
-                        gravarAnunciadosSemEnvio();
-                    }
+                    fInterrompidos.desmarcar(hash);
                     status = enviar ? NotasPendentes::stEnviado : NotasPendentes::stFalha;
                 } catch (const EAbort&) {
-                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
-                        gravarAnunciadosSemEnvio();
-                    }
                     throw;
                 } catch (const std::exception& e) {
+                    if (isCancelado()) {
+                        // a request cut short by the closing program: not a failure of the document
+                        abortarSilenciosamente();
+                    }
                     status = NotasPendentes::stFalha;
                     log(QStringLiteral("Erro: ") + mensagemDe(e));
-                    if (!anunciadoAntes && fAnunciadosSemEnvio.contains(hash)) {
-                        gravarAnunciadosSemEnvio();
-                    }
                 }
                 fNotas.posicionar(linha);
                 fNotas.editar();
@@ -715,9 +763,17 @@ void TCicloEnvio::uploadNota()
         }
     } catch (const EAbort&) {
         throw;
+    } catch (const ELogIndisponivel&) {
+        escapou = std::current_exception();
     } catch (const std::exception& e) {
-        log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+        try {
+            log(QStringLiteral("Erro geral: ") + mensagemDe(e));
+        } catch (const ELogIndisponivel&) {
+            escapou = std::current_exception();
+        }
     }
+    // The end of the upload runs also when an error escapes it, so that the progress
+    // does not stay on the window; the error goes on to the cycle's end.
     auto finalizar = [this]() {
         naJanela([this]() {
             fJanela.finalizarProgresso();
@@ -728,12 +784,27 @@ void TCicloEnvio::uploadNota()
     if (armazenamentoLido) {
         try {
             enviarRelatorioArmazenamento(armazenamentoAtual);
-        } catch (...) {
+        } catch (const EAbort&) {
             finalizar();
             throw;
+        } catch (...) {
+            if (!escapou) {
+                escapou = std::current_exception();
+            }
         }
     }
-    finalizar();
+    try {
+        finalizar();
+    } catch (const EAbort&) {
+        throw;
+    } catch (...) {
+        if (!escapou) {
+            escapou = std::current_exception();
+        }
+    }
+    if (escapou) {
+        std::rethrow_exception(escapou);
+    }
 }
 
 QString TCicloEnvio::getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const

@@ -14,6 +14,7 @@
 
 #include "UClienteS3.h"
 #include "UDataSet.h"
+#include "envio/UEnviosInterrompidos.h"
 #include "envio/UEstadoEnvio.h"
 #include "envio/UNotasPendentes.h"
 
@@ -39,8 +40,8 @@ public:
     static constexpr quint8 CONTADOR_ENVIO = 5;
     static QString MENSAGEM_ACESSO_BLOQUEADO();   // "Acesso bloqueado do servidor."
     static QString MENSAGEM_LIMITE_ARMAZENAMENTO();
-    // Beside the program: the digests of documents the service asked for whose
-    // upload or send record failed, one per line.
+    // Beside the program: the digests of documents announced to the service and
+    // not yet recorded, one per line (TEnviosInterrompidos).
     static QString ARQUIVO_ANUNCIADOS_SEM_ENVIO();
 
     TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLocalConnect& banco, TWebBrowserKestro* navegador,
@@ -101,8 +102,15 @@ private:
     QString evitarSobrescrita(int linha, const QString& bucket);
     bool isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const;
     void enviarRelatorioArmazenamento(qint64 armazenamentoAtual);
-    void gravarAnunciadosSemEnvio();
+    // The event log of the local database; raises ELogIndisponivel (UCicloEnvio.cpp)
+    // when the event cannot be written.
     void log(const QString& texto);
+    // An error that escaped the cycle, reported once: in the event log behind
+    // "Erro geral: ", or in the program's own log when the database cannot be
+    // written. Never raises.
+    void registrarFalha(std::exception_ptr erro);
+    // The cycle's task was asked to stop (the program is closing).
+    static bool isCancelado();
     void pausar();
     QVariantList valoresLinha(int linha) const;
     QString textoDaLinha(int linha, const char* campo) const;
@@ -119,10 +127,9 @@ private:
     QStringList fArquivos;           // arquivo
     QSet<QString> fPastasVerificadas;
     mutable std::mutex fTravaPastas;
-    // Digests of documents the service asked for whose upload or send record failed,
-    // kept in ARQUIVO_ANUNCIADOS_SEM_ENVIO (only the cycle's task, one cycle at a
-    // time, uses it after the constructor).
-    QSet<QString> fAnunciadosSemEnvio;
+    // Announced and not yet recorded, on the disk before each announcement (only the
+    // cycle's task, one cycle at a time, uses it after the constructor).
+    TEnviosInterrompidos fInterrompidos;
 
     // Scan state of the running cycle.
     QSet<QString> fNomesZip;         // zip names used in this cycle

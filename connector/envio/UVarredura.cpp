@@ -16,7 +16,9 @@ void listarArquivos(const QString& diretorio, QStringList& arquivos)
             if (!entrada.isSymLink()) {
                 listarArquivos(caminho, arquivos);
             }
-        } else if (entrada.fileName().toUpper().contains(QLatin1String(".XML"))) {
+        } else if (entrada.isFile() && entrada.fileName().toUpper().contains(QLatin1String(".XML"))) {
+            // isFile: a regular file, also through a link; reading a FIFO, a socket or
+            // a device would wait for good or never end
             arquivos.append(caminho);
         }
     }

@@ -239,6 +239,12 @@ void ServicoSimulado::limparRespostas()
     fRespostasArquivos.clear();
     fRespostasCaminhos.clear();
     fPadrao.reset();
+    esquecerAnuncios();
+}
+
+void ServicoSimulado::esquecerAnuncios()
+{
+    ++fMemoria;
     gravarRoteiro();
 }
 
@@ -250,6 +256,7 @@ void ServicoSimulado::gravarRoteiro()
     static int geracao = 0;
     json roteiro;
     roteiro["geracao"] = ++geracao;
+    roteiro["memoria"] = fMemoria;
     roteiro["padrao"] = fPadrao ? paraJson(*fPadrao) : json::object();
     roteiro["funcoes"] = paraJson(fRespostas);
     roteiro["arquivos"] = paraJson(fRespostasArquivos);

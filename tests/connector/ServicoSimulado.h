@@ -79,7 +79,12 @@ public:
     // what the connectivity test asks for), in order, the last repeating. Unscripted,
     // the base path answers an empty page and any other path 404.
     void responderCaminho(const QString& path, const QList<Resposta>& respostas);
+    // Also forgets the announcements (see esquecerAnuncios).
     void limparRespostas();
+    // The service remembers every announcement (operation 4) by company id and file
+    // digest, as the real one does: a remembered digest announced again and scripted
+    // to answer "0" answers the duplicate code "1". This forgets them.
+    void esquecerAnuncios();
 
     // Recorded requests (both servers), in arrival order.
     QList<Requisicao> requisicoes() const;
@@ -123,4 +128,5 @@ private:
     QMap<QString, QList<Resposta>> fRespostasCaminhos;
     std::unique_ptr<Resposta> fPadrao;
     int fDescartadas = 0;   // records before the last limparRegistro
+    int fMemoria = 0;       // changes whenever the announcements are forgotten
 };

@@ -320,6 +320,9 @@ TEST_F(BancoLocal, dadosDaContaComValoresVinculados)
 
 TEST_F(BancoLocal, tarefasEThreadPrincipalUsamAMesmaConexao)
 {
+    // The connection is opened without SQLite's own mutex: only the connection's lock
+    // keeps the statements and row reads of these threads apart. Without it they
+    // interleave on one connection and fail, lose rows or crash.
     std::vector<std::shared_ptr<TTarefa>> tarefas;
     for (int t = 0; t < 4; ++t) {
         tarefas.push_back(Tarefas::iniciar([this, t](TTarefa&) {
@@ -330,11 +333,21 @@ TEST_F(BancoLocal, tarefasEThreadPrincipalUsamAMesmaConexao)
                 if (!dados.isArquivoProcessado(hash)) {
                     throw EErro(QStringLiteral("não achou ") + hash);
                 }
+                if (i % 10 == 0) {
+                    TDataSet pagina;
+                    dados.listarEnviados(1, pagina);
+                    if (pagina.quantidadeRegistros() < i + 1) {
+                        throw EErro(QStringLiteral("lista incompleta em ") + hash);
+                    }
+                }
             }
         }));
     }
     for (int i = 0; i < 50; ++i) {
         dados.log(0, QStringLiteral("Erro: %1").arg(i));
+        TDataSet log;
+        dados.listarLog(log);
+        EXPECT_EQ(log.quantidadeRegistros(), i + 1);
     }
     for (const auto& tarefa : tarefas) {
         ASSERT_TRUE(tarefa->aguardar(30000));
@@ -404,6 +417,48 @@ TEST_F(BancoLocalServico, comandoComFalhaERegistradoEAVersaoAvanca)
     sServico->limparRegistro();
     dados.atualizarEsquema(&navegador);
     EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("9")).isEmpty());
+}
+
+TEST_F(BancoLocalServico, variosComandosNoMesmoValorRodamTodosECadaFalhaERegistrada)
+{
+    sServico->responder(QStringLiteral("9"),
+                        QStringLiteral("/total/2/-total/"
+                                       "/sql1/create table A (V integer); create table B (V integer);"
+                                       " create trigger COPIA after insert on A begin insert into B values (new.V * 10);"
+                                       " end; insert into A values (1)/-sql1/"
+                                       "/sql2/insert into NAOEXISTE values (2); insert into A values (3);"
+                                       " insert into A valores (4); select count(*) from A;/-sql2/"));
+    dados.setVersaoSqliteOnline(2);
+    dados.atualizarEsquema(&navegador);
+    EXPECT_EQ(dados.versaoBanco(), 2);
+    EXPECT_EQ(banco.valor(QStringLiteral("select group_concat(V) from (select V from A order by V)")).toString(),
+              QStringLiteral("1,3"));
+    EXPECT_EQ(banco.valor(QStringLiteral("select group_concat(V) from (select V from B order by V)")).toString(),
+              QStringLiteral("10,30"));
+    TDataSet log;
+    dados.listarLog(log);
+    QStringList textos;
+    for (log.primeiro(); !log.eof(); log.proximo()) {
+        textos << log.valor(QStringLiteral("DESCRICAO")).toString();
+    }
+    textos.sort();
+    ASSERT_EQ(textos.size(), 2);
+    EXPECT_EQ(textos.at(0), QStringLiteral("Erro durante a execucao de versao: insert into A valores (4); - near \"valores\": "
+                                           "syntax error"));
+    EXPECT_EQ(textos.at(1), QStringLiteral("Erro durante a execucao de versao: insert into NAOEXISTE values (2); - no such "
+                                           "table: NAOEXISTE"));
+}
+
+TEST(BancoLocalInstrucoes, CadaInstrucaoTerminaOndeOSqliteATermina)
+{
+    EXPECT_EQ(TBancoLocal::dividirInstrucoes(QStringLiteral(
+                  " insert into T values ('a;b'); -- nota; ainda comentário\n"
+                  "create trigger G after insert on T begin delete from U; end ;;\n select 1 ")),
+              (QStringList{QStringLiteral("insert into T values ('a;b');"),
+                           QStringLiteral("-- nota; ainda comentário\ncreate trigger G after insert on T begin delete from U; end ;"),
+                           QStringLiteral("select 1")}));
+    EXPECT_TRUE(TBancoLocal::dividirInstrucoes(QStringLiteral("  ; ")).isEmpty());
+    EXPECT_TRUE(TBancoLocal::dividirInstrucoes(QString()).isEmpty());
 }
 
 TEST_F(BancoLocalServico, respostaSemNumeroChegaAoChamador)

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include "banco/UBancoLocalConnect.h"
 #include "envio/UCicloEnvio.h"
 #include "UDataSet.h"
+#include "ULog.h"
 #include "servico/UFuncoesConnect.h"
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
@@ -32,6 +35,20 @@ namespace {
 KESTRO_APLICACAO_TESTE();
 
 const QString EMPRESA = QStringLiteral("11222333000181");
+
+// Lets the cycle's hand-overs run on this (main) thread until `condicao` holds.
+template <typename F>
+bool aguardarAte(F&& condicao, int limiteMs)
+{
+    QDeadlineTimer prazo(limiteMs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 const QString ADICIONAL = QStringLiteral("55443322000111");
 const QString LIMITE = QStringLiteral("Limite de armazenamento atingido, por favor entre em contato com o seu escritório.");
 
@@ -49,6 +66,8 @@ public:
     QList<int> titulos;
     int finalizacoes = 0;
     int gerenciamentos = 0;
+    int habilitacoes = 0;
+    QList<bool> pausasLista;
 
     bool verificarConexaoInternet() override
     {
@@ -73,6 +92,8 @@ public:
     void finalizarProgresso() override { ++finalizacoes; }
     void setTituloEmProcesso(int quantidade) override { titulos.append(quantidade); }
     void gerenciarRegistrosEnvio(int) override { ++gerenciamentos; }
+    void habilitaCampos() override { ++habilitacoes; }
+    void pausarListaDiretorios(bool pausar) override { pausasLista.append(pausar); }
 };
 
 class CicloEnvioTest : public SuiteComServico {
@@ -575,28 +596,47 @@ TEST_F(CicloEnvioTest, RespostasDoAnuncio)
 
 TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
 {
-    // the service took the announcement but its answer never arrived
-    const QByteArray xml = nfe(5101);
-    gravar(QStringLiteral("perdida.xml"), xml);
-    ServicoSimulado::Resposta caiu;
-    caiu.modo = ServicoSimulado::Resposta::Modo::FecharConexao;
-    sServico->responder(QStringLiteral("4"), caiu);
-    rodarCiclo();
-    EXPECT_EQ(funcao("4").size(), 1);
-    EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
-    EXPECT_TRUE(registros().isEmpty());
+    // The service took the announcement but its answer never arrived: the connection
+    // dropped, or no answer at all (meanwhile the program could be killed or the
+    // power cut, so the digest is on the disk before the announcement goes out).
+    using Modo = ServicoSimulado::Resposta::Modo;
+    const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    int numero = 5100;
+    for (const Modo modo : {Modo::FecharConexao, Modo::Travar}) {
+        SCOPED_TRACE(static_cast<int>(modo));
+        sServico->limparRegistro();
+        const QByteArray xml = nfe(++numero);
+        const QString nome = QStringLiteral("perdida%1").arg(numero);
+        gravar(nome + QStringLiteral(".xml"), xml);
+        ServicoSimulado::Resposta semResposta;
+        semResposta.modo = modo;
+        sServico->responder(QStringLiteral("4"), semResposta);
+        TWebBrowserKestro::setLimiteNavegacaoMs(3000);
+        const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
+        ASSERT_TRUE(aguardarAte([&] { return !funcao("4").isEmpty(); }, 30000));
+        EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), Arquivos::md5Bytes(xml).toLatin1());
+        EXPECT_EQ(QFile::permissions(interrompidos) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions());
+        ASSERT_TRUE(tarefa->aguardar(60000));
+        TWebBrowserKestro::setLimiteNavegacaoMs(0);
+        EXPECT_EQ(funcao("4").size(), 1);
+        EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
+        const auto antes = registros().size();
 
-    // next time it calls the document a duplicate: never stored, so it is uploaded
-    ServicoSimulado::Resposta duplicada;
-    duplicada.corpo = QStringLiteral("2");
-    sServico->responder(QStringLiteral("4"), duplicada);
-    rodarCiclo();
-    const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, QStringLiteral("perdida.zip"));
-    ASSERT_TRUE(objeto.has_value());
-    EXPECT_EQ(TZip(*objeto).ler(0), xml);
-    ASSERT_EQ(registros().size(), 1);
-    EXPECT_EQ(registros().first().at(2), QStringLiteral("Enviado"));
-    EXPECT_FALSE(QFile::exists(PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO())));
+        // started again, the service calls it a duplicate (it remembers the
+        // announcement): never stored, so it is uploaded and recorded
+        fCiclo.reset();
+        novoCiclo();
+        sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+        rodarCiclo();
+        ASSERT_EQ(funcao("4").size(), 2);
+        const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, nome + QStringLiteral(".zip"));
+        ASSERT_TRUE(objeto.has_value());
+        EXPECT_EQ(TZip(*objeto).ler(0), xml);
+        ASSERT_EQ(registros().size(), antes + 1);
+        EXPECT_EQ(registros().last().at(2), QStringLiteral("Enviado"));
+        EXPECT_FALSE(QFile::exists(interrompidos));
+    }
 }
 
 TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)
@@ -724,9 +764,9 @@ TEST_F(CicloEnvioTest, ArquivosRuinsNaoParamOCiclo)
             leitura.append(l);
         }
     }
-    // the malformed date and the file that cannot be read; the truncated and the
-    // binary files carry no key and are simply passed over
-    EXPECT_EQ(leitura.size(), 2) << leitura.join(QLatin1Char('\n')).toStdString();
+    // the malformed date; the truncated and the binary files carry no key and are
+    // simply passed over, and a broken link is no file to the scan
+    EXPECT_EQ(leitura.size(), 1) << leitura.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(registros().size(), 1);
 }
 
@@ -811,16 +851,79 @@ TEST_F(CicloEnvioTest, FecharDuranteOCicloParaSemPerderNada)
     }
     fCiclo->setPausaMs(1);
     fCiclo->carregarNotas();
-    fCiclo.reset();   // the window closing: the cycle is cancelled and waited for
+    // the window closing once the first documents were announced: the cycle is
+    // cancelled and waited for
+    ASSERT_TRUE(aguardarAte([&] { return funcao("4").size() >= 3; }, 60000));
+    fCiclo.reset();
     EXPECT_FALSE(fEstado.processando);
     // whatever was recorded was uploaded; the rest is found by the next cycle
     TClienteS3 s3 = clienteS3();
     for (const QStringList& r : registros()) {
         EXPECT_TRUE(s3.lerObjeto(EMPRESA, QFileInfo(r.at(0)).fileName()).has_value()) << r.at(0).toStdString();
     }
+    ASSERT_LT(registros().size(), 40);
+    // The service remembers what it was told: a document announced and not recorded
+    // is a duplicate to it now, and is uploaded all the same.
     novoCiclo();
     rodarCiclo();
-    EXPECT_EQ(registros().size(), 40);
+    const auto linhas = registros();
+    ASSERT_EQ(linhas.size(), 40);
+    for (const QStringList& r : linhas) {
+        EXPECT_EQ(r.at(2), QStringLiteral("Enviado")) << r.at(0).toStdString();
+        const QString objeto = QFileInfo(r.at(0)).fileName();
+        EXPECT_TRUE(s3.lerObjeto(EMPRESA, objeto).has_value()) << objeto.toStdString();
+        EXPECT_EQ(fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QLatin1Char('/') + objeto).size(), 1)
+            << objeto.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO())));
+}
+
+TEST_F(CicloEnvioTest, LogQueNaoPodeSerGravadoTerminaOCicloUmaVezEOProximoRoda)
+{
+    gravar(QStringLiteral("a.xml"), nfe(5301));
+    gravar(QStringLiteral("b.xml"), nfe(5302));
+    ServicoSimulado::Resposta recusa;
+    recusa.corpo = QStringLiteral("-1");
+    sServico->responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{recusa, recusa});
+    // a damaged database: events can no longer be written
+    fBanco.executar(QStringLiteral("CREATE TRIGGER LOG_QUEBRADO BEFORE INSERT ON LOG "
+                                   "BEGIN SELECT RAISE(ABORT, 'banco danificado'); END"));
+    const int logsAntes = logs().size();
+    rodarCiclo();
+
+    // the first failed row could not be logged: the cycle ends there, and ends whole
+    EXPECT_EQ(funcao("4").size(), 1);
+    EXPECT_FALSE(fEstado.processando);
+    EXPECT_EQ(fJanela.pausasLista, (QList<bool>{true, false}));
+    EXPECT_EQ(fJanela.habilitacoes, 2);
+    EXPECT_EQ(fJanela.finalizacoes, 1);
+    EXPECT_EQ(logs().size(), logsAntes);
+    // reported once, in the program's own log
+    ASSERT_TRUE(Arquivos::aguardarEscrita(5000));
+    const QString logPrograma = Sistema::resolverNomeLog(Sistema::getNomeExecutavel(true) + QStringLiteral(".txt"));
+    const QString texto = QString::fromLatin1(Arquivos::lerBytes(logPrograma));
+    EXPECT_EQ(texto.count(QStringLiteral("banco danificado")), 1) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("Erro: O servidor recusou o arquivo \"a.zip\" (resposta -1).")), 1)
+        << texto.toStdString();
+
+    // writable again: the next cycle runs and sends both
+    fBanco.executar(QStringLiteral("DROP TRIGGER LOG_QUEBRADO"));
+    sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+    rodarCiclo();
+    EXPECT_EQ(registros().size(), 2);
+    EXPECT_EQ(funcao("4").size(), 3);
+    EXPECT_FALSE(fEstado.processando);
+}
+
+TEST_F(CicloEnvioTest, FilaComNomeDeXmlNaoPrendeOCiclo)
+{
+    gravar(QStringLiteral("boa.xml"), nfe(5401));
+    const QByteArray fila = QFile::encodeName(fNotas + QStringLiteral("/fila.xml"));
+    ASSERT_EQ(::mkfifo(fila.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fNotas + QStringLiteral("/fila.xml"), fNotas + QStringLiteral("/link-fila.xml")));
+    rodarCiclo();
+    EXPECT_EQ(fCiclo->getArquivos(), QStringList{fNotas + QStringLiteral("/boa.xml")});
+    EXPECT_EQ(registros().size(), 1);
 }
 
 TEST_F(CicloEnvioTest, CopiaIdenticaNoMesmoCicloVaiUmaVez)

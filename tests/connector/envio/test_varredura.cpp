@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,6 +69,34 @@ TEST(Varredura, LacoDeLinksNaoPrendeAVarredura)
     Varredura::listarArquivos(pasta.path(), arquivos);
     EXPECT_EQ(relativos(pasta.path(), arquivos),
               (QStringList{QStringLiteral("a/b/nota.xml"), QStringLiteral("a/link.xml")}));
+}
+
+TEST(Varredura, SoArquivosRegularesMesmoPorLink)
+{
+    QTemporaryDir pasta;
+    const QByteArray fila = QFile::encodeName(pasta.filePath(QStringLiteral("fila.xml")));
+    ASSERT_EQ(::mkfifo(fila.constData(), 0600), 0);
+    // a socket named like a document
+    const int soquete = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(soquete, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    const QByteArray nomeSoquete = QFile::encodeName(pasta.filePath(QStringLiteral("soquete.xml")));
+    ASSERT_LT(nomeSoquete.size(), static_cast<qsizetype>(sizeof(endereco.sun_path)));
+    std::memcpy(endereco.sun_path, nomeSoquete.constData(), static_cast<size_t>(nomeSoquete.size()));
+    ASSERT_EQ(::bind(soquete, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)), 0);
+    QFile nota(pasta.filePath(QStringLiteral("nota.xml")));
+    ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+    nota.write("<chNFe>1</chNFe>");
+    nota.close();
+    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("fila.xml")), pasta.filePath(QStringLiteral("link-fila.xml"))));
+    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("nota.xml")), pasta.filePath(QStringLiteral("link-nota.xml"))));
+    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("sumiu.xml")), pasta.filePath(QStringLiteral("quebrado.xml"))));
+
+    QStringList arquivos;
+    Varredura::listarArquivos(pasta.path(), arquivos);
+    ::close(soquete);
+    EXPECT_EQ(relativos(pasta.path(), arquivos), (QStringList{QStringLiteral("link-nota.xml"), QStringLiteral("nota.xml")}));
 }
 
 TEST(Varredura, PastaInexistenteNaoAcrescentaNada)

@@ -10,6 +10,7 @@
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
 #include "UExcecoes.h"
+#include "servico/UConectividade.h"
 #include "servico/UFuncoesConnect.h"
 #include "UHttp.h"
 #include "UInstalacao.h"
@@ -266,14 +267,25 @@ TEST_F(PaginaServico, pedidoFeitoDuranteAEsperaAguardaELeSuaPropriaPagina)
 
 TEST_F(PaginaServico, testeDeConectividadeEmHttpSimplesNaMesmaPorta)
 {
-    THttpRequisicao requisicao;
-    requisicao.url = ApiKestro::paginaConectividade();
-    const THttpResposta resposta = THttp::executar(requisicao);
-    EXPECT_TRUE(resposta.sucesso()) << resposta.erro.toStdString();
-    const auto registro = sServico->requisicoes();
+    // the program's own test, against the installation's service host: plain HTTP on
+    // the service's port, the base path
+    EXPECT_EQ(Conectividade::urlTeste(), QStringLiteral("http://") + sServico->hostServico() + QStringLiteral("/kestro-connect/"));
+    EXPECT_TRUE(Conectividade::validarConexaoInternet());
+    auto registro = sServico->requisicoes();
     ASSERT_EQ(registro.size(), 1);
     EXPECT_EQ(registro.at(0).esquema, QStringLiteral("http"));
     EXPECT_EQ(registro.at(0).path, QStringLiteral("/kestro-connect/"));
+
+    // any answer means online, an error page too; a connection dropped without an
+    // answer means offline
+    Resposta erro;
+    erro.status = 503;
+    Resposta caiu;
+    caiu.modo = Resposta::Modo::FecharConexao;
+    sServico->responderCaminho(QStringLiteral("/kestro-connect/"), {erro, caiu});
+    EXPECT_TRUE(Conectividade::validarConexaoInternet());
+    EXPECT_FALSE(Conectividade::validarConexaoInternet());
+    EXPECT_EQ(sServico->requisicoes().size(), 3);
 }
 
 }  // namespace

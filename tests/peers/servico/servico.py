@@ -17,6 +17,13 @@ empty page and any other path 404.
 Download port: HTTPS, files of --arquivos by path; "arquivos": {"/path": [{...}]}
 scripts a path the same way ("status", "modo", "atrasoMs", and "arquivo": another
 file of --arquivos served in its place).
+Announcements (funcao 4) are remembered by company id and file digest
+("arquivoHash"), as the service does: a second announcement of a remembered
+digest that is scripted to answer "0" (send) answers the duplicate code "1"
+instead. Every announcement received is remembered, also one whose answer hangs
+or is dropped, except one answered with an error (an HTTP error status, a
+negative or unreadable answer). The memory is kept until "memoria" of the
+script changes.
 Every request is appended to DIR/registro.jsonl as it arrives. When ready, the
 ports go to DIR/portas.json. The stand-in ends when its standard input closes.
 """
@@ -34,7 +41,8 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TRAVA = threading.Lock()
-ESTADO = {"em_voo": 0, "geracao": None, "contadores": {}}
+ESTADO = {"em_voo": 0, "geracao": None, "contadores": {}, "memoria": None, "anunciados": set()}
+CODIGO_DUPLICADO = "1"
 PARAR = threading.Event()
 
 
@@ -67,6 +75,29 @@ def escolher_resposta(roteiro, secao, chave, padrao):
         i = ESTADO["contadores"].get(contador, 0)
         ESTADO["contadores"][contador] = i + 1
         return lista[min(i, len(lista) - 1)]
+
+
+def anunciar(roteiro, consulta, resposta):
+    """The answer to an announcement, after the service's memory of digests."""
+    chave = (consulta.get("id", ""), consulta.get("arquivoHash", ""))
+    corpo = str(resposta.get("corpo", "")).strip()
+    recusado = int(resposta.get("status", 200)) >= 400
+    if resposta.get("modo", "normal") == "normal" and not recusado:
+        try:
+            recusado = int(corpo) < 0
+        except ValueError:
+            recusado = True
+    with TRAVA:
+        if roteiro.get("memoria") != ESTADO["memoria"]:
+            ESTADO["memoria"] = roteiro.get("memoria")
+            ESTADO["anunciados"] = set()
+        conhecido = chave in ESTADO["anunciados"]
+        if not recusado:
+            ESTADO["anunciados"].add(chave)
+    if conhecido and corpo == "0":
+        resposta = dict(resposta)
+        resposta["corpo"] = CODIGO_DUPLICADO
+    return resposta
 
 
 class Servidor(ThreadingHTTPServer):
@@ -158,6 +189,8 @@ class Tratador(BaseHTTPRequestHandler):
         caminho = urllib.parse.unquote(partes.path)
         if caminho.endswith("/kestro-connect/emissorAPI.php"):
             resposta = escolher_resposta(roteiro, "funcoes", consulta.get("funcao", ""), roteiro.get("padrao") or {})
+            if consulta.get("funcao") == "4":
+                resposta = anunciar(roteiro, consulta, resposta)
         else:
             # Any other page (the base path that the connectivity test asks for):
             # scripted by path; unscripted, the base path is an empty page and

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// The digests of documents announced to the service and not yet recorded as sent,
+// kept in a file beside the program ("EnviosInterrompidos.txt", one digest a
+// line). The service remembers an announcement as soon as it receives it and
+// calls the document a duplicate the next time; a document whose announcement,
+// upload or record did not finish (a failure, the program closed or killed, the
+// power gone) is therefore uploaded all the same when it is announced again.
+//
+// A digest reaches the disk (written, flushed and synchronised, with the folder's
+// entry of a new file) before marcar returns, that is before the announcement
+// goes out. Removing one after its record needs no such haste: a digest left over
+// only names a document already recorded, which is never announced again unless
+// the service asks for it anew. The list is written back whole by compactar.
+//
+// Used by the send cycle's task only, one cycle at a time.
+class TEnviosInterrompidos {
+public:
+    // Reads the file when there is one.
+    explicit TEnviosInterrompidos(QString arquivo);
+
+    QString arquivo() const { return fArquivo; }
+    bool contem(const QString& hash) const { return fHashes.contains(hash); }
+    bool isVazio() const { return fHashes.isEmpty(); }
+    QSet<QString> hashes() const { return fHashes; }
+
+    // Adds the digest and puts it on the disk durably. Raises EErro when it cannot
+    // (the document must not be announced then).
+    void marcar(const QString& hash);
+    // Takes the digest out of the list (on the disk at the next compactar).
+    void desmarcar(const QString& hash);
+    // Writes the list back whole when it changed (atomically: a new file renamed
+    // over the old one); an empty list removes the file. Raises EErro on failure.
+    void compactar();
+
+private:
+    QString fArquivo;
+    QSet<QString> fHashes;
+    bool fAlterado = false;   // the file holds digests that the list no longer has
+};
