@@ -162,10 +162,11 @@ public:
             ERR_clear_error();
             const unsigned long motivo = ERR_GET_REASON(erro);
             if (motivo == CKR_PIN_BLOQUEADO) {
-                throw EArmazemCertificados(EArmazemCertificados::TTipo::Recusado,
+                throw EArmazemCertificados(EArmazemCertificados::TTipo::PinRecusado,
                                            QStringLiteral("PIN do token \"%1\" bloqueado.").arg(token()));
             }
-            throw EArmazemCertificados(EArmazemCertificados::TTipo::Recusado,
+            throw EArmazemCertificados(motivo == CKR_PIN_INCORRETO ? EArmazemCertificados::TTipo::PinRecusado
+                                                                   : EArmazemCertificados::TTipo::Recusado,
                                        motivo == CKR_PIN_INCORRETO
                                            ? QStringLiteral("PIN do token \"%1\" incorreto.").arg(token())
                                            : QStringLiteral("O token \"%1\" recusou o PIN.").arg(token()));

@@ -36,7 +36,8 @@ public:
         Falha,           // module missing, token error
         NaoEncontrado,   // no present token holds that serial
         PinNecessario,   // the token asks for its PIN and none was given
-        Recusado         // the token refused the PIN or the key (wrong PIN, PIN locked, no key)
+        PinRecusado,     // the token refused the PIN given (wrong, or already locked)
+        Recusado         // the token refused the key (no key, another refusal)
     };
     EArmazemCertificados(TTipo tipo, const QString& mensagem) : EErro(mensagem), fTipo(tipo) {}
     TTipo tipo() const { return fTipo; }
@@ -64,8 +65,8 @@ public:
     virtual ~TCertificadoToken() = default;
     virtual X509* certificado() const = 0;
     // The private key; logs in with `pin` when the token asks for it. Raises
-    // EArmazemCertificados (PinNecessario with an empty PIN, Recusado for a wrong
-    // or locked PIN or a missing key).
+    // EArmazemCertificados (PinNecessario with an empty PIN, PinRecusado for a wrong
+    // or locked PIN, Recusado for a missing key).
     virtual EVP_PKEY* chavePrivada(const QByteArray& pin) = 0;
     virtual QString token() const = 0;
 };

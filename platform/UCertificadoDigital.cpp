@@ -81,6 +81,15 @@ QString somenteDigitos(const QString& texto)
     return r;
 }
 
+// A refusal of the store as this component's failure, the refused PIN kept apart.
+[[noreturn]] void lancarErroArmazem(const EArmazemCertificados& e)
+{
+    if (e.tipo() == EArmazemCertificados::TTipo::PinRecusado) {
+        throw EDFePinRecusado(e.mensagem());
+    }
+    throw EDFeSSL(e.mensagem());
+}
+
 }  // namespace
 
 namespace CertificadoX509 {
@@ -225,7 +234,7 @@ void TCertificadoDigital::carregarCertificado()
         try {
             estado->token = ArmazemCertificados::abrir(fNumeroSerie, fSenha);
         } catch (const EArmazemCertificados& e) {
-            throw EDFeSSL(e.mensagem());
+            lancarErroArmazem(e);
         }
     } else {
         throw EDFeSSL(QStringLiteral("Número de Série do Certificado Digital não especificado."));
@@ -290,7 +299,7 @@ EVP_PKEY* TCertificadoDigital::getChavePrivada()
         try {
             return fEstado->token->chavePrivada(fSenha);
         } catch (const EArmazemCertificados& e) {
-            throw EDFeSSL(e.mensagem());
+            lancarErroArmazem(e);
         }
     }
     if (fEstado->chave == nullptr) {

@@ -23,6 +23,12 @@ class EDFeSSL : public EErro {
 public:
     using EErro::EErro;
 };
+// The token refused the PIN given (wrong or locked): every further try with the same
+// PIN counts against the token's own limit, after which it locks the PIN.
+class EDFePinRecusado : public EDFeSSL {
+public:
+    using EDFeSSL::EDFeSSL;
+};
 
 // The data read from a loaded certificate.
 struct TDadosCertificado {

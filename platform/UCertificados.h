@@ -23,6 +23,8 @@ public:
 class ECertificadoDesconectado : public ECertificadoExcecao { public: using ECertificadoExcecao::ECertificadoExcecao; };
 class ECertificadoVencido : public ECertificadoExcecao { public: using ECertificadoExcecao::ECertificadoExcecao; };
 class ECertificadoNaoEncontrado : public ECertificadoExcecao { public: using ECertificadoExcecao::ECertificadoExcecao; };
+// The token refused the stored PIN: trying it again would lock the token.
+class ECertificadoPinRecusado : public ECertificadoExcecao { public: using ECertificadoExcecao::ECertificadoExcecao; };
 
 // What shows the certificate choices to the user: the store's list, or a file.
 // The program installs one with windows; without one nothing is chosen.
