@@ -166,7 +166,9 @@ QDateTime lerDataHora(const QString& valor)
     if (!d.isValid()) {
         d = QDateTime(QDate::fromString(valor.left(10), Qt::ISODate), QTime(0, 0));
     }
-    return d.isValid() ? d.toLocalTime() : QDateTime();
+    // kept as written, with its own offset: the date of a document is the one on it,
+    // whatever the zone of this computer
+    return d.isValid() ? d : QDateTime();
 }
 
 QString textoDe(xmlNodePtr pai, std::initializer_list<const char*> nomes)
@@ -390,10 +392,12 @@ TRetDistDFeInt lerRetDistDFeInt(const QByteArray& xml)
         item.versaoSchema = v >= 0 ? schema.mid(v + 2).remove(QLatin1String(".xsd")) : QString();
         try {
             item.xml = QString::fromUtf8(descompactarDocZip(texto(no).toLatin1()));
+            lerItem(item);
         } catch (const EErro& e) {
-            throw EDFeTransporte(QStringLiteral("NSU %1: %2").arg(item.NSU).arg(e.mensagem()));
+            // one broken item does not make the answer unreadable: it is kept with the reason
+            item.xml.clear();
+            item.erro = e.mensagem();
         }
-        lerItem(item);
         r.docZip.append(item);
     }
     return r;

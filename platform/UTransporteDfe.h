@@ -69,6 +69,7 @@ struct TDocZip {
     QString schema;        // the name before "_v": "resNFe", "procNFe", "procEventoNFe", "resEvento"
     QString versaoSchema;  // what followed "_v"
     QString xml;           // the unpacked document
+    QString erro;          // why the item could not be unpacked (empty when it was)
     TResumoDFe resDFe;
     TEventoDFe procEvento;
     TEventoDFe resEvento;
@@ -117,6 +118,8 @@ QString dataHoraDfe(const QDateTime& dataHora);
 // Unpacks one docZip content: base64, then gzip. Raises EErro when broken or too large.
 QByteArray descompactarDocZip(const QByteArray& base64);
 // Reads a distribution answer (the SOAP envelope or the bare retDistDFeInt). Raises EDFeTransporte.
+// An item that cannot be unpacked is kept with its `erro` and nothing else read from it.
+// Dates are kept as written (with the offset they carry), never moved to this computer's zone.
 TRetDistDFeInt lerRetDistDFeInt(const QByteArray& xml);
 
 // One component per family (NF-e, CT-e, MDF-e): the certificate it signs and

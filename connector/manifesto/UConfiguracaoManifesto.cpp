@@ -22,7 +22,15 @@
 
 namespace {
 
-const QString SQL_LISTA = QStringLiteral("select rowid as linha_rowid, * from configuracao_manifesto order by rowid");
+// The rows with the reason why the run leaves one aside (a PIN its token refused).
+const QString SQL_LISTA = QStringLiteral(
+    "select c.rowid as linha_rowid, c.*, b.motivo as bloqueio_certificado from configuracao_manifesto c "
+    "left join manifesto_bloqueio_certificado b on b.linha = c.rowid order by c.rowid");
+// The program's own table beside the service's ones: a row whose certificate PIN the
+// token refused is not tried again until its configuration is saved again.
+const QString SQL_TABELA_BLOQUEIO = QStringLiteral(
+    "create table if not exists manifesto_bloqueio_certificado (linha integer primary key, motivo varchar(1024))");
+const QString SQL_DESBLOQUEAR = QStringLiteral("delete from manifesto_bloqueio_certificado where linha = :ROWID");
 const QString SQL_INSERIR = QStringLiteral(
     "insert into configuracao_manifesto (inscricao, uf, data_inicial, certificado_numero_serie, certificado_senha, "
     "CERTIFICADOPFX, ultimo_nsu_nfe, ultimo_nsu_cte) values (:INSCRICAO, :UF, :DATA_INICIAL, :NUMERO_SERIE, :SENHA, "
@@ -63,6 +71,7 @@ TLinhaManifesto linhaDe(const TDataSet& d)
     l.pfx = v(C::PFX).toByteArray();
     l.ultimoNsuNfe = v(C::ULTIMO_NSU_NFE).toLongLong();
     l.ultimoNsuCte = v(C::ULTIMO_NSU_CTE).toLongLong();
+    l.bloqueioCertificado = v(C::BLOQUEIO_CERTIFICADO).toString();
     return l;
 }
 
@@ -172,7 +181,7 @@ void TPaginaConfiguracaoManifesto::abrir()
 {
     const qint64 atual =
         temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
-    fBanco.banco().consultar(SQL_LISTA, fQuery);
+    consultarLista(fQuery);
     posicionar(atual);
     habilitaCampos();
 }
@@ -216,7 +225,7 @@ QList<TLinhaManifesto> TPaginaConfiguracaoManifesto::getLinhas() const
 {
     // read apart from the page's list, so its cursor and edit buffer stay as they are
     TDataSet copia;
-    fBanco.banco().consultar(SQL_LISTA, copia);
+    consultarLista(copia);
     QList<TLinhaManifesto> linhas;
     for (copia.primeiro(); !copia.eof(); copia.proximo()) {
         linhas.append(linhaDe(copia));
@@ -297,11 +306,13 @@ void TPaginaConfiguracaoManifesto::btnExcluirConfiguracaoManifestoClick()
     if (!Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;
     }
-    fBanco.banco().executar(
-        QStringLiteral("delete from configuracao_manifesto where rowid = :ROWID"),
-        {{QStringLiteral("ROWID"), fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID))}});
+    const QVariant rowid = fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID));
+    fBanco.banco().executar(QStringLiteral("delete from configuracao_manifesto where rowid = :ROWID"),
+                            {{QStringLiteral("ROWID"), rowid}});
+    fBanco.banco().executar(SQL_TABELA_BLOQUEIO);
+    fBanco.banco().executar(SQL_DESBLOQUEAR, {{QStringLiteral("ROWID"), rowid}});
     const int atual = fQuery.registroAtual();
-    fBanco.banco().consultar(SQL_LISTA, fQuery);
+    consultarLista(fQuery);
     if (!fQuery.posicionar(qMin(atual, fQuery.quantidadeRegistros() - 1))) {
         fQuery.primeiro();
     }
@@ -507,8 +518,11 @@ void TPaginaConfiguracaoManifesto::gravarLinha()
         parametros.append({QStringLiteral("ROWID"), rowid});
         fBanco.banco().executar(SQL_ALTERAR, parametros);
     }
+    // saved again: a certificate left aside for a refused PIN is tried again
+    fBanco.banco().executar(SQL_TABELA_BLOQUEIO);
+    fBanco.banco().executar(SQL_DESBLOQUEAR, {{QStringLiteral("ROWID"), rowid}});
     fQuery.cancelar();
-    fBanco.banco().consultar(SQL_LISTA, fQuery);
+    consultarLista(fQuery);
     posicionar(rowid);
 }
 
@@ -548,8 +562,26 @@ void TPaginaConfiguracaoManifesto::atualizarNsu(qint64 rowid, bool nfe, qint64 n
     if (!isEditando()) {
         const qint64 atual =
             temRegistroAtual() ? fQuery.valor(QString::fromLatin1(ConfiguracaoManifesto::ROWID)).toLongLong() : 0;
-        fBanco.banco().consultar(SQL_LISTA, fQuery);
+        consultarLista(fQuery);
         posicionar(atual);
+        fPagina->atualizarPaginaManifesto();
+    }
+}
+
+void TPaginaConfiguracaoManifesto::consultarLista(TDataSet& dados) const
+{
+    fBanco.banco().executar(SQL_TABELA_BLOQUEIO);
+    fBanco.banco().consultar(SQL_LISTA, dados);
+}
+
+void TPaginaConfiguracaoManifesto::bloquearCertificado(qint64 rowid, const QString& motivo)
+{
+    fBanco.banco().executar(SQL_TABELA_BLOQUEIO);
+    fBanco.banco().executar(
+        QStringLiteral("insert or replace into manifesto_bloqueio_certificado (linha, motivo) values (:ROWID, :MOTIVO)"),
+        {{QStringLiteral("ROWID"), rowid}, {QStringLiteral("MOTIVO"), motivo}});
+    if (!isEditando()) {
+        abrir();
         fPagina->atualizarPaginaManifesto();
     }
 }

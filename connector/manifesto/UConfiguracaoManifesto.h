@@ -32,6 +32,8 @@ struct TLinhaManifesto {
     QByteArray pfx;           // `CERTIFICADOPFX`; empty: a store certificate
     qint64 ultimoNsuNfe = 0;
     qint64 ultimoNsuCte = 0;
+    // Why the run leaves the row aside (its token refused the stored PIN); empty: it does not.
+    QString bloqueioCertificado;
 
     bool isPfx() const { return !pfx.isEmpty(); }
     // The certificate's password (the stored form unscrambled).
@@ -51,6 +53,8 @@ inline constexpr const char* SENHA = "certificado_senha";
 inline constexpr const char* PFX = "CERTIFICADOPFX";
 inline constexpr const char* ULTIMO_NSU_NFE = "ultimo_nsu_nfe";
 inline constexpr const char* ULTIMO_NSU_CTE = "ultimo_nsu_cte";
+// Not a column of the table: the reason a row is left aside (see bloquearCertificado).
+inline constexpr const char* BLOQUEIO_CERTIFICADO = "bloqueio_certificado";
 // The row's identity in the page's list (SQLite's rowid: the table's own columns
 // are the service's).
 inline constexpr const char* ROWID = "linha_rowid";
@@ -174,8 +178,13 @@ public:
     // Stores a row's last NSU of a distribution (main thread): NF-e and NFC-e in
     // ultimo_nsu_nfe, CT-e and CT-e OS in ultimo_nsu_cte.
     void atualizarNsu(qint64 rowid, bool nfe, qint64 nsu);
+    // Leaves a row aside (main thread): its token refused the stored PIN, and each
+    // further try would count towards locking the token. Saving the row again (or
+    // deleting it) ends that.
+    void bloquearCertificado(qint64 rowid, const QString& motivo);
 
 private:
+    void consultarLista(TDataSet& dados) const;
     static const char* coluna(TCampoManifesto campo);
     void gravarLinha();
     void posicionar(qint64 rowid);

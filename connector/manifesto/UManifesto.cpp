@@ -167,6 +167,9 @@ void TBuscaManifesto::processarLinha(TLinhaManifesto& linha)
     if (!fEstado.manifestoAtivado) {
         throw EErro(CANCELADA + QStringLiteral("Inicio da leitura do certificado."));
     }
+    if (!linha.bloqueioCertificado.isEmpty()) {
+        throw EErro(linha.bloqueioCertificado);
+    }
     fConfiguracao.verificarConfiguracaoManifesto(linha, [this](const QString& texto) { memo(texto); });
     memo(QStringLiteral("Iniciando busca por manifesto inscrição ") +
          entreAspas(Strings::getInscricaoFormatada(linha.inscricao)) + QLatin1Char('.'));
@@ -186,6 +189,18 @@ void TBuscaManifesto::processarLinha(TLinhaManifesto& linha)
     try {
         buscar(motor, linha, tdNFe);
         buscar(motor, linha, tdCTe);
+    } catch (const ECertificadoPinRecusado& e) {
+        {
+            std::lock_guard trava(fTravaMotor);
+            fMotor = nullptr;
+        }
+        // a token locks its PIN after a few refusals (and the company can no longer
+        // issue invoices with it): the row waits until its configuration is saved again
+        const QString motivo = e.mensagem() + QStringLiteral(
+                                                  " A busca desta empresa foi suspensa para não bloquear o token: "
+                                                  "informe o PIN correto e grave a configuração novamente.");
+        TObjectHelper::executarMetodoSincronizado([&] { fConfiguracao.bloquearCertificado(linha.rowid, motivo); });
+        throw EErro(motivo);
     } catch (...) {
         std::lock_guard trava(fTravaMotor);
         fMotor = nullptr;
@@ -228,7 +243,11 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
                         throw EErro(cancelada);
                     }
                     if (!p.documento) {
-                        return;  // the engine's notice of a TLS change
+                        // the engine's notices: a TLS change (not shown), or one for the user
+                        if (p.aviso) {
+                            memo(p.mensagem);
+                        }
+                        return;
                     }
                     processarDocumentoManifesto(*p.documento, motor, linha);
                 } catch (...) {
@@ -285,9 +304,11 @@ void TBuscaManifesto::processarDocumentoManifesto(TDocumento& documento, TManife
             const QString falha = QStringLiteral("Falha ao manifestar ") + tipo + QLatin1Char(' ') + chave +
                                   QStringLiteral(".\rMotivo ") + entreAspas(motivo);
             // without an answer code no event reached the service (transport or
-            // certificate); with one, the service refused this document only
+            // certificate); a refusal that may pass later (the service failing or out of
+            // order for a while) fails the row the same way, so that the document is
+            // tried again on the next run; any other code is this document's outcome
             const bool enviado = documento.isTipo(tdNFe) || documento.isTipo(tdNFCe);
-            if (cStat == 0 && enviado) {
+            if ((cStat == 0 && enviado) || TManifesto::isRecusaTransitoria(cStat)) {
                 throw EErro(falha);
             }
             memo(falha);

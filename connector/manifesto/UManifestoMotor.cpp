@@ -89,6 +89,13 @@ int TManifesto::codigoUf(const QString& uf)
     return 0;
 }
 
+bool TManifesto::isRecusaTransitoria(int cStat)
+{
+    // 108 and 109: service stopped for a while or without forecast; 656: excessive
+    // use, refused for the next hour; 999: an error of the service itself
+    return cStat == 108 || cStat == 109 || cStat == 656 || cStat == 999;
+}
+
 void TManifesto::aguardar()
 {
     if (fEsperaPassoMs > 0) {
@@ -154,6 +161,18 @@ void TManifesto::verificarCertificado(TComponenteDfe& componente)
 {
     TCertificadoDigital& certificado = componente.ssl();
     certificado.setCertificadoNuvem(fConfiguracao->isCertificadoNuvem());
+    // A token is logged in with the stored PIN once, here, so that a PIN it refuses is
+    // told apart from an absent token: the presence test below would take it for one
+    // and try the same PIN again at every check.
+    if (!certificado.isCarregado() && !certificado.getNumeroSerie().isEmpty() && !certificado.getSenha().isEmpty()) {
+        try {
+            certificado.carregarCertificado();
+        } catch (const EDFePinRecusado& e) {
+            throw ECertificadoPinRecusado(e.mensagem());
+        } catch (const std::exception&) {
+            // absent or unreadable: the presence test tells it
+        }
+    }
     if (!Certificados::isPresente(&certificado)) {
         throw ECertificadoDesconectado(QStringLiteral(
             "Certificado desconectado, caso o certificado seja do tipo \"A1\" reinstalar marcando a chave como exportável."));
@@ -253,26 +272,61 @@ void TManifesto::processarDocumento(TDocumento* documento, TComponenteDfe& compo
     }
 }
 
+void TManifesto::avisar(const TCallback& callback, const QString& mensagem, qint64 ultimoNsu, qint64 ultimoNsuWs)
+{
+    Sistema::salvarLog(LOG, mensagem);
+    depuracao(mensagem);
+    if (callback) {
+        TProcessamento aviso;
+        aviso.mensagem = mensagem;
+        aviso.ultimoNsu = ultimoNsu;
+        aviso.ultimoNsuWs = ultimoNsuWs;
+        aviso.aviso = true;
+        callback(aviso);
+    }
+}
+
 bool TManifesto::processarRetornoWs(TComponenteDfe& componente, const TCallback& callback,
                                     std::map<QString, std::shared_ptr<TDocumento>>& documentos)
 {
     const TRetDistDFeInt& ret = componente.getRetDistDFeInt();
+    // One item this engine cannot handle (a model it does not know, such as CT-e OS or
+    // GTV-e in the CT-e distribution, or content that cannot be unpacked) is told and
+    // skipped: failing the answer for it would repeat that answer on every run for good.
+    const auto ignorar = [&](const QString& mensagem) { avisar(callback, mensagem, ret.ultNSU, ret.maxNSU); };
     for (const TDocZip& item : ret.docZip) {
         aguardar();
         if (fInterromper) {
             return false;
         }
+        if (!item.erro.isEmpty()) {
+            ignorar(QStringLiteral("Item do NSU %1 ignorado, não foi possível lê-lo.\r%2").arg(item.NSU).arg(item.erro));
+            continue;
+        }
         if (item.resDFe.cSitDFe != snAutorizado || item.resDFe.chDFe.isEmpty()) {
             continue;
         }
         std::shared_ptr<TDocumento>& documento = documentos[item.resDFe.chDFe];
-        if (!documento) {
+        const bool novo = !documento;
+        if (novo) {
             documento = std::make_shared<TDocumento>();
             documento->setChave(getChaveDocumento(item));
             documento->setusarDataSaidaParaNfEntrada(fUsarDataSaida);
         }
         try {
             processarDocumento(documento.get(), componente);
+        } catch (const TObjectHelper::EThreadTerminated&) {
+            throw;
+        } catch (const EErro& e) {
+            const QString chave = documento->getChave();
+            if (novo) {
+                documentos.erase(item.resDFe.chDFe);
+            }
+            ignorar(QStringLiteral("Falha ao processar o documento \"%1\" do NSU %2, o item foi ignorado.\r%3")
+                        .arg(chave)
+                        .arg(item.NSU)
+                        .arg(e.mensagem()));
+            continue;
         } catch (const std::exception& e) {
             throw EErro(QStringLiteral("Falha ao processar o documento \"%1\".\r%2").arg(documento->getChave(), mensagemDe(e)));
         }
@@ -295,6 +349,7 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
     int retomadas = 0;
     qint64 ultimoNsuWs = 0;
     qint64 ultimoNsu = nsu;
+    bool parado = false;
     const int uf = codigoUf(fConfiguracao->getUf());
     do {
         aguardar();
@@ -335,10 +390,22 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
             try {
                 depuracao(QStringLiteral("Início do processamento do retorno WS"));
                 const bool inteiro = processarRetornoWs(comp, callback, documentos);
+                const qint64 pedido = ultimoNsu;
                 ultimoNsuWs = comp.getRetDistDFeInt().maxNSU;
                 ultimoNsu = comp.getRetDistDFeInt().ultNSU;
                 if (inteiro && callback) {
                     callback({nullptr, {}, ultimoNsu, ultimoNsuWs, true});
+                }
+                // an answer that does not move past the NSU asked for, while the service
+                // knows higher ones, would be asked for again without end
+                if (inteiro && ultimoNsu != ultimoNsuWs && ultimoNsu <= pedido) {
+                    parado = true;
+                    const QString aviso =
+                        QStringLiteral("O web service não avançou a consulta (ultNSU %1, maxNSU %2); a busca "
+                                       "continuará na próxima execução.")
+                            .arg(ultimoNsu)
+                            .arg(ultimoNsuWs);
+                    avisar(callback, aviso, ultimoNsu, ultimoNsuWs);
                 }
                 depuracao(QStringLiteral("Retorno processado com sucesso"));
             } catch (const std::exception& e) {
@@ -386,7 +453,7 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
             }
         }
         aguardar();
-    } while (!fInterromper && ultimoNsu != ultimoNsuWs);
+    } while (!parado && !fInterromper && ultimoNsu != ultimoNsuWs);
     depuracao(QStringLiteral("Finalizado processo de busca de documentos, preparando resultado."));
     if (fInterromper) {
         return {};

@@ -50,15 +50,17 @@ class TManifesto {
 public:
     // What the callback receives: a document of an answer (with that answer's
     // ultNSU and the service's maxNSU); or, without a document, either a notice in
-    // `mensagem` (the TLS change) or, with `respostaProcessada`, the notice that
-    // every item of the answer ending at `ultimoNsu` was handled (also when none of
-    // them reached the callback), so that this NSU may be stored.
+    // `mensagem` (the TLS change; with `aviso`, one for the user: an item skipped, a
+    // walk ended because the service did not move on) or, with `respostaProcessada`,
+    // the notice that every item of the answer ending at `ultimoNsu` was handled
+    // (also when none of them reached the callback), so that this NSU may be stored.
     struct TProcessamento {
         std::shared_ptr<TDocumento> documento;
         QString mensagem;
         qint64 ultimoNsu = 0;
         qint64 ultimoNsuWs = 0;
         bool respostaProcessada = false;
+        bool aviso = false;
     };
     // Runs on the engine's thread; an exception thrown here ends the walk with it.
     using TCallback = std::function<void(const TProcessamento&)>;
@@ -115,11 +117,17 @@ public:
     // processed instead of querying (returns the file name, empty for none).
     void setEscolhaArquivoDistribuicao(std::function<QString()> escolha) { fEscolhaArquivo = std::move(escolha); }
 
+    // Whether an answer code of an event is a refusal that may pass later (the
+    // service failing or out of order for a while, excessive use): 108, 109, 656, 999.
+    static bool isRecusaTransitoria(int cStat);
+
     // IBGE code of a state ("SP" -> 35); 0 when unknown.
     static int codigoUf(const QString& uf);
 
 private:
     TComponenteDfe* componente(TTipoDocumento tipo, bool auxiliar);
+    // A notice for the user: to the log and to the callback (`aviso`).
+    void avisar(const TCallback& callback, const QString& mensagem, qint64 ultimoNsu, qint64 ultimoNsuWs);
     void aguardar();
 
     std::shared_ptr<TConfiguracaoManifesto> fConfiguracao;

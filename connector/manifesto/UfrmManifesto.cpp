@@ -91,7 +91,9 @@ void TfrmConfiguracaoManifesto::montar()
         new TDataSetModel(&fPagina.getQuery(),
                           {{QString::fromLatin1(ConfiguracaoManifesto::INSCRICAO), QStringLiteral("Inscrição")},
                            {QString::fromLatin1(ConfiguracaoManifesto::UF), QStringLiteral("UF")},
-                           {QString::fromLatin1(ConfiguracaoManifesto::DATA_INICIAL), QStringLiteral("Data Inicial")}},
+                           {QString::fromLatin1(ConfiguracaoManifesto::DATA_INICIAL), QStringLiteral("Data Inicial")},
+                           {QString::fromLatin1(ConfiguracaoManifesto::BLOQUEIO_CERTIFICADO),
+                            QStringLiteral("Situação do certificado")}},
                           this);
     gridManifesto->setModel(fModelo);
     gridManifesto->setSelectionBehavior(QAbstractItemView::SelectRows);

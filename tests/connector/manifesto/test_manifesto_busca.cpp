@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "AplicacaoTeste.h"
@@ -27,6 +30,7 @@
 #include "servico/UWebBrowserKestro.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/DialogosTeste.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 KESTRO_APLICACAO_TESTE();
@@ -64,6 +68,20 @@ QString resNFe(const QString& c, const QString& emissao = QStringLiteral("2024-0
                "<vNF>10.00</vNF><digVal>abc=</digVal><dhRecbto>%3T10:00:01-03:00</dhRecbto>"
                "<nProt>135240000000001</nProt><cSitNFe>1</cSitNFe></resNFe>")
         .arg(c, FORNECEDOR, emissao);
+}
+
+// A CT-e (model 57) or a CT-e OS (model 67, "cteOSProc") with its protocol, issued by FORNECEDOR.
+QString procCTe(const QString& c, bool os = false)
+{
+    const QString raiz = os ? QStringLiteral("cteOSProc") : QStringLiteral("cteProc");
+    const QString documento = os ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+    return QStringLiteral(
+               "<%3 xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><%4><infCte Id=\"CTe%1\" "
+               "versao=\"4.00\"><ide><cUF>35</cUF><mod>%5</mod><dhEmi>2024-03-15T10:00:00-03:00</dhEmi></ide>"
+               "<emit><CNPJ>%2</CNPJ><xNome>TRANSPORTES SA</xNome></emit><vPrest><vTPrest>50.00</vTPrest></vPrest>"
+               "</infCte></%4><protCTe versao=\"4.00\"><infProt><chCTe>%1</chCTe><nProt>135240000000002</nProt>"
+               "<cStat>100</cStat></infProt></protCTe></%3>")
+        .arg(c, FORNECEDOR, raiz, documento, c.mid(20, 2));
 }
 
 QString resEventoCTe(const QString& c)
@@ -156,6 +174,9 @@ protected:
         fConexao.reset();
         fBanco.fechar();
         PastaPrograma::restaurar();
+        // every request of the run passes the checks of the national services
+        const QStringList rejeicoes = fDfe.rejeicoes();
+        EXPECT_TRUE(rejeicoes.isEmpty()) << rejeicoes.join(u'\n').toStdString();
     }
 
     // A row as the page would save it (the password in its stored form).
@@ -176,6 +197,20 @@ protected:
         return fBanco.valor(QStringLiteral("select max(rowid) from configuracao_manifesto")).toLongLong();
     }
 
+    // A row of the token's certificate (SoftHSM2) with `pin`, the schemas in place, and
+    // one NF-e answer holding the summary of `k`.
+    qint64 linhaDoTokenComUmResumo(const QString& k, const QString& pin)
+    {
+        fDfe.definirRoteiro(
+            {{"distribuicao",
+              QJsonObject{{"NFe", QJsonObject{{"maxNSU", 1},
+                                              {"paginas", QJsonObject{{"0", pagina(138, 1, 1,
+                                                                                   {doc(1, "resNFe_v1.01.xsd",
+                                                                                        resNFe(k))})}}}}}}}});
+        criarSchemas();
+        return inserirLinha({}, PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), QDate(2024, 3, 1), 0, 0, pin);
+    }
+
     // The XML schemas already in place (no download).
     void criarSchemas()
     {
@@ -183,12 +218,17 @@ protected:
         QDir().mkpath(fPrograma.filePath(QStringLiteral("Schemas/CTe")));
     }
 
-    void rodar()
+    void rodar(int limiteMs = 120000)
     {
         fBusca->btnCertificadoAnteciparClick();
         const std::shared_ptr<TTarefa> tarefa = fBusca->getTarefa();
         ASSERT_TRUE(tarefa);
-        ASSERT_TRUE(tarefa->aguardar(120000));
+        if (!tarefa->aguardar(limiteMs)) {
+            // a walk that does not end is stopped before it is reported
+            fBusca->btnInterromperCertificadoClick();
+            tarefa->aguardar(30000);
+            FAIL() << "the run did not end within " << limiteMs << " ms";
+        }
         tarefa->lancarErro();
     }
 
@@ -554,15 +594,7 @@ TEST_F(ManifestoBuscaTeste, CertificadoDoArmazemComPin)
     ASSERT_TRUE(token.criar(QStringLiteral("ecnpj"))) << token.erro().toStdString();
     Instalacao::gravar(Instalacao::PKCS11_MODULO, TokenSoftHsm::modulo());
     const QString k = chave(1);
-    fDfe.definirRoteiro(
-        {{"distribuicao",
-          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 1},
-                                          {"paginas",
-                                           QJsonObject{{"0", pagina(138, 1, 1,
-                                                                    {doc(1, "resNFe_v1.01.xsd", resNFe(k))})}}}}}}}});
-    criarSchemas();
-    const qint64 linha = inserirLinha({}, PkiDfeTeste::serie(QStringLiteral("ecnpj.pem")), QDate(2024, 3, 1), 0, 0,
-                                      QStringLiteral("4321"));
+    const qint64 linha = linhaDoTokenComUmResumo(k, QStringLiteral("4321"));
 
     rodar();
 
@@ -579,6 +611,197 @@ TEST_F(ManifestoBuscaTeste, CertificadoDoArmazemComPin)
     for (const QJsonObject& q : fDfe.requisicoes()) {
         EXPECT_EQ(q.value("inscricaoCertificado").toString(), EMPRESA);
     }
+}
+
+TEST_F(ManifestoBuscaTeste, ItemDesconhecidoOuIlegivelEIgnoradoERecusaPassageiraRepeteNaProximaBusca)
+{
+    // NF-e: a summary, an item that cannot be unpacked, a summary whose acknowledgement
+    // is answered 999 once, then (after the acknowledgement) its full document;
+    // CT-e: a CT-e OS (model 67), which the engine does not handle, and a CT-e
+    const QString k1 = chave(1), k2 = chave(2), os = chave(7, "2403", "67"), cte = chave(8, "2403", "57");
+    QJsonObject quebrado = doc(2, "resNFe_v1.01.xsd", QString());
+    quebrado.insert("docZipBruto", QStringLiteral("bm90IGd6aXA="));  // base64 of "not gzip"
+    const QJsonObject nfe{
+        {"maxNSU", 4},
+        {"paginas",
+         QJsonObject{{"0", pagina(138, 3, 4,
+                                  {doc(1, "resNFe_v1.01.xsd", resNFe(k1)), quebrado,
+                                   doc(3, "resNFe_v1.01.xsd", resNFe(k2))})},
+                     {"3", pagina(138, 4, 4, {doc(4, "procNFe_v4.00.xsd", procNFe(k2))})}}}};
+    const QJsonObject ctes{
+        {"maxNSU", 11},
+        {"paginas", QJsonObject{{"0", pagina(138, 11, 11,
+                                             {doc(10, "procCTeOS_v4.00.xsd", procCTe(os, true)),
+                                              doc(11, "procCTe_v4.00.xsd", procCTe(cte))})}}}};
+    const QJsonObject registrado{{"cStat", 135}, {"xMotivo", "Evento registrado e vinculado a NF-e"}};
+    fDfe.definirRoteiro(
+        {{"distribuicao", QJsonObject{{"NFe", nfe}, {"CTe", ctes}}},
+         {"eventos",
+          QJsonObject{{k1, QJsonArray{registrado, QJsonObject{{"cStat", 573}, {"xMotivo", "Rejeicao: Duplicidade de evento"}}}},
+                      {k2, QJsonArray{QJsonObject{{"cStat", 999}, {"xMotivo", "Rejeicao: Erro nao catalogado"}},
+                                      registrado}}}}});
+    const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+    criarSchemas();
+    const QString naoRetornado =
+        QStringLiteral("Arquivo xml não retornado pelo web service, o xml será baixado assim que disponível.");
+    const QString ilegivel = QStringLiteral("Item do NSU 2 ignorado, não foi possível lê-lo.\rFalha ao descompactar o docZip.");
+
+    // the passing refusal fails the row as a transport failure would: nothing stored
+    rodar();
+    EXPECT_EQ(fObservador.linhas,
+              (QStringList{"Iniciando busca por manifesto inscrição \"11.222.333/0001-81\".",
+                           "Verificando NFe " + aspas(k1) + ".", "Manifestando ciência NFe " + aspas(k1) + ".",
+                           naoRetornado, ilegivel, "Verificando NFe " + aspas(k2) + ".",
+                           "Manifestando ciência NFe " + aspas(k2) + ".",
+                           "Falha ao buscar os documentos \r\"Falha ao manifestar NFe " + aspas(k2) +
+                               ".\rMotivo \"Rejeicao: Erro nao catalogado\"\"",
+                           "Busca por manifesto concluída com falha em 1 de 1 empresas."}));
+    EXPECT_EQ(nsus(linha), std::make_pair(qint64(0), qint64(0)));
+
+    // the next run: acknowledged, then fetched; the items it cannot handle are told and passed
+    fObservador.linhas.clear();
+    rodar();
+    const QString pastaCTe =
+        QDir::toNativeSeparators(fPrograma.path() + QStringLiteral("/Xml Manifesto/2024/3/CTe/"));
+    EXPECT_EQ(fObservador.linhas,
+              (QStringList{"Iniciando busca por manifesto inscrição \"11.222.333/0001-81\".",
+                           "Verificando NFe " + aspas(k1) + ".", "Manifestando ciência NFe " + aspas(k1) + ".",
+                           naoRetornado, ilegivel, "Verificando NFe " + aspas(k2) + ".",
+                           "Manifestando ciência NFe " + aspas(k2) + ".", naoRetornado,
+                           "Verificando NFe " + aspas(k2) + ".",
+                           "Salvando arquivo na pasta " + aspas(pastaNFe()) + ".",
+                           "Falha ao processar o documento " + aspas(os) +
+                               " do NSU 10, o item foi ignorado.\rTipo de documento não definido",
+                           "Verificando CTe " + aspas(cte) + ".",
+                           "Salvando arquivo na pasta " + aspas(pastaCTe) + ".",
+                           "Busca por manifesto concluída com sucesso."}));
+    EXPECT_EQ(nsus(linha), std::make_pair(qint64(4), qint64(11)));
+    EXPECT_EQ(QDir(pastaNFe()).entryList(QDir::Files), QStringList{k2 + ".xml"});
+    EXPECT_EQ(QDir(pastaCTe).entryList(QDir::Files), QStringList{cte + ".xml"});
+    // the acknowledgements sent: k1 and k2 in each run
+    const QStringList eventos = fDfe.eventos();
+    ASSERT_EQ(eventos.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Arquivos::lerBytes(eventos.at(i)).contains((i % 2 == 0 ? k1 : k2).toLatin1())) << i;
+    }
+}
+
+TEST_F(ManifestoBuscaTeste, RespostaQueNaoAvancaONsuTerminaACaminhadaComAviso)
+{
+    // the service answers from NSU 5 with ultNSU 5 while it knows 9: asked again, it
+    // would answer the same for good
+    fDfe.definirRoteiro(
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 9}, {"paginas", QJsonObject{{"5", pagina(138, 5, 9)}}}}}}}});
+    const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"), {}, QDate(2024, 3, 1), 5, 0);
+    criarSchemas();
+
+    rodar(20000);
+
+    EXPECT_EQ(fObservador.linhas,
+              (QStringList{"Iniciando busca por manifesto inscrição \"11.222.333/0001-81\".",
+                           "O web service não avançou a consulta (ultNSU 5, maxNSU 9); a busca continuará na próxima "
+                           "execução.",
+                           "Busca por manifesto concluída com sucesso."}));
+    EXPECT_EQ(caminhosConsultados(),
+              (QStringList{"/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx", "/CTeDistribuicaoDFe/CTeDistribuicaoDFe.asmx"}));
+    EXPECT_EQ(nsus(linha), std::make_pair(qint64(5), qint64(0)));
+}
+
+TEST_F(ManifestoBuscaTeste, DataDoResumoComoEscritaPertoDaMeiaNoite)
+{
+    // this computer in São Paulo; the documents written with the offsets of their own states
+    const QByteArray fusoAnterior = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const auto restaurar = qScopeGuard([&] {
+        if (fusoAnterior.isEmpty()) {
+            qunsetenv("TZ");
+        } else {
+            qputenv("TZ", fusoAnterior);
+        }
+        tzset();
+    });
+    ASSERT_EQ(QDateTime::fromString(QStringLiteral("2024-03-01T00:30:00-02:00"), Qt::ISODate).toLocalTime().date(),
+              QDate(2024, 2, 29));
+
+    // issued on 29/02 at 23:30 in Amazonas (already 01/03 in São Paulo): before the start
+    // date; issued on 01/03 at 00:30 in Fernando de Noronha (still 29/02 in São Paulo): on it
+    const QString amazonas = chave(1), noronha = chave(2);
+    QString resumoAmazonas = resNFe(amazonas, QStringLiteral("2024-02-29"));
+    resumoAmazonas.replace(QStringLiteral("T10:00:00-03:00</dhEmi>"), QStringLiteral("T23:30:00-04:00</dhEmi>"));
+    QString resumoNoronha = resNFe(noronha, QStringLiteral("2024-03-01"));
+    resumoNoronha.replace(QStringLiteral("T10:00:00-03:00</dhEmi>"), QStringLiteral("T00:30:00-02:00</dhEmi>"));
+    fDfe.definirRoteiro(
+        {{"distribuicao",
+          QJsonObject{{"NFe", QJsonObject{{"maxNSU", 2},
+                                          {"paginas",
+                                           QJsonObject{{"0", pagina(138, 2, 2,
+                                                                    {doc(1, "resNFe_v1.01.xsd", resumoAmazonas),
+                                                                     doc(2, "resNFe_v1.01.xsd", resumoNoronha)})}}}}}}}});
+    inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"), {}, QDate(2024, 3, 1));
+    criarSchemas();
+
+    rodar();
+
+    EXPECT_TRUE(fObservador.linhas.contains(
+        "NFe " + aspas(amazonas) + ". Não será salvo, foi emitido antes da data de início da configuração."));
+    EXPECT_TRUE(fObservador.linhas.contains("Manifestando ciência NFe " + aspas(noronha) + "."));
+    EXPECT_EQ(fDfe.eventos().size(), 1);
+}
+
+TEST_F(ManifestoBuscaTeste, PinRecusadoPeloTokenNaoETentadoDeNovoAteGravarALinha)
+{
+    TokenSoftHsm token;
+    const QString espiao = QStringLiteral("/usr/lib/x86_64-linux-gnu/pkcs11-spy.so");
+    if (!TokenSoftHsm::disponivel() || !QFile::exists(espiao)) {
+        EXIGIR_PEER(false, "softhsm2 / pkcs11-tool / pkcs11-spy (opensc-pkcs11)");
+    }
+    ASSERT_TRUE(token.criar(QStringLiteral("ecnpj"))) << token.erro().toStdString();
+    // every call to the token is recorded by OpenSC's spy module in front of SoftHSM2
+    const QString registro = fPrograma.filePath(QStringLiteral("pkcs11.log"));
+    qputenv("PKCS11SPY", TokenSoftHsm::modulo().toUtf8());
+    qputenv("PKCS11SPY_OUTPUT", registro.toUtf8());
+    const auto restaurar = qScopeGuard([] {
+        qunsetenv("PKCS11SPY");
+        qunsetenv("PKCS11SPY_OUTPUT");
+    });
+    Instalacao::gravar(Instalacao::PKCS11_MODULO, espiao);
+    const auto loginsRecusados = [&registro] {
+        return static_cast<int>(Arquivos::lerBytes(registro).count("Returned:  160 CKR_PIN_INCORRECT"));
+    };
+    const QString k = chave(1);
+    const qint64 linha = linhaDoTokenComUmResumo(k, QStringLiteral("1111"));
+    const QString motivo = QStringLiteral(
+        "PIN do token \"TOKEN TESTE\" incorreto. A busca desta empresa foi suspensa para não bloquear o token: "
+        "informe o PIN correto e grave a configuração novamente.");
+    const QString falha = QStringLiteral("Falha ao buscar os documentos \r") + aspas(motivo);
+
+    // two runs: one refused login in all, the reason on the memo each time and on the row
+    for (int execucao = 1; execucao <= 2; ++execucao) {
+        SCOPED_TRACE(execucao);
+        fObservador.linhas.clear();
+        rodar();
+        EXPECT_TRUE(fObservador.linhas.contains(falha)) << fObservador.linhas.join(u'|').toStdString();
+        EXPECT_EQ(loginsRecusados(), 1);
+    }
+    EXPECT_TRUE(fDfe.requisicoes().isEmpty());
+    EXPECT_EQ(fPagina->getLinhas().first().bloqueioCertificado, motivo);
+    EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::BLOQUEIO_CERTIFICADO).toString(), motivo);
+
+    // saved again with the right PIN: tried again, and it works
+    auto dialogos = std::make_shared<TDialogosTeste>();
+    Dialogos::instalar(dialogos);
+    const auto semDialogos = qScopeGuard([] { Dialogos::instalar(nullptr); });
+    fPagina->btnAlterarConfiguracaoManifestoClick();
+    fPagina->setValor(TCampoManifesto::CertificadoSenha, QStringLiteral("4321"));
+    ASSERT_TRUE(fPagina->btnGravaConfiguracaomanifestoClick());
+    EXPECT_TRUE(fPagina->getLinhas().first().bloqueioCertificado.isEmpty());
+    fObservador.linhas.clear();
+    rodar();
+    EXPECT_EQ(fObservador.linhas.last(), QStringLiteral("Busca por manifesto concluída com sucesso."));
+    EXPECT_EQ(nsus(linha).first, 1);
+    EXPECT_EQ(loginsRecusados(), 1);
 }
 
 TEST_F(ManifestoBuscaTeste, SoComecaQuandoPermitido)
