@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -191,6 +193,51 @@ TEST(TransporteDfeLeitura, RespostasDoServicoSimuladoDeCadaTipoDeDocumento)
 
     // a SOAP fault has no answer to read
     EXPECT_THROW(ler(QStringLiteral("falha_soap.xml")), EDFeTransporte);
+}
+
+TEST(RetornoDistribuicao, ItemIlegivelFicaComOMotivoEDatasComoEscritas)
+{
+    // this computer in São Paulo; a summary issued at 23:30 in Amazonas (-04:00)
+    const QByteArray fusoAnterior = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const QByteArray resumo =
+        "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>35240299888777000166550010000000011"
+        "123456780</chNFe><CNPJ>99888777000166</CNPJ><dhEmi>2024-02-29T23:30:00-04:00</dhEmi><cSitNFe>1</cSitNFe>"
+        "</resNFe>";
+    QByteArray gzip;
+    {
+        QProcess p;
+        p.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+        p.write(resumo);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        gzip = p.readAllStandardOutput();
+    }
+    const QByteArray retorno =
+        "<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cStat>138</cStat>"
+        "<xMotivo>Documento localizado</xMotivo><ultNSU>000000000000002</ultNSU><maxNSU>000000000000002</maxNSU>"
+        "<loteDistDFeInt><docZip NSU=\"000000000000001\" schema=\"resNFe_v1.01.xsd\">bm90IGd6aXA=</docZip>"
+        "<docZip NSU=\"000000000000002\" schema=\"resNFe_v1.01.xsd\">" + gzip.toBase64() +
+        "</docZip></loteDistDFeInt></retDistDFeInt>";
+
+    const TRetDistDFeInt r = lerRetDistDFeInt(retorno);
+    if (fusoAnterior.isEmpty()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", fusoAnterior);
+    }
+    tzset();
+
+    ASSERT_EQ(r.docZip.size(), 2);
+    EXPECT_EQ(r.docZip[0].NSU, 1);
+    EXPECT_EQ(r.docZip[0].erro, QStringLiteral("Falha ao descompactar o docZip."));
+    EXPECT_TRUE(r.docZip[0].xml.isEmpty());
+    EXPECT_TRUE(r.docZip[0].resDFe.chDFe.isEmpty());
+    EXPECT_TRUE(r.docZip[1].erro.isEmpty());
+    EXPECT_EQ(r.docZip[1].resDFe.dhEmi.date(), QDate(2024, 2, 29));
+    EXPECT_EQ(r.docZip[1].resDFe.dhEmi.time(), QTime(23, 30));
+    EXPECT_EQ(r.docZip[1].resDFe.dhEmi.offsetFromUtc(), -4 * 3600);
 }
 
 }  // namespace
