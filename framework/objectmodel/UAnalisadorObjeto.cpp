@@ -154,6 +154,11 @@ int TAtributo::getEscala() const
 }
 
 bool TAtributo::isTipoTexto() const { return Tipos::isTexto(getTipo()); }
+bool TAtributo::isTipoInterface() const
+{
+    const TTipo* t = getTipoRtti();
+    return t && t->getKind() == TTipoKind::Interface;
+}
 bool TAtributo::isTipoPrimitivo() const { return Tipos::isPrimitivo(getTipo()); }
 bool TAtributo::isObrigatorio() const { return temAnotacao<CampoObrigatorio>() || fChavePrimaria; }
 
@@ -320,6 +325,18 @@ QVariant TAtributo::getValorVariant(const TObject* objeto) const
     if (nomeTipo == Tipos::NOME_TIPO_VARIANT) {
         return valor.getVariant();
     }
+    if (tipo && tipo->getKind() == TTipoKind::Bytes) {
+        return QVariant(valor.getBytes());
+    }
+    if (tipo && tipo->getKind() == TTipoKind::Interface) {
+        // the key of the object behind the interface, as for an object member
+        TObject* referenciado = dynamic_cast<TObject*>(valor.getInterface().get());
+        if (!referenciado) {
+            return Variantes::nulo();
+        }
+        const TAnalisador* outro = TAnalisador::getInstancia(&referenciado->getClasse(), fAnalisador->getConfiguracao());
+        return outro->listarAtributosChavePrimaria().front()->getValorVariant(referenciado);
+    }
     return Conversoes::toVariant(TValorImplicito(valor));
 }
 
@@ -328,6 +345,15 @@ void TAtributo::setValorVariant(TObject* objeto, const QVariant& valorVariant) c
     const TTipo* tipo = getTipoRtti();
     if (tipo && tipo->getKind() == TTipoKind::Classe) {
         throw EErro(QStringLiteral("Tipo não permitido para o atributo."));
+    }
+    if (tipo && tipo->getKind() == TTipoKind::Bytes) {
+        // the bytes as they are (a blob column's content; Null: none)
+        if (!Variantes::isNuloOuVazio(valorVariant) && valorVariant.metaType().id() != QMetaType::QByteArray
+            && valorVariant.metaType().id() != QMetaType::QString) {
+            falhaTipo(QStringLiteral("Valor Informado: ") + Conversoes::varToStr(valorVariant));
+        }
+        setValor(objeto, TValor(tipo, valorVariant.toByteArray()));
+        return;
     }
     if (tipo && tipo->getKind() == TTipoKind::Enumeracao) {
         qint64 ordinal = 0;
@@ -388,6 +414,9 @@ QVariant TAtributo::getValorPadraoPersistencia() const
 TObject* TAtributo::getValorObjeto(const TObject* objeto) const
 {
     const TTipo* tipo = getTipoRtti();
+    if (tipo && tipo->getKind() == TTipoKind::Interface) {
+        return dynamic_cast<TObject*>(getValor(objeto).getInterface().get());
+    }
     if (!tipo || tipo->getKind() != TTipoKind::Classe) {
         return nullptr;
     }
@@ -481,7 +510,8 @@ void TAtributo::carregarInformacoesCampo(bool conexaoValida, bool classeProcedur
         fChavePrimaria = temAnotacao<ChavePrimaria>() || (!fTabelaOrigem && !fTransiente && fInfoCampo.chavePrimaria);
         fChaveEstrangeira = temAnotacao<ChaveEstrangeira>() || (!fTransiente && fInfoCampo.chaveEstrangeira);
     }
-    fBlob = temAnotacao<BlobString>();
+    const TTipo* tipo = getTipoRtti();
+    fBlob = temAnotacao<BlobString>() || (tipo && tipo->getKind() == TTipoKind::Bytes);
     fJSON = temAnotacao<JSON>();
     fValorAutomatico = temAnotacao<SelectMax>();
 }
@@ -492,6 +522,23 @@ void TAtributo::carregarInformacoesCampo(bool conexaoValida, bool classeProcedur
 void TAnalisador::setIntervaloNovaTentativa(std::chrono::milliseconds intervalo)
 {
     intervaloNovaTentativaMs.store(intervalo.count());
+}
+
+const TAnalisador* TAnalisador::reconstruir(const TClasse* classe, const QString& configuracao,
+                                            const QStringList& atributosPersistentes)
+{
+    if (!classe) {
+        throw EErro(QStringLiteral("Classe não informada."));
+    }
+    const QString nome = configuracao.isEmpty() ? Catalogos::getNomeConfiguracaoPadrao() : configuracao;
+    TEntrada* e = entrada({classe->getNomeQualificado(), nome});
+    std::lock_guard construcao(e->construcao);
+    e->ultimaTentativaMs.store(agoraMs());
+    std::unique_ptr<TAnalisador> novo(new TAnalisador(classe, nome, atributosPersistentes));
+    const TAnalisador* publicado = novo.get();
+    e->construidos.push_back(std::move(novo));
+    e->atual.store(publicado, std::memory_order_release);
+    return publicado;
 }
 
 const TAnalisador* TAnalisador::getInstancia(const TClasse* classe, const QString& configuracao)
@@ -525,7 +572,7 @@ const TAnalisador* TAnalisador::getInstancia(const TClasse* classe, const QStrin
     return publicado;
 }
 
-TAnalisador::TAnalisador(const TClasse* classe, const QString& configuracao)
+TAnalisador::TAnalisador(const TClasse* classe, const QString& configuracao, const QStringList& atributosPersistentes)
     : fClasse(classe), fConfiguracao(configuracao)
 {
     if (const auto* n = getAnotacao<NomeBanco>()) {
@@ -557,6 +604,15 @@ TAnalisador::TAnalisador(const TClasse* classe, const QString& configuracao)
         // the catalogue failed while being read: an analyser without a connection
         fConfiguracaoConexaoValida = false;
         listar(nullptr);
+    }
+    // columns made after the catalogue was read: those members are persisted
+    for (const auto& dono : fDonos) {
+        TAtributo* a = dono.get();
+        if (a->fTransiente && !a->temAnotacao<Transiente>()
+            && !Rtti::buscarAnotacao<Transiente>(a->fClasse->getAnotacoes())
+            && atributosPersistentes.contains(a->fNome, Qt::CaseInsensitive)) {
+            a->fTransiente = false;
+        }
     }
     prepararListas();
 }
@@ -613,10 +669,11 @@ void TAnalisador::listar(const std::shared_ptr<ICatalogo>& catalogo)
         const TTipo* tipo = a->getTipoRtti();
         a->fNomeTipo = tipo ? tipo->getNomeQualificado() : QString();
         const bool objeto = tipo && tipo->getKind() == TTipoKind::Classe;
+        const bool referencia = objeto || (tipo && tipo->getKind() == TTipoKind::Interface);
         if (const auto* nb = a->getAnotacao<NomeBanco>()) {
             a->fNomeBanco = nb->getNomeBanco();
         } else {
-            a->fNomeBanco = getNomeBancoPadrao(a->fNome, a->temAnotacao<JSON>() ? false : objeto);
+            a->fNomeBanco = getNomeBancoPadrao(a->fNome, a->temAnotacao<JSON>() ? false : referencia);
         }
         if (objeto) {
             a->fTipoObjeto = tipo->comoClasse();

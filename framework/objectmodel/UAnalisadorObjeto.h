@@ -55,12 +55,14 @@ public:
     bool isChaveEstrangeira() const { return fChaveEstrangeira; }
     bool isTransiente() const { return fTransiente; }
     bool isJSON() const { return fJSON; }
+    // Carries BlobString, or holds raw bytes (TBytes).
     bool isBlob() const { return fBlob; }
     bool isValorAutomatico() const { return fValorAutomatico; }
     bool temTabelaOrigem() const { return fTabelaOrigem; }
     bool isEnum() const { return fTipoEnum; }
     bool isTipoObjeto() const { return fTipoObjeto != nullptr; }
-    bool isTipoInterface() const { return false; }
+    // A counted reference to an interfaced object (TRef<I>).
+    bool isTipoInterface() const;
     bool isTipoLista() const { return getTipo().contains(u"TList<"); }
     bool isTipoTexto() const;
     bool isTipoPrimitivo() const;
@@ -167,6 +169,16 @@ public:
     {
         return getInstancia(&T::classeEstatica(), configuracao);
     }
+    // Builds the analyser of a class and configuration again and hands out the
+    // new one from then on: what persistence calls after it has created columns
+    // (the catalogue is read again). Members named in `atributosPersistentes`
+    // are persisted even when the catalogue does not list their column yet,
+    // unless they or their class carry Transiente. An analyser handed out before
+    // stays valid and unchanged (any thread may still read it); whoever keeps
+    // one asks getInstancia again after a rebuild, and rebuilds the descendants
+    // and referring classes it also changed.
+    static const TAnalisador* reconstruir(const TClasse* classe, const QString& configuracao = QString(),
+                                          const QStringList& atributosPersistentes = {});
     // How long an analyser made without a valid connection is kept before the
     // catalogue is asked again (the default is ten seconds).
     static void setIntervaloNovaTentativa(std::chrono::milliseconds intervalo);
@@ -240,7 +252,7 @@ public:
     }
 
 private:
-    TAnalisador(const TClasse* classe, const QString& configuracao);
+    TAnalisador(const TClasse* classe, const QString& configuracao, const QStringList& atributosPersistentes = {});
     void listar(const std::shared_ptr<ICatalogo>& catalogo);
     void prepararListas();
     // The attribute of the same name that reaches `objeto` through accessors its

@@ -18,6 +18,25 @@ std::shared_ptr<IFornecedorCatalogo>& fornecedorAtual()
 
 }  // namespace
 
+bool TCatalogoSincronizado::conectar()
+{
+    std::lock_guard g(fTrava);
+    return fCatalogo->conectar();
+}
+
+TInfoCampo TCatalogoSincronizado::getInfoCampo(const QString& tabela, const QString& campo)
+{
+    std::lock_guard g(fTrava);
+    return fCatalogo->getInfoCampo(tabela, campo);
+}
+
+std::vector<TCampoLigacao> TCatalogoSincronizado::getCamposChaveEstrangeira(const QString& tabela,
+                                                                          const QString& tabelaReferenciada)
+{
+    std::lock_guard g(fTrava);
+    return fCatalogo->getCamposChaveEstrangeira(tabela, tabelaReferenciada);
+}
+
 namespace Catalogos {
 
 void definirFornecedor(std::shared_ptr<IFornecedorCatalogo> fornecedor)

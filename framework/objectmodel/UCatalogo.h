@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QString>
@@ -41,6 +42,23 @@ public:
     // The column pairs of the foreign keys from `tabela` to `tabelaReferenciada`.
     virtual std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString& tabela,
                                                                  const QString& tabelaReferenciada) = 0;
+};
+
+// A catalogue whose every call is serialised by one lock of its own, around one
+// that is not safe from several threads (the persistence layer's catalogue
+// caches have no lock): the analyser calls its catalogue from any thread. The
+// lock is held only while the wrapped catalogue answers.
+class TCatalogoSincronizado : public ICatalogo {
+public:
+    explicit TCatalogoSincronizado(std::shared_ptr<ICatalogo> catalogo) : fCatalogo(std::move(catalogo)) {}
+    bool conectar() override;
+    TInfoCampo getInfoCampo(const QString& tabela, const QString& campo) override;
+    std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString& tabela,
+                                                         const QString& tabelaReferenciada) override;
+
+private:
+    std::shared_ptr<ICatalogo> fCatalogo;
+    std::mutex fTrava;
 };
 
 // Hands out the catalogue of each configuration.

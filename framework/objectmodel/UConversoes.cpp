@@ -242,7 +242,7 @@ TTipoCampo getTipoCampoDB(const QString& nomeTipo)
     if (Tipos::isDecimal(tipo)) {
         return TTipoCampo::Decimal;
     }
-    if (tipo.toUpper() == Tipos::NOME_TIPO_BLOB) {
+    if (tipo.toUpper() == Tipos::NOME_TIPO_BLOB || tipo == Tipos::NOME_TIPO_BYTES) {
         return TTipoCampo::Blob;
     }
     return TTipoCampo::Inteiro;

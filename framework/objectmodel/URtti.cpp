@@ -1,6 +1,9 @@
 #include "URtti.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
@@ -166,9 +169,47 @@ QVariant paraVariant(const TValor& v)
         return v.getVariant();
     case TTipoKind::Array:
         return QVariant(v.getArray());
+    case TTipoKind::Bytes:
+        return QVariant(v.getBytes());
     default:
         throw EConversaoInvalida(QStringLiteral("Conversão de tipo inválida"));
     }
+}
+
+// The type of an interface: which objects implement it.
+class TTipoInterface : public TTipo {
+public:
+    TTipoInterface(QString nome, bool (*implementa)(IInterface*))
+        : TTipo(std::move(nome), TTipoKind::Interface), fImplementa(implementa)
+    {}
+    bool implementa(IInterface* o) const { return o && fImplementa(o); }
+
+private:
+    bool (*fImplementa)(IInterface*);
+};
+
+// A C++ type's name as written in the source ("UConexao::TConexao").
+QString nomeCpp(const std::type_info& tipo)
+{
+    int estado = 0;
+    char* legivel = abi::__cxa_demangle(tipo.name(), nullptr, nullptr, &estado);
+    const QString nome = QString::fromLatin1(estado == 0 && legivel ? legivel : tipo.name());
+    std::free(legivel);
+    return nome;
+}
+
+// Types made on first use, one per C++ type.
+const TTipo* tipoPorTipoCpp(const std::type_info& tipoCpp, const std::function<TTipo*()>& criar)
+{
+    static std::mutex trava;
+    static auto* const tipos = new QHash<QString, const TTipo*>;  // lives to the end of the program
+    std::lock_guard g(trava);
+    const QString chave = QString::fromLatin1(tipoCpp.name());
+    const TTipo*& t = (*tipos)[chave];
+    if (!t) {
+        t = criar();
+    }
+    return t;
 }
 
 }  // namespace
@@ -242,6 +283,12 @@ TValor TValor::padrao(const TTipo* tipo)
         return TValor(tipo, QVariantList());
     case TTipoKind::Registro:
         return tipo->comoRegistro()->novoValor();
+    case TTipoKind::Bytes:
+        return TValor(tipo, QByteArray());
+    case TTipoKind::Interface:
+        return TValor(tipo, std::any(TRef<IInterface>()));
+    case TTipoKind::Ponteiro:
+        return TValor(tipo, std::any());
     }
     return TValor();
 }
@@ -299,6 +346,19 @@ QVariantList TValor::getArray() const
 const std::any* TValor::getRegistro() const { return std::get_if<std::any>(&fDados); }
 std::any* TValor::getRegistro() { return std::get_if<std::any>(&fDados); }
 
+QByteArray TValor::getBytes() const
+{
+    if (const auto* b = std::get_if<QByteArray>(&fDados)) return *b;
+    return {};
+}
+
+TRef<IInterface> TValor::getInterface() const
+{
+    const std::any* a = getRegistro();
+    const auto* r = a ? std::any_cast<TRef<IInterface>>(a) : nullptr;
+    return r ? *r : TRef<IInterface>();
+}
+
 TValor TValor::converterPara(const TTipo* alvo) const
 {
     if (!alvo) {
@@ -352,8 +412,38 @@ TValor TValor::converterPara(const TTipo* alvo) const
             return TValor(alvo, getReferenciaClasse());
         }
         break;
+    case TTipoKind::Interface: {
+        // another interface of the same object, or an interfaced object held by
+        // reference: the value now holds a counted reference to it
+        TRef<IInterface> ref;
+        if (origem == TTipoKind::Interface) {
+            ref = getInterface();
+        } else if (origem == TTipoKind::Classe) {
+            ref = TRef<IInterface>(dynamic_cast<IInterface*>(getObjeto()));
+            if (!ref && getObjeto()) {
+                break;
+            }
+        } else {
+            break;
+        }
+        if (!ref || static_cast<const TTipoInterface*>(alvo)->implementa(ref.get())) {
+            return TValor(alvo, std::any(ref));
+        }
+        break;
+    }
     default:
         break;
+    }
+    if (alvo->getKind() == TTipoKind::Classe && origem == TTipoKind::Interface) {
+        // the object behind an interface, by a plain reference
+        TObject* o = dynamic_cast<TObject*>(getInterface().get());
+        if (!o || alvo->comoClasse()->isInstancia(o)) {
+            return TValor(alvo, o);
+        }
+    }
+    if (alvo->getKind() == TTipoKind::Bytes && origem == TTipoKind::Variant
+        && getVariant().metaType().id() == QMetaType::QByteArray) {
+        return TValor(alvo, getVariant().toByteArray());
     }
     if (origem == TTipoKind::Variant) {
         TValor saida;
@@ -414,6 +504,14 @@ QString TValor::toString() const
         return QStringLiteral("(array)");
     case TTipoKind::Registro:
         return QStringLiteral("(%1)").arg(fTipo->getNome());
+    case TTipoKind::Bytes:
+        return QStringLiteral("(%1 bytes)").arg(getBytes().size());
+    case TTipoKind::Interface:
+        return getInterface() ? QStringLiteral("(%1)").arg(fTipo->getNome()) : QStringLiteral("(nil)");
+    case TTipoKind::Ponteiro: {
+        const std::any* a = getRegistro();
+        return a && a->has_value() ? QStringLiteral("(%1)").arg(fTipo->getNome()) : QStringLiteral("(nil)");
+    }
     }
     return {};
 }
@@ -652,6 +750,7 @@ const TTipo* primitivo(const char* nome)
         add("string", TTipoKind::Texto);
         add("Variant", TTipoKind::Variant);
         add("TClass", TTipoKind::ReferenciaClasse);
+        p.insert(QStringLiteral("TBytes"), new TTipo(QStringLiteral("System.SysUtils.TBytes"), TTipoKind::Bytes));
         p.insert(QStringLiteral("ArrayVariant"), new TTipo(QStringLiteral("UUtil.ArrayVariant"), TTipoKind::Array));
         p.insert(QStringLiteral("Boolean"),
                  new TEnumeracao(QStringLiteral("System.Boolean"), {QStringLiteral("False"), QStringLiteral("True")}, {}));
@@ -673,6 +772,16 @@ bool registrarClasse(const TClasse& classe)
 TEnumeracao* novaEnumeracao(const QString& nomeQualificado, QStringList nomes, TAnotacoes anotacoes)
 {
     return new TEnumeracao(nomeQualificado, std::move(nomes), std::move(anotacoes));
+}
+
+const TTipo* tipoInterface(const std::type_info& interface, bool (*implementa)(IInterface*))
+{
+    return tipoPorTipoCpp(interface, [&]() -> TTipo* { return new TTipoInterface(nomeCpp(interface), implementa); });
+}
+
+const TTipo* tipoPonteiro(const std::type_info& tipoCpp)
+{
+    return tipoPorTipoCpp(tipoCpp, [&]() -> TTipo* { return new TTipo(nomeCpp(tipoCpp), TTipoKind::Ponteiro); });
 }
 
 TClasse* novaClasseLista(const QString& nomeElemento, const std::type_info& tipoCpp, void* (*ajuste)(TObject*),

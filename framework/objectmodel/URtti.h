@@ -73,16 +73,23 @@
 //
 // The blank instance of a class (TClasse::novaInstancia) runs the default
 // constructor, which must hold no logic of its own, and then the class's
-// `inicializar` when it has one. A class that is also one of the interfaced
-// bases (TObjetoInterface, TPersistentInterface) is made by their protocol: the
-// blank instance runs `inicializar`, a named constructor runs `inicializar` and
-// then its `Create(...)` method. A class is registered when its source file is
+// `inicializar` when it has one. A named constructor of such a class runs the
+// C++ constructor with the arguments (it only keeps them) and then
+// `inicializar`, as the blank instance does. A class that is also one of the
+// interfaced bases (TObjetoInterface, TPersistentInterface) is made by their
+// protocol: the blank instance runs `inicializar`, a named constructor runs
+// `inicializar` and then its `Create(...)` method. Arguments may be values of
+// registered types, objects of registered classes, counted interface
+// references (TRef<I>, held with a reference of their own) or pointers to
+// framework objects the registry does not describe (a connection, a form's
+// owner): pass TValor::de(pointer) typed exactly as the parameter. A class is registered when its source file is
 // linked in, which any use of the class does. The layers are static libraries:
 // a class that the program only ever finds by its name (no code names the class
 // itself) must still be used once, for example through its classeEstatica(),
 // or the linker leaves its file, and its registration, out.
 
 class TClasse;
+class TTipo;
 class TEnumeracao;
 class TTipoRegistro;
 class TValor;
@@ -91,6 +98,9 @@ template <class T>
 class TConstrutorClasse;
 
 namespace Rtti::detalhe {
+// The type of an interface I or of a pointer to an undescribed class; one per C++ type.
+const TTipo* tipoInterface(const std::type_info& interface, bool (*implementa)(IInterface*));
+const TTipo* tipoPonteiro(const std::type_info& tipoCpp);
 TClasse* novaClasseLista(const QString& nomeElemento, const std::type_info& tipoCpp, void* (*ajuste)(TObject*),
                          TObject* (*fabrica)());
 }
@@ -123,6 +133,10 @@ enum class TTipoKind {
     Variant,
     Array,             // ArrayVariant
     Registro,          // registered records
+    Bytes,             // TBytes: raw bytes (blob members; a stream's content is held as its bytes)
+    Interface,         // an interfaced object held by a counted reference (TRef<I>): the value owns a reference
+    Ponteiro,          // a framework object of a class the registry does not describe (a connection, a
+                       // form's owner): only passed along, e.g. to a named constructor; never owned
 };
 
 // Where an annotation may be placed; each annotation class says it in `locais`.
@@ -202,8 +216,9 @@ private:
 // Objects are only referenced, never owned.
 class TValor {
 public:
+    // std::any holds a record, a TRef<IInterface> (Interface) or a typed pointer (Ponteiro).
     using Dados = std::variant<std::monostate, qint64, quint64, double, QString, QVariant, TObject*, const TClasse*,
-                               QVariantList, std::any>;
+                               QVariantList, std::any, QByteArray>;
 
     TValor() = default;
     TValor(const TTipo* tipo, Dados dados) : fTipo(tipo), fDados(std::move(dados)) {}
@@ -231,6 +246,9 @@ public:
     QVariantList getArray() const;
     const std::any* getRegistro() const;
     std::any* getRegistro();
+    QByteArray getBytes() const;
+    // The interfaced object held (Interface kind), with a new reference; null otherwise.
+    TRef<IInterface> getInterface() const;
 
     // The value cast to another type: widening numbers, date types among
     // themselves, characters to text, an object to a class it belongs to,
@@ -529,6 +547,42 @@ struct TraitTipo<QVariantList> {
     static QVariantList ler(const TValor& v) { return v.getArray(); }
 };
 
+// TBytes: raw bytes.
+template <>
+struct TraitTipo<QByteArray> {
+    static const TTipo* tipo() { static const TTipo* t = Rtti::primitivo("TBytes"); return t; }
+    static TValor::Dados guardar(const QByteArray& v) { return v; }
+    static QByteArray ler(const TValor& v) { return v.getBytes(); }
+};
+
+// An interfaced object by a counted reference: the value holds a reference of its own.
+template <class I>
+struct TraitTipo<TRef<I>> {
+    static_assert(std::is_base_of_v<IInterface, I>, "TRef of something that is not an interface");
+    static const TTipo* tipo()
+    {
+        static const TTipo* t = Rtti::detalhe::tipoInterface(
+            typeid(I), [](IInterface* o) { return dynamic_cast<I*>(o) != nullptr; });
+        return t;
+    }
+    static TValor::Dados guardar(const TRef<I>& v) { return std::any(TRef<IInterface>(v)); }
+    static TRef<I> ler(const TValor& v) { return TRef<I>(dynamic_cast<I*>(v.getInterface().get())); }
+};
+
+// A pointer to a framework object of a class the registry does not describe.
+template <class T>
+struct TraitTipo<T*, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<TObject, T>
+                                      && !std::is_base_of_v<TTipo, T>>> {
+    static const TTipo* tipo() { static const TTipo* t = Rtti::detalhe::tipoPonteiro(typeid(T*)); return t; }
+    static TValor::Dados guardar(T* v) { return std::any(v); }
+    static T* ler(const TValor& v)
+    {
+        const std::any* a = v.getRegistro();
+        T* const* p = a ? std::any_cast<T*>(a) : nullptr;
+        return p ? *p : nullptr;
+    }
+};
+
 // A class reference.
 template <>
 struct TraitTipo<const TClasse*> {
@@ -755,7 +809,13 @@ public:
                         if constexpr (Rtti::detalhe::interfaceado<T>) {
                             return static_cast<TObject*>(criarObjeto<T>(std::move(x)...));
                         } else {
-                            return static_cast<TObject*>(new T(std::move(x)...));
+                            // as the blank instance: the constructor keeps its
+                            // arguments, then the class's inicializar runs
+                            std::unique_ptr<T> o(new T(std::move(x)...));
+                            if constexpr (requires { o->inicializar(); }) {
+                                o->inicializar();
+                            }
+                            return static_cast<TObject*>(o.release());
                         }
                     },
                     Rtti::detalhe::argumentos<P...>(a, std::index_sequence_for<P...>{}));

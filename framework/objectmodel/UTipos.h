@@ -33,6 +33,8 @@ inline const QString NOME_TIPO_STRING = QStringLiteral("System.string");
 inline const QString NOME_TIPO_CHAR = QStringLiteral("System.Char");
 inline const QString NOME_TIPO_NULO = QStringLiteral("NULO");
 inline const QString NOME_TIPO_BLOB = QStringLiteral("BLOB");
+// Raw bytes (blob members): held as TBytes, stored in a large-object column.
+inline const QString NOME_TIPO_BYTES = QStringLiteral("System.SysUtils.TBytes");
 
 const QStringList& TIPOS_DATA_HORA();
 const QStringList& TIPOS_INTEIROS();

@@ -53,3 +53,20 @@ KESTRO_DESCREVER(TClienteEspecialTeste, "UEntidadesTeste.TClienteEspecialTeste",
     c.campo("fLimite", &TClienteEspecialTeste::fLimite);
     c.campo("fObservacao", &TClienteEspecialTeste::fObservacao, Transiente());
 }
+
+KESTRO_DESCREVER(TResponsavelTeste, "UEntidadesTeste.TResponsavelTeste", TObject)
+{
+    c.anotar(NomeBanco("RESPONSAVEL"));
+    c.campo("fId", &TResponsavelTeste::fId, ChavePrimaria());
+    c.campo("fNome", &TResponsavelTeste::fNome);
+}
+
+KESTRO_DESCREVER(TDocumentoBlobTeste, "UEntidadesTeste.TDocumentoBlobTeste", TObject)
+{
+    c.anotar(NomeBanco("DOCUMENTO_BLOB"));
+    c.campo("fId", &TDocumentoBlobTeste::fId, ChavePrimaria());
+    c.campo("fConteudo", &TDocumentoBlobTeste::fConteudo);
+    c.campo("fObservacao", &TDocumentoBlobTeste::fObservacao);
+    c.campo("fRascunho", &TDocumentoBlobTeste::fRascunho, Transiente());
+    c.campo("fResponsavel", &TDocumentoBlobTeste::fResponsavel);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+
+#include <QByteArray>
 #include <QString>
 
 #include "UAnotacao.h"
@@ -72,4 +75,43 @@ class TClienteEspecialTeste : public TClienteTeste {
 private:
     Currency fLimite;
     QString fObservacao;
+};
+
+// Who answers for a document: an interface that an interfaced entity implements.
+class IResponsavelTeste : public virtual IInterface {
+public:
+    virtual QString getNomeResponsavel() const = 0;
+};
+
+class IOutraTeste : public virtual IInterface {
+public:
+    virtual int getValor() const = 0;
+};
+
+class TResponsavelTeste : public TObject, public TObjetoInterface, public IResponsavelTeste {
+    KESTRO_CLASSE(TResponsavelTeste)
+public:
+    QString getNomeResponsavel() const override { return fNome; }
+    qint64 fId = 0;
+    QString fNome;
+    static inline std::atomic<int> finalizados{0};
+
+protected:
+    void finalizar() override
+    {
+        ++finalizados;
+        TObjetoInterface::finalizar();
+    }
+};
+
+// A document with raw bytes, a member whose column the catalogue learns later, a
+// transient one and the one who answers for it, held by an interface reference.
+class TDocumentoBlobTeste : public TObject {
+    KESTRO_CLASSE(TDocumentoBlobTeste)
+public:
+    qint64 fId = 0;
+    QByteArray fConteudo;
+    QString fObservacao;
+    QString fRascunho;
+    TRef<IResponsavelTeste> fResponsavel;
 };

@@ -545,3 +545,84 @@ TEST_F(Analisador, TabelaAncestralComAtribuidorRedeclarado)
     EXPECT_EQ(outra.getNome(), QStringLiteral("Acme Ltda"));
     EXPECT_THROW(a->atualizarObjeto(nullptr, &fornecedor), EObjetoNulo);
 }
+
+TEST_F(Analisador, ReconstruirDepoisDeCriarColunas)
+{
+    const QString config = QStringLiteral("RECONSTRUCAO");
+    auto catalogo = fornecedor->catalogo(config);
+    catalogo->adicionarColuna("DOCUMENTO_BLOB", "ID", 0, 0, true);
+    catalogo->adicionarColuna("DOCUMENTO_BLOB", "CONTEUDO");
+    const TClasse* classe = &TDocumentoBlobTeste::classeEstatica();
+
+    const TAnalisador* antes = TAnalisador::getInstancia(classe, config);
+    EXPECT_TRUE(antes->getAtributo("observacao")->isTransiente());  // no column yet
+    EXPECT_EQ(antes->getCamposPersistencia(), (QStringList{"ID", "CONTEUDO"}));
+
+    // persistence creates the column; the analyser handed out stays as it was
+    catalogo->adicionarColuna("DOCUMENTO_BLOB", "OBSERVACAO", 200);
+    EXPECT_EQ(TAnalisador::getInstancia(classe, config), antes);
+    const TAnalisador* depois = TAnalisador::reconstruir(classe, config);
+    ASSERT_NE(depois, antes);
+    EXPECT_EQ(TAnalisador::getInstancia(classe, config), depois);
+    EXPECT_FALSE(depois->getAtributo("observacao")->isTransiente());
+    EXPECT_EQ(depois->getAtributo("observacao")->getTamanho(), 200);
+    EXPECT_EQ(depois->getCamposPersistencia(), (QStringList{"ID", "CONTEUDO", "OBSERVACAO"}));
+    EXPECT_TRUE(antes->getAtributo("observacao")->isTransiente());  // still readable, unchanged
+
+    // members named persistent although the catalogue does not list them yet;
+    // Transiente on the member wins
+    const TAnalisador* marcado =
+        TAnalisador::reconstruir(classe, QStringLiteral("RECONSTRUCAO_2"), {"Observacao", "rascunho", "naoExiste"});
+    EXPECT_FALSE(marcado->getAtributo("observacao")->isTransiente());
+    EXPECT_TRUE(marcado->getAtributo("rascunho")->isTransiente());
+    EXPECT_TRUE(marcado->getCamposPersistencia().contains("OBSERVACAO"));
+    EXPECT_THROW(TAnalisador::reconstruir(nullptr), EErro);
+}
+
+TEST_F(Analisador, MembroDeBytesEBlob)
+{
+    const TAnalisador* a = TAnalisador::getInstancia<TDocumentoBlobTeste>(QStringLiteral("BLOB"));
+    const TAtributo* conteudo = a->getAtributo("conteudo");
+    EXPECT_TRUE(conteudo->isBlob());
+    EXPECT_EQ(conteudo->getTipoField(), TTipoCampo::Blob);
+    EXPECT_EQ(conteudo->getTipo(), QStringLiteral("System.SysUtils.TBytes"));
+    EXPECT_FALSE(conteudo->isTipoPrimitivo());
+
+    TDocumentoBlobTeste d;
+    const QByteArray bytes("PK\x03\x04\x00\xFF", 6);
+    conteudo->setValorVariant(&d, QVariant(bytes));
+    EXPECT_EQ(d.fConteudo, bytes);
+    EXPECT_EQ(conteudo->getValorVariant(&d), QVariant(bytes));
+    EXPECT_EQ(conteudo->getValorPersistencia(&d).toByteArray(), bytes);
+    conteudo->setValorVariant(&d, Variantes::nulo());
+    EXPECT_TRUE(d.fConteudo.isEmpty());
+    EXPECT_THROW(conteudo->setValorVariant(&d, QVariant(3.5)), EErro);
+}
+
+TEST_F(Analisador, MembroInterfaceSeguraSeuObjeto)
+{
+    const TAnalisador* a = TAnalisador::getInstancia<TDocumentoBlobTeste>(QStringLiteral("BLOB"));
+    const TAtributo* responsavel = a->getAtributo("responsavel");
+    EXPECT_TRUE(responsavel->isTipoInterface());
+    EXPECT_EQ(responsavel->getNomeBanco(), QStringLiteral("ID_RESPONSAVEL"));
+    EXPECT_FALSE(a->getAtributo("conteudo")->isTipoInterface());
+
+    const int antes = TResponsavelTeste::finalizados;
+    TDocumentoBlobTeste d;
+    {
+        TRef<TResponsavelTeste> r = criar<TResponsavelTeste>();
+        r->fId = 77;
+        responsavel->setValor(&d, TValor::de(TRef<IResponsavelTeste>(r)));
+    }
+    // the document's reference keeps it alive
+    ASSERT_TRUE(d.fResponsavel);
+    EXPECT_EQ(TResponsavelTeste::finalizados, antes);
+    auto* objeto = dynamic_cast<TResponsavelTeste*>(responsavel->getValorObjeto(&d));
+    ASSERT_NE(objeto, nullptr);
+    EXPECT_EQ(objeto->fId, 77);
+    // its value is the key of the object behind the interface
+    EXPECT_EQ(responsavel->getValorVariant(&d).toLongLong(), 77);
+    d.fResponsavel.reset();
+    EXPECT_EQ(TResponsavelTeste::finalizados, antes + 1);
+    EXPECT_TRUE(Variantes::isNulo(responsavel->getValorVariant(&d)));
+}

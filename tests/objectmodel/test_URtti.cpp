@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QPointer>
+
 #include "EntidadesTeste.h"
 #include "UAnotacao.h"
 #include "URtti.h"
@@ -33,6 +36,53 @@ KESTRO_DESCREVER(TServicoTeste, "UServicoTeste.TServicoTeste", TObject)
 {
     c.campo("fNome", &TServicoTeste::fNome);
     c.construtor<QString>("Create");
+}
+
+// A connection of the persistence layer as a data-access object receives it: a
+// framework object the registry does not describe.
+class TConexaoFalsa {
+public:
+    QString nome;
+};
+
+// Made by name with the connection, as a data-access object is.
+class TDaoFalso : public TObject {
+    KESTRO_CLASSE(TDaoFalso)
+public:
+    TDaoFalso() = default;
+    explicit TDaoFalso(TConexaoFalsa* conexao) : fConexao(conexao) {}
+    TConexaoFalsa* fConexao = nullptr;
+    int inicializacoes = 0;
+    QString estado;
+
+private:
+    void inicializar()
+    {
+        ++inicializacoes;
+        estado = fConexao ? QStringLiteral("ligado a ") + fConexao->nome : QStringLiteral("sem conexão");
+    }
+};
+
+KESTRO_DESCREVER(TDaoFalso, "UDaoFalso.TDaoFalso", TObject)
+{
+    c.construtor<TConexaoFalsa*>("Create");
+}
+
+// Made by name with its owner, as a form is: the owner frees it.
+class TJanelaFalsa : public QObject, public TObject {
+    KESTRO_CLASSE(TJanelaFalsa)
+public:
+    TJanelaFalsa() = default;
+    explicit TJanelaFalsa(QObject* dono) : QObject(dono) {}
+    bool inicializada = false;
+
+private:
+    void inicializar() { inicializada = true; }
+};
+
+KESTRO_DESCREVER(TJanelaFalsa, "UJanelaFalsa.TJanelaFalsa", TObject)
+{
+    c.construtor<QObject*>("Create");
 }
 
 namespace {
@@ -258,4 +308,93 @@ TEST(Rtti, ClasseInterfaceadaSegueOProtocoloDaBase)
     EXPECT_EQ(classe->getCampo("fNome")->getValor(criado.get()).getTexto(), QStringLiteral("NF-e (criado)"));
     criado.reset();
     EXPECT_EQ(TServicoTeste::finalizacoes, 2);
+}
+
+TEST(Rtti, ConstrutorNomeadoComObjetosDoFrameworkRodaInicializar)
+{
+    TConexaoFalsa conexao{QStringLiteral("PRINCIPAL")};
+    const TValor argumento = TValor::de(&conexao);
+    EXPECT_EQ(argumento.getTipo()->getKind(), TTipoKind::Ponteiro);
+    std::unique_ptr<TObject> dao(TDaoFalso::classeEstatica().criar("create", std::span<const TValor>(&argumento, 1)));
+    auto* d = dynamic_cast<TDaoFalso*>(dao.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->fConexao, &conexao);
+    EXPECT_EQ(d->inicializacoes, 1);  // inicializar ran once, after the constructor kept its connection
+    EXPECT_EQ(d->estado, QStringLiteral("ligado a PRINCIPAL"));
+    // the blank instance runs inicializar too
+    std::unique_ptr<TObject> branco(TDaoFalso::classeEstatica().novaInstancia());
+    EXPECT_EQ(dynamic_cast<TDaoFalso*>(branco.get())->estado, QStringLiteral("sem conexão"));
+    // a null pointer of the parameter's type, and an absent value, pass as null
+    const TValor nulo = TValor::de(static_cast<TConexaoFalsa*>(nullptr));
+    std::unique_ptr<TObject> semConexao(TDaoFalso::classeEstatica().criar("Create", std::span<const TValor>(&nulo, 1)));
+    EXPECT_EQ(dynamic_cast<TDaoFalso*>(semConexao.get())->fConexao, nullptr);
+    // an argument of another type is refused
+    const TValor texto = TValor::de(QStringLiteral("PRINCIPAL"));
+    EXPECT_THROW(TDaoFalso::classeEstatica().criar("Create", std::span<const TValor>(&texto, 1)), EConversaoInvalida);
+
+    // a form made by name with its owner: the owner holds and frees it
+    auto* dono = new QObject;
+    const TValor argDono = TValor::de(dono);
+    TObject* janela = TJanelaFalsa::classeEstatica().criar("Create", std::span<const TValor>(&argDono, 1));
+    auto* j = dynamic_cast<TJanelaFalsa*>(janela);
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(j->parent(), dono);
+    EXPECT_TRUE(j->inicializada);
+    QPointer<QObject> vigia(j);
+    delete dono;
+    EXPECT_TRUE(vigia.isNull());
+}
+
+TEST(Rtti, BytesComoTipoDeMembro)
+{
+    const QByteArray bytes("\x00\x01\xFFz", 4);
+    const TValor v = TValor::de(bytes);
+    EXPECT_EQ(v.getTipo()->getKind(), TTipoKind::Bytes);
+    EXPECT_EQ(v.getTipo()->getNomeQualificado(), QStringLiteral("System.SysUtils.TBytes"));
+    EXPECT_EQ(v.como<QByteArray>(), bytes);
+    EXPECT_EQ(v.toString(), QStringLiteral("(4 bytes)"));
+    // through a variant and back, every byte intact
+    const TValor variante = v.converterPara(Rtti::primitivo("Variant"));
+    EXPECT_EQ(variante.getVariant().toByteArray(), bytes);
+    EXPECT_EQ(variante.como<QByteArray>(), bytes);
+    EXPECT_TRUE(TValor::padrao(Rtti::primitivo("TBytes")).getBytes().isEmpty());
+    EXPECT_THROW(TValor::de(QStringLiteral("x")).converterPara(Rtti::primitivo("TBytes")), EConversaoInvalida);
+    // a field of bytes read and written by name
+    TDocumentoBlobTeste d;
+    const TCampo* conteudo = TDocumentoBlobTeste::classeEstatica().getCampo("fConteudo");
+    conteudo->setValor(&d, v);
+    EXPECT_EQ(d.fConteudo, bytes);
+    EXPECT_EQ(conteudo->getValor(&d).getBytes(), bytes);
+}
+
+TEST(Rtti, InterfaceGuardadaComReferencia)
+{
+    const int antes = TResponsavelTeste::finalizados;
+    TRef<TResponsavelTeste> objeto = criar<TResponsavelTeste>();
+    objeto->fNome = QStringLiteral("Ana");
+    TValor valor = TValor::de(TRef<IResponsavelTeste>(objeto));
+    EXPECT_EQ(valor.getTipo()->getKind(), TTipoKind::Interface);
+    EXPECT_EQ(objeto->contagemReferencias(), 2);
+    TResponsavelTeste* bruto = objeto.get();
+    objeto.reset();
+    // the value keeps the object alive
+    EXPECT_EQ(TResponsavelTeste::finalizados, antes);
+    EXPECT_EQ(valor.como<TRef<IResponsavelTeste>>()->getNomeResponsavel(), QStringLiteral("Ana"));
+    TValor copia = valor;
+    EXPECT_EQ(bruto->contagemReferencias(), 2);
+    // the object behind it, by a plain reference of its class
+    EXPECT_EQ(valor.como<TResponsavelTeste*>(), bruto);
+    // an interface the object lacks is refused
+    EXPECT_THROW(valor.converterPara(tipoDe<TRef<IOutraTeste>>()), EConversaoInvalida);
+    // an interfaced object held by a plain reference becomes a counted one
+    TValor porInterface = TValor::deObjeto(bruto).converterPara(tipoDe<TRef<IResponsavelTeste>>());
+    EXPECT_EQ(bruto->contagemReferencias(), 3);
+    valor = TValor();
+    copia = TValor();
+    EXPECT_EQ(TResponsavelTeste::finalizados, antes);
+    EXPECT_EQ(porInterface.como<TRef<IResponsavelTeste>>()->getNomeResponsavel(), QStringLiteral("Ana"));
+    porInterface = TValor();
+    // the last reference let go frees it
+    EXPECT_EQ(TResponsavelTeste::finalizados, antes + 1);
+    EXPECT_TRUE(TValor::padrao(tipoDe<TRef<IResponsavelTeste>>()).como<TRef<IResponsavelTeste>>() == nullptr);
 }
