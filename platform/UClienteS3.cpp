@@ -160,7 +160,8 @@ THttpResposta TClienteS3::executar(const THttpRequisicao& requisicao) const
 
 QStringList TClienteS3::listarBuckets() const
 {
-    const THttpResposta r = executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), {}, {}, {}));
+    const THttpResposta r =
+        executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), {}, {}, {}));
     if (!r.sucesso()) {
         throw EErro(QStringLiteral("Falha ao listar os buckets do armazenamento: ") + motivo(r));
     }
@@ -240,7 +241,8 @@ std::optional<TInfoObjetoS3> TClienteS3::getInfoObjeto(const QString& bucket, co
 
 std::optional<QByteArray> TClienteS3::lerObjeto(const QString& bucket, const QString& nome) const
 {
-    THttpResposta r = executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), bucket, nome, {}));
+    THttpResposta r =
+        executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), bucket, nome, {}));
     if (r.transporteOk() && r.status == 404) {
         return std::nullopt;
     }

@@ -154,10 +154,12 @@ TEST_F(ClienteS3Test, FalhasViramMensagemSemASenha)
         TClienteS3(segredoErrado).listarBuckets();
         FAIL() << "a wrong secret must be refused";
     } catch (const EErro& e) {
-        EXPECT_TRUE(e.mensagem().contains(QLatin1String("HTTP 403 SignatureDoesNotMatch"))) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QLatin1String("HTTP 403 SignatureDoesNotMatch")))
+            << e.mensagem().toStdString();
         EXPECT_FALSE(e.mensagem().contains(segredoErrado.chave));
     }
-    EXPECT_FALSE(s3->getRequisicoes().last().value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
+    const QJsonObject recusada = s3->getRequisicoes().last();
+    EXPECT_FALSE(recusada.value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
 
     TConexaoS3 semChave = s3->getConexao();
     semChave.chave.clear();
@@ -176,7 +178,8 @@ TEST_F(ClienteS3Test, ArquivoGrandeVaiComExpectNaoAssinado)
         conteudo[i] = static_cast<char>((i * 7919) % 251);
     }
     cliente.enviarObjeto(bucket, QStringLiteral("grande.zip"), conteudo);
-    const QJsonObject envio = s3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket + "/grande").last();
+    const QJsonObject envio =
+        s3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket + QStringLiteral("/grande")).last();
     conferirAssinada(envio);
     EXPECT_EQ(cabecalho(envio, "expect"), QStringLiteral("100-continue"));
     EXPECT_EQ(envio.value(QStringLiteral("tamanhoCorpo")).toInt(), conteudo.size());
@@ -244,7 +247,8 @@ TEST_F(ClienteS3Test, CancelamentoInterrompeOEnvio)
     cliente.criarBucket(bucket);
     std::atomic_int consultas{0};
     cliente.setCancelamento([&consultas]() { return ++consultas > 2; });
-    EXPECT_THROW(cliente.enviarObjeto(bucket, QStringLiteral("cancelado.zip"), QByteArray(4 * 1024 * 1024, 'c')), EAbort);
+    EXPECT_THROW(cliente.enviarObjeto(bucket, QStringLiteral("cancelado.zip"), QByteArray(4 * 1024 * 1024, 'c')),
+                 EAbort);
     EXPECT_GT(consultas.load(), 2);
     cliente.setCancelamento({});
     EXPECT_FALSE(cliente.getInfoObjeto(bucket, QStringLiteral("cancelado.zip")).has_value());
