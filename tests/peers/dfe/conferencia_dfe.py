@@ -296,6 +296,8 @@ def verificar_assinatura(texto_env, n, ca, pasta):
              "--enabled-key-data", "x509", "--node-xpath",
              "(//*[local-name()='Signature' and namespace-uri()='%s'])[%d]" % (NS_DSIG, n), arquivo],
             capture_output=True, text=True, timeout=60)
+    except FileNotFoundError:
+        raise Rejeicao(297, MOTIVO_297, "xmlsec1 não instalado: a assinatura não pôde ser verificada", "evento")
     finally:
         os.unlink(arquivo)
     if r.returncode != 0:
