@@ -82,11 +82,27 @@
 // registered types, objects of registered classes, counted interface
 // references (TRef<I>, held with a reference of their own) or pointers to
 // framework objects the registry does not describe (a connection, a form's
-// owner): pass TValor::de(pointer) typed exactly as the parameter. A class is registered when its source file is
-// linked in, which any use of the class does. The layers are static libraries:
-// a class that the program only ever finds by its name (no code names the class
-// itself) must still be used once, for example through its classeEstatica(),
-// or the linker leaves its file, and its registration, out.
+// owner): pass TValor::de(pointer) typed exactly as the parameter.
+//
+// Registration in the program. A class is registered when its source file is
+// linked into the program, which any use of the class does. The layers are
+// static libraries, and the linker leaves out of a program every file of a
+// static library that no code of the program names: a class that the program
+// only ever finds by its name (a data-access object "U<X>Dao.T<X>Dao", a
+// service "UServico<X>.TServico<X>", a controller, a view, a configuration
+// class) would be missing from the program although its tests, which link its
+// sources, find it. So the rule:
+//   - every layer that holds classes reached only by name has one registration
+//     function, in its own source URegistro<Layer>.cpp, that names all of them:
+//         void registrarClassesPersistencia()
+//         {
+//             Rtti::registrarClasses<TEmpresaDao, TServicoEmpresa>();
+//         }
+//   - a class reached only by name goes into its layer's list when it is
+//     written;
+//   - the program calls the registration function of every layer it links
+//     first thing at start, before anything looks a class up by name.
+// A test program built the same way proves it (tests/objectmodel/registro).
 
 class TClasse;
 class TTipo;
@@ -472,6 +488,14 @@ std::vector<const TClasse*> listarClasses();
 
 // Descriptions of the primitives, by short name ("Integer", "string", "TDate", "Boolean").
 const TTipo* primitivo(const char* nome);
+
+// Registers the classes a layer's program reaches only by name (see the rule at
+// the top of this file): naming them here keeps their files in the program.
+template <class... C>
+void registrarClasses()
+{
+    (registrar(C::classeEstatica()), ...);
+}
 
 }  // namespace Rtti
 

@@ -1,0 +1,6 @@
+#include "UControladorGridEmpresaRegistro.h"
+
+KESTRO_DESCREVER(TControladorGridEmpresaRegistro, "UControladorGridEmpresaRegistro.TControladorGridEmpresaRegistro",
+                 TObject)
+{
+}
