@@ -151,6 +151,11 @@ QString iniciarSupervisionado(const QString& nome)
         throw EErro(QStringLiteral("Não foi possível iniciar o serviço \"%1\": %2").arg(nome, erro));
     }
     gravarTexto(arquivoPid(nome), QByteArray::number(pid) + '\n');
+    // the child is ours once it runs the program (env replaced by it, same pid)
+    for (int esperado = 0; esperado < ESPERA_PARADA_MS && !processoDoServico(pid, programa) && ::kill(pid, 0) == 0;
+         esperado += 10) {
+        QThread::msleep(10);
+    }
     return QStringLiteral("Serviço \"%1\" iniciado (processo %2).").arg(nome).arg(pid);
 }
 
