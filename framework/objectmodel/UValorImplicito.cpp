@@ -207,6 +207,9 @@ QVariant TValorImplicito::getValorVariant(bool formatoSql) const
         case TTipoKind::Array:
             v = QVariant(fValor.getArray());
             break;
+        case TTipoKind::Bytes:
+            v = QVariant(fValor.getBytes());
+            break;
         default:
             v = Variantes::nulo();
             break;

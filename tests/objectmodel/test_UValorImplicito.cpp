@@ -210,3 +210,13 @@ TEST(ValorImplicito, AsType)
     EXPECT_EQ(TValorImplicito(&cliente).AsType<TPessoaTeste*>(), &cliente);
     EXPECT_THROW(TValorImplicito(&cliente).AsType<TEmpresaTeste*>(), EConversaoInvalida);
 }
+
+TEST(ValorImplicito, BytesNaFormaSimplesESemFormaSql)
+{
+    const QByteArray bytes("\x01\x00\xFE", 3);
+    const TValorImplicito v(TValor::de(bytes));
+    EXPECT_EQ(v.getValorVariant(), QVariant(bytes));
+    EXPECT_FALSE(v.isNullOrDefaultValue());
+    // raw bytes have no literal: they travel as a bound parameter
+    EXPECT_THROW(v.getValorSql(), EErro);
+}
