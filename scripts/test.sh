@@ -18,7 +18,10 @@ trap 'bash "$RAIZ/tests/peers/firebird/servidor.sh" parar "$FB_PASTA"; rm -rf "$
 export KESTRO_FB_SERVIDOR="127.0.0.1/26350" KESTRO_FB_PASTA="$FB_PASTA/bancos"
 KESTRO_FB_SENHA="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
 export KESTRO_FB_SENHA
-bash "$RAIZ/tests/peers/firebird/servidor.sh" iniciar "$FB_PASTA" 26350 "$KESTRO_FB_SENHA"
+if ! bash "$RAIZ/tests/peers/firebird/servidor.sh" iniciar "$FB_PASTA" 26350 "$KESTRO_FB_SENHA"; then
+  echo "Firebird de teste não iniciou: os testes que o usam falham em CI" >&2
+  unset KESTRO_FB_SERVIDOR KESTRO_FB_SENHA KESTRO_FB_PASTA
+fi
 
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

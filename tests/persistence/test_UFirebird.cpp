@@ -224,14 +224,17 @@ TEST_F(Provisionamento, ServidorInstaladoRespondeNaPortaConfigurada)
     EXPECT_FALSE(Servicos::isAtivo(Firebird::NOME_SERVICO));
 }
 
-TEST_F(Provisionamento, ProvisionarDoInicioAoServico)
+TEST_F(Provisionamento, SemArquivoValidoNadaEInstalado)
 {
     publicar();
+    ServicoSimulado::Resposta outro;
+    outro.arquivo = QStringLiteral("outro.zip");  // another archive in its place: its digest differs
+    sServico->colocarArquivo(QStringLiteral("outro.zip"), TZip::criar({{QStringLiteral("firebird"), "x"}}));
+    sServico->responderArquivo(caminhoDownload(), {outro});
     Firebird::provisionar(kVersao);
-    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 1);
-    EXPECT_TRUE(Firebird::hasServicoInstalado());
-    EXPECT_EQ(Firebird::getConfiguracao(Firebird::cfPorta, kVersao), QStringLiteral("26350"));
-    EXPECT_EQ(Firebird::getConfiguracao(Firebird::cfPortaEvento, kVersao), QStringLiteral("26360"));
+    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 3);
+    EXPECT_FALSE(Firebird::isVersaoDisponivel(kVersao));
+    EXPECT_FALSE(Firebird::hasServicoInstalado());
 }
 
 TEST_F(Provisionamento, ChavesEVersoesSemServidor)
