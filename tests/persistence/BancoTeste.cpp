@@ -1,7 +1,8 @@
 #include "BancoTeste.h"
 
-#include <atomic>
+#include <unistd.h>
 
+#include <QDir>
 #include <QUuid>
 
 #include "UFbConexao.h"
@@ -32,8 +33,28 @@ QString novoCaminhoServidor(const QString& prefixo)
 
 }  // namespace BancoTeste
 
+namespace {
+
+// The in-process engine keeps its lock files apart from those of a server of the machine
+// (whose folder another user may own); read when the engine first starts.
+void separarTravasDoMotor()
+{
+    static const bool feito = [] {
+        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+            const QString pasta = QDir::tempPath() + QStringLiteral("/kestro-firebird-%1").arg(::getuid());
+            QDir().mkpath(pasta);
+            qputenv("FIREBIRD_LOCK", pasta.toUtf8());
+        }
+        return true;
+    }();
+    Q_UNUSED(feito);
+}
+
+}  // namespace
+
 TBancoTemporario::TBancoTemporario(TLocal local)
 {
+    separarTravasDoMotor();
     if (local == TLocal::Servidor) {
         fServidor = BancoTeste::servidor();
         fSenha = BancoTeste::senha();
