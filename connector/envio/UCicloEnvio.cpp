@@ -236,6 +236,8 @@ TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLoca
     NotasPendentes::definirCampos(fNotas);
     fNotas.criar();
     fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
+    // a closing program does not wait for an upload in progress to end
+    fS3.setCancelamento([] { return isCancelado(); });
 }
 
 QString TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO()
@@ -405,6 +407,9 @@ void TCicloEnvio::executar(TTarefa& tarefa)
         } catch (const ELogIndisponivel&) {
             throw;
         } catch (const std::exception& e) {
+            if (isCancelado()) {
+                abortarSilenciosamente();   // a request cut short by the closing program
+            }
             log(QStringLiteral("Erro carregamento: ") + mensagemDe(e));
         }
         const int pendentes = fNotas.quantidadeRegistros();

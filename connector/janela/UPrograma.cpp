@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QWidget>
 
 #include "UAplicacao.h"
 #include "UArquivos.h"
@@ -13,12 +14,49 @@
 #include "UDialogosQt.h"
 #include "janela/UErroAplicacao.h"
 #include "UInstanciaUnica.h"
+#include "ULog.h"
 #include "UMemoria.h"
+#include "UTarefas.h"
 #include "mcBarraStatus.h"
+#include "janela/USinaisEncerramento.h"
 #include "janela/UfrmMainForm.h"
 #include "manifesto/UfrmSelecaoCertificado.h"
 
 namespace Programa {
+
+namespace {
+
+// The program's own log, which outlives a database that cannot be written.
+void registrar(const QString& texto)
+{
+    try {
+        Sistema::salvarLog(texto);
+    } catch (...) {
+        qWarning("%s", qUtf8Printable(texto));
+    }
+}
+
+// A signal to end: the send cycle and the manifest run stop at their next step (a
+// service request or an upload in progress is cut short), and every event loop,
+// nested ones too, ends; the close then goes on as after the user's confirmation.
+void encerrarPorSinal(TControladorJanela& controlador, int sinal)
+{
+    registrar(QStringLiteral("Sinal %1 recebido: encerrando o Kestro Connect.").arg(TSinaisEncerramento::nome(sinal)));
+    for (const std::shared_ptr<TTarefa>& tarefa :
+         {controlador.ciclo().getTarefa(), controlador.buscaManifesto().getTarefa()}) {
+        if (tarefa) {
+            tarefa->cancelar();
+        }
+    }
+    // Qt closes every visible window before it leaves the event loops, and the main
+    // window would ask the user whether to end the program: the windows go first
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+        janela->hide();
+    }
+    QCoreApplication::exit(0);
+}
+
+}  // namespace
 
 QString TITULO()
 {
@@ -62,16 +100,20 @@ int executar(int argc, char** argv)
     {
         TFrmMainForm janela;
         FormPrincipal::definir(&janela);
+        const TSinaisEncerramento sinais(
+            [&janela](int sinal) { encerrarPorSinal(janela.controlador(), sinal); });
         janela.show();
         codigo = QApplication::exec();
         tarefasEncerradas = janela.controlador().encerrar();
         if (!tarefasEncerradas) {
             // a task that did not stop in time still uses the window's state:
             // end here, before that state is freed under it
+            registrar(QStringLiteral("Kestro Connect encerrado sem aguardar as tarefas, que não pararam a tempo."));
             Arquivos::finalizarEscrita();
             std::fflush(nullptr);
             std::_Exit(codigo);
         }
+        registrar(QStringLiteral("Kestro Connect encerrado em ordem."));
         FormPrincipal::definir(nullptr);
     }
     Certificados::setSeletor(nullptr);

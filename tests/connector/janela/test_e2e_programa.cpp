@@ -112,22 +112,25 @@ protected:
         return QStringLiteral("/") + QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA) + QLatin1Char('/');
     }
 
-    // Lines of the program's own log files that report a failure.
-    QStringList errosNosLogs() const
+    // Lines of the program's own log files.
+    QStringList linhasDosLogs() const
     {
-        QStringList erros;
+        QStringList linhas;
         QDirIterator it(pasta.arquivo(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile arquivo(it.next());
             if (arquivo.open(QIODevice::ReadOnly)) {
                 for (const QByteArray& linha : arquivo.readAll().split('\n')) {
-                    if (linha.contains("Erro")) {
-                        erros << QString::fromLatin1(linha);
-                    }
+                    linhas << QString::fromLatin1(linha);
                 }
             }
         }
-        return erros;
+        return linhas;
+    }
+    // Those that report a failure.
+    QStringList errosNosLogs() const
+    {
+        return linhasDosLogs().filter(QStringLiteral("Erro"));
     }
 
     JanelaTeste::TPasta pasta;
@@ -252,6 +255,90 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     primeiro.terminate();
     ASSERT_TRUE(primeiro.waitForFinished(10000));
 }
+
+// Ends the program while the service's answer to the first announcement is
+// pending (the stand-in holds it), starts it again with the service remembering
+// that announcement: the document is uploaded and recorded, nothing goes twice.
+class ProgramaInterrompido : public ProgramaReal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
+{
+    const int sinal = GetParam();
+    const QStringList documentos{QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"),
+                                 QStringLiteral("cte57_remetente.xml")};
+    QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
+    for (const QString& nome : documentos) {
+        ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
+                                pasta.arquivo(QStringLiteral("Notas/") + nome)));
+    }
+    ServicoSimulado::Resposta semResposta;
+    semResposta.modo = ServicoSimulado::Resposta::Modo::Travar;
+    servico.responder(QStringLiteral("4"), semResposta);
+    iniciar(primeiro, true);
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << primeiro.readAllStandardError().toStdString();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("4")).isEmpty(); }, 30000));
+    const QString hash = servico.requisicoesFuncao(QStringLiteral("4")).first().consulta.value(QStringLiteral("arquivoHash"));
+    const QString interrompidos = pasta.arquivo(QStringLiteral("EnviosInterrompidos.txt"));
+    QFile arquivoInterrompidos(interrompidos);
+    ASSERT_TRUE(arquivoInterrompidos.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(arquivoInterrompidos.readAll()).contains(hash));
+    arquivoInterrompidos.close();
+
+    ::kill(static_cast<pid_t>(primeiro.processId()), sinal);
+    ASSERT_TRUE(primeiro.waitForFinished(20000));
+    if (sinal == SIGKILL) {
+        EXPECT_EQ(primeiro.exitStatus(), QProcess::CrashExit);
+    } else {
+        // closed in order: the cycle stopped at once, the program said so
+        EXPECT_EQ(primeiro.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(primeiro.exitCode(), 0);
+        const QString log = linhasDosLogs().join(QLatin1Char('\n'));
+        EXPECT_TRUE(log.contains(QStringLiteral("Sinal SIGTERM recebido: encerrando o Kestro Connect."))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Kestro Connect encerrado em ordem."))) << log.toStdString();
+        EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
+    }
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 0);
+    EXPECT_EQ(objetosEnviados(), 0);
+
+    // started again; the service knows the first document now and calls it a duplicate
+    servico.responder(QStringLiteral("4"), QStringLiteral("0"));
+    servico.limparRegistro();
+    iniciar(segundo, true);
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        << segundo.readAllStandardError().toStdString();
+    ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
+    ASSERT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA"), QStringLiteral("Enviado")) == 3; },
+        60000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("habilitado grpDiretorio")) == "1"; }));
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 3);
+    EXPECT_EQ(objetosEnviados(), 3);
+    for (const QString& nome : documentos) {
+        const QString objeto = QFileInfo(nome).completeBaseName() + QStringLiteral(".zip");
+        const auto envios = s3.getRequisicoes(QStringLiteral("PUT"), prefixoEmpresa() + objeto);
+        EXPECT_EQ(envios.size(), 1) << objeto.toStdString();
+    }
+    int duplicadas = 0;
+    for (const auto& anuncio : servico.requisicoesFuncao(QStringLiteral("4"))) {
+        duplicadas += anuncio.consulta.value(QStringLiteral("arquivoHash")) == hash ? 1 : 0;
+    }
+    EXPECT_EQ(duplicadas, 1);
+    EXPECT_FALSE(QFile::exists(interrompidos));
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    segundo.terminate();
+    ASSERT_TRUE(segundo.waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinais, ProgramaInterrompido, ::testing::Values(SIGKILL, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGKILL ? std::string("SIGKILL") : std::string("SIGTERM");
+                         });
 
 }  // namespace
 
