@@ -191,6 +191,13 @@ TEST(TransporteDfeLeitura, RespostasDoServicoSimuladoDeCadaTipoDeDocumento)
     }
     EXPECT_TRUE(ler(QStringLiteral("NFe_656_retomada.xml")).xMotivo.contains(QStringLiteral("[MenorNSUConsulta:50]")));
 
+    // items that cannot be unpacked (a cut gzip, no base64) are kept with the reason
+    const TRetDistDFeInt quebrados = ler(QStringLiteral("NFe_138_item_invalido.xml"));
+    ASSERT_EQ(quebrados.docZip.size(), 2);
+    for (const TDocZip& d : quebrados.docZip) {
+        EXPECT_FALSE(d.erro.isEmpty()) << d.NSU;
+        EXPECT_TRUE(d.xml.isEmpty());
+    }
     // a SOAP fault has no answer to read
     EXPECT_THROW(ler(QStringLiteral("falha_soap.xml")), EDFeTransporte);
 }
