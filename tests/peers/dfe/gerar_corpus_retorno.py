@@ -140,7 +140,7 @@ def main():
                              "ultNSU": 0, "maxNSU": 0},
             "138_item_invalido": {"cStat": 138, "ultNSU": 2, "maxNSU": 2,
                                   "docs": [dict(docs[0], docZipBruto="H4sIAAAAAAAA/wrJSM0BAAAA//8DAA=="),
-                                           dict(docs[0], NSU=2, docZipBruto="n&o-base64")]},
+                                           dict(docs[0], NSU=2, docZipBruto="*nao-base64*")]},
         }
         for cstat, motivo in ((588, conferencia_dfe.MOTIVO_588), (215, conferencia_dfe.MOTIVO_215),
                               (239, conferencia_dfe.MOTIVO_239), (252, conferencia_dfe.MOTIVO_252)):
