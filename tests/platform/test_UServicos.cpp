@@ -77,3 +77,36 @@ TEST_F(ServicosSupervisionados, DefinicoesInvalidasRecusadas)
 }
 
 }  // namespace
+
+namespace {
+
+// The systemd form writes a user unit; the service tools' answers (here: no user
+// systemd) come back as text.
+TEST(ServicosSystemd, UnidadeDoUsuarioComValoresProtegidos)
+{
+    QTemporaryDir pasta;
+    qputenv("XDG_CONFIG_HOME", pasta.path().toUtf8());
+    Servicos::definirModo(Servicos::TModo::Systemd);
+    Servicos::TDefinicao definicao;
+    definicao.nome = QStringLiteral("FirebirdTeste");
+    definicao.programa = QStringLiteral("/opt/Programa Um/Firebird/firebird");
+    definicao.argumentos = {QStringLiteral("100%"), QStringLiteral("a\"b")};
+    definicao.pastaTrabalho = QStringLiteral("/opt/Programa Um/Firebird");
+    definicao.ambiente = {{QStringLiteral("FIREBIRD"), QStringLiteral("/opt/$HOME/x")}};
+    Servicos::instalar(definicao);
+    QFile unidade(pasta.filePath(QStringLiteral("systemd/user/FirebirdTeste.service")));
+    ASSERT_TRUE(unidade.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(unidade.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("WorkingDirectory=\"/opt/Programa Um/Firebird\"")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Environment=\"FIREBIRD=/opt/$$HOME/x\"")));
+    EXPECT_TRUE(linhas.contains(
+        QStringLiteral("ExecStart=\"/opt/Programa Um/Firebird/firebird\" \"100%%\" \"a\\\"b\"")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("WantedBy=default.target")));
+    EXPECT_TRUE(Servicos::isInstalado(definicao.nome));
+    Servicos::desinstalar(definicao.nome);
+    EXPECT_FALSE(Servicos::isInstalado(definicao.nome));
+    Servicos::definirModo(Servicos::TModo::Automatico);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
