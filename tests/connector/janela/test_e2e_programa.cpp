@@ -80,6 +80,21 @@ protected:
     }
 
     QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
+
+    // The fixture documents, issued by the account's company.
+    static QStringList DOCUMENTOS()
+    {
+        return {QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"), QStringLiteral("cte57_remetente.xml")};
+    }
+    // Puts them into "Notas" in the program's folder, which is scanned while no folder is configured.
+    void colocarDocumentos()
+    {
+        QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
+        for (const QString& nome : DOCUMENTOS()) {
+            ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
+                                    pasta.arquivo(QStringLiteral("Notas/") + nome)));
+        }
+    }
     QString condutor() const { return pasta.raiz() + QStringLiteral("/condutor"); }
 
     // One command to the window of the running program ("clicar btnBuscarAgora",
@@ -204,14 +219,8 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
 
 TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
 {
-    // the documents lie in the program's folder, which is scanned while no folder is configured
-    const QStringList documentos{QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"),
-                                 QStringLiteral("cte57_remetente.xml")};
-    QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
-    for (const QString& nome : documentos) {
-        ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
-                                pasta.arquivo(QStringLiteral("Notas/") + nome)));
-    }
+    const QStringList documentos = DOCUMENTOS();
+    ASSERT_NO_FATAL_FAILURE(colocarDocumentos());
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
@@ -264,13 +273,8 @@ class ProgramaInterrompido : public ProgramaReal, public ::testing::WithParamInt
 TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
 {
     const int sinal = GetParam();
-    const QStringList documentos{QStringLiteral("nfe55_emitente.xml"), QStringLiteral("nfce65.xml"),
-                                 QStringLiteral("cte57_remetente.xml")};
-    QDir().mkpath(pasta.arquivo(QStringLiteral("Notas")));
-    for (const QString& nome : documentos) {
-        ASSERT_TRUE(QFile::copy(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome),
-                                pasta.arquivo(QStringLiteral("Notas/") + nome)));
-    }
+    const QStringList documentos = DOCUMENTOS();
+    ASSERT_NO_FATAL_FAILURE(colocarDocumentos());
     ServicoSimulado::Resposta semResposta;
     semResposta.modo = ServicoSimulado::Resposta::Modo::Travar;
     servico.responder(QStringLiteral("4"), semResposta);
