@@ -23,6 +23,7 @@ namespace {
 constexpr qint64 JULIANO_BASE = 2400001;
 constexpr unsigned DECIMOS_MILISSEGUNDO = 10;  // engine time units per millisecond
 constexpr unsigned SEGMENTO_BLOB = 32 * 1024;
+constexpr unsigned TAMANHO_MAXIMO_VARCHAR = 32765;  // octets of the engine's longest VARCHAR
 
 bool isInstrucaoSelect(unsigned tipo)
 {
@@ -366,6 +367,10 @@ QByteArray TFbConsulta::montarEntrada(void*& metadadosOpacos)
                     continue;  // as described
                 }
                 auto definir = [&](unsigned novoTipo, unsigned tamanho, unsigned charset = 0) {
+                    if (novoTipo == SQL_VARYING && tamanho > TAMANHO_MAXIMO_VARCHAR) {
+                        throw EBancoDados(QStringLiteral("Valor longo demais para o parâmetro \"%1\".")
+                                              .arg(fPosicional.nomes[fPosicional.ocorrencias[static_cast<qsizetype>(i)]]));
+                    }
                     construtor->setType(st, i, novoTipo | 1u);
                     construtor->setSubType(st, i, 0);
                     construtor->setScale(st, i, 0);

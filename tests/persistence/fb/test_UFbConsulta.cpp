@@ -192,6 +192,17 @@ TEST_F(FbConsulta, Falhas)
     EXPECT_TRUE(q.isEof());
     EXPECT_THROW(q.getValor(QStringLiteral("NOME")), EBancoDados);
 
+    // a text longer than any VARCHAR is refused, never cut
+    TFbConsulta longo(conexao.get());
+    longo.setSql(QStringLiteral("insert into DOC (NOME) values (:NOME)"));
+    longo.setParametro(QStringLiteral("NOME"), QString(70000, QLatin1Char('a')));
+    EXPECT_THROW(longo.executar(), EBancoDados);
+    TFbConsulta blobLongo(conexao.get());
+    blobLongo.setSql(QStringLiteral("insert into DOC (TEXTO) values (:TEXTO) returning octet_length(TEXTO)"));
+    blobLongo.setParametro(QStringLiteral("TEXTO"), QString(70000, QLatin1Char('a')));
+    blobLongo.executar();
+    EXPECT_EQ(blobLongo.getParametroSaida(QStringLiteral("RET_OCTET_LENGTH")).toInt(), 70000);
+
     TFbConsulta semConexao;
     semConexao.setSql(QStringLiteral("select 1 from RDB$DATABASE"));
     EXPECT_THROW(semConexao.abrir(), EBancoDados);
