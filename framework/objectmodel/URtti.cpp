@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -231,6 +232,25 @@ const TClasse& TObject::classeEstatica()
 const TClasse& TObject::getClasse() const
 {
     return classeEstatica();
+}
+
+namespace {
+std::atomic<void (*)(const TObject*)> ganchoDestruicao{nullptr};
+}
+
+TObject::~TObject()
+{
+    if (fObservado.marcado.load(std::memory_order_acquire)) {
+        if (auto* gancho = ganchoDestruicao.load(std::memory_order_acquire)) {
+            gancho(this);
+        }
+    }
+}
+
+void Rtti::detalhe::observarDestruicao(const TObject& objeto, void (*aoDestruir)(const TObject*))
+{
+    ganchoDestruicao.store(aoDestruir, std::memory_order_release);
+    objeto.fObservado.marcado.store(true, std::memory_order_release);
 }
 
 namespace {
@@ -787,8 +807,14 @@ const TTipo* tipoPonteiro(const std::type_info& tipoCpp)
 TClasse* novaClasseLista(const QString& nomeElemento, const std::type_info& tipoCpp, void* (*ajuste)(TObject*),
                          TObject* (*fabrica)())
 {
-    auto* c = new TClasse(QStringLiteral("System.Generics.Collections.TList<%1>").arg(nomeElemento),
-                          &TObject::classeEstatica(), tipoCpp, ajuste);
+    return novaClasseGenerica(QStringLiteral("System.Generics.Collections.TList<%1>").arg(nomeElemento), tipoCpp,
+                              ajuste, fabrica);
+}
+
+TClasse* novaClasseGenerica(const QString& nomeQualificado, const std::type_info& tipoCpp,
+                            void* (*ajuste)(TObject*), TObject* (*fabrica)())
+{
+    auto* c = new TClasse(nomeQualificado, &TObject::classeEstatica(), tipoCpp, ajuste);
     c->fFabrica = fabrica;
     c->fixar();
     registrar(*c);

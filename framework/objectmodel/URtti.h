@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -119,14 +120,33 @@ const TTipo* tipoInterface(const std::type_info& interface, bool (*implementa)(I
 const TTipo* tipoPonteiro(const std::type_info& tipoCpp);
 TClasse* novaClasseLista(const QString& nomeElemento, const std::type_info& tipoCpp, void* (*ajuste)(TObject*),
                          TObject* (*fabrica)());
+// The class of another generic container ("System.Generics.Collections.TDictionary<K,V>"),
+// registered under that name.
+TClasse* novaClasseGenerica(const QString& nomeQualificado, const std::type_info& tipoCpp,
+                            void* (*ajuste)(TObject*), TObject* (*fabrica)());
+// Calls `aoDestruir` with the object when it is destroyed (from ~TObject, on the
+// destroying thread). One hook for the whole process: the registry of auxiliary
+// values, which must forget an object before its address can be reused.
+void observarDestruicao(const TObject& objeto, void (*aoDestruir)(const TObject*));
 }
 
 // Root of every registered class.
 class TObject {
 public:
-    virtual ~TObject() = default;
+    virtual ~TObject();
     static const TClasse& classeEstatica();
     virtual const TClasse& getClasse() const;
+
+private:
+    friend void Rtti::detalhe::observarDestruicao(const TObject&, void (*)(const TObject*));
+    // Set when something keeps entries under this object's identity; a copy starts unmarked.
+    struct TMarca {
+        std::atomic<bool> marcado{false};
+        TMarca() = default;
+        TMarca(const TMarca&) noexcept {}
+        TMarca& operator=(const TMarca&) noexcept { return *this; }
+    };
+    mutable TMarca fObservado;
 };
 
 // The failure of a cast between typed values that is not allowed (the run-time
@@ -420,6 +440,8 @@ private:
     friend class TObject;
     friend TClasse* Rtti::detalhe::novaClasseLista(const QString&, const std::type_info&, void* (*)(TObject*),
                                                    TObject* (*)());
+    friend TClasse* Rtti::detalhe::novaClasseGenerica(const QString&, const std::type_info&, void* (*)(TObject*),
+                                                      TObject* (*)());
     void fixar();
 
     const TClasse* fPai;
@@ -663,12 +685,27 @@ T TValor::como() const
 }
 
 // ---------------------------------------------------------------------------
+// What every generic list answers whatever its element type, so that the
+// collection operations (UColecoes.h) reach any list as typed values.
+class TListaGenerica : public TObject {
+public:
+    virtual const TTipo* getTipoElemento() const = 0;
+    virtual int quantidade() const = 0;
+    virtual TValor getItem(int indice) const = 0;
+    // The value is cast to the element type (EConversaoInvalida when it cannot be).
+    virtual void setItem(int indice, const TValor& valor) = 0;
+    // Before the item at `indice`; at quantidade() it appends.
+    virtual void inserirItem(int indice, const TValor& valor) = 0;
+    virtual void removerItem(int indice) = 0;
+    virtual void limpar() = 0;
+};
+
 // Generic list of the framework ("TList<Unit.TA>"). Does not own its items. Its
 // class is registered the first time it is used (a field of that type in a
 // description is a use).
 
 template <class T>
-class TList : public TObject {
+class TList : public TListaGenerica {
 public:
     static const TClasse& classeEstatica();
     const TClasse& getClasse() const override { return classeEstatica(); }
@@ -677,7 +714,26 @@ public:
     int count() const { return int(fItens.size()); }
     const T& operator[](int i) const { return fItens.at(size_t(i)); }
     T& operator[](int i) { return fItens.at(size_t(i)); }
-    void limpar() { fItens.clear(); }
+    void limpar() override { fItens.clear(); }
+
+    const TTipo* getTipoElemento() const override { return tipoDe<T>(); }
+    int quantidade() const override { return count(); }
+    TValor getItem(int indice) const override { return TValor::de<T>(fItens.at(size_t(indice))); }
+    void setItem(int indice, const TValor& valor) override { fItens.at(size_t(indice)) = valor.template como<T>(); }
+    void inserirItem(int indice, const TValor& valor) override
+    {
+        if (indice < 0 || indice > count()) {
+            throw EErro(QStringLiteral("Posição %1 fora da lista.").arg(indice));
+        }
+        fItens.insert(fItens.begin() + indice, valor.template como<T>());
+    }
+    void removerItem(int indice) override
+    {
+        if (indice < 0 || indice >= count()) {
+            throw EErro(QStringLiteral("Posição %1 fora da lista.").arg(indice));
+        }
+        fItens.erase(fItens.begin() + indice);
+    }
     auto begin() { return fItens.begin(); }
     auto end() { return fItens.end(); }
     auto begin() const { return fItens.begin(); }
