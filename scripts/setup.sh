@@ -13,7 +13,7 @@ PACOTES=(
   libssl-dev openssl
   nlohmann-json3-dev libjwt-dev
   libp11-dev softhsm2 opensc
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev rclone
   python3 python3-aiosmtpd python3-botocore
   tzdata
   xvfb xauth x11-apps
