@@ -411,6 +411,15 @@ TEST_F(JanelaCiclo, GerenciamentoAutomaticoLevaADataMaisAntigaRestanteAoFiltroEA
     ASSERT_EQ(filtros.size(), 1);
     EXPECT_EQ(filtros.first().consulta.value(QStringLiteral("filtro")), QStringLiteral("2020-01-11"));
     EXPECT_EQ(filtros.first().consulta.value(QStringLiteral("hash")), kHash);
+    // the filter itself follows the service's answer of the next cycle: until then
+    // the edit and the filter differ, and the label says so in red
+    EXPECT_NE(c.estado().getFiltroData(), QDate(2020, 1, 11));
+    EXPECT_EQ(c.tela().validacaoData, QStringLiteral("Data não sincronizada."));
+    EXPECT_EQ(c.tela().corValidacaoData, QColor(0xFF, 0x00, 0x00));
+    enviarAgora(c);
+    EXPECT_EQ(c.tela().dataFiltro, c.estado().getFiltroData());
+    EXPECT_EQ(c.tela().validacaoData, QStringLiteral("Data sincronizada."));
+    EXPECT_EQ(c.tela().corValidacaoData, QColor(0x00, 0x80, 0x00));
 
     // with the automatic management unchecked nothing is deleted
     c.ckbGerenciarNfeClick(false);

@@ -29,6 +29,7 @@
 #include "ProxyTcp.h"
 #include "RelogioManual.h"
 #include "ServicoSimulado.h"
+#include "UAplicacao.h"
 #include "UArquivoIni.h"
 #include "UArquivos.h"
 #include "servico/UConectividade.h"
@@ -41,6 +42,7 @@
 #include "janela/UPrograma.h"
 #include "janela/UfrmKestroConnectCarregando.h"
 #include "janela/UfrmMainForm.h"
+#include "UPastaPrograma.h"
 #include "UTarefas.h"
 
 namespace {
@@ -220,12 +222,41 @@ TEST_F(JanelaEstado, SemVinculoNaoPausa)
 
 TEST_F(JanelaEstado, TimerDeInicializacaoMinimizaSoQuandoOnlineEJaAtivada)
 {
-    auto c = novo();
-    c->timerInicializacao().setAtivo(true);
-    c->formActivate();
-    relogio.avancar(3000);
-    EXPECT_TRUE(c->timerInicializacao().isAtivo());
-    EXPECT_EQ(acoes.minimizacoes, 0);
+    // the installer and schema check of an online tick finds the version list of an
+    // earlier check (the same version: nothing to install) and a schema up to date
+    const QString versao = Aplicacao::TVersaoFragmentada(PastaPrograma::caminhoExecutavel()).ToString();
+    QFile lista(pasta.arquivo(QStringLiteral("InstalacoesAtualizacoes.xml")));
+    ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
+    lista.write(ServicoSimulado::listaVersoes(
+        {{QStringLiteral("KestroConnect"), versao, QStringLiteral("KestroConnectSetup.exe"), QStringLiteral("00")}}));
+    lista.close();
+    const QString banco = pasta.arquivo(QStringLiteral("KestroConnect.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(banco, &erro)) << erro.toStdString();
+
+    struct Caso {
+        bool online;
+        bool ativada;
+    };
+    for (const Caso caso : {Caso{false, false}, Caso{false, true}, Caso{true, false}, Caso{true, true}}) {
+        SCOPED_TRACE(std::to_string(caso.online) + "/" + std::to_string(caso.ativada));
+        acoes.minimizacoes = 0;
+        TRelogioManual relogioCaso;   // outlives the controller whose timers it drives
+        auto c = std::make_unique<TControladorJanela>(relogioCaso.fabrica());
+        c->setAcoes(&acoes);
+        c->banco().banco().abrir(banco);
+        c->estado().sistemaOnline = caso.online;
+        c->timerInicializacao().setAtivo(true);
+        if (caso.ativada) {
+            c->formActivate();
+        }
+        relogioCaso.avancar(3000);
+        relogioCaso.avancar(3000);
+        const bool minimiza = caso.online && caso.ativada;
+        EXPECT_EQ(acoes.minimizacoes, minimiza ? 1 : 0);   // once: the timer stops there
+        EXPECT_EQ(c->timerInicializacao().isAtivo(), !minimiza);
+    }
+    EXPECT_TRUE(dialogos->pedidos().isEmpty()) << dialogos->pedidos().first().texto.toStdString();
 }
 
 TEST_F(JanelaEstado, ContagemDeReconexaoNoTituloMinimizaUmaVezETentaDeNovo)
