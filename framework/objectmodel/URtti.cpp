@@ -285,6 +285,7 @@ TValor TValor::padrao(const TTipo* tipo)
     switch (tipo->getKind()) {
     case TTipoKind::Inteiro:
     case TTipoKind::Enumeracao:
+    case TTipoKind::Conjunto:
         return TValor(tipo, qint64(0));
     case TTipoKind::Inteiro64:
         return tipo->getNome() == u"UInt64" ? TValor(tipo, quint64(0)) : TValor(tipo, qint64(0));
@@ -532,6 +533,8 @@ QString TValor::toString() const
         const std::any* a = getRegistro();
         return a && a->has_value() ? QStringLiteral("(%1)").arg(fTipo->getNome()) : QStringLiteral("(nil)");
     }
+    case TTipoKind::Conjunto:
+        return QStringLiteral("(%1)").arg(fTipo->getNome());
     }
     return {};
 }

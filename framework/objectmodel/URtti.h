@@ -173,6 +173,7 @@ enum class TTipoKind {
     Interface,         // an interfaced object held by a counted reference (TRef<I>): the value owns a reference
     Ponteiro,          // a framework object of a class the registry does not describe (a connection, a
                        // form's owner): only passed along, e.g. to a named constructor; never owned
+    Conjunto,          // a set of a registered enumeration (UConjunto.h): the bits of its ordinals
 };
 
 // Where an annotation may be placed; each annotation class says it in `locais`.
