@@ -292,7 +292,8 @@ TEST(ControlesEdicao, valorDigitadoAvisadoAoSair)
     EXPECT_EQ(avisos.size(), 2);
     EXPECT_EQ(data->editValue(), QVariant(QDate(2018, 11, 4)));
     // leaving without a change says nothing
-    nome->setFocus();
+    Mc::edicao(nome)->focar();
+    EXPECT_EQ(focado(), nome);
     outro->setFocus();
     EXPECT_EQ(avisos.size(), 2);
 }

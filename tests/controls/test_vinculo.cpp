@@ -82,8 +82,17 @@ TEST_F(Vinculo, mostraOCampoEGravaAoSairEmEdicao)
     // the dataset moves to another record: the controls follow
     nome->mudarNoDataset(QStringLiteral("PEDRO"));
     nascimento->mudarNoDataset(QVariant());
+    ultimoNsu->mudarNoDataset(QVariant());
     EXPECT_EQ(texto->text(), QStringLiteral("PEDRO"));
     EXPECT_EQ(data->text(), QString());
+    EXPECT_TRUE(spin->isNulo());
+    EXPECT_EQ(spin->texto(), QString());
+
+    // passing through a null field leaves it null, never 0
+    spin->setFocus();
+    fim->setFocus();
+    EXPECT_TRUE(ultimoNsu->valor().isNull());
+    EXPECT_TRUE(nascimento->valor().isNull());
 }
 
 TEST_F(Vinculo, foraDeEdicaoOControleVoltaAoCampo)
