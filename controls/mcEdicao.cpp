@@ -1,6 +1,5 @@
 #include "mcEdicao.h"
 
-#include <limits>
 
 #include <QWidget>
 
