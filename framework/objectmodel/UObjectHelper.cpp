@@ -216,10 +216,6 @@ TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMet
     }
 }
 
-TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMetodo, bool silenciarExcecoes)
-{
-    return executarMetodo(objeto, nomeMetodo, TParametros(), silenciarExcecoes);
-}
 
 // ---------------------------------------------------------------------------
 // Fields and properties

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <vector>
 
@@ -58,9 +59,16 @@ public:
     // The overload chosen by the values' types, called with the values converted.
     // "Método "<nome>" não encontrado." when none fits; with silenciarExcecoes
     // every failure gives the empty value instead.
-    static TValor executarMetodo(TObject* objeto, const QString& nomeMetodo, const TParametros& parametros,
+    static TValor executarMetodo(TObject* objeto, const QString& nomeMetodo, const TParametros& parametros = {},
                                  bool silenciarExcecoes = false);
-    static TValor executarMetodo(TObject* objeto, const QString& nomeMetodo, bool silenciarExcecoes = false);
+    // Without arguments. Only a bool selects this form, so that a braced argument
+    // list such as {1} is never taken for the flag.
+    template <class B>
+        requires std::same_as<B, bool>
+    static TValor executarMetodo(TObject* objeto, const QString& nomeMetodo, B silenciarExcecoes)
+    {
+        return executarMetodo(objeto, nomeMetodo, TParametros(), silenciarExcecoes);
+    }
 
     // Fields, by exact name, the class's own first, then its ancestors'.
     static const TCampo* getField(const TClasse* classe, const QString& fieldName);
