@@ -37,8 +37,8 @@ KESTRO_DESCREVER(TPedidoTeste, "UEntidadesHelpersTeste.TPedidoTeste", TPedidoBas
     c.metodo("setDescricao", &TPedidoTeste::setDescricao);
     c.metodo("getCliente", &TPedidoTeste::getCliente);
     c.metodo("setCliente", &TPedidoTeste::setCliente);
-    c.construtor<qint64>("Create");
     c.construtor<TEmpresaTeste*>("Create");
+    c.construtor<qint64>("Create");
 }
 
 KESTRO_DESCREVER(TPedidoUrgenteTeste, "UEntidadesHelpersTeste.TPedidoUrgenteTeste", TPedidoTeste)
