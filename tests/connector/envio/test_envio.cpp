@@ -868,13 +868,17 @@ TEST_F(CicloEnvioTest, FecharDuranteOCicloParaSemPerderNada)
     rodarCiclo();
     const auto linhas = registros();
     ASSERT_EQ(linhas.size(), 40);
+    qsizetype envios = 0;
     for (const QStringList& r : linhas) {
         EXPECT_EQ(r.at(2), QStringLiteral("Enviado")) << r.at(0).toStdString();
         const QString objeto = QFileInfo(r.at(0)).fileName();
-        EXPECT_TRUE(s3.lerObjeto(EMPRESA, objeto).has_value()) << objeto.toStdString();
-        EXPECT_EQ(fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QLatin1Char('/') + objeto).size(), 1)
-            << objeto.toStdString();
+        const std::optional<QByteArray> guardado = s3.lerObjeto(EMPRESA, objeto);
+        ASSERT_TRUE(guardado.has_value()) << objeto.toStdString();
+        EXPECT_EQ(TZip(*guardado).ler(0), nfe(20000 + objeto.left(2).toInt())) << objeto.toStdString();
+        envios += fS3->getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + EMPRESA + QLatin1Char('/') + objeto).size();
     }
+    // each once, but for an upload the closing cut short, which goes again
+    EXPECT_LE(envios, 41);
     EXPECT_FALSE(QFile::exists(PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO())));
 }
 

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ImpressaoQt.h"
+#include "UExcecoes.h"
+#include "envio/UEnviosInterrompidos.h"
+
+namespace {
+
+const QString A = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+const QString B = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+
+class EnviosInterrompidos : public ::testing::Test {
+protected:
+    QByteArray conteudo() const
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir pasta;
+    QString arquivo = pasta.filePath(QStringLiteral("EnviosInterrompidos.txt"));
+};
+
+TEST_F(EnviosInterrompidos, MarcadoEstaNoArquivoAoVoltarEOFimDaListaApagaOArquivo)
+{
+    {
+        TEnviosInterrompidos lista(arquivo);
+        EXPECT_TRUE(lista.isVazio());
+        lista.marcar(A);
+        // on the disk at once, private to the user
+        EXPECT_TRUE(conteudo().contains(A.toLatin1()));
+        EXPECT_EQ(QFile::permissions(arquivo) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        lista.marcar(B);
+        lista.marcar(B);   // once only
+        EXPECT_EQ(conteudo().count(B.toLatin1()), 1);
+    }
+    TEnviosInterrompidos lida(arquivo);
+    EXPECT_TRUE(lida.contem(A));
+    EXPECT_TRUE(lida.contem(B));
+
+    // taken out, and the list written back whole; empty, the file goes
+    lida.desmarcar(A);
+    EXPECT_TRUE(conteudo().contains(A.toLatin1()));   // not before compactar
+    lida.compactar();
+    EXPECT_EQ(conteudo().trimmed(), B.toLatin1());
+    lida.desmarcar(B);
+    lida.compactar();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(EnviosInterrompidos, LinhaCortadaPorUmaQuedaNaoEDigestoENaoEstragaAProxima)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(A.toLatin1() + "\n0123456789AB");   // the power went in the middle of a line
+    f.close();
+    TEnviosInterrompidos lista(arquivo);
+    EXPECT_EQ(lista.hashes(), QSet<QString>{A});
+    lista.marcar(B);
+    EXPECT_EQ(TEnviosInterrompidos(arquivo).hashes(), (QSet<QString>{A, B}));
+    // the cut line goes with the next compactar
+    lista.compactar();
+    EXPECT_FALSE(conteudo().contains("0123456789AB\n"));
+    EXPECT_EQ(TEnviosInterrompidos(arquivo).hashes(), (QSet<QString>{A, B}));
+}
+
+TEST_F(EnviosInterrompidos, SemPoderGravarMarcarFalha)
+{
+    // the document must not be announced then: the caller sees the failure
+    TEnviosInterrompidos lista(pasta.filePath(QStringLiteral("nao-existe/EnviosInterrompidos.txt")));
+    EXPECT_THROW(lista.marcar(A), EErro);
+    EXPECT_FALSE(lista.contem(A));
+}
+
+}  // namespace
