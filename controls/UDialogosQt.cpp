@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include "UHelpers.h"
@@ -42,4 +43,33 @@ Dialogos::TResposta TServicoDialogosQt::exibir(const Dialogos::TPedido& pedido)
     caixa.setStandardButtons(QMessageBox::Ok);
     caixa.exec();
     return Dialogos::TResposta::Ok;
+}
+
+bool TServicoDialogosQt::selecionarArquivo(QString& caminho, const QString& diretorioInicial)
+{
+    QFileDialog dialogo(QApplication::activeWindow(), QString(), diretorioInicial);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setOption(QFileDialog::ReadOnly, false);
+    dialogo.setSizeGripEnabled(true);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
+        return false;
+    }
+    caminho = dialogo.selectedFiles().constFirst();
+    return true;
+}
+
+bool TServicoDialogosQt::selecionarDiretorio(QString& diretorio, const QString& diretorioInicial,
+                                             bool janelaReduzida)
+{
+    QFileDialog dialogo(QApplication::activeWindow(), QString(), diretorioInicial);
+    dialogo.setFileMode(QFileDialog::Directory);
+    dialogo.setOption(QFileDialog::ShowDirsOnly, true);
+    // the compact picker is Qt's own dialog; the other is the desktop's
+    dialogo.setOption(QFileDialog::DontUseNativeDialog, janelaReduzida);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
+        return false;
+    }
+    diretorio = dialogo.selectedFiles().constFirst();
+    return true;
 }

@@ -7,4 +7,8 @@
 class TServicoDialogosQt : public Dialogos::IServicoDialogos {
 public:
     Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override;
+    // QFileDialog: open-file with read-only hidden and a resizable window.
+    bool selecionarArquivo(QString& caminho, const QString& diretorioInicial) override;
+    // The system's folder dialog, or Qt's own compact folder dialog for `janelaReduzida`.
+    bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial, bool janelaReduzida) override;
 };

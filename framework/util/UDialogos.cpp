@@ -30,6 +30,17 @@ TResposta pedir(TTipoMensagem tipo, const QString& texto, const QString& titulo,
 
 }  // namespace
 
+// A service without a window system chooses nothing.
+bool IServicoDialogos::selecionarArquivo(QString&, const QString&)
+{
+    return false;
+}
+
+bool IServicoDialogos::selecionarDiretorio(QString&, const QString&, bool)
+{
+    return false;
+}
+
 void instalar(std::shared_ptr<IServicoDialogos> novo)
 {
     std::lock_guard lock(trava);
@@ -51,6 +62,30 @@ TResposta exibir(const TPedido& pedido)
     TResposta resposta = pedido.confirmacao ? TResposta::Nao : TResposta::Ok;
     TObjectHelper::executarMetodoSincronizado([&] { resposta = servico()->exibir(pedido); });
     return resposta;
+}
+
+bool selecionarArquivo(QString& caminho, const QString& diretorioInicial)
+{
+    bool confirmado = false;
+    QString escolha;
+    TObjectHelper::executarMetodoSincronizado(
+        [&] { confirmado = servico()->selecionarArquivo(escolha, diretorioInicial); });
+    if (confirmado) {
+        caminho = escolha;
+    }
+    return confirmado;
+}
+
+bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial, bool janelaReduzida)
+{
+    bool confirmado = false;
+    QString escolha;
+    TObjectHelper::executarMetodoSincronizado(
+        [&] { confirmado = servico()->selecionarDiretorio(escolha, diretorioInicial, janelaReduzida); });
+    if (confirmado) {
+        diretorio = escolha;
+    }
+    return confirmado;
 }
 
 QString tituloAplicacao()

@@ -26,6 +26,12 @@ class IServicoDialogos {
 public:
     virtual ~IServicoDialogos() = default;
     virtual TResposta exibir(const TPedido& pedido) = 0;
+    // Open-file dialog starting at `diretorioInicial` (empty: the dialog's own
+    // choice): true with the chosen file in `caminho` when the user confirmed.
+    virtual bool selecionarArquivo(QString& caminho, const QString& diretorioInicial);
+    // Folder dialog starting at `diretorioInicial`: the system's file dialog in
+    // folder mode, or, with `janelaReduzida`, the small folder tree of the program.
+    virtual bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial, bool janelaReduzida);
 };
 
 // Installs the service; nullptr restores the one that shows nothing and answers No.
@@ -34,6 +40,10 @@ std::shared_ptr<IServicoDialogos> servico();
 
 // Shows the request through the installed service on the main thread, from any thread.
 TResposta exibir(const TPedido& pedido);
+
+// The file and folder dialogs of the installed service, on the main thread, from any thread.
+bool selecionarArquivo(QString& caminho, const QString& diretorioInicial);
+bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial, bool janelaReduzida);
 
 // The application's title used when a dialog has none.
 QString tituloAplicacao();

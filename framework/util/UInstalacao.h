@@ -27,6 +27,7 @@ inline constexpr const char* PKCS11_MODULO = "Pkcs11Modulo";
 inline constexpr const char* CHAVE_EMBARALHAMENTO = "ChaveEmbaralhamento";  // key of the stored-password scramble
 inline constexpr const char* BANCO_SENHA = "BancoSenha";                  // administrator password of the Firebird server
 inline constexpr const char* COMPARTILHAMENTO_REDE = "CompartilhamentoRede";  // mounted folder of the office's network share
+inline constexpr const char* SENHA_MESTRE_HASH = "SenhaMestreHash";  // salted PBKDF2 hash of the master password
 
 QString NOME_ARQUIVO();     // "instalacao.ini"
 QString caminhoArquivo();   // in the program's folder

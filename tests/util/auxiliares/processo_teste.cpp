@@ -1,0 +1,80 @@
+// A program the process tests start: it records what it received and how it ran.
+//   args <file> <arguments...>   writes each argument followed by a NUL to <file>
+//   dormir                       waits until a signal ends it
+//   ignorarTerm                  ignores SIGTERM, then waits
+//   reiniciar <file>             restarts itself with "--waitPid="; the new instance
+//                                waits for this one and records the order of events
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include "UAplicacao.h"
+#include "USistema.h"
+
+namespace {
+
+void anotar(const QString& arquivo, const QByteArray& linha)
+{
+    QFile f(arquivo);
+    if (f.open(QIODevice::Append)) {
+        f.write(linha + '\n');
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString modo = args.value(1);
+    if (modo == QLatin1String("args")) {
+        QFile f(args.value(2));
+        if (!f.open(QIODevice::WriteOnly)) {
+            return 2;
+        }
+        for (qsizetype i = 3; i < args.size(); ++i) {
+            f.write(args.at(i).toUtf8());
+            f.write(QByteArray(1, '\0'));
+        }
+        return 0;
+    }
+    if (modo == QLatin1String("dormir") || modo == QLatin1String("ignorarTerm")) {
+        if (modo == QLatin1String("ignorarTerm")) {
+            signal(SIGTERM, SIG_IGN);
+        }
+        while (true) {
+            pause();
+        }
+    }
+    if (modo == QLatin1String("reiniciar")) {
+        const QString arquivo = args.value(2);
+        const QString prefixo = QStringLiteral("--waitPid=");
+        const bool nova = std::any_of(args.begin(), args.end(), [&](const QString& a) { return a.startsWith(prefixo); });
+        if (!nova) {
+            anotar(arquivo, "antiga " + QByteArray::number(getpid()));
+            Sistema::reiniciarAplicacao([] {});
+            // the new instance must still be waiting when this one ends
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            anotar(arquivo, "antiga fim");
+            return 0;
+        }
+        Sistema::aguardarProcessoAnterior(QStringLiteral("waitPid"));
+        pid_t anterior = 0;
+        for (const QString& a : args) {
+            if (a.startsWith(prefixo)) {
+                anterior = static_cast<pid_t>(a.mid(prefixo.size()).toInt());
+            }
+        }
+        anotar(arquivo, "nova " + QByteArray::number(getpid()) + " esperou " + QByteArray::number(anterior) +
+                            (Sistema::isProcessoAtivo(anterior) ? " ativa" : " encerrada"));
+        return 0;
+    }
+    return 1;
+}
