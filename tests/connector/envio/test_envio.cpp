@@ -90,7 +90,15 @@ public:
     void mostrarProcesso(const QString& texto) override { processos.append(texto); }
     void mostrarTrafego(const QString& mb, const QString& tempo) override { trafegos.append(mb + QLatin1Char('|') + tempo); }
     void finalizarProgresso() override { ++finalizacoes; }
-    void setTituloEmProcesso(int quantidade) override { titulos.append(quantidade); }
+    void setTituloEmProcesso(int quantidade) override
+    {
+        if (falharTitulo) {
+            falharTitulo = false;
+            throw EErro(QStringLiteral("janela indisponível"));
+        }
+        titulos.append(quantidade);
+    }
+    bool falharTitulo = false;   // the next hand-over of the tab's caption fails
     void gerenciarRegistrosEnvio(int) override { ++gerenciamentos; }
     void habilitaCampos() override { ++habilitacoes; }
     void pausarListaDiretorios(bool pausar) override { pausasLista.append(pausar); }
@@ -917,6 +925,21 @@ TEST_F(CicloEnvioTest, LogQueNaoPodeSerGravadoTerminaOCicloUmaVezEOProximoRoda)
     EXPECT_EQ(registros().size(), 2);
     EXPECT_EQ(funcao("4").size(), 3);
     EXPECT_FALSE(fEstado.processando);
+}
+
+TEST_F(CicloEnvioTest, PassagemAJanelaQueFalhaTerminaOCicloERegistraUmaVez)
+{
+    gravar(QStringLiteral("a.xml"), nfe(5351));
+    fJanela.falharTitulo = true;
+    rodarCiclo();
+    EXPECT_FALSE(fEstado.processando);
+    EXPECT_EQ(fJanela.pausasLista, (QList<bool>{true, false}));
+    EXPECT_EQ(fJanela.habilitacoes, 2);
+    EXPECT_EQ(logs().filter(QStringLiteral("janela indisponível")), QStringList{QStringLiteral("Erro geral: janela indisponível")});
+    EXPECT_TRUE(registros().isEmpty());
+    // "Enviar agora" works again: the next cycle runs and sends
+    rodarCiclo();
+    EXPECT_EQ(registros().size(), 1);
 }
 
 TEST_F(CicloEnvioTest, FilaComNomeDeXmlNaoPrendeOCiclo)
