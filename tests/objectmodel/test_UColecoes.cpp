@@ -5,6 +5,7 @@
 
 #include "CatalogoTeste.h"
 #include "EntidadesHelpersTeste.h"
+#include "MensagemErroTeste.h"
 #include "UColecoes.h"
 #include "UObjetoInterface.h"
 
@@ -30,16 +31,6 @@ protected:
     std::vector<std::unique_ptr<TItemPedidoTeste>> fItens;
     TList<TItemPedidoTeste*> fLista;
 };
-
-QString erroDe(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 const TClasse* classe(const char* nome)
 {

@@ -9,6 +9,7 @@
 
 #include "CatalogoTeste.h"
 #include "EntidadesHelpersTeste.h"
+#include "MensagemErroTeste.h"
 #include "UAnalisadorObjeto.h"
 #include "UDicionario.h"
 #include "UObjectHelper.h"
@@ -36,16 +37,6 @@ protected:
     TEmpresaTeste empresa;
     TPedidoUrgenteTeste pedido;
 };
-
-QString erroDe(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 }  // namespace
 
