@@ -1,0 +1,216 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include "UAcessoDados.h"
+#include "UCatalogo.h"
+#include "UCondicao.h"
+
+class TAnalisador;
+class TAtributo;
+class TClasse;
+class TDataSet;
+class TObject;
+class TRegistro;
+
+// The Firebird statements of the framework (dialect 3), built from an annotated entity
+// class or from a table name and its columns, and the reader of the database catalogue
+// with its caches and the automatic tables of the "TELVORAN.FDB" databases. One TSql per
+// connection configuration for the whole run (getInstancia). Statements are plain text;
+// only the operations that say so run anything. A line break inside a statement is a
+// single carriage return.
+//
+// Its caches are read from any thread through the analyser's catalogue (getCatalogo) and
+// are guarded by one lock of their own; the rest of a TSql is used by one thread at a time.
+class TSql : public TAcessoDadosEstatico {
+public:
+    // One column as the catalogue describes it.
+    struct TInfoCampo {
+        QString nomeCampo;
+        int tamanhoCampo = 0;
+        int escalaCampo = 0;
+        bool chavePrimaria = false;
+        bool chaveEstrangeira = false;
+        QString tipoCampo;  // "VARCHAR(60)", "NUMERIC(15,2)", "BLOB SUB_TYPE 1 SEGMENT SIZE 80"...
+    };
+    // campoLocal: the column of the table; campoLigado: the matching column of the linked table.
+    using TCampoLigacao = ::TCampoLigacao;
+    struct TChaveEstrangeira {
+        QString nomePK;
+        QString nomeFK;
+        QString nomeTabela;
+        QString nomeTabelaLigacao;
+        QString updateRule;
+        QString deleteRule;
+        static TChaveEstrangeira newChaveEstrangeira(const QString& nomePK, const QString& nomeFK,
+                                                     const QString& nomeTabela, const QString& nomeTabelaLigacao,
+                                                     const QString& updateRule, const QString& deleteRule);
+    };
+    // A column of an ad-hoc row or of an INSERT ... SELECT: `instrucao` is the SQL text of the value.
+    struct TCampo {
+        QString nome;
+        QString instrucao;
+        QVariant valor;
+        bool blob = false;
+        // The value, written as its SQL literal.
+        static TCampo valorFixo(const QString& nome, const QVariant& valor, bool blob = false);
+        // SQL text the code gives (an expression of the copied row).
+        static TCampo valorPorInstrucao(const QString& nome, const QString& instrucao);
+    };
+
+    static QString nomeQualificado() { return QStringLiteral("USql.TSql"); }
+    // The TSql of a configuration (none: the default one), made on first request.
+    static TSql* getInstancia(BancoDados::TConfiguracao* configuracao = nullptr);
+    // The configuration whose connection settings are those of the connection, case ignored; none otherwise.
+    static BancoDados::TConfiguracao* getConfiguracao(TFbConexao* conexao);
+
+    // ---- statements from an entity class ----
+    QString getInstrucaoSelect(const TClasse* classe, const TCondicaoRef& condicao, bool utilizarPaginacao);
+    QString getInstrucaoCount(const TClasse* classe, const TCondicaoRef& condicao);
+    QString getInstrucaoInsert(const TClasse* classe, bool retornarChaves);
+    QString getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& condicao);
+    QString getInstrucaoUpdateOrInsert(const TClasse* classe, const QString& camposMatching);
+    QString getFimSelect(const TClasse* classe, const TCondicaoRef& condicao, const TAnalisador* analisador);
+
+    // ---- statements from a table (columns: the catalogue's when the list is empty) ----
+    QString getInstrucaoSelect(const QString& tabela, const TCondicaoRef& condicao, const QStringList& campos);
+    QString getInstrucaoSelect(const QString& tabela, const TCondicaoRef& condicao);
+    QString getInstrucaoExists(const QString& tabela, const TCondicaoRef& condicao);
+    // Without values: parameters named after the columns.
+    QString getInstrucaoInsert(const QString& tabela, const QStringList& campos, bool retornarChaves,
+                               const QVariantList& valores = {});
+    // A copy of the row with those key values; the new keys come back (RETURNING).
+    QString getInstrucaoInsertSelect(const QString& tabela, const std::vector<TCampo>& campos,
+                                     const QVariantList& valoresChave);
+    // The copy of the rows of a condition, keys copied or left as parameters.
+    QString getInstrucaoInsertSelect(const QString& tabela, const std::vector<TCampo>& campos,
+                                     const QString& condicao, bool copiarValoresChave);
+    QString getInstrucaoUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
+                               const QVariantList& valoresChave);
+    QString getInstrucaoUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
+                               const QVariant& valorChave);
+    QString getInstrucaoUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
+                               const TCondicaoRef& condicao);
+    QString getInstrucaoUpdateOrInsert(const QString& tabela, const QStringList& campos,
+                                       const QString& camposMatching, const QVariantList& valores = {});
+    // Columns in one text separated by "," or ";".
+    QString getInstrucaoUpdateOrInsert(const QString& tabela, const QString& campos, const QString& camposMatching,
+                                       const QVariantList& valores = {});
+    QString getInstrucaoDelete(const QString& tabela, const QVariantList& valoresChave);
+    QString getInstrucaoDelete(const QString& tabela, const QVariant& valorChave);
+    QString getInstrucaoDelete(const QString& tabela, const TObject* objeto);
+    QString getInstrucaoDelete(const QString& tabela, const TCondicaoRef& condicao);
+    QString getClausulaWhere(const QString& tabela, const QVariantList& valoresChave);
+
+    // ---- parameters, values and maintenance ----
+    // Binds every parameter of the query from the object's attributes ("par_" + column or the column).
+    void configurarParametros(TFbConsulta& query, const TObject* objeto);
+    qint64 getProximoValorCampo(const QString& tabela, const QString& campo, TFbConexao* conexao,
+                                const QString& condicao, int incremento = 1);
+    QVariant getProximoId(TFbConexao* conexao, const QString& tabela, int indiceCampoChave,
+                          const TCondicaoRef& condicao);
+    void executar(TFbConexao* conexao, const QString& instrucao);
+    static bool exists(TFbConexao* conexao, const QString& tabela, const TCondicaoRef& condicao);
+    void setVariavelContextoTransacao(TFbConexao* conexao, const QString& nome, const QVariant& valor);
+    void ajustarGenerator(TFbConexao* conexao);
+    void ajustarGenerator(TFbConexao* conexao, const QString& generator, const QString& condicao,
+                          const QString& campo, const QString& tabela);
+    // The statement of ajustarGenerator, without running it.
+    static QString getInstrucaoAjustarGenerator(const QString& generator, const QString& condicao,
+                                                const QString& campo, const QString& tabela);
+    // One UPDATE OR INSERT per row of "SELECT * FROM tabela condicao", joined by carriage returns.
+    QString gerarScriptsUpdateOrInsert(const QString& tabela, const QString& condicao,
+                                       const QString& camposExcluidos, const QString& camposMatching);
+    QString gerarScriptsUpdateOrInsert(TDataSet& dados, const QString& tabela, const QString& camposExcluidos,
+                                       const QString& camposMatching);
+    QVariantList getValoresPK(const QString& tabela, const TDataSet& dados);
+
+    // ---- catalogue (cached per table for the whole run) ----
+    std::vector<TInfoCampo> getInfoCampos(const QString& tabela);
+    // Names compared in upper case; an empty record when there is no such column.
+    TInfoCampo getInfoCampo(const QString& tabela, const QString& campo);
+    TInfoCampo getInfoCampo(const TClasse* classe, const QString& campo);
+    bool tryGetInfoCampo(const QString& tabela, const QString& campo, TInfoCampo& info);
+    QStringList getCampos(const QString& tabela);
+    QStringList getCamposPK(const QString& tabela);
+    std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
+                                                         const QString& nomeChaveEstrangeira = {});
+    // The linked column paired with exactly that column (spelling counts), or empty.
+    QString getCampoLigacao(const QString& tabela, const QString& tabelaLigacao, const QString& campo);
+    // Every foreign key that references the table (null or empty: every foreign key).
+    std::vector<TChaveEstrangeira> getChavesEstrangeiras(const QVariant& tabela);
+    QStringList getTabelasPorNomeCampo(const QString& campo);
+    QStringList getCountPorNomeCampo(const QString& campo, const QString& condicao);
+    bool existeTabela(const QString& tabela);
+    QString getTipoBancoDados(const TAtributo* atributo);
+    QString getTamanhoBancoDados(const TAtributo* atributo);
+    // Creates or extends the class's table (TELVORAN.FDB databases only) and answers the
+    // class's analyser as it stands afterwards.
+    const TAnalisador* atualizarDdl(const TAnalisador* analisador);
+
+    // The catalogue the class analyser reads for this configuration.
+    std::shared_ptr<ICatalogo> getCatalogo();
+    // Whether the catalogue can be read: the connection is open or opens now.
+    virtual bool conectarCatalogo();
+    // An ad-hoc row of the table, owned by the caller.
+    static TRef<TRegistro> newRegistro(const QString& tabela);
+
+    // The catalogue statements, as they run.
+    static QString getInstrucaoCamposPK(const QString& tabela);
+    static QString getInstrucaoInfoCampos();
+    static QString getInstrucaoCamposChaveEstrangeira();
+    static QString getInstrucaoChavesEstrangeiras();
+    static QString getInstrucaoTabelasPorNomeCampo();
+    static QString getInstrucaoExisteTabela();
+    // The type text of a catalogue column by its type code and sub-type.
+    static QString getTipoCampo(int tipo, int subtipo, int tamanho, int escala);
+
+protected:
+    void inicializar() override;
+    void finalizar() override;
+
+    // What the catalogue answers (without the key and link flags, which come from the
+    // two readers after it); each runs its statement on this instance's connection.
+    virtual std::vector<TInfoCampo> lerInfoCampos(const QString& tabela);
+    virtual QStringList lerCamposPK(const QString& tabela);
+    virtual std::vector<TCampoLigacao> lerCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
+                                                                 const QString& nomeChaveEstrangeira);
+
+private:
+    // The class's analyser on this configuration, brought up to date first when it asks for it.
+    const TAnalisador* analisadorAtualizado(const TClasse* classe);
+    QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
+                                            const QString& condicao, bool copiarValoresChave);
+    QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
+                         const QString& condicao, const QVariantList* valoresChave);
+
+    std::recursive_mutex fTravaCatalogo;
+    std::unique_ptr<std::map<QString, std::vector<TInfoCampo>>> cacheCampos;
+    std::unique_ptr<std::map<QString, QStringList>> cacheCamposPK;
+    std::unique_ptr<std::map<QString, std::vector<TCampoLigacao>>> cacheChavesEstrangeiras;
+    std::set<const TClasse*> classesAtualizadas;
+    std::shared_ptr<ICatalogo> fCatalogo;
+};
+
+// Hands the class analyser the catalogue of each configuration: its TSql.
+class TFornecedorCatalogoSql : public IFornecedorCatalogo {
+public:
+    QString getNomeConfiguracaoPadrao() override;
+    std::shared_ptr<ICatalogo> getCatalogo(const QString& nomeConfiguracao) override;
+    // Makes TSql the analyser's catalogue (program start).
+    static void instalar();
+
+private:
+    std::mutex fTrava;
+    QString fNomePadrao;
+    bool fNomePadraoLido = false;
+};

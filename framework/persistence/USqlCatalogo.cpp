@@ -1,0 +1,653 @@
+#include "USql.h"
+
+#include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+#include "UIdentificadorSql.h"
+#include "UTipos.h"
+
+// The catalogue half of TSql: the system tables read once per table and run, and the
+// automatic tables of the "TELVORAN.FDB" databases.
+
+namespace {
+
+const QChar CR = QChar(13);
+
+using IdentificadorSql::verificar;
+
+// A text column of the catalogue comes padded with blanks (CHAR(31)).
+QString textoCatalogo(const QVariant& valor)
+{
+    return valor.toString().trimmed();
+}
+
+TTipoCampo tipoCampoCatalogo(const QString& tipo)
+{
+    if (tipo.startsWith(u"SMALLINT") || tipo.startsWith(u"INTEGER") || tipo.startsWith(u"BIGINT")) {
+        return TTipoCampo::Inteiro;
+    }
+    if (tipo.startsWith(u"NUMERIC") || tipo.startsWith(u"DECIMAL") || tipo.startsWith(u"FLOAT")
+        || tipo.startsWith(u"DOUBLE")) {
+        return TTipoCampo::Decimal;
+    }
+    if (tipo == u"DATE") {
+        return TTipoCampo::Data;
+    }
+    if (tipo == u"TIME") {
+        return TTipoCampo::Hora;
+    }
+    if (tipo == u"TIMESTAMP") {
+        return TTipoCampo::DataHora;
+    }
+    if (tipo.startsWith(u"CHAR") || tipo.startsWith(u"VARCHAR")) {
+        return TTipoCampo::Texto;
+    }
+    if (tipo.startsWith(u"BLOB")) {
+        return TTipoCampo::Blob;
+    }
+    return TTipoCampo::Desconhecido;
+}
+
+// What the class analyser reads of a TSql.
+class TCatalogoSql : public ICatalogo {
+public:
+    explicit TCatalogoSql(TSql* sql) : fSql(sql) {}
+    bool conectar() override { return fSql->conectarCatalogo(); }
+    TInfoCampo getInfoCampo(const QString& tabela, const QString& campo) override
+    {
+        const TSql::TInfoCampo info = fSql->getInfoCampo(tabela, campo);
+        TInfoCampo r;
+        r.nomeCampo = info.nomeCampo;
+        r.tamanhoCampo = info.tamanhoCampo;
+        r.escalaCampo = info.escalaCampo;
+        r.chavePrimaria = info.chavePrimaria;
+        r.chaveEstrangeira = info.chaveEstrangeira;
+        r.tipoCampo = tipoCampoCatalogo(info.tipoCampo);
+        return r;
+    }
+    std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString& tabela,
+                                                         const QString& tabelaReferenciada) override
+    {
+        if (tabela.isEmpty() || tabelaReferenciada.isEmpty()) {
+            return {};
+        }
+        return fSql->getCamposChaveEstrangeira(tabela, tabelaReferenciada);
+    }
+
+private:
+    TSql* fSql;  // lives for the whole run, like the catalogue it hands out
+};
+
+}  // namespace
+
+// ---- catalogue statements ----------------------------------------------------------------
+
+QString TSql::getInstrucaoCamposPK(const QString& tabela)
+{
+    return QStringLiteral("select s.rdb$field_name nome_campo from rdb$relation_constraints c left join "
+                          "rdb$index_segments s on(s.rdb$index_name = c.rdb$constraint_name) where "
+                          "c.rdb$constraint_type = 'PRIMARY KEY'   and c.rdb$relation_name = upper(")
+           + Conversoes::toSql(QVariant(tabela)) + QStringLiteral(") order by s.rdb$field_position");
+}
+
+QString TSql::getInstrucaoInfoCampos()
+{
+    return QStringLiteral(
+        "select info.rdb$field_name as nome_campo , iif(coalesce(field.rdb$field_precision, 0) > 0, "
+        "field.rdb$field_precision, iif(coalesce(field.rdb$segment_length, 0) > 0, field.rdb$segment_length, "
+        "field.rdb$field_length)) as tamanho_campo , field.rdb$field_scale * -1 as escala , field.rdb$field_type as "
+        "tipo , field.rdb$field_sub_type as subtipo from rdb$fields field join rdb$relation_fields info on "
+        "(info.rdb$field_source = field.rdb$field_name) where info.rdb$relation_name = upper(:nome_tabela)");
+}
+
+QString TSql::getInstrucaoCamposChaveEstrangeira()
+{
+    return QStringList{
+        QStringLiteral("select campo_tabela.rdb$field_name as nome_campo"),
+        QStringLiteral(", campo_tabela_ligacao.rdb$field_name as nome_campo_ligacao"),
+        QStringLiteral("from rdb$ref_constraints fk"),
+        QStringLiteral("join rdb$index_segments campo_tabela on (campo_tabela.rdb$index_name = fk.rdb$constraint_name)"),
+        QStringLiteral("join rdb$index_segments campo_tabela_ligacao on (campo_tabela_ligacao.rdb$index_name = "
+                       "fk.rdb$const_name_uq and campo_tabela_ligacao.rdb$field_position = "
+                       "campo_tabela.rdb$field_position)"),
+        QStringLiteral("join rdb$relation_constraints tabela on (tabela.rdb$constraint_name = fk.rdb$constraint_name)"),
+        QStringLiteral("join rdb$relation_constraints tabela_ligacao on (tabela_ligacao.rdb$constraint_name = "
+                       "fk.rdb$const_name_uq)"),
+        QStringLiteral("where ((coalesce(cast(:nome_fk as char(31)), '') = '') or (fk.rdb$constraint_name = "
+                       "upper(:nome_fk)))"),
+        QStringLiteral("  and ((coalesce(cast(:nome_tabela as char(31)), '') = '') or (tabela.rdb$relation_name = "
+                       "upper(:nome_tabela)))"),
+        QStringLiteral("  and ((coalesce(cast(:nome_tabela_ligacao as char(31)), '') = '') or "
+                       "(tabela_ligacao.rdb$relation_name = upper(:nome_tabela_ligacao)))"),
+        QStringLiteral("order by campo_tabela.rdb$field_position")}
+        .join(CR);
+}
+
+QString TSql::getInstrucaoChavesEstrangeiras()
+{
+    return QStringList{
+        QStringLiteral("select distinct fk.rdb$const_name_uq as nome_pk"),
+        QStringLiteral(", fk.rdb$constraint_name as nome_fk"),
+        QStringLiteral(", dados_fk.rdb$relation_name as nome_tabela"),
+        QStringLiteral(", dados_pk.rdb$relation_name as nome_tabela_ligacao"),
+        QStringLiteral(", fk.rdb$update_rule as update_rule"),
+        QStringLiteral(", fk.rdb$delete_rule as delete_rule"),
+        QStringLiteral("from rdb$ref_constraints fk"),
+        QStringLiteral("left join rdb$relation_constraints dados_fk on(dados_fk.rdb$constraint_name = "
+                       "fk.rdb$constraint_name)"),
+        QStringLiteral("left join rdb$relation_constraints dados_pk on(dados_pk.rdb$constraint_name = "
+                       "fk.rdb$const_name_uq)"),
+        QStringLiteral("where ((coalesce(cast(:tabela as char(31)),'') = '') or (dados_pk.rdb$relation_name = "
+                       "upper(:tabela)))")}
+        .join(CR);
+}
+
+QString TSql::getInstrucaoTabelasPorNomeCampo()
+{
+    return QStringList{QStringLiteral("select distinct f.rdb$relation_name as nome_tabela"),
+                       QStringLiteral("from rdb$relation_fields f"),
+                       QStringLiteral("join rdb$relations r on(r.rdb$relation_name = f.rdb$relation_name)"),
+                       QStringLiteral("where f.rdb$field_name = upper(:nome_campo)"),
+                       QStringLiteral("and r.rdb$system_flag = 0"),
+                       QStringLiteral("and r.rdb$relation_type in(0,4,5)")}
+        .join(CR);
+}
+
+QString TSql::getInstrucaoExisteTabela()
+{
+    return QStringList{QStringLiteral("SELECT TABELA.RDB$RELATION_NAME"), QStringLiteral("FROM RDB$RELATIONS TABELA"),
+                       QStringLiteral("WHERE TABELA.RDB$RELATION_NAME = UPPER(:NOME_TABELA)")}
+        .join(CR);
+}
+
+QString TSql::getTipoCampo(int tipo, int subtipo, int tamanho, int escala)
+{
+    const QString numerico = QStringLiteral("(%1,%2)").arg(tamanho).arg(escala);
+    switch (tipo) {
+    case 7:
+        return QStringLiteral("SMALLINT");
+    case 8:
+    case 16:
+        if (subtipo == 1) {
+            return QStringLiteral("NUMERIC") + numerico;
+        }
+        if (subtipo == 2) {
+            return QStringLiteral("DECIMAL") + numerico;
+        }
+        return subtipo == 0 ? (tipo == 8 ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT")) : QString();
+    case 10:
+        return QStringLiteral("FLOAT");
+    case 12:
+        return QStringLiteral("DATE");
+    case 13:
+        return QStringLiteral("TIME");
+    case 14:
+        return QStringLiteral("CHAR(%1)").arg(tamanho);
+    case 27:
+        return QStringLiteral("DOUBLE PRECISION");
+    case 35:
+        return QStringLiteral("TIMESTAMP");
+    case 37:
+        return QStringLiteral("VARCHAR(%1)").arg(tamanho);
+    case 261:
+        return QStringLiteral("BLOB SUB_TYPE %1 SEGMENT SIZE %2").arg(subtipo).arg(tamanho);
+    default:
+        return {};
+    }
+}
+
+// ---- readers -----------------------------------------------------------------------------------
+
+std::vector<TSql::TInfoCampo> TSql::lerInfoCampos(const QString& tabela)
+{
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoInfoCampos());
+    query->setParametro(QStringLiteral("nome_tabela"), tabela);
+    query->abrir();
+    std::vector<TInfoCampo> campos;
+    for (; !query->isEof(); query->proximo()) {
+        TInfoCampo info;
+        info.nomeCampo = textoCatalogo(query->getValor(QStringLiteral("nome_campo")));
+        info.tamanhoCampo = query->getValor(QStringLiteral("tamanho_campo")).toInt();
+        info.escalaCampo = query->getValor(QStringLiteral("escala")).toInt();
+        info.tipoCampo = getTipoCampo(query->getValor(QStringLiteral("tipo")).toInt(),
+                                      query->getValor(QStringLiteral("subtipo")).toInt(), info.tamanhoCampo,
+                                      info.escalaCampo);
+        campos.push_back(info);
+    }
+    return campos;
+}
+
+QStringList TSql::lerCamposPK(const QString& tabela)
+{
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoCamposPK(tabela));
+    query->abrir();
+    QStringList chaves;
+    for (; !query->isEof(); query->proximo()) {
+        chaves << textoCatalogo(query->getValor(QStringLiteral("nome_campo")));
+    }
+    return chaves;
+}
+
+std::vector<TSql::TCampoLigacao> TSql::lerCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
+                                                                 const QString& nomeChaveEstrangeira)
+{
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoCamposChaveEstrangeira());
+    query->setParametro(QStringLiteral("nome_fk"), nomeChaveEstrangeira);
+    query->setParametro(QStringLiteral("nome_tabela"), tabela);
+    query->setParametro(QStringLiteral("nome_tabela_ligacao"), tabelaLigacao);
+    query->abrir();
+    std::vector<TCampoLigacao> pares;
+    for (; !query->isEof(); query->proximo()) {
+        pares.push_back({textoCatalogo(query->getValor(QStringLiteral("nome_campo"))),
+                         textoCatalogo(query->getValor(QStringLiteral("nome_campo_ligacao")))});
+    }
+    return pares;
+}
+
+// ---- cached answers ----------------------------------------------------------------------------------
+
+std::vector<TSql::TInfoCampo> TSql::getInfoCampos(const QString& tabela)
+{
+    std::lock_guard trava(fTravaCatalogo);
+    const QString chave = tabela.toUpper();
+    const auto it = cacheCampos->find(chave);
+    if (it != cacheCampos->end()) {
+        return it->second;
+    }
+    std::vector<TInfoCampo> campos;
+    try {
+        campos = lerInfoCampos(tabela);
+        const QStringList chaves = getCamposPK(tabela);
+        QStringList estrangeiras;
+        for (const TCampoLigacao& par : getCamposChaveEstrangeira(tabela, QString())) {
+            estrangeiras << par.campoLocal.toUpper();
+        }
+        for (TInfoCampo& info : campos) {
+            info.chavePrimaria = chaves.contains(info.nomeCampo);
+            info.chaveEstrangeira = estrangeiras.contains(info.nomeCampo.toUpper());
+        }
+    } catch (const std::exception&) {
+        throw EExcecao(QStringLiteral("Falha ao buscar os campos da tabela \"%1\".").arg(tabela));
+    }
+    (*cacheCampos)[chave] = campos;
+    return campos;
+}
+
+TSql::TInfoCampo TSql::getInfoCampo(const QString& tabela, const QString& campo)
+{
+    TInfoCampo info;
+    tryGetInfoCampo(tabela, campo, info);
+    return info;
+}
+
+TSql::TInfoCampo TSql::getInfoCampo(const TClasse* classe, const QString& campo)
+{
+    return getInfoCampo(TAnalisador::getInstancia(classe, getNomeConfiguracaoConexao())->getNomeTabela(), campo);
+}
+
+bool TSql::tryGetInfoCampo(const QString& tabela, const QString& campo, TInfoCampo& info)
+{
+    info = TInfoCampo();
+    try {
+        const QString procurado = campo.toUpper();
+        for (const TInfoCampo& candidato : getInfoCampos(tabela)) {
+            if (candidato.nomeCampo.toUpper() == procurado) {
+                info = candidato;
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+        // an unreadable table answers the empty record
+    }
+    return false;
+}
+
+QStringList TSql::getCampos(const QString& tabela)
+{
+    QStringList nomes;
+    for (const TInfoCampo& info : getInfoCampos(tabela)) {
+        nomes << info.nomeCampo;
+    }
+    return nomes;
+}
+
+QStringList TSql::getCamposPK(const QString& tabela)
+{
+    std::lock_guard trava(fTravaCatalogo);
+    const QString chave = tabela.toUpper();
+    const auto it = cacheCamposPK->find(chave);
+    if (it != cacheCamposPK->end() && !it->second.isEmpty()) {
+        return it->second;
+    }
+    QStringList chaves;
+    try {
+        chaves = lerCamposPK(tabela);
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao buscar as chaves primárias da tabela \"%1\".\rMsg: %2")
+                           .arg(tabela, mensagemDe(e)));
+    }
+    (*cacheCamposPK)[chave] = chaves;
+    return chaves;
+}
+
+std::vector<TSql::TCampoLigacao> TSql::getCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
+                                                                 const QString& nomeChaveEstrangeira)
+{
+    std::lock_guard trava(fTravaCatalogo);
+    const QString chave = tabela.toUpper() + QLatin1Char('*') + tabelaLigacao.toUpper();
+    if (!tabela.isEmpty()) {
+        const auto it = cacheChavesEstrangeiras->find(chave);
+        if (it != cacheChavesEstrangeiras->end()) {
+            return it->second;
+        }
+    }
+    std::vector<TCampoLigacao> pares = lerCamposChaveEstrangeira(tabela, tabelaLigacao, nomeChaveEstrangeira);
+    if (!tabela.isEmpty()) {
+        (*cacheChavesEstrangeiras)[chave] = pares;
+    }
+    return pares;
+}
+
+QString TSql::getCampoLigacao(const QString& tabela, const QString& tabelaLigacao, const QString& campo)
+{
+    for (const TCampoLigacao& par : getCamposChaveEstrangeira(tabela, tabelaLigacao)) {
+        if (par.campoLocal == campo) {
+            return par.campoLigado;
+        }
+    }
+    return {};
+}
+
+std::vector<TSql::TChaveEstrangeira> TSql::getChavesEstrangeiras(const QVariant& tabela)
+{
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoChavesEstrangeiras());
+    query->setParametro(QStringLiteral("tabela"), Variantes::isNuloOuVazio(tabela) ? QVariant() : tabela);
+    query->abrir();
+    std::vector<TChaveEstrangeira> chaves;
+    for (; !query->isEof(); query->proximo()) {
+        chaves.push_back(TChaveEstrangeira::newChaveEstrangeira(
+            textoCatalogo(query->getValor(QStringLiteral("nome_pk"))),
+            textoCatalogo(query->getValor(QStringLiteral("nome_fk"))),
+            textoCatalogo(query->getValor(QStringLiteral("nome_tabela"))),
+            textoCatalogo(query->getValor(QStringLiteral("nome_tabela_ligacao"))),
+            textoCatalogo(query->getValor(QStringLiteral("update_rule"))),
+            textoCatalogo(query->getValor(QStringLiteral("delete_rule")))));
+    }
+    return chaves;
+}
+
+QStringList TSql::getTabelasPorNomeCampo(const QString& campo)
+{
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoTabelasPorNomeCampo());
+    query->setParametro(QStringLiteral("nome_campo"), campo);
+    query->abrir();
+    QStringList tabelas;
+    for (; !query->isEof(); query->proximo()) {
+        tabelas << textoCatalogo(query->getValor(QStringLiteral("nome_tabela")));
+    }
+    return tabelas;
+}
+
+QStringList TSql::getCountPorNomeCampo(const QString& campo, const QString& /*condicao*/)
+{
+    return getTabelasPorNomeCampo(campo);
+}
+
+bool TSql::existeTabela(const QString& tabela)
+{
+    try {
+        auto query = newQuery(true);
+        query->setSql(getInstrucaoExisteTabela());
+        query->setParametro(QStringLiteral("NOME_TABELA"), tabela);
+        query->abrir();
+        return !query->isEof();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TSql::conectarCatalogo()
+{
+    std::lock_guard trava(fTravaCatalogo);
+    if (!conexao) {
+        return false;
+    }
+    try {
+        if (!conexao->isConectado()) {
+            conexao->conectar();
+        }
+        return conexao->isConectado();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::shared_ptr<ICatalogo> TSql::getCatalogo()
+{
+    std::lock_guard trava(fTravaCatalogo);
+    if (!fCatalogo) {
+        fCatalogo = std::make_shared<TCatalogoSql>(this);
+    }
+    return fCatalogo;
+}
+
+// ---- automatic tables -----------------------------------------------------------------------------------
+
+QString TSql::getTipoBancoDados(const TAtributo* atributo)
+{
+    if (atributo->isBlob()) {
+        return QStringLiteral("BLOB SUB_TYPE 1 SEGMENT SIZE");
+    }
+    const QString tipo = Tipos::getNomeTipo(atributo->getTipo());
+    if (tipo == Tipos::NOME_TIPO_CHAR) {
+        return QStringLiteral("CHAR");
+    }
+    if (tipo == Tipos::NOME_TIPO_STRING || atributo->isJSON()) {
+        return QStringLiteral("VARCHAR");
+    }
+    // a Word holds up to 65535: more than a SMALLINT takes
+    if (tipo == Tipos::NOME_TIPO_INTEGER || tipo == Tipos::NOME_TIPO_WORD) {
+        return QStringLiteral("INTEGER");
+    }
+    if (tipo == Tipos::NOME_TIPO_INT64) {
+        return QStringLiteral("BIGINT");
+    }
+    if (Tipos::TIPOS_INTEIROS().contains(tipo) || atributo->isEnum()) {
+        return QStringLiteral("SMALLINT");
+    }
+    if (Tipos::TIPOS_DECIMAIS().contains(tipo)) {
+        return QStringLiteral("DECIMAL");
+    }
+    if (tipo == Tipos::NOME_TIPO_BOOLEAN) {
+        return QStringLiteral("SMALLINT");
+    }
+    if (tipo == Tipos::NOME_TIPO_DATE) {
+        return QStringLiteral("DATE");
+    }
+    if (tipo == Tipos::NOME_TIPO_DATE_TIME) {
+        return QStringLiteral("TIMESTAMP");
+    }
+    if (tipo == Tipos::NOME_TIPO_TIME) {
+        return QStringLiteral("TIME");
+    }
+    if (tipo == Tipos::NOME_TIPO_VARIANT) {
+        throw EExcecao(QStringLiteral("Tipo de atributo não previsto."));
+    }
+    return {};
+}
+
+QString TSql::getTamanhoBancoDados(const TAtributo* atributo)
+{
+    const QString tipo = getTipoBancoDados(atributo);
+    int tamanho = atributo->getTamanho();
+    int escala = atributo->getEscala();
+    const bool numerico = tipo == u"NUMERIC" || tipo == u"DECIMAL";
+    const bool blob = tipo.startsWith(u"BLOB");
+    if (tamanho == 0) {
+        if (numerico) {
+            tamanho = 15;
+        } else if (tipo == u"CHAR") {
+            tamanho = 10;
+        } else if (tipo == u"VARCHAR") {
+            tamanho = atributo->isJSON() ? 2000 : 255;
+        } else if (blob) {
+            tamanho = 80;
+        }
+    }
+    if (escala == 0 && numerico) {
+        escala = 2;
+    }
+    if (tipo == u"CHAR" || tipo == u"VARCHAR") {
+        return QStringLiteral("(%1)").arg(tamanho);
+    }
+    if (numerico) {
+        return QStringLiteral("(%1,%2)").arg(tamanho).arg(escala);
+    }
+    if (blob) {
+        return QLatin1Char(' ') + QString::number(tamanho);
+    }
+    return {};
+}
+
+const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
+{
+    const TClasse* classe = analisador->getClasse();
+    if (!conexao || !conexao->getBanco().toUpper().contains(QLatin1String("TELVORAN.FDB"))
+        || classesAtualizadas.count(classe) || !analisador->isAtualizarDdl()) {
+        return analisador;
+    }
+    if (analisador->temAnotacao<Transiente>()) {
+        classesAtualizadas.insert(classe);
+        return analisador;
+    }
+    const QString tabela = analisador->getNomeTabela();
+    QString script;
+    try {
+        verificar(tabela);
+        std::vector<const TAtributo*> chaves;
+        bool chaveAdicionada = false;
+        QStringList persistentes;
+        const auto coluna = [this](const TAtributo* a) {
+            return verificar(a->getNomeBanco()) + QLatin1Char(' ') + getTipoBancoDados(a) + getTamanhoBancoDados(a);
+        };
+        if (existeTabela(tabela)) {
+            TInfoCampo info;
+            for (const TAtributo* a : analisador->listarAtributosDeclarados()) {
+                if (a->isChavePrimaria()) {
+                    chaves.push_back(a);
+                }
+                if (a->temAnotacao<Transiente>()) {
+                    continue;
+                }
+                persistentes << a->getNome();
+                if (tryGetInfoCampo(tabela, a->getNomeBanco(), info)) {
+                    continue;
+                }
+                if (script.isEmpty()) {
+                    script = QStringLiteral("ALTER TABLE ") + tabela + CR;
+                }
+                script += QStringLiteral("ADD ") + coluna(a);
+                if (a->isChavePrimaria()) {
+                    script += QStringLiteral(" NOT NULL");
+                    chaveAdicionada = true;
+                }
+                script += QLatin1Char(',');
+            }
+            if (script.endsWith(QLatin1Char(','))) {
+                script.back() = QLatin1Char(';');
+            }
+        } else {
+            script = QStringLiteral("CREATE TABLE ") + tabela + QStringLiteral(" (");
+            bool primeira = true;
+            for (const TAtributo* a : analisador->listarAtributosDeclarados()) {
+                if (a->temAnotacao<Transiente>()) {
+                    continue;
+                }
+                persistentes << a->getNome();
+                script += (primeira ? QString(CR) : QLatin1Char(',') + QString(CR)) + coluna(a);
+                primeira = false;
+                if (a->isChavePrimaria()) {
+                    script += QStringLiteral(" NOT NULL");
+                    chaves.push_back(a);
+                    chaveAdicionada = true;
+                }
+            }
+            script += QStringLiteral(");");
+        }
+        if (!script.isEmpty()) {
+            executar(conexao, script);
+        }
+        if (chaveAdicionada && !chaves.empty()) {
+            script = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
+                     + (QStringLiteral("PK_") + tabela).left(31) + QStringLiteral(" PRIMARY KEY (")
+                     + chaves.front()->getNomeBanco() + QStringLiteral(");");
+            executar(conexao, script);
+        }
+        if (chaveAdicionada && chaves.size() == 1) {
+            const QString colunaChave = chaves.front()->getNomeBanco();
+            const QString generator = (QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave).left(31);
+            script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
+            try {
+                executar(conexao, script);
+            } catch (const std::exception&) {
+                // the generator is already there
+            }
+            const QString gatilho = (tabela + QStringLiteral("_BI")).left(31);
+            script = QStringLiteral("CREATE OR ALTER TRIGGER ") + gatilho + QStringLiteral(" FOR ") + tabela + CR
+                     + QStringLiteral("ACTIVE BEFORE INSERT POSITION 0") + CR + QStringLiteral("as") + CR
+                     + QStringLiteral("begin") + CR + QStringLiteral("if (new.") + colunaChave
+                     + QStringLiteral(" is null) then") + CR + QStringLiteral("new.") + colunaChave
+                     + QStringLiteral(" = gen_id(") + generator + QStringLiteral(",1);") + CR + QStringLiteral("end;");
+            executar(conexao, script);
+        }
+        conexao->commitRetaining();
+        // from now on the statements include every column the class declares
+        const TAnalisador* atualizado =
+            TAnalisador::reconstruir(classe, analisador->getConfiguracao(), persistentes);
+        classesAtualizadas.insert(classe);
+        return atualizado;
+    } catch (const std::exception& e) {
+        try {
+            if (conexao->isTransacaoAberta()) {
+                conexao->rollbackRetaining();
+            }
+        } catch (const std::exception&) {
+            // the update's own failure is the one to report
+        }
+        throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".\r\rScript: %2\r%3")
+                           .arg(tabela, script, mensagemDe(e)));
+    }
+}
+
+// ---- the analyser's catalogue -------------------------------------------------------------------
+
+QString TFornecedorCatalogoSql::getNomeConfiguracaoPadrao()
+{
+    // asked on every analyser request: the settings file is read once
+    std::lock_guard trava(fTrava);
+    if (!fNomePadraoLido) {
+        fNomePadrao = BancoDados::getNomeConfiguracao();
+        fNomePadraoLido = true;
+    }
+    return fNomePadrao;
+}
+
+std::shared_ptr<ICatalogo> TFornecedorCatalogoSql::getCatalogo(const QString& nomeConfiguracao)
+{
+    BancoDados::TConfiguracao* configuracao = BancoDados::getConfiguracao(nomeConfiguracao);
+    if (!configuracao) {
+        return nullptr;
+    }
+    return TSql::getInstancia(configuracao)->getCatalogo();
+}
+
+void TFornecedorCatalogoSql::instalar()
+{
+    Catalogos::definirFornecedor(std::make_shared<TFornecedorCatalogoSql>());
+}

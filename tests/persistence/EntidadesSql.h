@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include "UAnotacao.h"
+#include "URtti.h"
+#include "UFbConsulta.h"
+#include "USql.h"
+
+// Entities of the statement tests: a single-key class with a transient field, a
+// two-key class, a class whose ancestor has its own table, a class with a left join,
+// joins and a member read from a joined table, a class read from a selectable
+// procedure, and a class with a left join to a table of two keys.
+
+class TProdutoSql : public TObject {
+    KESTRO_CLASSE(TProdutoSql)
+public:
+    qint64 fId = 0;
+    QString fDescricao;
+    double fPreco = 0;
+    bool fAtivo = false;
+    QString fObservacao;
+};
+
+class TItemPedidoSql : public TObject {
+    KESTRO_CLASSE(TItemPedidoSql)
+public:
+    qint64 fIdPedido = 0;
+    qint32 fSequencia = 0;
+    qint32 fQuantidade = 0;
+};
+
+class TPessoaSql : public TObject {
+    KESTRO_CLASSE(TPessoaSql)
+public:
+    qint64 fId = 0;
+    QString fNome;
+};
+
+class TClienteSql : public TPessoaSql {
+    KESTRO_CLASSE(TClienteSql)
+public:
+    double fLimite = 0;
+};
+
+class TPedidoSql : public TObject {
+    KESTRO_CLASSE(TPedidoSql)
+public:
+    qint64 fId = 0;
+    qint64 fIdCliente = 0;
+    qint64 fIdEmpresa = 0;
+    QString fNomeEmpresa;
+};
+
+class TSaldoSql : public TObject {
+    KESTRO_CLASSE(TSaldoSql)
+public:
+    qint64 fIdProduto = 0;
+    double fSaldo = 0;
+};
+
+class TPedidoInvalidoSql : public TObject {
+    KESTRO_CLASSE(TPedidoInvalidoSql)
+public:
+    qint64 fId = 0;
+};
+
+// A TSql whose catalogue is held in memory, on a connection that is never opened.
+class TSqlTeste : public TSql {
+public:
+    void coluna(const QString& tabela, const QString& coluna, const QString& tipo, int tamanho = 0, int escala = 0);
+    void chave(const QString& tabela, const QStringList& colunas) { fChaves[tabela] = colunas; }
+    void ligacao(const QString& tabela, const QString& tabelaLigacao, const QString& campo, const QString& campoLigado);
+    bool conectarCatalogo() override { return true; }
+    int leiturasCampos = 0;
+
+protected:
+    std::vector<TInfoCampo> lerInfoCampos(const QString& tabela) override;
+    QStringList lerCamposPK(const QString& tabela) override;
+    std::vector<TCampoLigacao> lerCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
+                                                         const QString& nomeChaveEstrangeira) override;
+
+private:
+    QHash<QString, std::vector<TInfoCampo>> fColunas;
+    QHash<QString, QStringList> fChaves;
+    QList<std::pair<QPair<QString, QString>, TCampoLigacao>> fLigacoes;
+};
+
+// The tables of the entities above: PRODUTO, ITEM_PEDIDO, PESSOA, CLIENTE, PEDIDO,
+// EMPRESA, VENDEDOR, PAGAMENTO (which refers to PEDIDO) and LOG (no key).
+void preencherCatalogo(TSqlTeste& sql);
+
+// Hands out the catalogue of one TSql for every configuration ("PRINCIPAL" by default).
+class TFornecedorSqlTeste : public IFornecedorCatalogo {
+public:
+    explicit TFornecedorSqlTeste(TSql* sql) : fSql(sql) {}
+    QString getNomeConfiguracaoPadrao() override { return QStringLiteral("PRINCIPAL"); }
+    std::shared_ptr<ICatalogo> getCatalogo(const QString&) override { return fSql->getCatalogo(); }
+
+private:
+    TSql* fSql;
+};
