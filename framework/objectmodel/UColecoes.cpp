@@ -4,6 +4,8 @@
 
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
+#include "UDataSet.h"
+#include "UDataSetObjetos.h"
 #include "UObjectHelper.h"
 #include "UObjetoInterface.h"
 
@@ -383,6 +385,32 @@ void Listas::percorrer(const TObject* lista, const TProcedurePercorrerLista& pro
     int posicao = 0;
     while (enumerador->MoveNext()) {
         procedurePercorrerLista(posicao++, TValorImplicito(enumerador->getCurrent()));
+    }
+}
+
+void Listas::fromDataset(TObject* objetoLista, TDataSet& dataSet)
+{
+    TListaGenerica* lista = comoLista(objetoLista);
+    const TClasse* classe = getTipoObjeto(objetoLista);
+    if (!classe) {
+        throw EErro(QStringLiteral("O objeto não corresponde a uma lista válida."));
+    }
+    const int atual = dataSet.registroAtual();
+    struct TRestaurar {
+        TDataSet& d;
+        int registro;
+        ~TRestaurar()
+        {
+            if (registro >= 0) {
+                d.posicionar(registro);
+            }
+        }
+    } restaurar{dataSet, atual};
+    for (dataSet.primeiro(); !dataSet.eof(); dataSet.proximo()) {
+        std::unique_ptr<TObject> objeto(classe->novaInstancia());
+        TDataSetHelper::fromDataSet(objeto.get(), dataSet);
+        lista->inserirItem(lista->quantidade(), TValor::deObjeto(objeto.get()));
+        objeto.release();
     }
 }
 

@@ -15,6 +15,8 @@
 #include "URtti.h"
 #include "UValorImplicito.h"
 
+class TDataSet;
+
 // Operations on objects, generic lists ("TList<Unit.TA>"), maps
 // ("TDictionary<K,V>"), enumerators, arrays and records of the registry.
 
@@ -125,6 +127,11 @@ void limpar(TObject* lista, bool destruirObjetos);
 // limpar, then frees the list.
 void destruir(TObject* lista, bool destruirObjetos);
 void percorrer(const TObject* lista, const TProcedurePercorrerLista& procedurePercorrerLista);
+// Appends one new object of the element class per row of the dataset, from the
+// first row to the last (blank instances filled from each row, as
+// TDataSetHelper::fromDataSet does); the current row is current again at the
+// end, also after a failure.
+void fromDataset(TObject* lista, TDataSet& dataSet);
 
 // Text-list upkeep.
 void removerItens(QStringList& lista, int indice, int quantidadeRemover);

@@ -7,6 +7,8 @@
 #include "EntidadesHelpersTeste.h"
 #include "MensagemErroTeste.h"
 #include "UColecoes.h"
+#include "UDataSet.h"
+#include "UDataSetObjetos.h"
 #include "UObjetoInterface.h"
 
 namespace {
@@ -223,6 +225,28 @@ TEST_F(Colecoes, WalkEmptyAndDestroyLists)
     propria->adicionar(new TItemPedidoTeste(1, QStringLiteral("x")));
     Listas::destruir(propria, true);
     EXPECT_EQ(TItemPedidoTeste::destruidos, 1);
+}
+
+TEST_F(Colecoes, ListFromDatasetRows)
+{
+    auto& itens = lista({{1, "a", false}, {2, "b", true}});
+    std::unique_ptr<TDataSet> dados = TDataSetHelper::toDataSet(&itens);
+    ASSERT_EQ(dados->quantidadeRegistros(), 2);
+    dados->posicionar(1);
+
+    TList<TItemPedidoTeste*> lidos;
+    Listas::fromDataset(&lidos, *dados);
+    ASSERT_EQ(lidos.count(), 2);
+    EXPECT_EQ(lidos[0]->fId, 1);
+    EXPECT_EQ(lidos[1]->fDescricao, QStringLiteral("b"));
+    EXPECT_TRUE(lidos[1]->fPrincipal);
+    EXPECT_NE(lidos[0], itens[0]);
+    EXPECT_EQ(dados->registroAtual(), 1);  // the row that was current
+    Listas::limpar(&lidos, true);
+
+    TList<QString> textos;
+    EXPECT_THROW(Listas::fromDataset(&textos, *dados), EErro);
+    EXPECT_EQ(dados->registroAtual(), 1);
 }
 
 TEST_F(Colecoes, TextListUpkeep)
