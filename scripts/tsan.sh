@@ -2,7 +2,8 @@
 # Builds the concurrency tests with ThreadSanitizer into build-tsan/ (or
 # $KESTRO_TSAN_BUILD_DIR) and runs them: the task pool, the hand-over to the main
 # thread, the log writer, the per-thread regex engines and stopwatches, and the
-# object model's tests (the class analyser is shared between threads).
+# object model's tests (the class analyser and the registry of auxiliary values are
+# shared between threads).
 # Any race reported outside the suppressions of tests/tsan.supp fails the run.
 set -euo pipefail
 RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
