@@ -16,6 +16,7 @@ PACOTES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev rclone
   python3 python3-aiosmtpd python3-botocore
   tzdata
+  libxcb1-dev
   xvfb xauth x11-apps
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 #include "UUnidades.h"
 
 #include <map>
+#include <vector>
 #include <mutex>
 
 #include "UArquivos.h"
@@ -41,9 +42,10 @@ const char* nome(TFim e)
 
 struct TRegistro {
     std::mutex trava;
-    std::map<TInicio, std::function<void()>> inicio;   // ordered by the enumeration
-    std::map<TFim, std::function<void()>> fim;
+    std::map<TInicio, std::vector<std::function<void()>>> inicio;   // ordered by the enumeration
+    std::map<TFim, std::vector<std::function<void()>>> fim;
     bool iniciado = false;
+    bool utilitarios = false;  // the utilities' own steps are in
     QStringList executadas;
 };
 
@@ -53,12 +55,15 @@ TRegistro& registro()
     return r;
 }
 
-// What the utilities own themselves; a layer may register its own step in the slot instead.
+// What the utilities own themselves, first in their slots.
 void registrarUtilitarios(TRegistro& r)
 {
-    r.inicio.try_emplace(TInicio::Sistema, [] { Sistema::setMapeandoArquivos(false); });
-    r.fim.try_emplace(TFim::FilaLog, [] { Arquivos::finalizarEscrita(); });
-    r.fim.try_emplace(TFim::Sistema, [] { Sistema::limparMapaArquivos(); });
+    const auto primeiro = [](auto& passos, std::function<void()> passo) {
+        passos.insert(passos.begin(), std::move(passo));
+    };
+    primeiro(r.inicio[TInicio::Sistema], [] { Sistema::setMapeandoArquivos(false); });
+    primeiro(r.fim[TFim::FilaLog], [] { Arquivos::finalizarEscrita(); });
+    primeiro(r.fim[TFim::Sistema], [] { Sistema::limparMapaArquivos(); });
 }
 
 }  // namespace
@@ -66,43 +71,48 @@ void registrarUtilitarios(TRegistro& r)
 void registrarInicio(TInicio etapa, std::function<void()> passo)
 {
     std::lock_guard lock(registro().trava);
-    registro().inicio[etapa] = std::move(passo);
+    registro().inicio[etapa].push_back(std::move(passo));
 }
 
 void registrarFim(TFim etapa, std::function<void()> passo)
 {
     std::lock_guard lock(registro().trava);
-    registro().fim[etapa] = std::move(passo);
+    registro().fim[etapa].push_back(std::move(passo));
 }
 
 void inicializar()
 {
     auto& r = registro();
-    std::map<TInicio, std::function<void()>> passos;
+    std::map<TInicio, std::vector<std::function<void()>>> passos;
     {
         std::lock_guard lock(r.trava);
         if (r.iniciado) {
             return;
         }
         r.iniciado = true;
-        registrarUtilitarios(r);
+        if (!r.utilitarios) {
+            r.utilitarios = true;
+            registrarUtilitarios(r);
+        }
         passos = r.inicio;
         r.executadas.clear();
     }
     // a failure at start-up reaches the program, which cannot run without its state
-    for (const auto& [etapa, passo] : passos) {
+    for (const auto& [etapa, lista] : passos) {
         {
             std::lock_guard lock(r.trava);
             r.executadas.append(QString::fromLatin1(nome(etapa)));
         }
-        passo();
+        for (const auto& passo : lista) {
+            passo();
+        }
     }
 }
 
 void finalizar()
 {
     auto& r = registro();
-    std::map<TFim, std::function<void()>> passos;
+    std::map<TFim, std::vector<std::function<void()>>> passos;
     {
         std::lock_guard lock(r.trava);
         if (!r.iniciado) {
@@ -112,15 +122,17 @@ void finalizar()
         passos = r.fim;
         r.executadas.clear();
     }
-    for (const auto& [etapa, passo] : passos) {
+    for (const auto& [etapa, lista] : passos) {
         {
             std::lock_guard lock(r.trava);
             r.executadas.append(QString::fromLatin1(nome(etapa)));
         }
-        try {
-            passo();
-        } catch (...) {
-            // the program is ending: the next step still runs
+        for (const auto& passo : lista) {
+            try {
+                passo();
+            } catch (...) {
+                // the program is ending: the next step still runs
+            }
         }
     }
 }
@@ -138,6 +150,7 @@ void limpar()
     r.inicio.clear();
     r.fim.clear();
     r.iniciado = false;
+    r.utilitarios = false;
     r.executadas.clear();
 }
 

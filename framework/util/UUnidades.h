@@ -33,7 +33,7 @@ enum class TFim {
     Estado,               // the remaining maps and tables of every layer
 };
 
-// Registers a step; a second registration of the same slot replaces the first.
+// Registers a step; the steps of one slot run in the order they were registered.
 void registrarInicio(TInicio etapa, std::function<void()> passo);
 void registrarFim(TFim etapa, std::function<void()> passo);
 

@@ -36,6 +36,9 @@ TEST_F(Unidades_, InicioEFimNaOrdemFixaQualquerQueSejaAOrdemDeRegistro)
     Unidades::finalizar();  // once
     EXPECT_EQ(ordem, (QStringList{"cache", "estado"}));
     EXPECT_EQ(Unidades::etapasExecutadas(), (QStringList{"CacheAnalisador", "FilaLog", "Sistema", "Estado"}));
+    // a second run does the same steps once each
+    Unidades::inicializar();
+    EXPECT_EQ(ordem, (QStringList{"cache", "estado", "objetos", "monitor", "json"}));
 }
 
 TEST_F(Unidades_, FalhaDeUmPassoDoFimNaoImpedeOsSeguintes)
@@ -46,6 +49,7 @@ TEST_F(Unidades_, FalhaDeUmPassoDoFimNaoImpedeOsSeguintes)
     arquivo.close();
     bool estado = false;
     Unidades::registrarFim(Unidades::TFim::Objetos, [] { throw std::runtime_error("falhou"); });
+    Unidades::registrarFim(Unidades::TFim::Estado, [] { throw std::runtime_error("também"); });
     Unidades::registrarFim(Unidades::TFim::Estado, [&] { estado = true; });
     Unidades::inicializar();
     Sistema::mapearArquivo(arquivo.fileName());

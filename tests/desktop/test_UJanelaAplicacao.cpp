@@ -1,0 +1,119 @@
+#include "UJanelaAplicacao.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+
+#include "UAplicacao.h"
+#include "XvfbTeste.h"
+#include "comum/Ambiente.h"
+#include "mcBarraStatus.h"
+
+namespace {
+
+void processar()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 50) {
+        QApplication::processEvents();
+    }
+}
+
+class JanelaAplicacao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xvfbDisponivel()) {
+            EXIGIR_PEER(false, "Xvfb (the X11 display of these tests)");
+        }
+        FormPrincipal::definir(&principal);
+    }
+    void TearDown() override
+    {
+        FormPrincipal::definir(nullptr);
+        Aplicacao::restaurarArgumentos();
+        Aplicacao::inicializacao();
+    }
+    QMainWindow principal;
+};
+
+// Visible means shown and not minimised; minimised is the other state (the two
+// are not swapped).
+TEST_F(JanelaAplicacao, VisivelEMinimizada)
+{
+    struct Caso {
+        const char* estado;
+        std::function<void(QWidget&)> levar;
+        bool visivel;
+        bool minimizada;
+    };
+    const std::vector<Caso> casos{
+        {"normal", [](QWidget& w) { w.showNormal(); }, true, false},
+        {"escondida", [](QWidget& w) { w.hide(); }, false, false},
+        {"minimizada", [](QWidget& w) { w.showMinimized(); }, false, true},
+        // hiding keeps the minimised state
+        {"minimizada e escondida", [](QWidget& w) { w.hide(); }, false, true},
+    };
+    for (const Caso& c : casos) {
+        c.levar(principal);
+        processar();
+        EXPECT_EQ(Aplicacao::isVisible(), c.visivel) << c.estado;
+        EXPECT_EQ(Aplicacao::isMinimized(), c.minimizada) << c.estado;
+    }
+}
+
+TEST_F(JanelaAplicacao, EsconderEMostrar)
+{
+    principal.showMinimized();
+    processar();
+    Aplicacao::show();
+    processar();
+    EXPECT_TRUE(Aplicacao::isVisible());
+    EXPECT_FALSE(Aplicacao::isMinimized());
+    EXPECT_NE(Aplicacao::getHandle(), WId(0));
+    EXPECT_EQ(Aplicacao::getHandle(), principal.winId());
+
+    Aplicacao::hide();
+    EXPECT_FALSE(principal.isVisible());
+
+    // a remote window is minimised, never hidden
+    Aplicacao::show();
+    Aplicacao::definirArgumentos({QStringLiteral("prog"), QStringLiteral("-rdp")});
+    Aplicacao::inicializacao();
+    Aplicacao::hide();
+    processar();
+    EXPECT_TRUE(principal.isVisible());
+    EXPECT_TRUE(Aplicacao::isMinimized());
+
+    FormPrincipal::definir(nullptr);
+    EXPECT_EQ(Aplicacao::getHandle(), WId(0));
+    EXPECT_FALSE(Aplicacao::isVisible());
+}
+
+TEST(JanelaAplicacaoBalao, TituloETextoDaDica)
+{
+    struct Caso {
+        QString dica, titulo, texto;
+    };
+    const std::vector<Caso> casos{
+        {QStringLiteral("Kestro Connect\rPróximo envio em 00:10"), QStringLiteral("Kestro Connect"),
+         QStringLiteral("Próximo envio em 00:10")},
+        {QStringLiteral("Título\r\nlinha 1\rlinha 2"), QStringLiteral("Título"), QStringLiteral("linha 1\rlinha 2")},
+        {QStringLiteral("Só o texto"), QStringLiteral("Kestro Connect"), QStringLiteral("Só o texto")},
+    };
+    for (const Caso& c : casos) {
+        const auto [titulo, texto] = Aplicacao::textosBalao(c.dica);
+        EXPECT_EQ(titulo, c.titulo);
+        EXPECT_EQ(texto, c.texto);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return executarTestesComXvfb(argc, argv);
+}
