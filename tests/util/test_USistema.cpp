@@ -1,6 +1,9 @@
 #include "USistema.h"
 
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 
 #include <atomic>
@@ -341,11 +344,29 @@ TEST(SistemaMaquina, MemoriaEFrequencia)
     EXPECT_GT(Sistema::getConsumoMemoria().memoriaEmUso, 0.0);
     EXPECT_GT(Sistema::getConsumoMemoria(1).memoriaEmUso + Sistema::getConsumoMemoria(getppid()).memoriaEmUso, 0.0);
     EXPECT_EQ(Sistema::getConsumoMemoria(999999999).memoriaEmUso, 0.0);
-#if defined(__x86_64__) || defined(__i386__)
-    // an unprivileged test cannot raise its priority: the measure is still made
-    EXPECT_GT(Sistema::getFrequenciaCpu(50), 0.0);
-#endif
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The measure is made also when the system refuses the higher priority: the thread
+// drops its right to change priorities (CAP_SYS_NICE, held when the tests run as root).
+TEST(SistemaMaquina, FrequenciaMedidaComPrioridadeRecusada)
+{
+    double ghz = 0;
+    bool recusada = false;
+    std::thread medir([&] {
+        __user_cap_header_struct cabecalho{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct dados[2]{};
+        ASSERT_EQ(syscall(SYS_capget, &cabecalho, dados), 0);
+        dados[0].effective &= ~(1u << CAP_SYS_NICE);
+        ASSERT_EQ(syscall(SYS_capset, &cabecalho, dados), 0);
+        recusada = setpriority(PRIO_PROCESS, 0, -20) != 0;
+        ghz = Sistema::getFrequenciaCpu(50);
+    });
+    medir.join();
+    ASSERT_TRUE(recusada);
+    EXPECT_GT(ghz, 0.0);
+}
+#endif
 
 TEST(SistemaMaquina, ConsumoMemoriaPorUnidadeTruncaEmDuasCasas)
 {
