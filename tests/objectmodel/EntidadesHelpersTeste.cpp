@@ -1,6 +1,7 @@
 #include "EntidadesHelpersTeste.h"
 
 KESTRO_DESCREVER_ENUMERACAO(TCorTeste, "UEntidadesHelpersTeste.TCorTeste", {"ctAzulClaro", "ctVerdeEscuro"})
+KESTRO_DESCREVER_CONJUNTO(TCorTeste, "UEntidadesHelpersTeste.TCores")
 
 KESTRO_DESCREVER(TItemPedidoTeste, "UEntidadesHelpersTeste.TItemPedidoTeste", TObject)
 {
@@ -19,6 +20,7 @@ KESTRO_DESCREVER(TPedidoBaseTeste, "UEntidadesHelpersTeste.TPedidoBaseTeste", TO
     c.campo("fAtivo", &TPedidoBaseTeste::fAtivo);
     c.campo("fExtra", &TPedidoBaseTeste::fExtra);
     c.campo("fSituacao", &TPedidoBaseTeste::fSituacao);
+    c.campo("fCores", &TPedidoBaseTeste::fCores);
     c.metodo("getNumero", &TPedidoBaseTeste::getNumero);
     c.metodo("setNumero", &TPedidoBaseTeste::setNumero);
     c.metodo("calcular", static_cast<QString (TPedidoBaseTeste::*)(qint32) const>(&TPedidoBaseTeste::calcular));

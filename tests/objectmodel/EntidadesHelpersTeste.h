@@ -7,15 +7,17 @@
 
 #include "EntidadesTeste.h"
 #include "UAnotacao.h"
+#include "UConjunto.h"
 #include "URtti.h"
 
 // Entities of the object-helper and collection tests: an order with two levels
 // of inheritance, an object member, a list member, an enumeration with titles,
-// overloaded methods and a setter that counts its calls; its items; a product
+// a set, overloaded methods and a setter that counts its calls; its items; a product
 // for the search text; a member whose conditional class cannot hold it.
 
 enum class TCorTeste { ctAzulClaro, ctVerdeEscuro };
 KESTRO_ENUMERACAO(TCorTeste)
+KESTRO_CONJUNTO(TCorTeste)
 
 class TItemPedidoTeste : public TObject {
     KESTRO_CLASSE(TItemPedidoTeste)
@@ -49,6 +51,7 @@ public:
     bool fAtivo = false;
     QVariant fExtra;
     TSituacaoTeste fSituacao = TSituacaoTeste::stAtiva;
+    TConjunto<TCorTeste> fCores;
 };
 
 class TPedidoTeste : public TPedidoBaseTeste {

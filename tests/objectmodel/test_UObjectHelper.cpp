@@ -32,6 +32,8 @@ protected:
         pedido.fDescricao = QStringLiteral("Pedido de café");
         pedido.fCliente = &empresa;
         pedido.fPrazo = TDateTime(46000.5);
+        pedido.fSituacao = TSituacaoTeste::stInativa;
+        pedido.fCores = {TCorTeste::ctAzulClaro, TCorTeste::ctVerdeEscuro};
     }
 
     TEmpresaTeste empresa;
@@ -94,6 +96,7 @@ TEST_F(ObjectHelper, PropertyPathsReadAndWrite)
         {"numero", "7"},
         {"Cliente.RazaoSocial", "Açúcar União"},
         {"Cliente.Id", "3"},
+        {"Situacao", "stInativa"},
         {"Numero.Descricao", "Pedido de café"},  // a step that is no object stays on the same instance
         {"Cliente.Inexistente", ""},
         {"Inexistente", ""},
@@ -105,6 +108,8 @@ TEST_F(ObjectHelper, PropertyPathsReadAndWrite)
         EXPECT_EQ(v.isVazio() ? QString() : v.toString(), c.esperado);
     }
     EXPECT_EQ(H::getValorPropriedade<qint64>(&pedido, QStringLiteral("Cliente.Id")), 3);
+    EXPECT_EQ(H::getValorPropriedade<TSituacaoTeste>(&pedido, QStringLiteral("situacao")), TSituacaoTeste::stInativa);
+    EXPECT_EQ(H::getValorPropriedade<TConjunto<TCorTeste>>(&pedido, QStringLiteral("Cores")), pedido.fCores);
 
     H::setValorPropriedade(&pedido, QStringLiteral("Cliente.RazaoSocial"), QStringLiteral("Nova"));
     EXPECT_EQ(empresa.getRazaoSocial(), QStringLiteral("Nova"));
@@ -154,6 +159,7 @@ TEST_F(ObjectHelper, CloneIsIndependentAndRunsNoConstructor)
     origem.fPrazo = TDateTime(2.25);
     origem.fExtra = QStringLiteral("extra");
     origem.fOrigem = QStringLiteral("Create");
+    origem.fCores = {TCorTeste::ctVerdeEscuro};
 
     std::unique_ptr<TObject> copia(H::clone(&origem));
     auto* clone = dynamic_cast<TPedidoUrgenteTeste*>(copia.get());
@@ -165,11 +171,14 @@ TEST_F(ObjectHelper, CloneIsIndependentAndRunsNoConstructor)
     EXPECT_EQ(clone->fExtra, QVariant(QStringLiteral("extra")));
     EXPECT_EQ(clone->fCliente, &empresa);  // object members by reference
     EXPECT_TRUE(clone->fOrigem.isEmpty());  // what only a constructor sets stays unset
+    EXPECT_EQ(clone->fCores, TConjunto<TCorTeste>{TCorTeste::ctVerdeEscuro});
 
     clone->fDescricao = QStringLiteral("b");
     clone->fId = 5;
+    clone->fCores.incluir(TCorTeste::ctAzulClaro);
     EXPECT_EQ(origem.fDescricao, QStringLiteral("a"));
     EXPECT_EQ(origem.fId, 4);
+    EXPECT_EQ(origem.fCores, TConjunto<TCorTeste>{TCorTeste::ctVerdeEscuro});
 }
 
 TEST_F(ObjectHelper, CopyAttributesByNameAndExactType)
@@ -214,6 +223,7 @@ TEST_F(ObjectHelper, ResetDeclaredMembersPerTypeThroughTheFields)
     base.fAtivo = true;
     base.fExtra = 8;
     base.fSituacao = TSituacaoTeste::stSuspensa;
+    base.fCores = {TCorTeste::ctAzulClaro};
     H::inicializarVariaveis(&base);
     EXPECT_EQ(base.fId, 0);
     EXPECT_EQ(base.fNumero, 0);
@@ -222,7 +232,9 @@ TEST_F(ObjectHelper, ResetDeclaredMembersPerTypeThroughTheFields)
     EXPECT_EQ(base.fValor, Currency());
     EXPECT_FALSE(base.fAtivo);
     EXPECT_TRUE(Variantes::isNulo(base.fExtra));
-    EXPECT_EQ(base.fSituacao, TSituacaoTeste::stSuspensa);  // other types keep their value
+    // other types keep their value
+    EXPECT_EQ(base.fSituacao, TSituacaoTeste::stSuspensa);
+    EXPECT_EQ(base.fCores, TConjunto<TCorTeste>{TCorTeste::ctAzulClaro});
 
     // only the class's own declared members; the setter is never called
     TList<TItemPedidoTeste*> itens;
