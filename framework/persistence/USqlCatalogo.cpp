@@ -85,8 +85,10 @@ private:
 
 QString TSql::getInstrucaoCamposPK(const QString& tabela)
 {
+    // the segments are those of the constraint's index: an unnamed key ("INTEG_n") has an
+    // index of another name ("RDB$PRIMARYn")
     return QStringLiteral("select s.rdb$field_name nome_campo from rdb$relation_constraints c left join "
-                          "rdb$index_segments s on(s.rdb$index_name = c.rdb$constraint_name) where "
+                          "rdb$index_segments s on(s.rdb$index_name = c.rdb$index_name) where "
                           "c.rdb$constraint_type = 'PRIMARY KEY'   and c.rdb$relation_name = upper(")
            + Conversoes::toSql(QVariant(tabela)) + QStringLiteral(") order by s.rdb$field_position");
 }
@@ -107,13 +109,15 @@ QString TSql::getInstrucaoCamposChaveEstrangeira()
         QStringLiteral("select campo_tabela.rdb$field_name as nome_campo"),
         QStringLiteral(", campo_tabela_ligacao.rdb$field_name as nome_campo_ligacao"),
         QStringLiteral("from rdb$ref_constraints fk"),
-        QStringLiteral("join rdb$index_segments campo_tabela on (campo_tabela.rdb$index_name = fk.rdb$constraint_name)"),
-        QStringLiteral("join rdb$index_segments campo_tabela_ligacao on (campo_tabela_ligacao.rdb$index_name = "
-                       "fk.rdb$const_name_uq and campo_tabela_ligacao.rdb$field_position = "
-                       "campo_tabela.rdb$field_position)"),
+        // each side's segments are those of its constraint's index (unnamed constraints
+        // have indexes of other names)
         QStringLiteral("join rdb$relation_constraints tabela on (tabela.rdb$constraint_name = fk.rdb$constraint_name)"),
         QStringLiteral("join rdb$relation_constraints tabela_ligacao on (tabela_ligacao.rdb$constraint_name = "
                        "fk.rdb$const_name_uq)"),
+        QStringLiteral("join rdb$index_segments campo_tabela on (campo_tabela.rdb$index_name = tabela.rdb$index_name)"),
+        QStringLiteral("join rdb$index_segments campo_tabela_ligacao on (campo_tabela_ligacao.rdb$index_name = "
+                       "tabela_ligacao.rdb$index_name and campo_tabela_ligacao.rdb$field_position = "
+                       "campo_tabela.rdb$field_position)"),
         QStringLiteral("where ((coalesce(cast(:nome_fk as char(31)), '') = '') or (fk.rdb$constraint_name = "
                        "upper(:nome_fk)))"),
         QStringLiteral("  and ((coalesce(cast(:nome_tabela as char(31)), '') = '') or (tabela.rdb$relation_name = "
@@ -607,6 +611,12 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             executar(conexao, script);
         }
         conexao->commitRetaining();
+        {
+            // what this update made is read again (tables made by others keep their cached answer)
+            std::lock_guard trava(fTravaCatalogo);
+            cacheCampos->erase(tabela.toUpper());
+            cacheCamposPK->erase(tabela.toUpper());
+        }
         // from now on the statements include every column the class declares
         const TAnalisador* atualizado =
             TAnalisador::reconstruir(classe, analisador->getConfiguracao(), persistentes);

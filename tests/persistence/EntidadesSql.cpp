@@ -130,3 +130,29 @@ void preencherCatalogo(TSqlTeste& sql)
     sql.ligacao("PAGAMENTO", "PEDIDO", "ID_PEDIDO", "ID");
     sql.coluna("LOG", "TEXTO", "VARCHAR(100)", 100);
 }
+
+KESTRO_DESCREVER(TTabelaGeradaSql, "UTabelaGeradaSql.TTabelaGeradaSql", TObject)
+{
+    c.anotar(NomeBanco("TABELA_GERADA_AUTOMATICAMENTE1"), GerarDdl());
+    c.campo("fCodigo", &TTabelaGeradaSql::fCodigo, ChavePrimaria());
+    c.campo("fNome", &TTabelaGeradaSql::fNome, Tamanho(40));
+    c.campo("fValor", &TTabelaGeradaSql::fValor, Tamanho(12, 3));
+    c.campo("fAtivo", &TTabelaGeradaSql::fAtivo);
+    c.campo("fQuantidade", &TTabelaGeradaSql::fQuantidade);
+    c.campo("fNota", &TTabelaGeradaSql::fNota, BlobString());
+    c.campo("fMemoria", &TTabelaGeradaSql::fMemoria, Transiente());
+}
+
+KESTRO_DESCREVER(TExtensaoSql, "UExtensaoSql.TExtensaoSql", TObject)
+{
+    c.anotar(NomeBanco("EXTENSAO"), GerarDdl());
+    c.campo("fId", &TExtensaoSql::fId, ChavePrimaria());
+    c.campo("fDescricao", &TExtensaoSql::fDescricao);
+}
+
+KESTRO_DESCREVER(TNotaSql, "UNotaSql.TNotaSql", TObject)
+{
+    c.anotar(NomeBanco("NOTA"));
+    c.campo("fId", &TNotaSql::fId);
+    c.campo("fIdEmpresa", &TNotaSql::fIdEmpresa);
+}

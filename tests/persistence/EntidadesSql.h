@@ -102,3 +102,32 @@ public:
 private:
     TSql* fSql;
 };
+
+// Entities whose tables the automatic update makes: a table name of 30 characters with
+// a single key not named ID, and a class that extends a table that already exists.
+class TTabelaGeradaSql : public TObject {
+    KESTRO_CLASSE(TTabelaGeradaSql)
+public:
+    qint32 fCodigo = 0;
+    QString fNome;
+    double fValor = 0;
+    bool fAtivo = false;
+    quint16 fQuantidade = 0;
+    QString fNota;
+    QString fMemoria;
+};
+
+class TExtensaoSql : public TObject {
+    KESTRO_CLASSE(TExtensaoSql)
+public:
+    qint32 fId = 0;
+    QString fDescricao;
+};
+
+// The table NOTA of the server tests, without any key annotation: its keys come from the database.
+class TNotaSql : public TObject {
+    KESTRO_CLASSE(TNotaSql)
+public:
+    qint32 fId = 0;
+    qint32 fIdEmpresa = 0;
+};

@@ -105,6 +105,11 @@ TEST_F(Sql, ClasseDeDuasChaves)
     i.fSequencia = 2;
     EXPECT_EQ(TCondicao::newInstanciaChavePrimaria(&i)->getCondicao(true).toStdString(),
               "WHERE ITEM_PEDIDO.ID_PEDIDO = 10 AND ITEM_PEDIDO.SEQUENCIA = 2");
+    TSaldoSql semChave;
+    EXPECT_FALSE(TCondicao::newInstanciaChavePrimaria(&semChave));
+    TClienteSql cliente;
+    cliente.fId = 4;
+    EXPECT_EQ(TCondicao::newInstanciaChavePrimaria(&cliente)->getCondicao(true), QStringLiteral("WHERE C.ID = 4"));
 }
 
 TEST_F(Sql, AncestralLigacoesEProcedure)
@@ -253,6 +258,52 @@ TEST_F(Sql, CatalogoLidoUmaVezPorTabelaEEntregueAoAnalisador)
     ASSERT_TRUE(a->isConfiguracaoConexaoValida());
     EXPECT_EQ(a->getAtributo("nomeEmpresa")->getInfoCampo().tamanhoCampo, 60);
     EXPECT_EQ(a->getAtributo("idEmpresa")->getInfoCampo().tipoCampo, TTipoCampo::Inteiro);
+}
+
+TEST(SqlCatalogo, InstrucoesDoCatalogo)
+{
+    // the key and foreign-key statements read the segments of each constraint's own index
+    EXPECT_EQ(TSql::getInstrucaoCamposPK("O'X").toStdString(),
+              "select s.rdb$field_name nome_campo from rdb$relation_constraints c left join rdb$index_segments s "
+              "on(s.rdb$index_name = c.rdb$index_name) where c.rdb$constraint_type = 'PRIMARY KEY'   and "
+              "c.rdb$relation_name = upper('O''X') order by s.rdb$field_position");
+    EXPECT_EQ(TSql::getInstrucaoInfoCampos().toStdString(),
+              "select info.rdb$field_name as nome_campo , iif(coalesce(field.rdb$field_precision, 0) > 0, "
+              "field.rdb$field_precision, iif(coalesce(field.rdb$segment_length, 0) > 0, field.rdb$segment_length, "
+              "field.rdb$field_length)) as tamanho_campo , field.rdb$field_scale * -1 as escala , field.rdb$field_type "
+              "as tipo , field.rdb$field_sub_type as subtipo from rdb$fields field join rdb$relation_fields info on "
+              "(info.rdb$field_source = field.rdb$field_name) where info.rdb$relation_name = upper(:nome_tabela)");
+    EXPECT_EQ(TSql::getInstrucaoCamposChaveEstrangeira().toStdString(),
+              "select campo_tabela.rdb$field_name as nome_campo\r"
+              ", campo_tabela_ligacao.rdb$field_name as nome_campo_ligacao\r"
+              "from rdb$ref_constraints fk\r"
+              "join rdb$relation_constraints tabela on (tabela.rdb$constraint_name = fk.rdb$constraint_name)\r"
+              "join rdb$relation_constraints tabela_ligacao on (tabela_ligacao.rdb$constraint_name = "
+              "fk.rdb$const_name_uq)\r"
+              "join rdb$index_segments campo_tabela on (campo_tabela.rdb$index_name = tabela.rdb$index_name)\r"
+              "join rdb$index_segments campo_tabela_ligacao on (campo_tabela_ligacao.rdb$index_name = "
+              "tabela_ligacao.rdb$index_name and campo_tabela_ligacao.rdb$field_position = "
+              "campo_tabela.rdb$field_position)\r"
+              "where ((coalesce(cast(:nome_fk as char(31)), '') = '') or (fk.rdb$constraint_name = upper(:nome_fk)))\r"
+              "  and ((coalesce(cast(:nome_tabela as char(31)), '') = '') or (tabela.rdb$relation_name = "
+              "upper(:nome_tabela)))\r"
+              "  and ((coalesce(cast(:nome_tabela_ligacao as char(31)), '') = '') or (tabela_ligacao.rdb$relation_name "
+              "= upper(:nome_tabela_ligacao)))\r"
+              "order by campo_tabela.rdb$field_position");
+    EXPECT_EQ(TSql::getInstrucaoChavesEstrangeiras().toStdString(),
+              "select distinct fk.rdb$const_name_uq as nome_pk\r, fk.rdb$constraint_name as nome_fk\r, "
+              "dados_fk.rdb$relation_name as nome_tabela\r, dados_pk.rdb$relation_name as nome_tabela_ligacao\r, "
+              "fk.rdb$update_rule as update_rule\r, fk.rdb$delete_rule as delete_rule\rfrom rdb$ref_constraints fk\r"
+              "left join rdb$relation_constraints dados_fk on(dados_fk.rdb$constraint_name = fk.rdb$constraint_name)\r"
+              "left join rdb$relation_constraints dados_pk on(dados_pk.rdb$constraint_name = fk.rdb$const_name_uq)\r"
+              "where ((coalesce(cast(:tabela as char(31)),'') = '') or (dados_pk.rdb$relation_name = upper(:tabela)))");
+    EXPECT_EQ(TSql::getInstrucaoTabelasPorNomeCampo().toStdString(),
+              "select distinct f.rdb$relation_name as nome_tabela\rfrom rdb$relation_fields f\rjoin rdb$relations r "
+              "on(r.rdb$relation_name = f.rdb$relation_name)\rwhere f.rdb$field_name = upper(:nome_campo)\rand "
+              "r.rdb$system_flag = 0\rand r.rdb$relation_type in(0,4,5)");
+    EXPECT_EQ(TSql::getInstrucaoExisteTabela().toStdString(),
+              "SELECT TABELA.RDB$RELATION_NAME\rFROM RDB$RELATIONS TABELA\rWHERE TABELA.RDB$RELATION_NAME = "
+              "UPPER(:NOME_TABELA)");
 }
 
 TEST(SqlTipos, TextoDoTipoDoCatalogo)

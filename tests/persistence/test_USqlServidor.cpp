@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "BancoTeste.h"
+#include "EntidadesSql.h"
+#include "UAnalisadorObjeto.h"
+#include "UAplicacao.h"
+#include "UBancoDados.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+#include "UPastaPrograma.h"
+#include "URegistro.h"
+#include "USql.h"
+#include "comum/Ambiente.h"
+
+// TSql against the test run's Firebird server: the catalogue of fixture tables, the
+// automatic tables of a "TELVORAN.FDB" database, ad-hoc rows, generators and scripts.
+
+namespace {
+
+class SqlServidor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EXIGIR_PEER(BancoTeste::servidorDisponivel(), "Firebird server (KESTRO_FB_SERVIDOR)");
+        PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
+        Aplicacao::definirArgumentos({QStringLiteral("KestroConnect")});
+        BancoDados::finalizar();
+        TFornecedorCatalogoSql::instalar();
+    }
+    void TearDown() override
+    {
+        TAcessoDadosEstatico::liberarInstancias();
+        Catalogos::definirFornecedor(nullptr);
+        BancoDados::finalizar();
+        for (const QString& caminho : bancos) {
+            TFbConexao c;
+            c.setServidor(BancoTeste::servidor());
+            c.setBanco(caminho);
+            c.setUsuario(QStringLiteral("SYSDBA"));
+            c.setSenha(BancoTeste::senha());
+            try {
+                c.conectar();
+                c.removerBanco();
+            } catch (const std::exception&) {
+                // a failed test may leave it attached
+            }
+        }
+        Aplicacao::restaurarArgumentos();
+        PastaPrograma::restaurar();
+    }
+
+    // A new database on the server under that file name, and a configuration of its own
+    // (a name no other test uses: analysers are kept per class and configuration).
+    BancoDados::TConfiguracao* novoBanco(const QString& arquivo)
+    {
+        const QString pastaBanco = qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/')
+                                   + QUuid::createUuid().toString(QUuid::Id128);
+        QDir().mkpath(pastaBanco);
+        const QString caminho = pastaBanco + QLatin1Char('/') + arquivo;
+        {
+            TFbConexao c;
+            c.setServidor(BancoTeste::servidor());
+            c.setBanco(caminho);
+            c.setUsuario(QStringLiteral("SYSDBA"));
+            c.setSenha(BancoTeste::senha());
+            c.criarBanco();
+            c.desconectar();
+        }
+        bancos << caminho;
+        static int sequencia = 0;
+        const QString nome = QStringLiteral("Cfg%1").arg(++sequencia);
+        auto configuracao = BancoDados::newConfiguracao(true, BancoTeste::servidor(), caminho, QStringLiteral("SYSDBA"),
+                                                        BancoTeste::senha(), QStringLiteral("InterBase"), {});
+        BancoDados::salvarConfiguracao(configuracao.get(), nome);
+        return BancoDados::getConfiguracao(nome);
+    }
+    static void executar(TFbConexao* c, const QString& sql)
+    {
+        TFbConsulta q(c);
+        q.setSql(sql);
+        q.executar();
+    }
+    static QVariant valor(TFbConexao* c, const QString& sql)
+    {
+        TFbConsulta q(c);
+        q.setSql(sql);
+        q.abrir();
+        return q.isEof() ? QVariant() : q.getValor(0);
+    }
+    static QStringList ordenada(QStringList l)
+    {
+        l.sort();
+        return l;
+    }
+    void criarTabelasFixas(TFbConexao* c)
+    {
+        for (const char* ddl : {
+                 "create table EMPRESA (ID integer not null primary key, NOME varchar(60), LOGO blob sub_type 1 "
+                 "segment size 80, FOTO blob sub_type 0, VALOR numeric(15,2), DATA date, CODIGO char(3), TOTAL "
+                 "decimal(18,4), MOMENTO timestamp)",
+                 "create table ITEM (ID_EMPRESA integer not null, SEQ smallint not null, QTD bigint, constraint "
+                 "PK_ITEM primary key (SEQ, ID_EMPRESA))",
+                 "create table NOTA (ID integer not null primary key, ID_EMPRESA integer, constraint FK_NOTA_EMPRESA "
+                 "foreign key (ID_EMPRESA) references EMPRESA (ID))",
+                 "create table NOTA_ITEM (ID integer not null primary key, ID_EMPRESA integer, SEQ smallint, constraint "
+                 "FK_NOTA_ITEM foreign key (SEQ, ID_EMPRESA) references ITEM (SEQ, ID_EMPRESA) on delete cascade)",
+                 "create table LOG_SEM_CHAVE (TEXTO varchar(100))",
+                 "create table CLIENTE (ID integer not null primary key, NOME varchar(10), ATIVO smallint, FICHA blob "
+                 "sub_type 1, VALOR double precision)",
+                 "create generator GEN_CLIENTE_ID",
+             }) {
+            executar(c, QString::fromUtf8(ddl));
+        }
+        executar(c, QStringLiteral("create trigger CLIENTE_BI for CLIENTE active before insert position 0 as begin "
+                                   "if (new.ID is null) then new.ID = gen_id(GEN_CLIENTE_ID, 1); end"));
+    }
+
+    QTemporaryDir pasta;
+    QStringList bancos;
+};
+
+TEST_F(SqlServidor, LeitoresDoCatalogo)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("catalogo.fdb")));
+    criarTabelasFixas(sql->getConexao());
+
+    EXPECT_EQ(sql->getCamposPK("empresa"), QStringList{"ID"});
+    EXPECT_EQ(sql->getCamposPK("ITEM"), (QStringList{"SEQ", "ID_EMPRESA"}));  // key position order
+    EXPECT_TRUE(sql->getCamposPK("LOG_SEM_CHAVE").isEmpty());
+
+    EXPECT_EQ(sql->getCampos("EMPRESA"),
+              (QStringList{"ID", "NOME", "LOGO", "FOTO", "VALOR", "DATA", "CODIGO", "TOTAL", "MOMENTO"}));
+    const struct {
+        const char* tabela;
+        const char* campo;
+        int tamanho, escala;
+        bool chave, estrangeira;
+        const char* tipo;
+    } colunas[] = {
+        {"EMPRESA", "id", 4, 0, true, false, "INTEGER"},
+        {"EMPRESA", "NOME", 60, 0, false, false, "VARCHAR(60)"},
+        {"EMPRESA", "LOGO", 80, 0, false, false, "BLOB SUB_TYPE 1 SEGMENT SIZE 80"},
+        {"EMPRESA", "VALOR", 15, 2, false, false, "NUMERIC(15,2)"},
+        {"EMPRESA", "TOTAL", 18, 4, false, false, "DECIMAL(18,4)"},
+        {"EMPRESA", "DATA", 4, 0, false, false, "DATE"},
+        {"EMPRESA", "MOMENTO", 8, 0, false, false, "TIMESTAMP"},
+        {"EMPRESA", "CODIGO", 3, 0, false, false, "CHAR(3)"},
+        {"ITEM", "QTD", 8, 0, false, false, "BIGINT"},
+        {"ITEM", "SEQ", 2, 0, true, false, "SMALLINT"},
+        {"NOTA", "ID_EMPRESA", 4, 0, false, true, "INTEGER"},
+        {"NOTA_ITEM", "SEQ", 2, 0, false, true, "SMALLINT"},
+    };
+    for (const auto& c : colunas) {
+        const TSql::TInfoCampo info = sql->getInfoCampo(QString::fromUtf8(c.tabela), QString::fromUtf8(c.campo));
+        EXPECT_EQ(info.nomeCampo, QString::fromUtf8(c.campo).toUpper()) << c.tabela << "." << c.campo;
+        EXPECT_EQ(info.tamanhoCampo, c.tamanho) << c.campo;
+        EXPECT_EQ(info.escalaCampo, c.escala) << c.campo;
+        EXPECT_EQ(info.chavePrimaria, c.chave) << c.campo;
+        EXPECT_EQ(info.chaveEstrangeira, c.estrangeira) << c.campo;
+        EXPECT_EQ(info.tipoCampo.toStdString(), c.tipo);
+    }
+    TSql::TInfoCampo vazio;
+    EXPECT_FALSE(sql->tryGetInfoCampo("EMPRESA", "NADA", vazio));
+    EXPECT_TRUE(vazio.nomeCampo.isEmpty());
+
+    // foreign keys both ways, compound ones in column order
+    const auto pares = sql->getCamposChaveEstrangeira("NOTA", "EMPRESA");
+    ASSERT_EQ(pares.size(), 1u);
+    EXPECT_EQ(pares[0].campoLocal, QStringLiteral("ID_EMPRESA"));
+    EXPECT_EQ(pares[0].campoLigado, QStringLiteral("ID"));
+    EXPECT_TRUE(sql->getCamposChaveEstrangeira("EMPRESA", "NOTA").empty());
+    const auto compostos = sql->getCamposChaveEstrangeira("NOTA_ITEM", "ITEM");
+    ASSERT_EQ(compostos.size(), 2u);
+    EXPECT_EQ(compostos[0].campoLocal, QStringLiteral("SEQ"));
+    EXPECT_EQ(compostos[1].campoLocal, QStringLiteral("ID_EMPRESA"));
+    EXPECT_EQ(sql->getCampoLigacao("NOTA", "EMPRESA", "ID_EMPRESA"), QStringLiteral("ID"));
+    EXPECT_TRUE(sql->getCampoLigacao("NOTA", "EMPRESA", "id_empresa").isEmpty());
+
+    const auto chaves = sql->getChavesEstrangeiras(QStringLiteral("empresa"));
+    ASSERT_EQ(chaves.size(), 1u);
+    EXPECT_EQ(chaves[0].nomeFK, QStringLiteral("FK_NOTA_EMPRESA"));
+    EXPECT_EQ(chaves[0].nomeTabela, QStringLiteral("NOTA"));
+    EXPECT_EQ(chaves[0].nomeTabelaLigacao, QStringLiteral("EMPRESA"));
+    EXPECT_EQ(chaves[0].deleteRule, QStringLiteral("RESTRICT"));
+    EXPECT_EQ(sql->getChavesEstrangeiras(QVariant()).size(), 2u);
+    const auto cascata = sql->getChavesEstrangeiras(QStringLiteral("ITEM"));
+    ASSERT_EQ(cascata.size(), 1u);
+    EXPECT_EQ(cascata[0].deleteRule, QStringLiteral("CASCADE"));
+
+    EXPECT_EQ(ordenada(sql->getTabelasPorNomeCampo("id_empresa")), (QStringList{"ITEM", "NOTA", "NOTA_ITEM"}));
+    EXPECT_TRUE(sql->existeTabela("empresa"));
+    EXPECT_FALSE(sql->existeTabela("NADA"));
+
+    // read once per run: a table made after its columns were read keeps the empty list
+    EXPECT_TRUE(sql->getInfoCampos("NOVA").empty());
+    executar(sql->getConexao(), QStringLiteral("create table NOVA (ID integer)"));
+    EXPECT_TRUE(sql->existeTabela("NOVA"));
+    EXPECT_TRUE(sql->getInfoCampos("NOVA").empty());
+
+    // the analyser of this configuration has the database's keys
+    const TAnalisador* a = TAnalisador::getInstancia(&TNotaSql::classeEstatica(), sql->getNomeConfiguracaoConexao());
+    EXPECT_TRUE(a->isConfiguracaoConexaoValida());
+    ASSERT_TRUE(a->temAtributoChavePrimaria());
+    EXPECT_EQ(a->listarAtributosChavePrimaria().front()->getNome(), QStringLiteral("Id"));
+    EXPECT_TRUE(a->getAtributo("idEmpresa")->isChaveEstrangeira());
+    EXPECT_EQ(a->getAtributo("idEmpresa")->getInfoCampo().tipoCampo, TTipoCampo::Inteiro);
+    // the same class on a configuration whose database cannot be reached has no keys
+    auto inexistente = BancoDados::newConfiguracao(true, BancoTeste::servidor(), QStringLiteral("/nao/existe.fdb"),
+                                                   QStringLiteral("SYSDBA"), BancoTeste::senha(),
+                                                   QStringLiteral("InterBase"), {});
+    BancoDados::salvarConfiguracao(inexistente.get(), QStringLiteral("Inalcancavel"));
+    const TAnalisador* semBanco = TAnalisador::getInstancia(&TNotaSql::classeEstatica(), QStringLiteral("Inalcancavel"));
+    EXPECT_FALSE(semBanco->isConfiguracaoConexaoValida());
+    EXPECT_FALSE(semBanco->temAtributoChavePrimaria());
+}
+
+TEST_F(SqlServidor, RegistroIncluiAlteraExcluiEBusca)
+{
+    BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("registro.fdb"));
+    TSql* sql = TSql::getInstancia(configuracao);
+    TFbConexao* conexao = sql->getConexao();
+    criarTabelasFixas(conexao);
+
+    TRef<TRegistro> r = TSql::newRegistro("CLIENTE");
+    r->campo("NOME", QStringLiteral("Açaí muito longo"))->campo("ATIVO", true)->campo("FICHA", QStringLiteral("ficha ç"), true);
+    EXPECT_THROW(r->incluir(conexao), std::exception);  // the engine refuses a text longer than its column
+    r->campo("NOME", QStringLiteral("Açaí"));
+    const QVariant id = r->incluir(conexao);
+    EXPECT_EQ(id.toInt(), 1);
+    EXPECT_EQ(TSql::newRegistro("CLIENTE")->campo("NOME", "Bia")->campo("VALOR", 2.5)->incluir(conexao).toInt(), 2);
+
+    EXPECT_THROW(r->buscar(conexao, {}), EExcecao);  // values were written
+    auto lidos = TSql::newRegistro("CLIENTE")->buscar(conexao, TCondicao::nova()->atributo("ID")->igual(1), "ID,NOME,ATIVO,FICHA");
+    ASSERT_FALSE(lidos->isEof());
+    EXPECT_EQ(lidos->getTexto("NOME"), QStringLiteral("Açaí"));
+    EXPECT_EQ(lidos->getInteiro("ATIVO"), 1);
+    EXPECT_EQ(lidos->getTexto("FICHA"), QStringLiteral("ficha ç"));
+
+    TSql::newRegistro("CLIENTE")->campo("NOME", "Ana")->alterar(conexao, QVariant(1));
+    EXPECT_EQ(valor(conexao, "select NOME from CLIENTE where ID = 1").toString(), QStringLiteral("Ana"));
+    EXPECT_THROW(TSql::newRegistro("CLIENTE")->campo("NOME", "X")->alterar(conexao, QVariant()), EExcecao);
+    TSql::newRegistro("CLIENTE")->campo("ATIVO", 0)->alterar(conexao, TCondicao::nova()->atributo("NOME")->igual("Bia"));
+    EXPECT_EQ(valor(conexao, "select ATIVO from CLIENTE where ID = 2").toInt(), 0);
+
+    EXPECT_EQ(TSql::newRegistro("CLIENTE")->campo("ID", 2)->campo("NOME", "Bea")->incluirOuAlterar(conexao, "ID").toInt(), 2);
+    EXPECT_EQ(valor(conexao, "select NOME from CLIENTE where ID = 2").toString(), QStringLiteral("Bea"));
+
+    TSql::newRegistro("CLIENTE")->excluir(conexao, QVariant(1));
+    TSql::newRegistro("CLIENTE")->excluir(conexao, TCondicao::nova()->atributo("NOME")->igual("Bea"));
+    EXPECT_EQ(valor(conexao, "select count(*) from CLIENTE").toInt(), 0);
+
+    // a table without a key: the row goes in and the answer is null
+    EXPECT_TRUE(Variantes::isNuloOuVazio(TSql::newRegistro("LOG_SEM_CHAVE")->campo("TEXTO", "x")->incluir(conexao)));
+    EXPECT_EQ(valor(conexao, "select count(*) from LOG_SEM_CHAVE").toInt(), 1);
+
+    EXPECT_TRUE(TSql::exists(conexao, "LOG_SEM_CHAVE", TCondicao::nova()->atributo("TEXTO")->igual("x")));
+    EXPECT_FALSE(TSql::exists(conexao, "LOG_SEM_CHAVE", TCondicao::nova()->atributo("TEXTO")->igual("y")));
+}
+
+TEST_F(SqlServidor, GeneratorsProximoValorContextoEScripts)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("manutencao.fdb")));
+    TFbConexao* conexao = sql->getConexao();
+    criarTabelasFixas(conexao);
+    for (int id : {3, 9, 20}) {
+        executar(conexao, QStringLiteral("insert into CLIENTE (ID, NOME, ATIVO) values (%1, ':NOME,%1', %2)")
+                              .arg(id)
+                              .arg(id == 20 ? 0 : 1));
+    }
+    executar(conexao, QStringLiteral("insert into EMPRESA (ID, NOME, VALOR) values (1, 'O''Brien), :VALOR,', 2.5)"));
+
+    sql->ajustarGenerator(conexao, "GEN_CLIENTE_ID", "ATIVO = 1", "ID", "CLIENTE");
+    EXPECT_EQ(valor(conexao, "select gen_id(GEN_CLIENTE_ID, 0) from RDB$DATABASE").toInt(), 9);
+    sql->ajustarGenerator(conexao, "GEN_CLIENTE_ID", "", "ID", "CLIENTE");
+    EXPECT_EQ(valor(conexao, "select gen_id(GEN_CLIENTE_ID, 0) from RDB$DATABASE").toInt(), 20);
+    EXPECT_THROW(sql->ajustarGenerator(conexao), std::exception);  // this database has no AJUSTA_GENERATORS
+
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", conexao, ""), 21);
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", conexao, "", 5), 25);
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", conexao, "ATIVO = 1"), 10);
+    EXPECT_EQ(sql->getProximoId(conexao, "CLIENTE", 0, TCondicao::nova()->atributo("ID")->menor(5)).toInt(), 4);
+    try {
+        sql->getProximoValorCampo("NADA", "ID", conexao, "");
+        FAIL();
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("O campo não pode ser incrementado."));
+    }
+
+    conexao->setAutoCommit(false);
+    sql->setVariavelContextoTransacao(conexao, "USUARIO", "ana");
+    EXPECT_EQ(valor(conexao, "select rdb$get_context('USER_TRANSACTION', 'USUARIO') from RDB$DATABASE").toString(),
+              QStringLiteral("ana"));
+    conexao->commit();
+    conexao->setAutoCommit(true);
+
+    // the scripts run as generated and bring the rows back, values with placeholder text included
+    const QString scripts = sql->gerarScriptsUpdateOrInsert("CLIENTE", "where ID > 3", "FICHA", "ID");
+    const QString empresa = sql->gerarScriptsUpdateOrInsert("EMPRESA", "", "LOGO;FOTO", "");
+    EXPECT_EQ(scripts.count(QChar(13)), 1);
+    executar(conexao, QStringLiteral("delete from CLIENTE"));
+    executar(conexao, QStringLiteral("delete from EMPRESA"));
+    for (const QString& instrucao : (scripts + QChar(13) + empresa).split(QChar(13))) {
+        executar(conexao, instrucao.chopped(1));  // without its ";"
+    }
+    EXPECT_EQ(valor(conexao, "select list(ID || '=' || NOME, ' ') from (select ID, NOME from CLIENTE order by ID)").toString(),
+              QStringLiteral("9=:NOME,9 20=:NOME,20"));
+    EXPECT_EQ(valor(conexao, "select NOME from EMPRESA where ID = 1").toString(), QStringLiteral("O'Brien), :VALOR,"));
+    EXPECT_EQ(valor(conexao, "select VALOR from EMPRESA where ID = 1").toDouble(), 2.5);
+}
+
+TEST_F(SqlServidor, TabelasAutomaticasSoNoBancoTelvoran)
+{
+    // another file: whatever the class asks, no DDL
+    TSql* outro = TSql::getInstancia(novoBanco(QStringLiteral("outro.fdb")));
+    outro->getInstrucaoSelect(&TTabelaGeradaSql::classeEstatica(), {}, false);
+    EXPECT_FALSE(outro->existeTabela("TABELA_GERADA_AUTOMATICAMENTE1"));
+
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    TFbConexao* conexao = sql->getConexao();
+    executar(conexao, QStringLiteral("create table EXTENSAO (ID integer not null)"));
+    const QString insert = sql->getInstrucaoInsert(&TTabelaGeradaSql::classeEstatica(), true);
+    EXPECT_EQ(insert.toStdString(),
+              "INSERT INTO TABELA_GERADA_AUTOMATICAMENTE1(CODIGO, NOME, VALOR, ATIVO, QUANTIDADE, NOTA) VALUES(:CODIGO, "
+              ":NOME, :VALOR, :ATIVO, :QUANTIDADE, :NOTA) RETURNING CODIGO");
+    // table, key constraint, generator and trigger, names cut to 31 characters
+    EXPECT_TRUE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE1"));
+    EXPECT_EQ(valor(conexao, "select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = "
+                             "'TABELA_GERADA_AUTOMATICAMENTE1' and rdb$constraint_type = 'PRIMARY KEY'")
+                  .toString(),
+              QStringLiteral("PK_TABELA_GERADA_AUTOMATICAMENT"));
+    EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$generator_name = "
+                             "'GEN_TABELA_GERADA_AUTOMATICAMEN'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(valor(conexao, "select trim(rdb$relation_name) from rdb$triggers where rdb$trigger_name = "
+                             "'TABELA_GERADA_AUTOMATICAMENTE1_'")
+                  .toString(),
+              QStringLiteral("TABELA_GERADA_AUTOMATICAMENTE1"));
+    EXPECT_EQ(sql->getInfoCampo("TABELA_GERADA_AUTOMATICAMENTE1", "QUANTIDADE").tipoCampo, QStringLiteral("INTEGER"));
+    EXPECT_EQ(sql->getInfoCampo("TABELA_GERADA_AUTOMATICAMENTE1", "NOTA").tipoCampo,
+              QStringLiteral("BLOB SUB_TYPE 1 SEGMENT SIZE 80"));
+    EXPECT_EQ(sql->getInfoCampo("TABELA_GERADA_AUTOMATICAMENTE1", "VALOR").tipoCampo, QStringLiteral("DECIMAL(12,3)"));
+    EXPECT_EQ(sql->getInfoCampo("TABELA_GERADA_AUTOMATICAMENTE1", "NOME").tipoCampo, QStringLiteral("VARCHAR(40)"));
+    EXPECT_TRUE(sql->getInfoCampo("TABELA_GERADA_AUTOMATICAMENTE1", "MEMORIA").nomeCampo.isEmpty());
+
+    // the trigger assigns the key from the generator; a Word above 32767 fits
+    TTabelaGeradaSql objeto;
+    objeto.fNome = QStringLiteral("um");
+    objeto.fQuantidade = 40000;
+    objeto.fAtivo = true;
+    TFbConsulta q(conexao);
+    q.setSql(insert);
+    sql->configurarParametros(q, &objeto);
+    q.executar();
+    EXPECT_EQ(q.getParametroSaida(QStringLiteral("RET_CODIGO")).toInt(), 1);
+    EXPECT_EQ(valor(conexao, "select QUANTIDADE from TABELA_GERADA_AUTOMATICAMENTE1").toInt(), 40000);
+
+    // an existing table gets the columns it lacks
+    EXPECT_EQ(sql->getInstrucaoSelect(&TExtensaoSql::classeEstatica(), {}, false).toStdString(),
+              "SELECT EXTENSAO.ID\r, EXTENSAO.DESCRICAO\rFROM EXTENSAO EXTENSAO\r");
+    EXPECT_EQ(valor(conexao, "select count(*) from rdb$relation_fields where rdb$relation_name = 'EXTENSAO' and "
+                             "rdb$field_name = 'DESCRICAO'")
+                  .toInt(),
+              1);
+}
+
+}  // namespace
