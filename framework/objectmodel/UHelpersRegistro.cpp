@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "UHelpers.h"
+#include "UUnidades.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ void THelpers::finalizar()
         valores.swap(registro().mapaObjetos);
         controles.swap(registro().mapaControles);
     }
+}
+
+void THelpers::registrarUnidade()
+{
+    Unidades::registrarFim(Unidades::TFim::RegistroAuxiliares, [] { finalizar(); });
 }
 
 std::recursive_mutex& THelpers::getSemaforo()

@@ -72,6 +72,8 @@ public:
     // utilities' shutdown. finalizar empties both maps.
     static void inicializar();
     static void finalizar();
+    // Puts finalizar in the program's tear-down (Unidades, slot RegistroAuxiliares).
+    static void registrarUnidade();
 
     // The registry's lock (re-entrant).
     static std::recursive_mutex& getSemaforo();

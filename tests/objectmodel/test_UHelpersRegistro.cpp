@@ -14,6 +14,7 @@
 #include "EntidadesHelpersTeste.h"
 #include "UHelpersRegistro.h"
 #include "UObjectHelper.h"
+#include "UUnidades.h"
 
 namespace {
 
@@ -145,6 +146,18 @@ TEST(ValoresAuxiliares, RegistryNeverFreesWhatItWasHanded)
     EXPECT_EQ(TValorVigiado::destruidos, 0);
     EXPECT_TRUE(Variantes::isNulo(H::getValorAuxiliar(&outroDono, QStringLiteral("objeto")).getValorVariant()));
     THelpers::inicializar();
+}
+
+TEST(ValoresAuxiliares, ProgramEndEmptiesTheRegistry)
+{
+    Unidades::limpar();
+    THelpers::registrarUnidade();
+    Unidades::inicializar();
+    QObject dono;
+    H::setValorAuxiliar(&dono, QStringLiteral("x"), qint32(1));
+    Unidades::finalizar();
+    EXPECT_TRUE(THelpers::listarChaves(THelpers::getHash(&dono)).isEmpty());
+    Unidades::limpar();
 }
 
 TEST(ValoresAuxiliares, ObjectEndedOnAnotherThreadNeedsNoMainThread)
