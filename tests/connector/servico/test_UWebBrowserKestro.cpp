@@ -265,6 +265,44 @@ TEST_F(PaginaServico, pedidoFeitoDuranteAEsperaAguardaELeSuaPropriaPagina)
     EXPECT_FALSE(TWebBrowserKestro::ocupado());
 }
 
+// The stand-in remembers announcements as the service does: what a second
+// announcement of a digest answers.
+TEST_F(PaginaServico, anuncioRepetidoEDuplicadoComoNoServico)
+{
+    auto anunciar = [&](const QString& id, const QString& digesto, bool evento = false) {
+        ApiKestro::TDadosNota nota;
+        nota.id = id;
+        nota.arquivoHash = digesto;
+        nota.arquivoNome = QStringLiteral("nota.zip");
+        return getAPIResposta(&navegador, evento ? ApiKestro::linkFuncao4Evento(nota) : ApiKestro::linkFuncao4Documento(nota));
+    };
+    const QString x = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    const QString y = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+    sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+    EXPECT_EQ(anunciar(QStringLiteral("10"), x), QStringLiteral("0"));
+    EXPECT_EQ(anunciar(QStringLiteral("10"), x), QStringLiteral("1"));        // the duplicate code
+    EXPECT_EQ(anunciar(QStringLiteral("10"), x, true), QStringLiteral("1"));  // an event's variant too
+    EXPECT_EQ(anunciar(QStringLiteral("20"), x), QStringLiteral("0"));        // another company's
+    // refused, or answered other than "send": remembered only when the service took it
+    Resposta recusa;
+    recusa.corpo = QStringLiteral("-1");
+    Resposta erro;
+    erro.status = 500;
+    sServico->responder(QStringLiteral("4"), QList<Resposta>{recusa, erro, Resposta{QStringLiteral("0")}});
+    EXPECT_EQ(anunciar(QStringLiteral("10"), y), QStringLiteral("-1"));
+    EXPECT_THROW(anunciar(QStringLiteral("10"), y), EErro);
+    EXPECT_EQ(anunciar(QStringLiteral("10"), y), QStringLiteral("0"));
+    // a scripted duplicate stays what it was scripted
+    Resposta duplicada;
+    duplicada.corpo = QStringLiteral("3");
+    sServico->responder(QStringLiteral("4"), duplicada);
+    EXPECT_EQ(anunciar(QStringLiteral("10"), x), QStringLiteral("3"));
+    // forgotten: new again
+    sServico->esquecerAnuncios();
+    sServico->responder(QStringLiteral("4"), QStringLiteral("0"));
+    EXPECT_EQ(anunciar(QStringLiteral("10"), x), QStringLiteral("0"));
+}
+
 TEST_F(PaginaServico, testeDeConectividadeEmHttpSimplesNaMesmaPorta)
 {
     // the program's own test, against the installation's service host: plain HTTP on
