@@ -2,21 +2,16 @@
 // set, record, dates, 64-bit integers, Null variant, Currency), the plain form of
 // JSON members, the types the reader refuses, the write-error log that goes on
 // writing, and the token trace of the debugging mode.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "UAnalisadorObjeto.h"
-#include "UArquivos.h"
-#include "UCodificacao.h"
 #include "UConjunto.h"
 #include "UJsons.h"
 #include "ULog.h"
-#include "UPastaPrograma.h"
+#include "comum/LogTeste.h"
 
 enum class TDiaJson { djSeg, djTer, djQua, djQui };
 KESTRO_ENUMERACAO(TDiaJson)
@@ -220,29 +215,10 @@ void esperarItemIgual(const TItemJson* esperado, const TItemJson* lido)
 
 class JsonsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pasta.isValid());
-        PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
-    }
-    void TearDown() override
-    {
-        Sistema::setModoDepuracao(false);
-        Arquivos::aguardarEscrita();
-        PastaPrograma::restaurar();
-    }
+    void SetUp() override { ASSERT_TRUE(logs.isValido()); }
+    static QString lerLog(const QString& nome) { return TLogTeste::ler(nome); }
 
-    static QString lerLog(const QString& nome)
-    {
-        Arquivos::aguardarEscrita();
-        QFile f(Sistema::resolverNomeLog(nome));
-        if (!f.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return Codificacao::deWindows1252(f.readAll());
-    }
-
-    QTemporaryDir pasta;
+    TLogTeste logs;
 };
 
 TEST_F(JsonsTest, FormaGenericaReconstroiOGrafoCampoACampo)

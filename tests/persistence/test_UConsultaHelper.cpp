@@ -8,17 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "BancoTeste.h"
-#include "UArquivos.h"
-#include "UCodificacao.h"
 #include "UConsultaHelper.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "ULog.h"
-#include "UPastaPrograma.h"
+#include "comum/LogTeste.h"
 
 namespace {
 
@@ -71,24 +67,8 @@ const QString kDeadlock = QStringLiteral("deadlock\nupdate conflicts with concur
 
 class ConsultaHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pasta.isValid());
-        PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
-    }
-    void TearDown() override
-    {
-        Sistema::setModoDepuracao(false);
-        Arquivos::aguardarEscrita();
-        PastaPrograma::restaurar();
-    }
-
-    static QString lerLog(const QString& nome)
-    {
-        Arquivos::aguardarEscrita();
-        QFile f(Sistema::resolverNomeLog(nome));
-        return f.open(QIODevice::ReadOnly) ? Codificacao::deWindows1252(f.readAll()) : QString();
-    }
+    void SetUp() override { ASSERT_TRUE(logs.isValido()); }
+    static QString lerLog(const QString& nome) { return TLogTeste::ler(nome); }
 
     TTentativasDeadlock tentativas(int quantas)
     {
@@ -98,7 +78,7 @@ protected:
         return t;
     }
 
-    QTemporaryDir pasta;
+    TLogTeste logs;
     QList<int> pausas;
 };
 
