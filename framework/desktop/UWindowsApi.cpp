@@ -207,6 +207,30 @@ QList<THandle> getHandles(const QString& nomeClasse_, const QString& titulo, TTi
     return encontradas;
 }
 
+THandle getMainWindowHandle(qint64 pid)
+{
+    if (pid == getpid()) {
+        QWidget* principal = FormPrincipal::atual();
+        if (principal && principal->isVisible()) {
+            return THandle(principal);
+        }
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            for (QWidget* janela : QApplication::topLevelWidgets()) {
+                if (janela->isWindow() && janela->isVisible() && !janela->parentWidget() && isForm(janela)) {
+                    return THandle(janela);
+                }
+            }
+        }
+        return {};
+    }
+    for (quint32 id : JanelasX11::janelas()) {
+        if (JanelasX11::pid(id) == pid) {
+            return THandle::externo(id);
+        }
+    }
+    return {};
+}
+
 QList<THandle> getHandlesFilhos(const THandle& pai, const QString& nomesClasse)
 {
     const QStringList classes = nomesClasse.split(QLatin1Char(';'), Qt::SkipEmptyParts);

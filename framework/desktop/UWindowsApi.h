@@ -56,6 +56,11 @@ QList<THandle> getHandles(const QString& nomeClasse, const QString& titulo, TTip
 // case ignored; all when empty). For another program's window: its X11 children.
 QList<THandle> getHandlesFilhos(const THandle& pai, const QString& nomesClasse);
 
+// The first visible top-level window without owner of the process: for this process its
+// main form when shown, else its first such form; for another, the first window in the
+// stacking order whose _NET_WM_PID is the process. None when there is no such window.
+THandle getMainWindowHandle(qint64 pid);
+
 // Asks the window to close: at once and waiting for it when `aguardar`, else queued.
 void fecharJanela(const THandle& janela, bool aguardar);
 void fecharJanelas(const QList<THandle>& janelas, bool aguardar);

@@ -197,6 +197,15 @@ TEST_F(WindowsApiXvfb, BuscaOFormDoProgramaPorClasseETituloEFecha)
     EXPECT_TRUE(isProcessoFilho(achadas.first()));
     EXPECT_EQ(getHandlesFilhos(achadas.first(), QStringLiteral("qpushbutton;QLineEdit")).size(), 3);
     EXPECT_EQ(getHandlesFilhos(achadas.first(), QStringLiteral("QLineEdit")).size(), 1);
+    // the program's own main window: the main form once it is shown, else its first form
+    const THandle primeira = getMainWindowHandle(getpid());
+    EXPECT_TRUE(primeira.janela() == &form || primeira.janela() == &outro);
+    QMainWindow principal;
+    FormPrincipal::definir(&principal);
+    EXPECT_EQ(getMainWindowHandle(getpid()), primeira);
+    principal.show();
+    EXPECT_EQ(getMainWindowHandle(getpid()).janela(), &principal);
+    principal.hide();
 
     // waiting: closed when the call returns
     fecharJanelasAplicacao(QStringLiteral("TfrmCadastro"), QStringLiteral("Cadastro de Empresas"), true);
@@ -253,6 +262,8 @@ TEST_F(WindowsApiXvfb, JanelaDeOutroProgramaPelaListaDoGerenciador)
     EXPECT_EQ(getTexto(achadas.first()), QStringLiteral("Relatório Externo"));
     EXPECT_EQ(getTipoHandle(achadas.first()), thExterno);
     EXPECT_TRUE(getHandles(QStringLiteral("KestroExterno"), {}, thAplicacao).isEmpty());
+    EXPECT_EQ(getMainWindowHandle(1), achadas.first());
+    EXPECT_FALSE(getMainWindowHandle(999999999).isValido());
 
     // the close request reaches the window as WM_DELETE_WINDOW
     fecharJanelasExternas(QStringLiteral("KestroExterno"), {}, true);
