@@ -222,7 +222,7 @@ TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMet
 
 const TCampo* TObjectHelperRtti::getField(const TClasse* classe, const QString& fieldName)
 {
-    return campoPorNome(classe, fieldName, Qt::CaseSensitive);
+    return campoPorNome(classe, fieldName, Qt::CaseInsensitive);
 }
 
 TValor TObjectHelperRtti::getValorField(const TObject* objeto, const QString& fieldName)

@@ -70,7 +70,7 @@ public:
         return executarMetodo(objeto, nomeMetodo, TParametros(), silenciarExcecoes);
     }
 
-    // Fields, by exact name, the class's own first, then its ancestors'.
+    // Fields by name without regard to case, the class's own first, then its ancestors'.
     static const TCampo* getField(const TClasse* classe, const QString& fieldName);
     // EErro when the class has no such field.
     static TValor getValorField(const TObject* objeto, const QString& fieldName);

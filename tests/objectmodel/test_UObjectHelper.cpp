@@ -137,6 +137,7 @@ TEST_F(ObjectHelper, PathThroughNilObjectIsEmpty)
 TEST_F(ObjectHelper, FieldsAndAttributesByName)
 {
     EXPECT_EQ(H::getValorField(&pedido, QStringLiteral("fNumero")).como<qint32>(), 7);
+    EXPECT_EQ(H::getValorField(&pedido, QStringLiteral("FNUMERO")).como<qint32>(), 7);
     H::setValorField(&pedido, QStringLiteral("fObservacao"), QStringLiteral("obs"));
     EXPECT_EQ(pedido.fObservacao, QStringLiteral("obs"));
     EXPECT_THROW(H::getValorField(&pedido, QStringLiteral("fNada")), EErro);
