@@ -588,9 +588,14 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             executar(conexao, script);
         }
         if (chaveAdicionada && !chaves.empty()) {
+            // every key column: a key of the first column alone would refuse rows the class tells apart
+            QStringList colunasChave;
+            for (const TAtributo* chave : chaves) {
+                colunasChave << chave->getNomeBanco();
+            }
             script = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
                      + (QStringLiteral("PK_") + tabela).left(31) + QStringLiteral(" PRIMARY KEY (")
-                     + chaves.front()->getNomeBanco() + QStringLiteral(");");
+                     + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
             executar(conexao, script);
         }
         if (chaveAdicionada && chaves.size() == 1) {

@@ -156,3 +156,18 @@ KESTRO_DESCREVER(TNotaSql, "UNotaSql.TNotaSql", TObject)
     c.campo("fId", &TNotaSql::fId);
     c.campo("fIdEmpresa", &TNotaSql::fIdEmpresa);
 }
+
+KESTRO_DESCREVER(TLancamentoSql, "ULancamentoSql.TLancamentoSql", TObject)
+{
+    c.anotar(NomeBanco("LANCAMENTO"), GerarDdl());
+    c.campo("fConta", &TLancamentoSql::fConta, ChavePrimaria());
+    c.campo("fNumero", &TLancamentoSql::fNumero, ChavePrimaria());
+    c.campo("fValor", &TLancamentoSql::fValor);
+}
+
+KESTRO_DESCREVER(TVarianteSql, "UVarianteSql.TVarianteSql", TObject)
+{
+    c.anotar(NomeBanco("VARIANTE"), GerarDdl());
+    c.campo("fId", &TVarianteSql::fId, ChavePrimaria());
+    c.campo("fQualquer", &TVarianteSql::fQualquer);
+}

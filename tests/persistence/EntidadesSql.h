@@ -131,3 +131,19 @@ public:
     qint32 fId = 0;
     qint32 fIdEmpresa = 0;
 };
+
+// Automatic tables of two keys, and of a member whose type has no column type.
+class TLancamentoSql : public TObject {
+    KESTRO_CLASSE(TLancamentoSql)
+public:
+    qint32 fConta = 0;
+    qint32 fNumero = 0;
+    double fValor = 0;
+};
+
+class TVarianteSql : public TObject {
+    KESTRO_CLASSE(TVarianteSql)
+public:
+    qint32 fId = 0;
+    QVariant fQualquer;
+};

@@ -368,6 +368,28 @@ TEST_F(SqlServidor, TabelasAutomaticasSoNoBancoTelvoran)
                              "rdb$field_name = 'DESCRICAO'")
                   .toInt(),
               1);
+
+    // two keys: one constraint over both, no generator and no trigger
+    sql->getInstrucaoInsert(&TLancamentoSql::classeEstatica(), true);
+    executar(conexao, QStringLiteral("insert into LANCAMENTO (CONTA, NUMERO, VALOR) values (1, 1, 2)"));
+    executar(conexao, QStringLiteral("insert into LANCAMENTO (CONTA, NUMERO, VALOR) values (1, 2, 2)"));
+    EXPECT_THROW(executar(conexao, QStringLiteral("insert into LANCAMENTO (CONTA, NUMERO) values (1, 2)")),
+                 std::exception);
+    EXPECT_EQ(sql->getCamposPK("LANCAMENTO"), (QStringList{"CONTA", "NUMERO"}));
+    EXPECT_EQ(valor(conexao, "select count(*) from rdb$triggers where rdb$relation_name = 'LANCAMENTO'").toInt(), 0);
+
+    // a member without a column type: the update fails with its script, is rolled back and tried again
+    for (int vez = 0; vez < 2; ++vez) {
+        try {
+            sql->getInstrucaoSelect(&TVarianteSql::classeEstatica(), {}, false);
+            FAIL();
+        } catch (const EExcecao& e) {
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Falha ao atualizar a estrutura da tabela \"VARIANTE\".\r\rScript: ")))
+                << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Tipo de atributo não previsto."))) << e.mensagem().toStdString();
+        }
+    }
+    EXPECT_FALSE(sql->existeTabela("VARIANTE"));
 }
 
 }  // namespace
