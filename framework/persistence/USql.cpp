@@ -1,6 +1,5 @@
 #include "USql.h"
 
-#include <QRegularExpression>
 
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"

@@ -171,3 +171,11 @@ KESTRO_DESCREVER(TVarianteSql, "UVarianteSql.TVarianteSql", TObject)
     c.campo("fId", &TVarianteSql::fId, ChavePrimaria());
     c.campo("fQualquer", &TVarianteSql::fQualquer);
 }
+
+KESTRO_DESCREVER(TClienteMaxSql, "UClienteMaxSql.TClienteMaxSql", TObject)
+{
+    c.anotar(NomeBanco("CLIENTE"));
+    c.campo("fId", &TClienteMaxSql::fId, ChavePrimaria(), SelectMax("ID"));
+    c.campo("fNome", &TClienteMaxSql::fNome, Tamanho(10));
+    c.campo("fFicha", &TClienteMaxSql::fFicha, BlobString());
+}

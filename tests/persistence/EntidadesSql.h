@@ -147,3 +147,12 @@ public:
     qint32 fId = 0;
     QVariant fQualquer;
 };
+
+// The table CLIENTE of the server tests with a generated key value and a blob member.
+class TClienteMaxSql : public TObject {
+    KESTRO_CLASSE(TClienteMaxSql)
+public:
+    qint32 fId = 0;
+    QString fNome;
+    QString fFicha;
+};

@@ -292,6 +292,22 @@ TEST_F(SqlServidor, GeneratorsProximoValorContextoEScripts)
         EXPECT_EQ(e.mensagem(), QStringLiteral("O campo não pode ser incrementado."));
     }
 
+    // an object's parameters: the generated key is the next value of its column, the text is
+    // cut to its size and the blob goes as Windows-1252 bytes
+    TClienteMaxSql cliente;
+    cliente.fNome = QStringLiteral("nome comprido demais");
+    cliente.fFicha = QStringLiteral("ficha ç é");
+    {
+        TFbConsulta q(conexao);
+        q.setSql(QStringLiteral("insert into CLIENTE (ID, NOME, FICHA) values (:ID, :par_nome, :FICHA)"));
+        sql->configurarParametros(q, &cliente);
+        q.executar();
+    }
+    EXPECT_EQ(valor(conexao, "select NOME from CLIENTE where ID = 21").toString(), QStringLiteral("nome compr"));
+    EXPECT_EQ(valor(conexao, "select FICHA from CLIENTE where ID = 21").toString(), QStringLiteral("ficha ç é"));
+    EXPECT_EQ(valor(conexao, "select octet_length(FICHA) from CLIENTE where ID = 21").toInt(), 9);
+    executar(conexao, QStringLiteral("delete from CLIENTE where ID = 21"));
+
     conexao->setAutoCommit(false);
     sql->setVariavelContextoTransacao(conexao, "USUARIO", "ana");
     EXPECT_EQ(valor(conexao, "select rdb$get_context('USER_TRANSACTION', 'USUARIO') from RDB$DATABASE").toString(),
