@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -50,6 +51,7 @@ protected:
             } catch (const std::exception&) {
                 // a failed test may leave it attached
             }
+            QDir().rmdir(QFileInfo(caminho).path());
         }
         Aplicacao::restaurarArgumentos();
         PastaPrograma::restaurar();
@@ -226,11 +228,16 @@ TEST_F(SqlServidor, RegistroIncluiAlteraExcluiEBusca)
     TSql* sql = TSql::getInstancia(configuracao);
     TFbConexao* conexao = sql->getConexao();
     criarTabelasFixas(conexao);
+    // one TSql per configuration, its identifier the configuration's name
+    EXPECT_EQ(TSql::getInstancia(configuracao), sql);
+    EXPECT_EQ(sql->getIdentificador(), configuracao->getNome());
+    EXPECT_EQ(TSql::getConfiguracao(conexao), configuracao);
 
     TRef<TRegistro> r = TSql::newRegistro("CLIENTE");
     r->campo("NOME", QStringLiteral("Açaí muito longo"))->campo("ATIVO", true)->campo("FICHA", QStringLiteral("ficha ç"), true);
     EXPECT_THROW(r->incluir(conexao), std::exception);  // the engine refuses a text longer than its column
-    r->campo("NOME", QStringLiteral("Açaí"));
+    r->campos({{"NOME", QStringLiteral("Açaí")}});
+    EXPECT_EQ(r->listarCampos(), (QStringList{"NOME", "ATIVO", "FICHA"}));
     const QVariant id = r->incluir(conexao);
     EXPECT_EQ(id.toInt(), 1);
     EXPECT_EQ(TSql::newRegistro("CLIENTE")->campo("NOME", "Bia")->campo("VALOR", 2.5)->incluir(conexao).toInt(), 2);
