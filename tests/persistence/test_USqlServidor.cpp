@@ -315,6 +315,18 @@ TEST_F(SqlServidor, GeneratorsProximoValorContextoEScripts)
     EXPECT_EQ(valor(conexao, "select octet_length(FICHA) from CLIENTE where ID = 21").toInt(), 9);
     executar(conexao, QStringLiteral("delete from CLIENTE where ID = 21"));
 
+    // a copy of a row: a new key from the trigger, one column from an expression
+    {
+        TFbConsulta q(conexao);
+        q.setSql(sql->getInstrucaoInsertSelect("CLIENTE", {TSql::TCampo::valorPorInstrucao("NOME", "NOME || '*'")}, {9}));
+        q.executar();
+        const int copia = q.getParametroSaida(QStringLiteral("RET_ID")).toInt();
+        EXPECT_GT(copia, 20);
+        EXPECT_EQ(valor(conexao, QStringLiteral("select NOME || ATIVO from CLIENTE where ID = %1").arg(copia)).toString(),
+                  QStringLiteral(":NOME,9*1"));
+        executar(conexao, QStringLiteral("delete from CLIENTE where ID = %1").arg(copia));
+    }
+
     conexao->setAutoCommit(false);
     sql->setVariavelContextoTransacao(conexao, "USUARIO", "ana");
     EXPECT_EQ(valor(conexao, "select rdb$get_context('USER_TRANSACTION', 'USUARIO') from RDB$DATABASE").toString(),
