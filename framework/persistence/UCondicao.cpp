@@ -97,7 +97,12 @@ void TCondicao::definirParametro(const QString& nome, const QVariant& valor)
 
 void TCondicao::registrar(std::unique_ptr<TParametro> parametro)
 {
-    parametrosMap[parametro->getNome()] = std::move(parametro);
+    auto& registrado = parametrosMap[parametro->getNome()];
+    if (registrado.get() == parametro.get()) {
+        parametro.release();  // the same parameter used twice is already ours
+        return;
+    }
+    registrado = std::move(parametro);
 }
 
 // ---- steps ------------------------------------------------------------------------

@@ -99,6 +99,11 @@ TEST(Condicao, ParametrosRegistradosSubstituidosEClonados)
     c->definirParametro(QStringLiteral("id"), 2);  // replaces the one of the same name
     EXPECT_FALSE(c->clone()->temParametros());
     EXPECT_THROW(TParametro(QStringLiteral("x; drop")), EExcecao);
+    // one parameter for both ends of a range
+    auto* limite = new TParametro(QStringLiteral("limite"), 5);
+    TRef<ICondicaoComparador> faixa = TCondicao::nova()->atributo("n")->between(limite, limite);
+    EXPECT_EQ(faixa->getCondicao(false), QStringLiteral("N between :LIMITE and :LIMITE"));
+    EXPECT_TRUE(faixa->temParametros());
 
     TFbConsulta query;
     query.setSql(QStringLiteral("select 1 from T ") + c->getCondicao(true));
