@@ -164,15 +164,20 @@ TEST(ValoresAuxiliares, ObjectEndedOnAnotherThreadNeedsNoMainThread)
 {
     // the main thread is blocked in join: the end of a control with entries on a
     // worker must not wait for it
-    std::thread trabalhador([] {
+    QString hashControle;
+    QString hashObjeto;
+    std::thread trabalhador([&] {
         QObject controle;
+        hashControle = THelpers::getHash(&controle);
         H::setValorAuxiliar(&controle, QStringLiteral("x"), qint32(1));
         THelpers::getDados(&controle);
         TItemPedidoTeste objeto(1, QStringLiteral("x"));
+        hashObjeto = THelpers::getHash(&objeto);
         H::setValorAuxiliar(&objeto, QStringLiteral("x"), qint32(1));
     });
     trabalhador.join();
-    SUCCEED();
+    EXPECT_TRUE(THelpers::listarChaves(hashControle).isEmpty());
+    EXPECT_TRUE(THelpers::listarChaves(hashObjeto).isEmpty());
 }
 
 TEST(ValoresAuxiliares, LockIsFreeWhileAHandedOverStepRuns)
