@@ -35,7 +35,9 @@ pid_t iniciarXvfb(QString& numero)
     const pid_t pid = Processo::iniciarDesanexado(
         {programa,
          {QStringLiteral("-displayfd"), QString::number(tubo[1]), QStringLiteral("-screen"), QStringLiteral("0"),
-          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+          // ends with its last client, also when a test crashes
+          QStringLiteral("-terminate")},
          {}});
     close(tubo[1]);
     QByteArray lido;
