@@ -587,14 +587,22 @@ void TFrmMainForm::mostrar()
         pgcNotas->setCurrentIndex(t.abaPrincipal);
         pgcConfiguracao->setCurrentIndex(t.abaConfiguracao);
     }
-    pgcNotas->setTabText(TTela::abEmProcesso, t.tituloEmProcesso);
+    // a tab bar lays itself out and repaints the whole page control at each text
+    // or visibility it is given, also an unchanged one
+    if (pgcNotas->tabText(TTela::abEmProcesso) != t.tituloEmProcesso) {
+        pgcNotas->setTabText(TTela::abEmProcesso, t.tituloEmProcesso);
+    }
 
     {
         const QSignalBlocker b1(edtConfiguracaoEmissorInscricao);
         const QSignalBlocker b2(edtConfiguracaoClienteCnpj);
         const QSignalBlocker b3(edtDataFiltro);
-        edtConfiguracaoEmissorHash->setText(t.hash);
-        edtConfiguracaoEmissorNome->setText(t.nomeEmpresa);
+        if (edtConfiguracaoEmissorHash->text() != t.hash) {
+            edtConfiguracaoEmissorHash->setText(t.hash);
+        }
+        if (edtConfiguracaoEmissorNome->text() != t.nomeEmpresa) {
+            edtConfiguracaoEmissorNome->setText(t.nomeEmpresa);
+        }
         const QString mascaraEmissor = mascaraQt(t.mascaraEmissor.mascara);
         if (edtConfiguracaoEmissorInscricao->inputMask() != mascaraEmissor) {
             edtConfiguracaoEmissorInscricao->setInputMask(mascaraEmissor);
@@ -663,7 +671,10 @@ void TFrmMainForm::mostrar()
     const TBuscaManifesto& busca = fControlador->buscaManifesto();
     btnIniciarBusca->setEnabled(busca.isIniciarHabilitado());
     btnInterromperBusca->setEnabled(busca.isInterromperHabilitado());
-    pgcNotas->setTabVisible(TTela::abManifesto, fControlador->paginaManifesto().getEstado().memoVisivel);
+    const bool memoVisivel = fControlador->paginaManifesto().getEstado().memoVisivel;
+    if (pgcNotas->isTabVisible(TTela::abManifesto) != memoVisivel) {
+        pgcNotas->setTabVisible(TTela::abManifesto, memoVisivel);
+    }
 
     lblProcesso->setText(t.processo);
     lblProcesso->setVisible(t.processoVisivel);
