@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include "UAnalisadorObjeto.h"
+#include "UColecoes.h"
 #include "UConjunto.h"
 #include "UConversoes.h"
 #include "UExcecoes.h"
@@ -326,16 +327,14 @@ public:
     TLeitor(bool generico, bool rastrear) : fGenerico(generico), fRastrear(rastrear) {}
 
     // Frees what was made when reading failed: the objects not yet handed to
-    // another one (an object handed over goes with its holder, as the holder's
-    // class decides). Interfaced objects go with their last reference.
+    // another one, a list with its items (an object handed over goes with its
+    // holder, as the holder's class decides). Interfaced objects still
+    // referenced are left to their references.
     void descartar()
     {
-        for (auto it = fSoltos.rbegin(); it != fSoltos.rend(); ++it) {
-            if (!dynamic_cast<IInterface*>(*it)) {
-                delete *it;
-            }
-        }
+        std::vector<TObject*> soltos(fSoltos.rbegin(), fSoltos.rend());
         fSoltos.clear();
+        Objetos::destruir(soltos, true);
     }
 
     const QString& getMembro() const { return fMembro; }
