@@ -155,14 +155,27 @@ QString limparInscricao(const QString& inscricao)
     return r.trimmed();
 }
 
+// Letters and digits only, letters in upper case: a CNPJ may be alphanumeric (its
+// letters upper case), and a CPF is all digits.
+static QString inscricaoComparavel(const QString& inscricao)
+{
+    QString r;
+    for (const QChar c : inscricao) {
+        if (c.isDigit() || (c.isLetter() && c.unicode() < 128)) {
+            r += c.toUpper();
+        }
+    }
+    return r;
+}
+
 bool isInscricaoDoCertificado(const QString& inscricaoCertificado, const QString& inscricao)
 {
-    const QString certificado = SomenteNumeros(inscricaoCertificado);
-    const QString empresa = SomenteNumeros(inscricao);
+    const QString certificado = inscricaoComparavel(inscricaoCertificado);
+    const QString empresa = inscricaoComparavel(inscricao);
     if (certificado.size() == 14 && empresa.size() == 14) {
         return certificado.left(8) == empresa.left(8);
     }
-    return certificado.size() == 11 && certificado == empresa;
+    return certificado.size() == 11 && certificado == empresa && SomenteNumeros(certificado) == certificado;
 }
 
 }  // namespace ConfiguracaoManifesto

@@ -81,7 +81,8 @@ QString desembaralharSenha(const QString& armazenada);
 QString limparInscricao(const QString& inscricao);
 
 // Whether a certificate of inscription `inscricaoCertificado` (CNPJ or CPF) may be
-// used by the company `inscricao`: the same CNPJ base (first 8 digits), or the same CPF.
+// used by the company `inscricao`: the same CNPJ base (first 8 characters; letters of an
+// alphanumeric CNPJ compared without regard to case), or the same CPF.
 bool isInscricaoDoCertificado(const QString& inscricaoCertificado, const QString& inscricao);
 
 }  // namespace ConfiguracaoManifesto

@@ -414,7 +414,14 @@ TEST_F(ManifestoConfiguracaoTeste, InscricaoDoCertificadoPelaBaseDoCnpjOuPeloCpf
                                                         {PESSOA, PESSOA, true},
                                                         {PESSOA, QStringLiteral("12345678000"), false},
                                                         {EMPRESA, PESSOA, false},
-                                                        {QString(), EMPRESA, false}};
+                                                        {QString(), EMPRESA, false},
+                                                        // alphanumeric CNPJs: the base holds letters
+                                                        {QStringLiteral("12ABC34501DE35"),
+                                                         QStringLiteral("12.abc.345/0009-99"), true},
+                                                        {QStringLiteral("12ABC34501DE35"),
+                                                         QStringLiteral("12ABD34501DE35"), false},
+                                                        {QStringLiteral("1234567890A"),
+                                                         QStringLiteral("1234567890A"), false}};
     for (const auto& [certificado, empresa, aceito] : casos) {
         EXPECT_EQ(ConfiguracaoManifesto::isInscricaoDoCertificado(certificado, empresa), aceito)
             << certificado.toStdString() << " " << empresa.toStdString();
