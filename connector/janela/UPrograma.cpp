@@ -17,6 +17,9 @@
 #include "ULog.h"
 #include "UMemoria.h"
 #include "UTarefas.h"
+#include "UUnidades.h"
+#include "UWindowsApi.h"
+#include "UHelpersRegistro.h"
 #include "mcBarraStatus.h"
 #include "janela/USinaisEncerramento.h"
 #include "janela/UfrmMainForm.h"
@@ -87,6 +90,10 @@ int executar(int argc, char** argv)
     // the window hides itself in the tray: only the confirmed close ends the program
     QApplication::setQuitOnLastWindowClosed(false);
     Aplicacao::inicializacao();
+    // the framework's process-wide state, set up and torn down in its one order
+    THelpers::registrarUnidade();
+    WindowsApi::registrarUnidade();
+    Unidades::inicializar();
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
     Certificados::setSeletor(std::make_shared<TSeletorCertificadoJanela>());
@@ -119,7 +126,7 @@ int executar(int argc, char** argv)
     Certificados::setSeletor(nullptr);
     Dialogos::instalar(nullptr);
     Aplicacao::finalizacao();
-    Arquivos::finalizarEscrita();
+    Unidades::finalizar();  // the log queue is written out here
     return codigo;
 }
 
