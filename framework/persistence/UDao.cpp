@@ -1,0 +1,640 @@
+#include "UDao.h"
+
+#include <algorithm>
+
+#include "UAnalisadorObjeto.h"
+#include "UConsultaHelper.h"
+#include "UExcecoes.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+#include "UJsons.h"
+#include "USql.h"
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+// The engine's answer to a second row with the same primary or unique key.
+bool isChaveDuplicada(const std::exception& e)
+{
+    const QString mensagem = mensagemDe(e).toLower();
+    return mensagem.contains(QLatin1String("violation of primary or unique key"))
+           || mensagem.contains(QLatin1String("attempt to store duplicate value"));
+}
+
+// The column a listed attribute comes back as: its alias when the SELECT gives one.
+QString nomeCampoConsulta(const TAtributo* atributo)
+{
+    const QString consulta = atributo->getNomeConsulta();
+    const qsizetype as = consulta.indexOf(QLatin1String(" as "), 0, Qt::CaseInsensitive);
+    return as >= 0 ? consulta.mid(as + 4).trimmed() : atributo->getNomeBanco();
+}
+
+int indiceCampo(const TFbConsulta& query, const QString& nome)
+{
+    const QStringList campos = query.listarCampos();
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        if (campos.at(i).compare(nome, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void TDaoObjeto::inicializar()
+{
+    TAcessoDados::inicializar();
+    classe = nullptr;
+    construtorPadrao = nullptr;
+    construtorProcurado = false;
+    tamanhoPagina = 0;
+    select_ = TSelect{};
+    dadosListagem = TDadosListagem{};
+}
+
+void TDaoObjeto::Create(const TClasse* classeObjeto, TFbConexao* conexaoEmprestada)
+{
+    TAcessoDados::Create(conexaoEmprestada);
+    classe = classeObjeto;
+}
+
+void TDaoObjeto::Create(const TClasse* classeObjeto, BancoDados::TConfiguracao* configuracao)
+{
+    setConfiguracaoConexao(configuracao);
+    Create(classeObjeto, static_cast<TFbConexao*>(nullptr));
+}
+
+const TAnalisador* TDaoObjeto::getAnalisador()
+{
+    if (!classe) {
+        throw EClasseNula(QStringLiteral("Classe não informada."));
+    }
+    return TAnalisador::getInstancia(classe, getNomeConfiguracaoConexao());
+}
+
+TSql* TDaoObjeto::getSql()
+{
+    return TSql::getInstancia(getConfiguracaoConexao());
+}
+
+std::unique_ptr<TObject> TDaoObjeto::novoObjeto()
+{
+    if (!construtorProcurado) {
+        construtorProcurado = true;
+        // the last parameterless "create" the registry lists, as the blank instance is the default
+        for (const TMetodo& metodo : classe->getMetodos()) {
+            if (metodo.getNome().toLower() == QLatin1String("create") && metodo.getQuantidadeParametros() == 0) {
+                construtorPadrao = &metodo;
+            }
+        }
+        if (!construtorPadrao && !classe->temNovaInstancia()) {
+            throw EExcecao(QStringLiteral("Construtor padrão não encontrado"));
+        }
+    }
+    std::unique_ptr<TObject> objeto(classe->novaInstancia());
+    if (construtorPadrao) {
+        construtorPadrao->invocar(objeto.get());
+    }
+    return objeto;
+}
+
+// ---- reading rows -----------------------------------------------------------------------
+
+void TDaoObjeto::setValores(TObject* objeto, const TFbConsulta& query)
+{
+    for (const TAtributo* atributo : getAnalisador()->listarAtributos()) {
+        setValor(objeto, atributo, query);
+    }
+}
+
+void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbConsulta& query)
+{
+    if (atributo->isTransiente() || atributo->isTipoLista()) {
+        return;
+    }
+    try {
+        const QString campo = nomeCampoConsulta(atributo);
+        const int indice = indiceCampo(query, campo);
+        if (indice < 0) {
+            throw EExcecao(QStringLiteral("Campo \"%1\" não encontrado.").arg(campo));
+        }
+        if (atributo->isTipoObjeto()) {
+            if (atributo->isJSON()) {
+                const QString texto = query.getTexto(campo);
+                if (!texto.isEmpty()) {
+                    atributo->setValor(objeto, TValor::de(Jsons::fromJson(atributo->getTipoObjeto(), texto)));
+                }
+                return;
+            }
+            // a linked entity: only its key (or the linked column) is read with the row
+            const TClasse* classeLigada = atributo->getTipoObjeto();
+            std::unique_ptr<TObject> ligado(classeLigada->novaInstancia());
+            const TAnalisador* analisadorLigado = TAnalisador::getInstancia(classeLigada, getNomeConfiguracaoConexao());
+            const QString campoLigacao = getSql()->getCampoLigacao(getAnalisador()->getNomeTabela(),
+                                                                   analisadorLigado->getNomeTabela(),
+                                                                   atributo->getNomeBanco());
+            const TAtributo* destino = campoLigacao.isEmpty()
+                                           ? analisadorLigado->listarAtributosChavePrimaria().front()
+                                           : analisadorLigado->getAtributoPorNomeBanco(campoLigacao);
+            if (destino) {
+                destino->setValor(ligado.get(),
+                                  Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
+            }
+            atributo->setValor(objeto, TValor::de(ligado.release()));
+            return;
+        }
+        if (query.isBlob(indice)) {
+            if (atributo->getTipo().contains(QLatin1String("TBytes"))) {
+                atributo->setValorVariant(objeto, query.getValor(indice).isNull() ? QVariant(QByteArray())
+                                                                                  : QVariant(query.getBytes(campo)));
+            } else {
+                atributo->setValorVariant(objeto, query.getTexto(campo));
+            }
+        } else {
+            atributo->setValorVariant(objeto, query.getValor(indice));
+        }
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Erro ao preencher o valor para o atributo \"%1\".\r\"%2\".")
+                           .arg(atributo->getNome(), mensagemDe(e)));
+    }
+}
+
+// ---- ancestor rows ---------------------------------------------------------------------
+
+void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
+{
+    const TAnalisador* analisador = getAnalisador();
+    if (const NomeBanco* nome = analisador->getAnotacao<NomeBanco>(); nome && nome->isGravaCamposAncestrais()) {
+        return;
+    }
+    try {
+        for (const TClasse* ancestral : analisador->getAncestrais()) {
+            if (ancestral == classe) {
+                continue;
+            }
+            TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(ancestral, conexao));
+            std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, ancestral));
+            bool incluir = true;
+            if (TAnalisador::isInformadoChavePrimaria(parte.get())) {
+                // only a row that is not there yet is inserted: any other failure is the caller's
+                incluir = dao->executarAlteracao(parte.get()) == 0;
+            }
+            if (incluir) {
+                dao->incluir(parte.get(), false);
+                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(ancestral, getNomeConfiguracaoConexao());
+                for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+                    if (const TAtributo* origem = analisadorAncestral->getAtributo(chave->getNome())) {
+                        chave->setValor(objeto, origem->getValor(parte.get()));
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao resolver as dependências.\r") + mensagemDe(e));
+    }
+}
+
+// ---- writing ---------------------------------------------------------------------------
+
+void TDaoObjeto::preencherChaveGerador(TObject* objeto)
+{
+    const TAnalisador* analisador = getAnalisador();
+    if (!analisador->temAtributoChavePrimaria()) {
+        return;
+    }
+    for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+        if (!chave->isValorAutomatico() || !Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
+            continue;
+        }
+        const QString gerador = QStringLiteral("GEN_") + analisador->getNomeTabela().toUpper() + QLatin1Char('_')
+                                + chave->getNomeBanco().toUpper();
+        auto existe = newQuery(true);
+        existe->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
+        existe->setParametro(QStringLiteral("NOME"), gerador);
+        existe->abrir();
+        if (existe->isEof()) {
+            continue;
+        }
+        // a generator hands each connection its own value, committed or not
+        auto proximo = newQuery(true);
+        proximo->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 1) FROM RDB$DATABASE"));
+        proximo->abrir();
+        chave->setValorVariant(objeto, proximo->getValor(0));
+    }
+}
+
+void TDaoObjeto::lerChavesRetornadas(TObject* objeto, const TFbConsulta& query)
+{
+    for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
+        if (chave->isTipoObjeto() || chave->isTipoInterface()) {
+            continue;
+        }
+        chave->setValorVariant(objeto, query.getParametroSaida(QStringLiteral("RET_") + chave->getNomeBanco()));
+    }
+}
+
+QStringList TDaoObjeto::getCamposGravacao()
+{
+    // a class whose ancestors have tables of their own writes the shared key into its own row too
+    const TAnalisador* analisador = getAnalisador();
+    QStringList campos;
+    if (analisador->temAtributoChavePrimaria()) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            if (!analisador->getCamposPersistencia().contains(chave->getNomeBanco(), Qt::CaseInsensitive)) {
+                campos << chave->getNomeBanco();
+            }
+        }
+    }
+    return campos + analisador->getCamposPersistencia();
+}
+
+QString TDaoObjeto::getInstrucaoInsert()
+{
+    const QStringList campos = getCamposGravacao();
+    if (campos == getAnalisador()->getCamposPersistencia()) {
+        return getSql()->getInstrucaoInsert(classe, true);
+    }
+    return getSql()->getInstrucaoInsert(getAnalisador()->getNomeTabela(), campos, true);
+}
+
+void TDaoObjeto::executarInclusao(TObject* objeto)
+{
+    const TAnalisador* analisador = getAnalisador();
+    // keys that the SQL layer numbers from the largest one may meet another connection's: tried again
+    std::vector<const TAtributo*> numeradas;
+    if (analisador->temAtributoChavePrimaria()) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            if (chave->isValorAutomatico() && Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
+                numeradas.push_back(chave);
+            }
+        }
+    }
+    for (int tentativa = 1;; ++tentativa) {
+        TFbConsulta* query = nullptr;
+        try {
+            query = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
+            query->setConexao(conexao);
+            if (query->getSql().isEmpty()) {
+                query->setSql(getInstrucaoInsert());
+            }
+            getSql()->configurarParametros(*query, objeto);
+        } catch (EMensagem& e) {
+            e.prefixar(QStringLiteral("Falha ao preparar a query para inclusão."));
+            throw;
+        }
+        try {
+            TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluir"), false);
+        } catch (const std::exception& e) {
+            if (numeradas.empty() || tentativa >= TENTATIVAS_CHAVE_DUPLICADA || !isChaveDuplicada(e)) {
+                throw;
+            }
+            for (const TAtributo* chave : numeradas) {
+                chave->setValorVariant(objeto, QVariant());
+            }
+            continue;
+        }
+        try {
+            lerChavesRetornadas(objeto, *query);
+        } catch (EMensagem& e) {
+            e.prefixar(QStringLiteral("Falha ao atualizar a chave primária do objeto após a inclusão."));
+            throw;
+        }
+        return;
+    }
+}
+
+void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
+{
+    try {
+        if (resolverDependencias) {
+            resolverDependenciasObjeto(objeto);
+        }
+        preencherChaveGerador(objeto);
+        executarInclusao(objeto);
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao incluir o registro na tabela %1 do banco de dados.\r%2")
+                           .arg(getAnalisador()->getNomeTabela(), mensagemDe(e)));
+    }
+}
+
+void TDaoObjeto::incluir(TObject* objeto)
+{
+    incluir(objeto, true);
+}
+
+void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
+{
+    try {
+        const TAnalisador* analisador = getAnalisador();
+        QStringList colunas;
+        if (atributosMatching.trimmed().isEmpty()) {
+            for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+                colunas << chave->getNomeBanco();
+            }
+        } else {
+            for (const QString& nome : atributosMatching.split(QLatin1Char(','))) {
+                const TAtributo* atributo = analisador->getAtributo(nome.trimmed());
+                colunas << (atributo ? atributo->getNomeBanco() : nome.trimmed());
+            }
+        }
+        resolverDependenciasObjeto(objeto);
+        preencherChaveGerador(objeto);
+        auto query = newQuery(true);
+        query->setSql(getSql()->getInstrucaoUpdateOrInsert(analisador->getNomeTabela(), getCamposGravacao(),
+                                                           colunas.join(QLatin1Char(','))));
+        getSql()->configurarParametros(*query, objeto);
+        TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluirOuAlterar"), false);
+        lerChavesRetornadas(objeto, *query);
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao incluir/alterar o objeto no banco de dados.\r") + mensagemDe(e));
+    }
+}
+
+void TDaoObjeto::exigirChave(const TObject* objeto, const QString& operacao)
+{
+    // an UPDATE or DELETE without the key would touch every row of the table
+    const TAnalisador* analisador = getAnalisador();
+    bool informada = analisador->temAtributoChavePrimaria();
+    if (informada) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            informada = informada && !Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto));
+        }
+    }
+    if (!informada) {
+        throw EExcecao(QStringLiteral("Impossível %1 o objeto sem os valores da chave primária.").arg(operacao));
+    }
+}
+
+qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
+{
+    exigirChave(objeto, QStringLiteral("alterar"));
+    auto query = newQuery(true);
+    query->setSql(getSql()->getInstrucaoUpdate(classe, TCondicaoRef()));
+    getSql()->configurarParametros(*query, objeto);
+    TConsultaHelper::executarScript(*query, QStringLiteral("TDao.alterar"), false);
+    return query->getLinhasAfetadas();
+}
+
+void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
+{
+    try {
+        if (resolverDependencias) {
+            resolverDependenciasObjeto(objeto);
+        }
+        if (executarAlteracao(objeto) == 0) {
+            throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para alteração."));
+        }
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao alterar o objeto no banco de dados.\rMsg: ") + mensagemDe(e));
+    }
+}
+
+void TDaoObjeto::alterar(TObject* objeto)
+{
+    alterar(objeto, true);
+}
+
+void TDaoObjeto::excluir(TObject* objeto)
+{
+    try {
+        exigirChave(objeto, QStringLiteral("excluir"));
+        const TAnalisador* analisador = getAnalisador();
+        auto query = newQuery(true);
+        query->setSql(getSql()->getInstrucaoDelete(analisador->getNomeTabela(), objeto));
+        TConsultaHelper::executarScript(*query, QStringLiteral("TDao.excluir"), false);
+        if (query->getLinhasAfetadas() == 0) {
+            throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para exclusão."));
+        }
+        // the ancestors' rows go with it, nearest first, on the same connection and transaction
+        const NomeBanco* nome = analisador->getAnotacao<NomeBanco>();
+        if (!(nome && nome->isGravaCamposAncestrais())) {
+            const auto& ancestrais = analisador->getAncestrais();
+            for (auto it = ancestrais.rbegin(); it != ancestrais.rend(); ++it) {
+                if (*it == classe) {
+                    continue;
+                }
+                std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, *it));
+                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(*it, getNomeConfiguracaoConexao());
+                auto ancestral = newQuery(true);
+                ancestral->setSql(getSql()->getInstrucaoDelete(analisadorAncestral->getNomeTabela(), parte.get()));
+                TConsultaHelper::executarScript(*ancestral, QStringLiteral("TDao.excluir"), false);
+            }
+        }
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados.\rMsg: ") + mensagemDe(e));
+    }
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+QString TDaoObjeto::getInstrucaoSelect(const TCondicaoRef& condicao, bool paginacao)
+{
+    // kept by the condition's text: a freed condition's address may be reused by another one
+    const QString texto = condicao ? condicao->getCondicao(true) : QString();
+    if (!select_.montado || select_.condicao != texto || select_.paginacao != paginacao) {
+        select_.instrucao = getSql()->getInstrucaoSelect(classe, condicao, paginacao);
+        select_.condicao = texto;
+        select_.paginacao = paginacao;
+        select_.montado = true;
+    }
+    return select_.instrucao;
+}
+
+int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total)
+{
+    auto query = newQuery(true);
+    query->setSql(getSql()->getInstrucaoCount(classe, condicao));
+    if (condicao) {
+        condicao->configurarParametros(*query);
+    }
+    query->abrir();
+    total = query->getInteiro(QStringLiteral("QUANTIDADE_REGISTRO"));
+    const int tamanho = getTamanhoPagina();
+    if (tamanho <= 0) {
+        return 1;
+    }
+    return int((total + tamanho - 1) / tamanho);
+}
+
+qint64 TDaoObjeto::getCount(const TCondicaoRef& condicao)
+{
+    qint64 total = 0;
+    getQuantidadePaginas(condicao, total);
+    return total;
+}
+
+bool TDaoObjeto::temRegistro(const TCondicaoRef& condicao)
+{
+    const TAnalisador* analisador = getAnalisador();
+    auto query = newQuery(true);
+    QString sql = QStringLiteral("SELECT FIRST 1 *") + CR + QStringLiteral("FROM ") + analisador->getNomeTabela()
+                  + QLatin1Char(' ') + analisador->getApelido();
+    if (condicao) {
+        const QString texto = condicao->getCondicao(false).trimmed();
+        if (!texto.isEmpty()) {
+            sql += CR + QStringLiteral("WHERE ") + texto;
+        }
+    }
+    query->setSql(sql);
+    if (condicao) {
+        condicao->configurarParametros(*query);
+    }
+    query->abrir();
+    return !query->isEof();
+}
+
+TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 int pagina, const QVariantList& valores)
+{
+    TListaObjetos<TObject> lista;
+    lista.comparador = comparador;
+    const TAnalisador* analisador = getAnalisador();
+    if (analisador->temAnotacao<TipoProcedure>() || pagina == 0) {
+        dadosListagem.quantidadePaginas = 1;
+        dadosListagem.quantidadeTotalRegistros = 0;
+    } else {
+        qint64 total = 0;
+        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total);
+        dadosListagem.quantidadeTotalRegistros = total;
+        dadosListagem.ultimaPaginaListada = pagina;
+    }
+    const bool paginacao = dadosListagem.quantidadePaginas > 1;
+    auto query = newQuery(true);
+    query->setSql(getInstrucaoSelect(condicao, paginacao));
+    if (paginacao) {
+        query->setParametro(QStringLiteral("REGISTROS_PAGINA"), getTamanhoPagina());
+        query->setParametro(QStringLiteral("PAGINA"), pagina);
+    }
+    TConsultaHelper::valorParametros(*query, valores, paginacao ? 2 : 0);
+    // the condition's own named values, as a search binds them
+    if (condicao) {
+        condicao->configurarParametros(*query);
+    }
+    query->abrir();
+    while (!query->isEof()) {
+        try {
+            std::unique_ptr<TObject> objeto = novoObjeto();
+            setValores(objeto.get(), *query);
+            lista.itens.push_back(std::move(objeto));
+        } catch (const std::exception& e) {
+            throw EExcecao(QStringLiteral("Falha ao criar o objeto...\r") + mensagemDe(e));
+        }
+        query->proximo();
+    }
+    dadosListagem.quantidadeRegistrosPaginaAtual = int(lista.itens.size());
+    return lista;
+}
+
+TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse*>& classes,
+                                                 const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 int pagina, const QVariantList& valores)
+{
+    for (const TClasse* c : classes) {
+        if (!c || !c->herdaDe(classe)) {
+            throw EExcecao(QStringLiteral("Classe não Permitida."));
+        }
+    }
+    TListaObjetos<TObject> lista;
+    lista.comparador = comparador;
+    for (const TClasse* c : classes) {
+        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(c, static_cast<BancoDados::TConfiguracao*>(nullptr)));
+        TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
+        for (auto& objeto : parte.itens) {
+            lista.itens.push_back(std::move(objeto));
+        }
+    }
+    if (comparador) {
+        std::stable_sort(lista.itens.begin(), lista.itens.end(),
+                         [&](const auto& a, const auto& b) { return comparador(a.get(), b.get()); });
+    }
+    return lista;
+}
+
+std::unique_ptr<TObject> TDaoObjeto::buscarObjeto(const TCondicaoRef& condicao, bool erroSeDuplicado)
+{
+    const QString identificador = condicao ? condicao->getCondicao(false) : QString();
+    std::unique_ptr<TObject> resultado;
+    try {
+        TFbConsulta* query = getQuery(identificador);
+        query->setConexao(conexao);
+        if (query->getSql().isEmpty()) {
+            query->setSql(getInstrucaoSelect(condicao, false));
+        }
+        if (condicao) {
+            condicao->configurarParametros(*query);
+        }
+        TConsultaHelper::atualizar(*query);
+        if (!query->isEof()) {
+            resultado = novoObjeto();
+            setValores(resultado.get(), *query);
+            query->proximo();
+            if (erroSeDuplicado && !query->isEof()) {
+                throw EExcecao(QStringLiteral("Foi encontrado mais de uma ocorrencia para a condição informada.\r\n"
+                                              "Nome da classe: %1\r\nCondição: %2")
+                                   .arg(classe->getNomeQualificado(), identificador));
+            }
+        }
+        query->fecharCursor();
+    } catch (...) {
+        if (!condicao || !condicao->temParametros()) {
+            destruirQuery(identificador);
+        }
+        throw;
+    }
+    // only a parameterised condition keeps its prepared query
+    if (!condicao || !condicao->temParametros()) {
+        destruirQuery(identificador);
+    }
+    return resultado;
+}
+
+std::unique_ptr<TObject> TDaoObjeto::buscarObjetoPorChavePrimaria(const QVariant& valorChave)
+{
+    const TAnalisador* analisador = getAnalisador();
+    const auto& chaves = analisador->listarAtributosChavePrimaria();
+    const QVariantList valores = chaves.size() > 1 && valorChave.canConvert<QVariantList>() ? valorChave.toList()
+                                                                                            : QVariantList{valorChave};
+    if (chaves.size() > 1 && (valorChave.metaType().id() != QMetaType::QVariantList || valores.size() != qsizetype(chaves.size()))) {
+        throw EExcecao(QStringLiteral("Impossível recuperar o objeto, o(s) valores informados para a(s) chaves "
+                                      "primárias não corresponde à quantidade de chaves para a tabela \"%1\".")
+                           .arg(analisador->getNomeTabela()));
+    }
+    std::unique_ptr<TObject> rascunho(classe->novaInstancia());
+    for (size_t i = 0; i < chaves.size(); ++i) {
+        chaves[i]->setValorVariant(rascunho.get(), valores.at(qsizetype(i)));
+    }
+    return buscarObjeto(TCondicao::newInstanciaChavePrimaria(rascunho.get()), true);
+}
+
+void TDaoObjeto::atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado)
+{
+    std::unique_ptr<TObject> encontrado = buscarObjeto(condicao, erroSeDuplicado);
+    if (!encontrado) {
+        return;
+    }
+    for (const TAtributo* atributo : getAnalisador()->listarAtributos()) {
+        if (!atributo->isTransiente()) {
+            atributo->setValor(objeto, atributo->getValor(encontrado.get()));
+        }
+    }
+}
+
+void TDaoObjeto::atualizarAtributos(TObject* objeto)
+{
+    atualizarAtributos(objeto, TCondicao::newInstanciaChavePrimaria(objeto), true);
+}
+
+QString TDaoObjeto::textoChaveMapa(const TObject* objeto, const QStringList& nomes)
+{
+    QStringList partes;
+    for (const QString& nome : nomes) {
+        const TAtributo* atributo = getAnalisador()->getAtributo(nome.trimmed());
+        if (!atributo) {
+            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+        }
+        partes << atributo->getValorVariant(objeto).toString();
+    }
+    return partes.join(QLatin1Char('*'));
+}

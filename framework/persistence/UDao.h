@@ -1,0 +1,214 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include "UAcessoDados.h"
+#include "UCondicao.h"
+#include "UConversoes.h"
+#include "URtti.h"
+
+class TAnalisador;
+class TAtributo;
+class TFbConsulta;
+class TSql;
+
+// What the last listing found: pages of the condition, rows in all, the page listed
+// and the objects it gave.
+struct TDadosListagem {
+    qint32 quantidadePaginas = 0;
+    qint64 quantidadeTotalRegistros = 0;
+    qint32 ultimaPaginaListada = 0;
+    qint32 quantidadeRegistrosPaginaAtual = 0;
+    bool operator==(const TDadosListagem&) const = default;
+};
+
+// Orders two listed objects: true when the first goes before the second.
+using TComparadorObjetos = std::function<bool(const TObject*, const TObject*)>;
+
+// A listing: its objects (owned) and the comparer it was asked with.
+template <class T>
+struct TListaObjetos {
+    std::vector<std::unique_ptr<T>> itens;
+    TComparadorObjetos comparador;
+
+    qsizetype size() const { return qsizetype(itens.size()); }
+    bool empty() const { return itens.empty(); }
+    T* operator[](qsizetype i) const { return itens.at(size_t(i)).get(); }
+    auto begin() const { return itens.begin(); }
+    auto end() const { return itens.end(); }
+};
+
+// Maps the rows of one table to objects of one annotated entity class and back, with
+// every statement built by the TSql of its configuration. Works on any registered
+// class given at run time; TDao<T> below gives the same operations typed for T.
+class TDaoObjeto : public TAcessoDados {
+public:
+    using TAcessoDados::Create;
+    // A lent connection (none: its own on the configuration already set), for the class.
+    virtual void Create(const TClasse* classe, TFbConexao* conexao);
+    // Its own connection on that configuration (none: the default one), for the class.
+    virtual void Create(const TClasse* classe, BancoDados::TConfiguracao* configuracao);
+
+    const TClasse* getClasse() const { return classe; }
+
+    virtual void setValores(TObject* objeto, const TFbConsulta& query);
+    virtual void setValor(TObject* objeto, const TAtributo* atributo, const TFbConsulta& query);
+    virtual void resolverDependenciasObjeto(TObject* objeto);
+    virtual void atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado);
+    virtual void atualizarAtributos(TObject* objeto);
+    virtual void incluir(TObject* objeto, bool resolverDependencias);
+    virtual void incluir(TObject* objeto);
+    virtual void incluirOuAlterar(TObject* objeto, const QString& atributosMatching = QString());
+    virtual void alterar(TObject* objeto, bool resolverDependencias);
+    virtual void alterar(TObject* objeto);
+    virtual void excluir(TObject* objeto);
+
+    virtual TListaObjetos<TObject> listarObjetos(const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 int pagina, const QVariantList& valores = {});
+    // Every class must descend from this one's; each is listed on a connection of its own.
+    virtual TListaObjetos<TObject> listarObjetos(const std::vector<const TClasse*>& classes,
+                                                 const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 int pagina, const QVariantList& valores = {});
+    virtual std::unique_ptr<TObject> buscarObjetoPorChavePrimaria(const QVariant& valorChave);
+    virtual std::unique_ptr<TObject> buscarObjeto(const TCondicaoRef& condicao, bool erroSeDuplicado = true);
+
+    qint64 getCount(const TCondicaoRef& condicao);
+    bool temRegistro(const TCondicaoRef& condicao);
+    int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total);
+    int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
+    void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }
+    const TDadosListagem& getDadosListagem() const { return dadosListagem; }
+    void setDadosListagem(const TDadosListagem& dados) { dadosListagem = dados; }
+
+    // A duplicate generated key is tried again at most this many times in all.
+    static constexpr int TENTATIVAS_CHAVE_DUPLICADA = 5;
+
+protected:
+    void inicializar() override;
+
+    const TAnalisador* getAnalisador();
+    TSql* getSql();
+    std::unique_ptr<TObject> novoObjeto();
+    QString getInstrucaoSelect(const TCondicaoRef& condicao, bool paginacao);
+    QString getInstrucaoInsert();
+    QStringList getCamposGravacao();
+    // Rows the update touched (0: the row is gone); key missing raises.
+    qint64 executarAlteracao(TObject* objeto);
+    void executarInclusao(TObject* objeto);
+    void lerChavesRetornadas(TObject* objeto, const TFbConsulta& query);
+    void exigirChave(const TObject* objeto, const QString& operacao);
+    // Fills an empty generated key from the table's generator, when it has one.
+    void preencherChaveGerador(TObject* objeto);
+    QString textoChaveMapa(const TObject* objeto, const QStringList& nomes);
+
+    const TClasse* classe = nullptr;
+    const TMetodo* construtorPadrao = nullptr;
+    bool construtorProcurado = false;
+    int tamanhoPagina = 0;
+    struct TSelect {
+        QString instrucao;
+        QString condicao;  // the WHERE text it was built for
+        bool paginacao = false;
+        bool montado = false;
+    } select_;
+    TDadosListagem dadosListagem;
+};
+
+// The data-access object of one entity class T, or of TObject with the class given at run time.
+template <class T>
+class TDao : public TDaoObjeto {
+public:
+    using TDaoObjeto::Create;
+    void Create(TFbConexao* conexao) override
+    {
+        TDaoObjeto::Create(conexao);
+        classe = &T::classeEstatica();
+    }
+    void Create(BancoDados::TConfiguracao* configuracao) override
+    {
+        TDaoObjeto::Create(configuracao);
+        classe = &T::classeEstatica();
+    }
+    void Create(const TClasse* classeObjeto, TFbConexao* conexao) override
+    {
+        if constexpr (!std::is_same_v<T, TObject>) {
+            throw EExcecao(QStringLiteral("Impossível parametrizar a classe para o tipo genérico informado."));
+        }
+        TDaoObjeto::Create(classeObjeto, conexao);
+    }
+
+    TListaObjetos<T> listar(const TCondicaoRef& condicao, const TComparadorObjetos& comparador, int pagina,
+                            const QVariantList& valores = {})
+    {
+        return tipar(listarObjetos(condicao, comparador, pagina, valores));
+    }
+    TListaObjetos<T> listar(const std::vector<const TClasse*>& classes, const TCondicaoRef& condicao,
+                            const TComparadorObjetos& comparador, int pagina, const QVariantList& valores = {})
+    {
+        return tipar(listarObjetos(classes, condicao, comparador, pagina, valores));
+    }
+    TListaObjetos<T> listar(const TCondicaoRef& condicao, int pagina) { return listar(condicao, {}, pagina); }
+    TListaObjetos<T> listar(const TComparadorObjetos& comparador, int pagina)
+    {
+        return listar(TCondicaoRef(), comparador, pagina);
+    }
+    std::unique_ptr<T> buscar(const TCondicaoRef& condicao, bool erroSeDuplicado = true)
+    {
+        return tipar(buscarObjeto(condicao, erroSeDuplicado));
+    }
+    std::unique_ptr<T> buscarPorChavePrimaria(const QVariant& valorChave)
+    {
+        return tipar(buscarObjetoPorChavePrimaria(valorChave));
+    }
+    // The map owns nothing: its objects belong to `lista`.
+    template <class K>
+    std::map<K, T*> mapear(const QString& nomesAtributos, const TListaObjetos<T>& lista)
+    {
+        std::map<K, T*> mapa;
+        for (const auto& objeto : lista) {
+            mapa[chaveMapa<K>(objeto.get(), nomesAtributos)] = objeto.get();
+        }
+        return mapa;
+    }
+
+private:
+    template <class K>
+    K chaveMapa(const T* objeto, const QString& nomes)
+    {
+        try {
+            return Conversoes::valorPara<K>(
+                TValorImplicito(QVariant(textoChaveMapa(objeto, nomes.split(QLatin1Char('*'))))));
+        } catch (const std::exception&) {
+            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+        }
+    }
+    static std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto)
+    {
+        if constexpr (std::is_same_v<T, TObject>) {
+            return objeto;
+        } else {
+            return std::unique_ptr<T>(static_cast<T*>(objeto.release()));
+        }
+    }
+    static TListaObjetos<T> tipar(TListaObjetos<TObject> lista)
+    {
+        if constexpr (std::is_same_v<T, TObject>) {
+            return lista;
+        } else {
+            TListaObjetos<T> r;
+            r.comparador = std::move(lista.comparador);
+            for (auto& o : lista.itens) {
+                r.itens.push_back(tipar(std::move(o)));
+            }
+            return r;
+        }
+    }
+};

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "EntidadesDao.h"
+#include "UCondicao.h"
+#include "UDao.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+
+// The data-access object against the test run's Firebird server.
+
+namespace {
+
+using TDaoItem = TDao<TItemDao>;
+
+TDadosListagem figuras(qint32 paginas, qint64 total, qint32 pagina, qint32 atual)
+{
+    TDadosListagem d;
+    d.quantidadePaginas = paginas;
+    d.quantidadeTotalRegistros = total;
+    d.ultimaPaginaListada = pagina;
+    d.quantidadeRegistrosPaginaAtual = atual;
+    return d;
+}
+
+QString mensagem(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        return mensagemDe(e);
+    }
+    return QStringLiteral("(nenhuma falha)");
+}
+
+}  // namespace
+
+TEST_F(ServidorDao, PaginasDeUmaListagem)
+{
+    preencherItens(1500);
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+
+    auto pagina1 = dao->listar(TCondicaoRef(), 1);
+    EXPECT_EQ(pagina1.size(), 1000);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(2, 1500, 1, 1000));
+    EXPECT_EQ(pagina1[0]->fNome.left(5), QStringLiteral("item "));
+
+    auto pagina2 = dao->listar(TCondicaoRef(), 2);
+    EXPECT_EQ(pagina2.size(), 500);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(2, 1500, 2, 500));
+
+    // page 0: every row, one page and no total
+    auto todas = dao->listar(TCondicaoRef(), 0);
+    EXPECT_EQ(todas.size(), 1500);
+    EXPECT_EQ(dao->getDadosListagem().quantidadePaginas, 1);
+    EXPECT_EQ(dao->getDadosListagem().quantidadeTotalRegistros, 0);
+
+    // a condition with a value of its own is bound for the count and for the rows
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(new TParametro("GRUPO", 1));
+    auto doGrupo = dao->listar(grupo, 1);
+    EXPECT_EQ(doGrupo.size(), 500);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(1, 500, 1, 500));
+    EXPECT_EQ(dao->getCount(grupo), 500);
+    EXPECT_TRUE(dao->temRegistro(grupo));
+
+    // 800 rows: one page, no paging
+    executar(conexao.get(), QStringLiteral("delete from ITEM_DAO where ID > 800"));
+    auto oitocentas = dao->listar(TCondicaoRef(), 1);
+    EXPECT_EQ(oitocentas.size(), 800);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(1, 800, 1, 800));
+}
+
+TEST_F(ServidorDao, IncluirAlterarExcluirEBuscar)
+{
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+    TItemDao item;
+    item.fNome = QStringLiteral("primeiro");
+    item.fNota = QStringLiteral("nota ç");
+    dao->incluir(&item);
+    EXPECT_GT(item.fId, 0);  // the trigger's key came back
+    auto lido = dao->buscarPorChavePrimaria(item.fId);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->fNome, QStringLiteral("primeiro"));
+    EXPECT_EQ(lido->fNota, QStringLiteral("nota ç"));
+
+    item.fNome = QStringLiteral("alterado");
+    dao->alterar(&item);
+    EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from ITEM_DAO where ID = %1").arg(item.fId)).toString(),
+              QStringLiteral("alterado"));
+
+    TItemDao copia = item;
+    copia.fNome = QStringLiteral("copia");
+    dao->incluirOuAlterar(&copia);
+    EXPECT_EQ(copia.fId, item.fId);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 1);
+
+    // a second row of the same name: search raises, or answers the first
+    TItemDao outro;
+    outro.fNome = QStringLiteral("copia");
+    dao->incluir(&outro);
+    TRef<ICondicao> nome = TCondicao::nova<TItemDao>()->atributo("nome")->igual(QStringLiteral("copia"));
+    EXPECT_TRUE(mensagem([&] { dao->buscar(nome, true); })
+                    .startsWith("Foi encontrado mais de uma ocorrencia para a condição informada.\r\nNome da classe: "
+                                "UItemDao.TItemDao\r\nCondição: "));
+    auto primeiro = dao->buscar(nome, false);
+    ASSERT_TRUE(primeiro);
+    EXPECT_EQ(primeiro->fNome, QStringLiteral("copia"));
+
+    dao->excluir(&outro);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 1);
+
+    // the row is gone: update and delete say so behind their own texts
+    executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+    EXPECT_EQ(mensagem([&] { dao->alterar(&item); }),
+              "Falha ao alterar o objeto no banco de dados.\rMsg: Não foi possível localizar o objeto para alteração.");
+    EXPECT_EQ(mensagem([&] { dao->excluir(&item); }),
+              "Falha ao excluir o objeto do banco de dados.\rMsg: Não foi possível localizar o objeto para exclusão.");
+    EXPECT_FALSE(dao->buscarPorChavePrimaria(item.fId));
+
+    // without its key an object never reaches an UPDATE or DELETE of the whole table
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME) values (7, 'fica')"));
+    TItemDao semChave;
+    EXPECT_TRUE(mensagem([&] { dao->alterar(&semChave); }).contains("sem os valores da chave primária"));
+    EXPECT_TRUE(mensagem([&] { dao->excluir(&semChave); }).contains("sem os valores da chave primária"));
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 1);
+}
+
+TEST_F(ServidorDao, ChaveComposta)
+{
+    TRef<TDao<TParDao>> dao(criarObjeto<TDao<TParDao>>(configuracao));
+    TParDao par;
+    par.fA = 1;
+    par.fB = 2;
+    par.fTexto = QStringLiteral("um-dois");
+    dao->incluir(&par);
+    auto lido = dao->buscarPorChavePrimaria(QVariantList{1, 2});
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->fTexto, QStringLiteral("um-dois"));
+    EXPECT_EQ(mensagem([&] { dao->buscarPorChavePrimaria(1); }),
+              "Impossível recuperar o objeto, o(s) valores informados para a(s) chaves primárias não corresponde à "
+              "quantidade de chaves para a tabela \"PAR_DAO\".");
+    auto mapa = dao->mapear<QString>(QStringLiteral("a*b"), dao->listar(TCondicaoRef(), 0));
+    EXPECT_EQ(mapa.count(QStringLiteral("1*2")), 1u);
+}
+
+TEST_F(ServidorDao, ClasseDadaEmExecucao)
+{
+    preencherItens(3);
+    TRef<TDao<TObject>> dao(criarObjeto<TDao<TObject>>(&TItemDao::classeEstatica(), conexao.get()));
+    auto lista = dao->listar(TCondicaoRef(), 0);
+    ASSERT_EQ(lista.size(), 3);
+    EXPECT_NE(dynamic_cast<TItemDao*>(lista[0]), nullptr);
+    EXPECT_EQ(mensagem([&] { TRef<TDaoItem>(criarObjeto<TDaoItem>(&TItemDao::classeEstatica(), conexao.get())); }),
+              "Impossível parametrizar a classe para o tipo genérico informado.");
+    EXPECT_EQ(mensagem([&] { dao->listar({&TParDao::classeEstatica()}, TCondicaoRef(), {}, 0); }),
+              "Classe não Permitida.");
+}
+
+TEST_F(ServidorDao, LinhasDoAncestral)
+{
+    TRef<TDao<TClienteDao>> dao(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TClienteDao cliente;
+    cliente.fNome = QStringLiteral("ana");
+    cliente.fLimite = 10;
+    dao->incluir(&cliente);
+    ASSERT_GT(cliente.fId, 0);  // the ancestor's generated key went to the descendant's row
+    EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from PESSOA_DAO where ID = %1").arg(cliente.fId)).toString(),
+              QStringLiteral("ana"));
+
+    // an ancestor row that is there is updated; one that is gone is inserted again
+    cliente.fNome = QStringLiteral("ana maria");
+    dao->alterar(&cliente);
+    EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from PESSOA_DAO where ID = %1").arg(cliente.fId)).toString(),
+              QStringLiteral("ana maria"));
+
+    // any other failure of the ancestor's update is raised, never turned into an insert
+    executar(conexao.get(), QStringLiteral("alter table PESSOA_DAO add constraint CK_PESSOA_NOME check (NOME <> 'x')"));
+    cliente.fNome = QStringLiteral("x");
+    const QString falha = mensagem([&] { dao->alterar(&cliente); });
+    EXPECT_TRUE(falha.contains("Falha ao resolver as dependências.")) << falha.toStdString();
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+
+    // deleting takes the ancestor's row with it
+    cliente.fNome = QStringLiteral("ana");
+    dao->excluir(&cliente);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), 0);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 0);
+}
+
+TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
+{
+    // with a generator: two open transactions get two keys
+    auto c1 = novaConexao();
+    auto c2 = novaConexao();
+    TRef<TDao<TSequenciaDao>> d1(criarObjeto<TDao<TSequenciaDao>>(c1.get()));
+    TRef<TDao<TSequenciaDao>> d2(criarObjeto<TDao<TSequenciaDao>>(c2.get()));
+    d1->setPersistenciaManual();
+    d2->setPersistenciaManual();
+    TSequenciaDao a, b;
+    d1->incluir(&a);
+    d2->incluir(&b);
+    EXPECT_NE(a.fId, b.fId);
+    d1->persistirAlteracoes(false);
+    d2->persistirAlteracoes(false);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), 2);
+
+    // without one: the key from the largest one meets the other connection's and is tried again
+    TRef<TDao<TContadorDao>> e1(criarObjeto<TDao<TContadorDao>>(c1.get()));
+    TRef<TDao<TContadorDao>> e2(criarObjeto<TDao<TContadorDao>>(c2.get()));
+    TContadorDao x, y;
+    e1->incluir(&x);  // uncommitted key 1
+    EXPECT_EQ(x.fId, 1);
+    QThread* confirmar = QThread::create([&] {
+        QThread::msleep(300);
+        c1->commit();
+    });
+    confirmar->start();
+    e2->incluir(&y);  // waits for the first, meets its key, takes the next
+    confirmar->wait();
+    delete confirmar;
+    EXPECT_EQ(y.fId, 2);
+    d2->persistirAlteracoes(false);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from CONTADOR_DAO").toInt(), 2);
+}
