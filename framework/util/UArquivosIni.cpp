@@ -61,7 +61,7 @@ QString getCaminhoIniAplicacao()
 
 QString getPrefixoInstancia()
 {
-    const QString valor = Aplicacao::valorParametro(QStringLiteral("-id"));
+    const QString valor = Aplicacao::valorParametro(QStringLiteral("-id")).trimmed();
     return valor.isEmpty() ? QString() : valor + QLatin1Char('.');
 }
 
