@@ -1,0 +1,222 @@
+#include "UConexao.h"
+
+#include "UExcecoes.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+
+TConexao::TConexao(BancoDados::TConfiguracao* configuracao) : fConfiguracao(configuracao) {}
+
+TConexao::~TConexao() = default;
+
+BancoDados::TConfiguracao* TConexao::getConfiguracao()
+{
+    if (!fConfiguracao) {
+        fConfiguracao = BancoDados::getConfiguracao();
+    }
+    return fConfiguracao;
+}
+
+TAcessoDados* TConexao::getManipulador()
+{
+    if (!manipulador) {
+        manipulador = TRef<TAcessoDados>(criarObjeto<TAcessoDados>(getConfiguracao()));
+        // writes stay in the unit's transaction until it commits them
+        manipulador->setPersistenciaManual();
+    }
+    return manipulador.get();
+}
+
+TFbConexao* TConexao::getConexaoBanco()
+{
+    return getManipulador()->getConexao();
+}
+
+TRef<TDaoObjeto> TConexao::newDao(const TObject* objeto)
+{
+    return TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(&objeto->getClasse(), getConexaoBanco()));
+}
+
+TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave)
+{
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
+    }
+    TCondicaoRef efetiva = condicao;
+    if (!efetiva && usarChave) {
+        try {
+            efetiva = TCondicao::newInstanciaChavePrimaria(objeto);
+        } catch (const std::exception&) {
+            throw EExcecao(QStringLiteral("Falha ao determinar a condição para recuperar o objeto solicitado."));
+        }
+        if (!efetiva) {
+            throw EExcecao(QStringLiteral("Falha ao determinar a condição para recuperar o objeto solicitado."));
+        }
+    }
+    try {
+        TRef<TDaoObjeto> dao = newDao(objeto);
+        TListaObjetos<TObject> lista = dao->listarObjetos(efetiva, TComparadorObjetos(), pagina);
+        dadosListagem = dao->getDadosListagem();
+        if (isPersistenciaAutomatica()) {
+            reverterSilencioso();  // no read transaction stays open
+        }
+        return lista;
+    } catch (...) {
+        if (isPersistenciaAutomatica()) {
+            reverterSilencioso();
+        }
+        throw;
+    }
+}
+
+TListaObjetos<TObject> TConexao::listar(const TObject* objeto, const TCondicaoRef& condicao, int pagina)
+{
+    return ler(objeto, condicao, pagina, false);
+}
+
+TListaObjetos<TObject> TConexao::listar(const TClasse* classe, const TCondicaoRef& condicao, int pagina)
+{
+    std::unique_ptr<TObject> rascunho(classe ? classe->novaInstancia() : nullptr);
+    return listar(rascunho.get(), condicao, pagina);
+}
+
+std::unique_ptr<TObject> TConexao::buscar(const TObject* objeto, const TCondicaoRef& condicao)
+{
+    TListaObjetos<TObject> lista = ler(objeto, condicao, 0, true);
+    if (lista.empty()) {
+        return nullptr;
+    }
+    return std::move(lista.itens.front());
+}
+
+std::unique_ptr<TObject> TConexao::buscar(const TClasse* classe, const TCondicaoRef& condicao)
+{
+    std::unique_ptr<TObject> rascunho(classe ? classe->novaInstancia() : nullptr);
+    return buscar(rascunho.get(), condicao);
+}
+
+void TConexao::contar(int quantidade)
+{
+    if (isPersistenciaManual()) {
+        return;
+    }
+    fQuantidadeManipulacoes += quantidade;
+    if (fQuantidadeManipulacoes >= fMaximoManipulacoes) {
+        persistir();
+    }
+}
+
+int TConexao::inserir(TObject* objeto)
+{
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
+    }
+    try {
+        newDao(objeto)->incluir(objeto);
+    } catch (...) {
+        if (isPersistenciaAutomatica()) {
+            reverterSilencioso();
+        }
+        throw;
+    }
+    contar(1);
+    return 1;
+}
+
+int TConexao::alterar(TObject* objeto, const TCondicaoRef& condicao)
+{
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
+    }
+    int quantidade = 0;
+    try {
+        TRef<TDaoObjeto> dao = newDao(objeto);
+        if (!condicao) {
+            dao->alterar(objeto);
+            quantidade = 1;
+        } else {
+            for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
+                dao->alterar(item.get());
+                ++quantidade;
+            }
+        }
+    } catch (...) {
+        if (isPersistenciaAutomatica()) {
+            reverterSilencioso();
+        }
+        throw;
+    }
+    contar(quantidade);
+    return quantidade;
+}
+
+int TConexao::deletar(TObject* objeto, const TCondicaoRef& condicao)
+{
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
+    }
+    int quantidade = 0;
+    try {
+        TRef<TDaoObjeto> dao = newDao(objeto);
+        if (!condicao) {
+            dao->excluir(objeto);
+            quantidade = 1;
+        } else {
+            for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
+                dao->excluir(item.get());
+                ++quantidade;
+            }
+        }
+    } catch (...) {
+        if (isPersistenciaAutomatica()) {
+            reverterSilencioso();
+        }
+        throw;
+    }
+    contar(quantidade);
+    return quantidade;
+}
+
+void TConexao::persistir()
+{
+    TFbConexao* c = getConexaoBanco();
+    if (c->isTransacaoAberta()) {
+        c->commit();
+    }
+    c->iniciarTransacao();
+    fQuantidadeManipulacoes = 0;
+}
+
+void TConexao::reverter()
+{
+    TFbConexao* c = getConexaoBanco();
+    if (c->isTransacaoAberta()) {
+        c->rollback();
+    }
+    c->iniciarTransacao();
+    fQuantidadeManipulacoes = 0;
+}
+
+void TConexao::reverterSilencioso()
+{
+    try {
+        reverter();
+    } catch (const std::exception&) {
+        // the caller's own failure, or its reading, is what matters
+    }
+}
+
+void TConexao::setMaximoManipulacoes(int maximo)
+{
+    if (maximo != fMaximoManipulacoes) {
+        persistir();
+    }
+    fMaximoManipulacoes = maximo;
+}
+
+void TConexao::setPersistenciaPeriodica(int quantidade)
+{
+    if (quantidade <= 1) {
+        throw EParametroForaIntervalo(QStringLiteral("Parâmetro fora do Intervalo em Conexão."));
+    }
+    setMaximoManipulacoes(quantidade);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "EntidadesDao.h"
+#include "UConexao.h"
+#include "UFbConexao.h"
+
+// The unit of work against the test run's server, watched from the test's own connection.
+
+namespace {
+
+std::unique_ptr<TItemDao> novoItem(qint32 id, const QString& nome)
+{
+    auto item = std::make_unique<TItemDao>();
+    item->fId = id;
+    item->fNome = nome;
+    return item;
+}
+
+}  // namespace
+
+class ConexaoServidor : public ServidorDao {
+protected:
+    int itens() { return valor(conexao.get(), QStringLiteral("select count(*) from ITEM_DAO")).toInt(); }
+};
+
+TEST_F(ConexaoServidor, AutomaticaEPeriodica)
+{
+    TConexao unidade(configuracao);
+    EXPECT_TRUE(unidade.isPersistenciaAutomatica());
+    unidade.inserir(novoItem(1, "um").get());
+    EXPECT_EQ(itens(), 1);  // committed at once
+
+    unidade.setPersistenciaPeriodica(3);
+    EXPECT_EQ(unidade.getMaximoManipulacoes(), 3);
+    unidade.inserir(novoItem(2, "dois").get());
+    unidade.inserir(novoItem(3, "tres").get());
+    EXPECT_EQ(itens(), 1);
+    unidade.inserir(novoItem(4, "quatro").get());
+    EXPECT_EQ(itens(), 4);  // the third write committed the three
+
+    // a failing fourth: the three before it were committed, nothing is rolled back
+    unidade.inserir(novoItem(5, "cinco").get());
+    unidade.inserir(novoItem(6, "seis").get());
+    unidade.inserir(novoItem(7, "sete").get());
+    EXPECT_EQ(itens(), 7);
+    EXPECT_THROW(unidade.inserir(novoItem(7, "repetido").get()), EExcecao);
+    EXPECT_EQ(itens(), 7);
+
+    EXPECT_THROW(
+        {
+            try {
+                unidade.setPersistenciaPeriodica(1);
+            } catch (const EParametroForaIntervalo& e) {
+                EXPECT_EQ(e.mensagem(), QStringLiteral("Parâmetro fora do Intervalo em Conexão."));
+                throw;
+            }
+        },
+        EParametroForaIntervalo);
+
+    // switching to manual commits what is pending
+    unidade.inserir(novoItem(8, "oito").get());
+    EXPECT_EQ(itens(), 7);
+    unidade.setPersistenciaManual();
+    EXPECT_EQ(itens(), 8);
+}
+
+TEST_F(ConexaoServidor, ManualPersistirEReverter)
+{
+    TConexao unidade(configuracao);
+    unidade.setPersistenciaManual();
+    unidade.inserir(novoItem(1, "um").get());
+    unidade.inserir(novoItem(2, "dois").get());
+    EXPECT_EQ(itens(), 0);
+    unidade.persistir();
+    EXPECT_EQ(itens(), 2);
+
+    unidade.inserir(novoItem(3, "tres").get());
+    auto dois = novoItem(2, "alterado");
+    unidade.alterar(dois.get());
+    unidade.reverter();
+    EXPECT_EQ(itens(), 2);
+    EXPECT_EQ(valor(conexao.get(), "select NOME from ITEM_DAO where ID = 2").toString(), QStringLiteral("dois"));
+}
+
+TEST_F(ConexaoServidor, LeiturasEEscritasPorCondicao)
+{
+    preencherItens(15);
+    TConexao unidade(configuracao);
+    TItemDao exemplo;
+    EXPECT_THROW(unidade.listar(static_cast<const TObject*>(nullptr)), EObjetoNulo);
+
+    // search by the example's key, none when nothing matches, the first of two
+    exemplo.fId = 4;
+    auto quatro = unidade.buscar(&exemplo);
+    ASSERT_TRUE(quatro);
+    EXPECT_EQ(static_cast<TItemDao*>(quatro.get())->fNome, QStringLiteral("item 4"));
+    exemplo.fId = 99;
+    EXPECT_FALSE(unidade.buscar(&exemplo));
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(new TParametro("GRUPO", 1));
+    EXPECT_TRUE(unidade.buscar<TItemDao>(grupo));
+
+    // five objects of the condition updated and counted as five writes
+    EXPECT_EQ(unidade.listar(&exemplo, grupo).size(), 5);
+    EXPECT_EQ(unidade.getDadosListagem().quantidadePaginas, 1);
+    unidade.setPersistenciaPeriodica(10);
+    EXPECT_EQ(unidade.alterar(&exemplo, grupo), 5);
+    EXPECT_EQ(unidade.getQuantidadeManipulacoes(), 5);
+    EXPECT_EQ(unidade.deletar(&exemplo, grupo), 5);
+    EXPECT_EQ(unidade.getQuantidadeManipulacoes(), 0);  // the tenth write committed
+    EXPECT_EQ(itens(), 10);
+    EXPECT_EQ(unidade.deletar(&exemplo, TCondicao::nova<TItemDao>()->atributo("id")->igual(500)), 0);
+}
