@@ -107,73 +107,44 @@ void TConexao::contar(int quantidade)
 
 int TConexao::inserir(TObject* objeto)
 {
+    return escrever(objeto, TCondicaoRef(), static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::incluir));
+}
+
+int TConexao::escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDaoObjeto::*operacao)(TObject*))
+{
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
     }
+    int quantidade = 0;
     try {
-        newDao(objeto)->incluir(objeto);
+        TRef<TDaoObjeto> dao = newDao(objeto);
+        if (!condicao) {
+            (dao.get()->*operacao)(objeto);
+            quantidade = 1;
+        } else {
+            for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
+                (dao.get()->*operacao)(item.get());
+                ++quantidade;
+            }
+        }
     } catch (...) {
         if (isPersistenciaAutomatica()) {
             reverterSilencioso();
         }
         throw;
     }
-    contar(1);
-    return 1;
+    contar(quantidade);
+    return quantidade;
 }
 
 int TConexao::alterar(TObject* objeto, const TCondicaoRef& condicao)
 {
-    if (!objeto) {
-        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
-    }
-    int quantidade = 0;
-    try {
-        TRef<TDaoObjeto> dao = newDao(objeto);
-        if (!condicao) {
-            dao->alterar(objeto);
-            quantidade = 1;
-        } else {
-            for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
-                dao->alterar(item.get());
-                ++quantidade;
-            }
-        }
-    } catch (...) {
-        if (isPersistenciaAutomatica()) {
-            reverterSilencioso();
-        }
-        throw;
-    }
-    contar(quantidade);
-    return quantidade;
+    return escrever(objeto, condicao, static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::alterar));
 }
 
 int TConexao::deletar(TObject* objeto, const TCondicaoRef& condicao)
 {
-    if (!objeto) {
-        throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
-    }
-    int quantidade = 0;
-    try {
-        TRef<TDaoObjeto> dao = newDao(objeto);
-        if (!condicao) {
-            dao->excluir(objeto);
-            quantidade = 1;
-        } else {
-            for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
-                dao->excluir(item.get());
-                ++quantidade;
-            }
-        }
-    } catch (...) {
-        if (isPersistenciaAutomatica()) {
-            reverterSilencioso();
-        }
-        throw;
-    }
-    contar(quantidade);
-    return quantidade;
+    return escrever(objeto, condicao, &TDaoObjeto::excluir);
 }
 
 void TConexao::persistir()

@@ -63,6 +63,8 @@ private:
     // After a failed write in automatic mode; its own failure is not the caller's.
     void reverterSilencioso();
     void contar(int quantidade);
+    // The write on the object, or on every object of the condition; the count of objects.
+    int escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDaoObjeto::*operacao)(TObject*));
 
     BancoDados::TConfiguracao* fConfiguracao = nullptr;
     TRef<TAcessoDados> manipulador;
