@@ -11,7 +11,7 @@
 #include "UBancoDados.h"
 #include "URtti.h"
 
-class TFbConexao;
+#include "UFbConexao.h"
 
 // Entities of the data-access tests on the server: a single key filled by a trigger
 // (ITEM_DAO, with a blob), two keys (PAR_DAO), a class whose ancestor has its own
