@@ -306,19 +306,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const QVariant valor = fDataSet->valor(index.row(), indiceCampo(index.column()));
-    if (role == Qt::EditRole) {
-        return valor;
-    }
-    switch (valor.typeId()) {
-    case QMetaType::QDate:
-        return FormatosBR::data(valor.toDate());
-    case QMetaType::QTime:
-        return FormatosBR::hora(valor.toTime());
-    case QMetaType::QDateTime:
-        return FormatosBR::dataHora(valor.toDateTime());
-    default:
-        return valor;
-    }
+    return role == Qt::EditRole ? valor : FormatosBR::exibicao(valor);
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -113,4 +113,18 @@ std::optional<double> paraNumero(const QString& texto)
     return v;
 }
 
+QVariant exibicao(const QVariant& valor)
+{
+    switch (valor.typeId()) {
+    case QMetaType::QDate:
+        return data(valor.toDate());
+    case QMetaType::QTime:
+        return hora(valor.toTime());
+    case QMetaType::QDateTime:
+        return dataHora(valor.toDateTime());
+    default:
+        return valor;
+    }
+}
+
 }  // namespace FormatosBR

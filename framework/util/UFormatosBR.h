@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
 // The one Brazilian formatter of the system: "DD/MM/YYYY", "hh:mm:ss", decimal
 // comma and "." for thousands, fixed, independent of the machine's locale.
@@ -21,6 +22,10 @@ QString dataHora(const QDateTime& dt);        // "17/12/2026 04:05:06"
 // Number with decimal comma; `casas` decimals; thousands separated when `milhar`.
 QString numero(double valor, int casas = 2, bool milhar = true);
 QString inteiro(qint64 valor, bool milhar = false);
+
+// What a grid cell shows for a value: dates and times in the formats above, any
+// other value as it is.
+QVariant exibicao(const QVariant& valor);
 
 // Parsing in the same formats. Dates accept "d/m/yyyy" and "dd/mm/yy"
 // (two-digit years as 2000 + yy); numbers accept "." thousands and "," decimals.

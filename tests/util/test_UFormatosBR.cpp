@@ -11,6 +11,11 @@ TEST(FormatosBR, FormataDatasENumeros)
     EXPECT_EQ(FormatosBR::numero(1234.5), QStringLiteral("1.234,50"));
     EXPECT_EQ(FormatosBR::numero(-1234.5, 2, false), QStringLiteral("-1234,50"));
     EXPECT_EQ(FormatosBR::inteiro(123456789012345LL), QStringLiteral("123456789012345"));
+    // what a grid cell shows: dates and times formatted, anything else as it is
+    EXPECT_EQ(FormatosBR::exibicao(QDate(2026, 3, 7)).toString(), QStringLiteral("07/03/2026"));
+    EXPECT_EQ(FormatosBR::exibicao(QTime(4, 5, 6)).toString(), QStringLiteral("04:05:06"));
+    EXPECT_EQ(FormatosBR::exibicao(42), QVariant(42));
+    EXPECT_TRUE(FormatosBR::exibicao(QVariant()).isNull());
 }
 
 TEST(FormatosBR, LeDatasENumeros)

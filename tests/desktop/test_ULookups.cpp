@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+
+#include "AplicacaoOffscreen.h"
+#include "UCondicao.h"
+#include "UDataSet.h"
+#include "UExcecoes.h"
+#include "UFbConsulta.h"
+#include "ULookups.h"
+#include "mcLookupComboBox.h"
+
+namespace {
+
+QString mensagemDa(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        return mensagemDe(e);
+    }
+    return {};
+}
+
+TEST(Lookups, InstrucaoDeUmaTabela)
+{
+    EXPECT_EQ(Lookups::montarInstrucao(QStringLiteral("CLIENTE"), QStringLiteral("ID"), QStringLiteral("NOME;CPF")),
+              QStringLiteral("SELECT NOME,CPF\n,ID\nFROM CLIENTE"));
+    // the key among the shown fields: no extra line
+    EXPECT_EQ(Lookups::montarInstrucao(QStringLiteral("CLIENTE"), QStringLiteral("NOME"), QStringLiteral("NOME;CPF")),
+              QStringLiteral("SELECT NOME,CPF\nFROM CLIENTE"));
+    EXPECT_EQ(Lookups::montarInstrucao(QStringLiteral("CLIENTE"), QStringLiteral("ID"), QStringLiteral("NOME"), nullptr,
+                                       QStringLiteral("CIDADE;UF")),
+              QStringLiteral("SELECT NOME\n,CIDADE,UF\n,ID\nFROM CLIENTE"));
+
+    // the condition is built by code, its value a bound parameter
+    TRef<ICondicaoComparador> ativo =
+        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    const QString sql = Lookups::montarInstrucao(QStringLiteral("CLIENTE"), QStringLiteral("ID"),
+                                                 QStringLiteral("NOME;CPF"), ativo.get());
+    EXPECT_EQ(sql, QStringLiteral("SELECT NOME,CPF\n,ID\nFROM CLIENTE\nWHERE ATIVO = :ATIVO"));
+    auto query = Lookups::newQuery(nullptr, QStringLiteral("CLIENTE"), QStringLiteral("ID"),
+                                   QStringLiteral("NOME;CPF"), ativo.get());
+    EXPECT_EQ(query->getSql(), sql);
+    EXPECT_EQ(query->getValorParametro(QStringLiteral("ATIVO")).toInt(), 1);
+}
+
+// Names come from code and are checked: text that is no identifier never reaches the statement.
+TEST(Lookups, NomesQueNaoSaoIdentificadoresSaoRecusados)
+{
+    const std::vector<std::array<QString, 4>> casos{
+        {QStringLiteral("CLIENTE; DELETE FROM CLIENTE"), QStringLiteral("ID"), QStringLiteral("NOME"), QString()},
+        {QStringLiteral("CLIENTE"), QStringLiteral("ID--"), QStringLiteral("NOME"), QString()},
+        {QStringLiteral("CLIENTE"), QStringLiteral("ID"), QStringLiteral("NOME;1=1 OR X"), QString()},
+        {QStringLiteral("CLIENTE"), QStringLiteral("ID"), QStringLiteral("NOME"), QStringLiteral("SENHA FROM USUARIO")},
+    };
+    for (const auto& [tabela, chave, campos, adicionais] : casos) {
+        EXPECT_THROW(Lookups::montarInstrucao(tabela, chave, campos, nullptr, adicionais), EExcecao) << tabela.toStdString();
+    }
+}
+
+TEST(Lookups, InstrucaoInteiraDoCodigo)
+{
+    TRef<ICondicaoComparador> ativo =
+        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    EXPECT_EQ(Lookups::montarInstrucao(QStringLiteral("select ID, NOME from CLIENTE"), QStringLiteral("ID"),
+                                       QStringLiteral("NOME"), ativo.get()),
+              QStringLiteral("select ID, NOME from CLIENTE WHERE ATIVO = :ATIVO"));
+    EXPECT_EQ(mensagemDa([&] {
+                  Lookups::montarInstrucao(QStringLiteral(" select * from x where a = 1"), QStringLiteral("ID"),
+                                           QStringLiteral("NOME"), ativo.get());
+              }),
+              QStringLiteral("Impossível informar duas condiçãoes."));
+    EXPECT_EQ(mensagemDa([&] {
+                  Lookups::montarInstrucao(QStringLiteral("SELECT * from x"), QStringLiteral("ID"),
+                                           QStringLiteral("NOME"), nullptr, QStringLiteral("CPF"));
+              }),
+              QStringLiteral("Informe os fields adicionais na instrução."));
+}
+
+// Literal rows: the key first, each field typed by its first non-null value.
+TEST(Lookups, DataSetDeValores)
+{
+    const QList<QVariantList> valores{
+        {1, QStringLiteral("Ana"), QVariant(), QDate(2024, 3, 5)},
+        {2, QStringLiteral("Mariana"), QVariant(), QVariant()},
+        {3, QVariant(), QVariant(), QDate(2024, 4, 1)}};
+    auto cds = Lookups::newCds(QStringLiteral("ID"), QStringLiteral("NOME;ID;VAZIO;DATA"), valores);
+    ASSERT_EQ(cds->nomesCampos(),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("NOME"), QStringLiteral("VAZIO"), QStringLiteral("DATA")}));
+    EXPECT_EQ(cds->campos()[0].tipo, TTipoCampo::Inteiro);
+    EXPECT_EQ(cds->campos()[1].tipo, TTipoCampo::Texto);
+    EXPECT_EQ(cds->campos()[1].tamanho, 7);
+    EXPECT_EQ(cds->campos()[2].tipo, TTipoCampo::Texto);
+    EXPECT_EQ(cds->campos()[2].tamanho, 255);   // null in every row
+    EXPECT_EQ(cds->campos()[3].tipo, TTipoCampo::DataHora);
+    EXPECT_EQ(cds->quantidadeRegistros(), 3);
+    EXPECT_EQ(cds->valor(1, 1).toString(), QStringLiteral("Mariana"));
+
+    EXPECT_EQ(mensagemDa([] { Lookups::newCds(QStringLiteral("ID"), QStringLiteral("X"), {{1, QByteArray("b")}}); }),
+              QStringLiteral("Falha ao gerar cds, tipo de campo não implementado."));
+
+    // on a combo: three list columns, two titles
+    TmcLookupComboBox combo;
+    Lookups::configurar(&combo, QStringLiteral("ID"), QStringLiteral("NOME;DATA;ID"), 0,
+                        QStringList{QStringLiteral("Nome"), QStringLiteral("Data")}, valores);
+    EXPECT_EQ(combo.dataSet()->quantidadeRegistros(), 3);
+    EXPECT_EQ(combo.keyFieldNames(), QStringLiteral("ID"));
+    EXPECT_EQ(combo.titulos().value(0), QStringLiteral("Nome"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return executarTestesOffscreen(argc, argv);
+}
