@@ -51,45 +51,50 @@ QString textoStatus(int status)
 
 namespace {
 
-QList<TDataSetModel::TColuna> colunasGrade()
+QList<TControladorDados::TColuna> colunasGrade()
 {
-    return {{QStringLiteral("CHAVE"), QStringLiteral("Chave")},
-            {QStringLiteral("MODELO"), QStringLiteral("Modelo")},
-            {QStringLiteral("NUMERO"), QStringLiteral("Número")},
-            {QStringLiteral("STATUS"), QStringLiteral("Status")},
-            {QStringLiteral("TIPO"), QStringLiteral("Tipo")},
-            {QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão")},
-            {QStringLiteral("TAMANHO"), QStringLiteral("Tam. Bytes")},
-            {QStringLiteral("ARQUIVO"), QStringLiteral("Arquivo")},
-            {QStringLiteral("HASH"), QStringLiteral("MD5")}};
+    const QString visao = QStringLiteral("tvNotas");
+    return {{visao + QStringLiteral("CHAVE"), QStringLiteral("Chave")},
+            {visao + QStringLiteral("MODELO"), QStringLiteral("Modelo")},
+            {visao + QStringLiteral("NUMERO"), QStringLiteral("Número")},
+            {visao + QStringLiteral("STATUS"), QStringLiteral("Status")},
+            {visao + QStringLiteral("TIPO"), QStringLiteral("Tipo")},
+            {visao + QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão")},
+            {visao + QStringLiteral("TAMANHO"), QStringLiteral("Tam. Bytes")},
+            {visao + QStringLiteral("ARQUIVO"), QStringLiteral("Arquivo")},
+            {visao + QStringLiteral("HASH"), QStringLiteral("MD5")}};
 }
 
 }  // namespace
 
 TModeloNotasPendentes::TModeloNotasPendentes(TDataSet* copia, QObject* parent)
-    : TDataSetModel(copia, colunasGrade(), parent)
+    : TControladorDados(QStringLiteral("tvNotas"), colunasGrade(), parent), fCopia(copia)
 {
     setTextoVazio(QStringLiteral("Nenhuma nota sendo processada no momento..."));
-    if (!copia->isAberto()) {
-        NotasPendentes::definirCampos(*copia);
-        copia->criar();
+    if (!fCopia->isAberto()) {
+        NotasPendentes::definirCampos(*fCopia);
+        fCopia->criar();
     }
+    fMapa = GradeTabela::getMapaReferenciaDataSet(*this, *fCopia);
+    fColunaArquivo = getIndiceColuna(QStringLiteral("ARQUIVO"));
+    fColunaStatus = getIndiceColuna(QStringLiteral("STATUS"));
 }
 
-template <typename F>
-void TModeloNotasPendentes::semReinicio(F&& alteracao)
+void TModeloNotasPendentes::registrar(const QVariantList& valores)
 {
-    TDataSet& d = *dataSet();
-    d.setObservador({}, {});
-    const auto restaurar =
-        qScopeGuard([this, &d]() { d.setObservador([this]() { antesDeAlterar(); }, [this]() { depoisDeAlterar(); }); });
-    alteracao(d);
+    const QStringList campos = NotasPendentes::CAMPOS();
+    fCopia->esvaziar();
+    fCopia->adicionar();
+    for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
+        fCopia->setValor(campos.at(i), valores.at(i));
+    }
+    fCopia->gravar();
 }
 
 void TModeloNotasPendentes::limpar()
 {
     fLinhaPorArquivo.clear();
-    dataSet()->esvaziar();
+    GradeTabela::limpar(*this);
 }
 
 void TModeloNotasPendentes::adicionar(const QList<QVariantList>& linhas)
@@ -97,26 +102,16 @@ void TModeloNotasPendentes::adicionar(const QList<QVariantList>& linhas)
     if (linhas.isEmpty()) {
         return;
     }
-    const QStringList campos = NotasPendentes::CAMPOS();
-    const int colunaArquivo = static_cast<int>(campos.indexOf(QStringLiteral("ARQUIVO")));
-    const int primeira = quantidade();
-    beginInsertRows({}, primeira, primeira + static_cast<int>(linhas.size()) - 1);
-    const auto anunciar = qScopeGuard([this]() { endInsertRows(); });
-    semReinicio([&](TDataSet& d) {
-        for (const QVariantList& valores : linhas) {
-            d.adicionar();
-            for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
-                d.setValor(campos.at(i), valores.at(i));
-            }
-            d.gravar();
-            if (colunaArquivo < valores.size()) {
-                const QString arquivo = valores.at(colunaArquivo).toString();
-                if (!fLinhaPorArquivo.contains(arquivo)) {
-                    fLinhaPorArquivo.insert(arquivo, d.quantidadeRegistros() - 1);
-                }
-            }
+    beginUpdate();
+    const auto anunciar = qScopeGuard([this]() { endUpdate(); });
+    for (const QVariantList& valores : linhas) {
+        registrar(valores);
+        GradeTabela::incluir(*this, *fCopia, &fMapa);
+        const QString arquivo = getValue(getRecordCount() - 1, fColunaArquivo).toString();
+        if (!fLinhaPorArquivo.contains(arquivo)) {
+            fLinhaPorArquivo.insert(arquivo, getRecordCount() - 1);
         }
-    });
+    }
 }
 
 void TModeloNotasPendentes::atualizar(const QString& arquivo, const QVariantList& valores)
@@ -126,35 +121,26 @@ void TModeloNotasPendentes::atualizar(const QString& arquivo, const QVariantList
         return;
     }
     const int linha = achado.value();
-    const QStringList campos = NotasPendentes::CAMPOS();
-    semReinicio([&](TDataSet& d) {
-        d.posicionar(linha);
-        d.editar();
-        for (int i = 0; i < campos.size() && i < valores.size(); ++i) {
-            d.setValor(campos.at(i), valores.at(i));
-        }
-        d.gravar();
-    });
+    {
+        beginUpdate();
+        const auto anunciar = qScopeGuard([this]() { endUpdate(); });
+        registrar(valores);
+        GradeTabela::atualizar(*this, linha, *fCopia, fMapa);
+    }
     // the zip may have taken a new name on the way: the row is found by it from now on
-    const QString novo = dataSet()->valor(linha, dataSet()->indiceCampo(QStringLiteral("ARQUIVO"))).toString();
+    const QString novo = getValue(linha, fColunaArquivo).toString();
     if (novo != arquivo) {
         fLinhaPorArquivo.remove(arquivo);
         if (!fLinhaPorArquivo.contains(novo)) {
             fLinhaPorArquivo.insert(novo, linha);
         }
     }
-    emit dataChanged(index(linha, 0), index(linha, columnCount() - 1));
 }
 
-int TModeloNotasPendentes::quantidade() const
+QVariant TModeloNotasPendentes::textoExibicao(int registro, int coluna) const
 {
-    return dataSet()->quantidadeRegistros();
-}
-
-QVariant TModeloNotasPendentes::data(const QModelIndex& index, int role) const
-{
-    if (role == Qt::DisplayRole && index.isValid() && index.column() == 3) {
-        return NotasPendentes::textoStatus(TDataSetModel::data(index, Qt::EditRole).toInt());
+    if (coluna == fColunaStatus) {
+        return NotasPendentes::textoStatus(getValue(registro, coluna).toInt());
     }
-    return TDataSetModel::data(index, role);
+    return TControladorDados::textoExibicao(registro, coluna);
 }

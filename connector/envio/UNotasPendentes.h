@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "UDataSet.h"
+#include "UGrade.h"
 
 // The pending list of a send cycle (`cdsNotas`): one row per document found,
 // written by the cycle's task, and the model of the pending grid ("Em processo").
@@ -24,17 +25,19 @@ QString textoStatus(int status);
 
 }  // namespace NotasPendentes
 
-// The pending grid's model. It shows a copy of the rows (`copia`, owned by the
-// caller and outliving the model), which only the main thread changes (the cycle
-// hands each change over), so the grid never reads the list while the task
-// writes it. Columns "Chave", "Modelo", "Número",
-// "Status", "Tipo", "Emissão", "Tam. Bytes", "Arquivo", "MD5"; the empty text
-// "Nenhuma nota sendo processada no momento...".
+// The pending grid's model: the shared grid data (view "tvNotas", one column per
+// shown field, named "tvNotas" + the field), filled from the current record of
+// `copia` (owned by the caller and outliving the model) as the grid helpers do.
+// Only the main thread changes it (the cycle hands each change over), so the grid
+// never reads the rows while the task writes them. Columns "Chave", "Modelo",
+// "Número", "Status", "Tipo", "Emissão", "Tam. Bytes", "Arquivo", "MD5"; the empty
+// text "Nenhuma nota sendo processada no momento...".
 //
-// A scan hands thousands of rows over: they come in batches, each announced to
-// the views as one insertion, and a row's later change is announced for that
-// row only, so the grid lays out once per batch and never reads every row again.
-class TModeloNotasPendentes : public TDataSetModel {
+// A scan hands thousands of rows over: they come in batches, each written under
+// the grid's update lock and so announced to the views as one insertion, and a
+// row's later change is announced for that row only, so the grid lays out once
+// per batch and never reads every row again.
+class TModeloNotasPendentes : public TControladorDados {
     Q_OBJECT
 public:
     explicit TModeloNotasPendentes(TDataSet* copia, QObject* parent = nullptr);
@@ -47,15 +50,19 @@ public:
     void adicionar(const QVariantList& valores) { adicionar(QList<QVariantList>{valores}); }
     // The row whose ARQUIVO is `arquivo` takes these values (rows matched by ARQUIVO).
     void atualizar(const QString& arquivo, const QVariantList& valores);
-    int quantidade() const;
+    int quantidade() const { return getRecordCount(); }
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+protected:
+    // The status column shows the status's text.
+    QVariant textoExibicao(int registro, int coluna) const override;
 
 private:
-    // Writes into the copy without the reset that each change of the dataset
-    // would announce; the caller announces what changed.
-    template <typename F>
-    void semReinicio(F&& alteracao);
+    // The values become the current record of the copy.
+    void registrar(const QVariantList& valores);
 
+    TDataSet* fCopia;
+    GradeTabela::TMapaReferencia fMapa;
+    int fColunaArquivo;
+    int fColunaStatus;
     QHash<QString, int> fLinhaPorArquivo;   // ARQUIVO -> row (the first one)
 };

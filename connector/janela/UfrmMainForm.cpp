@@ -26,6 +26,7 @@
 #include "janela/UBandeja.h"
 #include "janela/UErroAplicacao.h"
 #include "servico/UFuncoesConnect.h"
+#include "UGrade.h"
 #include "UPastaPrograma.h"
 #include "janela/UfrmKestroConnectCarregando.h"
 #include "janela/UfrmKestroConnectFeedback.h"
@@ -49,19 +50,6 @@ QString mascaraQt(const QString& mascara)
     }
     m.replace(QLatin1Char('a'), QLatin1Char('n'));
     return m + QStringLiteral(";_");
-}
-
-QTableView* novaGrade(QWidget* pai, const QString& nome)
-{
-    auto* grade = new QTableView(pai);
-    grade->setObjectName(nome);
-    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grade->verticalHeader()->setVisible(false);
-    grade->horizontalHeader()->setStretchLastSection(true);
-    grade->setAlternatingRowColors(true);
-    return grade;
 }
 
 // The columns follow their contents each time the list changes. Measuring them
@@ -161,6 +149,10 @@ TFrmMainForm::TFrmMainForm(TFabricaTemporizador fabrica, QWidget* pai) : QWidget
         return estado;
     }, this);
     fBandeja->setSistemaPodeMinimizar(false);
+    fTmrProgresso = new QTimer(this);
+    fTmrProgresso->setSingleShot(true);
+    fTmrProgresso->setTimerType(Qt::PreciseTimer);
+    connect(fTmrProgresso, &QTimer::timeout, this, [this] { mostrarProgresso(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -325,7 +317,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     // "Em processo"
     auto* abaProcesso = new QWidget;
     auto* lProcesso = new QVBoxLayout(abaProcesso);
-    grdNotas = novaGrade(abaProcesso, QStringLiteral("grdNotas"));
+    grdNotas = GradeTabela::novaVisao(abaProcesso, QStringLiteral("grdNotas"));
     grdNotas->setModel(fControlador->ciclo().getModeloPendentes());
     ajustarColunas(grdNotas);
     ckbExibirErrosLeitura = new QCheckBox(QStringLiteral("Exibir erros de leituras de XML"), abaProcesso);
@@ -353,7 +345,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     barra->addWidget(novoBotao(QStringLiteral(">>"), abaEnviados, QStringLiteral("lblEnviadosIndiceUltimo")));
     btnEnviadosAtualizar = novoBotao(QStringLiteral("Atualizar"), abaEnviados, QStringLiteral("btnEnviadosAtualizar"));
     barra->addWidget(btnEnviadosAtualizar);
-    grdEnviados = novaGrade(abaEnviados, QStringLiteral("grdEnviados"));
+    grdEnviados = GradeTabela::novaVisao(abaEnviados, QStringLiteral("grdEnviados"));
     grdEnviados->setModel(fControlador->modeloEnviados());
     ajustarColunas(grdEnviados);
     lEnviados->addLayout(barra);
@@ -372,7 +364,7 @@ QWidget* TFrmMainForm::montarPrincipal()
     auto* abaLog = new QWidget;
     auto* lLog = new QVBoxLayout(abaLog);
     btnAtualizarLog = novoBotao(QStringLiteral("Atualizar"), abaLog, QStringLiteral("btnAtualizarLog"));
-    grdLog = novaGrade(abaLog, QStringLiteral("grdLog"));
+    grdLog = GradeTabela::novaVisao(abaLog, QStringLiteral("grdLog"));
     grdLog->setModel(fControlador->modeloLog());
     ajustarColunas(grdLog);
     lLog->addWidget(btnAtualizarLog, 0, Qt::AlignRight);
@@ -405,7 +397,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lDiretorio->addWidget(novoBotao(QStringLiteral("..."), grpDiretorio, QStringLiteral("btnDiretorioSelecionar")), 0, 1);
     lDiretorio->addWidget(novoBotao(QStringLiteral("Adicionar"), grpDiretorio, QStringLiteral("btnDiretorioAdd")), 0, 2);
     lDiretorio->addWidget(novoBotao(QStringLiteral("Excluir"), grpDiretorio, QStringLiteral("btnDiretorioExcluir")), 0, 3);
-    grdDiretorios = novaGrade(grpDiretorio, QStringLiteral("grdDiretorios"));
+    grdDiretorios = GradeTabela::novaVisao(grpDiretorio, QStringLiteral("grdDiretorios"));
     grdDiretorios->setModel(fControlador->modeloDiretorios());
     ajustarColunas(grdDiretorios);
     lDiretorio->addWidget(grdDiretorios, 1, 0, 1, 4);
@@ -589,9 +581,6 @@ void TFrmMainForm::mostrar()
     }
     // a tab bar lays itself out and repaints the whole page control at each text
     // or visibility it is given, also an unchanged one
-    if (pgcNotas->tabText(TTela::abEmProcesso) != t.tituloEmProcesso) {
-        pgcNotas->setTabText(TTela::abEmProcesso, t.tituloEmProcesso);
-    }
 
     {
         const QSignalBlocker b1(edtConfiguracaoEmissorInscricao);
@@ -676,6 +665,33 @@ void TFrmMainForm::mostrar()
         pgcNotas->setTabVisible(TTela::abManifesto, memoVisivel);
     }
 
+    mostrarProgresso();
+    lblEnviadosIndice->setText(QString::number(fControlador->getNfeIndice()));
+
+    fBandeja->setSistemaPodeMinimizar(podeEsconder());
+    mostrarAguardando();
+}
+
+void TFrmMainForm::mostrarProgresso()
+{
+    const TTela& t = fControlador->tela();
+    // During a cycle these texts change with every document, and each change
+    // repaints the window: they are applied at most every INTERVALO_PROGRESSO_MS
+    // then, the last one always. Showing or hiding the progress, and every change
+    // outside a cycle, is applied at once.
+    const bool mudaVisibilidade = lblProcesso->isHidden() == t.processoVisivel;
+    if (!mudaVisibilidade && fControlador->isCicloExecutando() && fUltimoProgresso.isValid() &&
+        fUltimoProgresso.elapsed() < INTERVALO_PROGRESSO_MS) {
+        if (!fTmrProgresso->isActive()) {
+            fTmrProgresso->start(static_cast<int>(INTERVALO_PROGRESSO_MS - fUltimoProgresso.elapsed()));
+        }
+        return;
+    }
+    fTmrProgresso->stop();
+    fUltimoProgresso.start();
+    if (pgcNotas->tabText(TTela::abEmProcesso) != t.tituloEmProcesso) {
+        pgcNotas->setTabText(TTela::abEmProcesso, t.tituloEmProcesso);
+    }
     lblProcesso->setText(t.processo);
     lblProcesso->setVisible(t.processoVisivel);
     pbrProcesso->setVisible(t.processoVisivel);
@@ -683,10 +699,6 @@ void TFrmMainForm::mostrar()
     pbrProcesso->setValue(qMin(t.progressoPosicao, pbrProcesso->maximum()));
     lblQuantidadeEnviada->setText(t.quantidadeEnviada);
     lblTempoEnvio->setText(t.tempoEnvio);
-    lblEnviadosIndice->setText(QString::number(fControlador->getNfeIndice()));
-
-    fBandeja->setSistemaPodeMinimizar(podeEsconder());
-    mostrarAguardando();
 }
 
 void TFrmMainForm::mostrarAguardando()
