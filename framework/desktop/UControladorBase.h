@@ -1,0 +1,171 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "UAnalisadorObjeto.h"
+#include "UColecoes.h"
+#include "UExcecoes.h"
+#include "URtti.h"
+#include "UValorImplicito.h"
+
+// A default attribute of a controller: written into every new object, and when
+// `filtrar` is set also a restriction of every listing.
+struct TAtributoPadrao {
+    const TAtributo* atributo = nullptr;
+    TValorImplicito valorAtributo;
+    bool filtrar = false;
+};
+
+// What every view controller shares: the run-time entity class it handles, the object
+// (or list) it shows, owned or borrowed, the view, owned or borrowed, and the default
+// attributes. Controllers hold no widget; a window is reached only through its view
+// interface V. Main thread only.
+template <class O, class V>
+class TControladorBase {
+public:
+    virtual ~TControladorBase()
+    {
+        destruirVisualizacao();
+        destruirObjeto();
+    }
+
+    const TClasse* getTipoParametrizadoObjeto() const { return tipoParametrizadoObjeto; }
+    // The class's conditional attributes are checked first (an incompatible class raises).
+    void setTipoParametrizadoObjeto(const TClasse* classe)
+    {
+        if (classe) {
+            Objetos::verificarCondicional(classe);
+        }
+        tipoParametrizadoObjeto = classe;
+        analisador = nullptr;
+    }
+
+    O* getObjeto() const { return objeto; }
+    bool temObjeto() const { return objeto != nullptr; }
+    // An owned object is destroyed first; the new one stays the caller's.
+    void setObjeto(O* novo)
+    {
+        if (novo == objeto) {
+            criadoObjeto = false;
+            return;
+        }
+        destruirObjeto();
+        objeto = novo;
+        criadoObjeto = false;
+    }
+    void criarObjeto()
+    {
+        if (!objeto) {
+            objeto = newObjeto();
+            criadoObjeto = objeto != nullptr;
+        }
+    }
+    void destruirObjeto()
+    {
+        O* atual = objeto;
+        const bool criado = criadoObjeto;
+        objeto = nullptr;
+        criadoObjeto = false;
+        if (atual && criado) {
+            liberarObjeto(atual);
+        }
+    }
+    bool isCriadoObjeto() const { return criadoObjeto; }
+    void setCriadoObjeto(bool valor) { criadoObjeto = valor; }
+
+    virtual V* getVisualizacao() { return visualizacao; }
+    bool temVisualizacao() const { return visualizacao != nullptr; }
+    void setVisualizacao(V* nova)
+    {
+        if (nova == visualizacao) {
+            return;
+        }
+        destruirVisualizacao();
+        visualizacao = nova;
+        criadoVisualizacao = false;
+    }
+    void criarVisualizacao()
+    {
+        if (!visualizacao) {
+            visualizacao = newVisualizacao();
+            criadoVisualizacao = visualizacao != nullptr;
+        }
+    }
+    void destruirVisualizacao()
+    {
+        V* atual = visualizacao;
+        const bool criado = criadoVisualizacao;
+        visualizacao = nullptr;
+        criadoVisualizacao = false;
+        if (atual && criado) {
+            try {
+                delete atual;
+            } catch (...) {
+                // the reference is already cleared
+            }
+        }
+    }
+    bool isCriadoVisualizacao() const { return criadoVisualizacao; }
+    void setCriadoVisualizacao(bool valor) { criadoVisualizacao = valor; }
+
+    std::vector<TAtributoPadrao> getAtributosPadrao() const { return atributosPadrao; }
+    void setAtributosPadrao(std::vector<TAtributoPadrao> atributos) { atributosPadrao = std::move(atributos); }
+    void adicionarAtributoPadrao(const QString& nomeAtributo, const TValorImplicito& valor, bool filtrar)
+    {
+        const TAtributo* atributo = getAnalisador()->getAtributo(nomeAtributo);
+        if (!atributo) {
+            throw EExcecao(QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
+        }
+        atributosPadrao.push_back(TAtributoPadrao{atributo, valor, filtrar});
+    }
+
+    const TAnalisador* getAnalisador()
+    {
+        if (!analisador) {
+            if (!tipoParametrizadoObjeto) {
+                throw EClasseNula(QStringLiteral("Classe não informada no controlador."));
+            }
+            analisador = TAnalisador::getInstancia(tipoParametrizadoObjeto);
+        }
+        return analisador;
+    }
+
+    // Opens the view normally or modally (created once, reused afterwards).
+    void visualizar() { abrirVisualizacao(false); }
+    void visualizarExclusivo() { abrirVisualizacao(true); }
+
+protected:
+    virtual O* newObjeto() = 0;
+    virtual V* newVisualizacao() = 0;
+    virtual void liberarObjeto(O* atual) = 0;
+    // Between handing the view its controller and opening it.
+    virtual void prepararAbertura() {}
+    virtual void definirControlador(V* v) = 0;
+
+    void abrirVisualizacao(bool exclusivo)
+    {
+        criarVisualizacao();
+        if (!visualizacao) {
+            throw EObjetoNulo(QStringLiteral("Visualização não informada no controlador."));
+        }
+        definirControlador(visualizacao);
+        prepararAbertura();
+        if (exclusivo) {
+            visualizacao->abrirExclusivo();
+        } else {
+            visualizacao->abrir();
+        }
+    }
+
+    O* objeto = nullptr;
+    V* visualizacao = nullptr;
+    bool criadoObjeto = false;
+    bool criadoVisualizacao = false;
+    const TClasse* tipoParametrizadoObjeto = nullptr;
+    std::vector<TAtributoPadrao> atributosPadrao;
+    const TAnalisador* analisador = nullptr;
+};

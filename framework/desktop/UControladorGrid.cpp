@@ -1,0 +1,114 @@
+#include "UControladorGrid.h"
+
+#include "UConexao.h"
+#include "UFirebird.h"
+#include "USql.h"
+
+namespace {
+
+// One name per bound value of a listing condition.
+QString nomeParametro(const QString& prefixo, int indice)
+{
+    return QStringLiteral("%1%2").arg(prefixo).arg(indice);
+}
+
+TValorImplicito parametro(const QString& nome, const QVariant& valor)
+{
+    return TValorImplicito(TValor::deObjeto(new TParametro(nome, valor)));
+}
+
+template <class T>
+typename TControladorGrid<T>::TFabricaVisualizacao& fabricaVisualizacao()
+{
+    static typename TControladorGrid<T>::TFabricaVisualizacao fabrica;
+    return fabrica;
+}
+
+}  // namespace
+
+template <class T>
+TControladorGrid<T>::TControladorGrid(const TClasse* classe)
+{
+    Base::setTipoParametrizadoObjeto(classe ? classe : &T::classeEstatica());
+}
+
+template <class T>
+void TControladorGrid<T>::setFabricaVisualizacao(TFabricaVisualizacao fabrica)
+{
+    fabricaVisualizacao<T>() = std::move(fabrica);
+}
+
+template <class T>
+IVisualizacaoGrid<T>* TControladorGrid<T>::newVisualizacao()
+{
+    const auto& fabrica = fabricaVisualizacao<T>();
+    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+}
+
+template <class T>
+void TControladorGrid<T>::liberarObjeto(TList<T*>* lista)
+{
+    for (T* item : *lista) {
+        delete item;
+    }
+    lista->limpar();
+    delete lista;
+}
+
+template <class T>
+TRef<ICondicao> TControladorGrid<T>::newCondicao()
+{
+    // the always-true first term, to which every restriction is joined with AND
+    TRef<ICondicaoComparador> condicao = TCondicao::livre(QStringLiteral("'1' = '1'"));
+    int indice = 0;
+    if (modoDetalhe && classeMestre && objetoMestre) {
+        const TAnalisador* analisadorMestre = TAnalisador::getInstancia(classeMestre);
+        TSql* sql = TSql::getInstancia(BancoDados::getConfiguracao(analisadorMestre->getConfiguracao()));
+        const auto ligacoes =
+            sql->getCamposChaveEstrangeira(Base::getAnalisador()->getNomeTabela(), analisadorMestre->getNomeTabela());
+        for (const auto& ligacao : ligacoes) {
+            const TAtributo* atributoMestre = analisadorMestre->getAtributoPorNomeBanco(ligacao.campoLigado);
+            const QVariant valor = atributoMestre ? atributoMestre->getValorVariant(objetoMestre) : QVariant();
+            condicao = condicao->e()->atributo(ligacao.campoLocal)->igual(parametro(nomeParametro("MESTRE", ++indice), valor));
+        }
+        return condicao;
+    }
+    for (const TAtributoPadrao& padrao : Base::atributosPadrao) {
+        if (padrao.filtrar && padrao.atributo) {
+            condicao = condicao->e()
+                           ->atributo(padrao.atributo->getNomeBanco())
+                           ->igual(parametro(nomeParametro("PADRAO", ++indice), padrao.valorAtributo.getValorVariant()));
+        }
+    }
+    return condicao;
+}
+
+template <class T>
+void TControladorGrid<T>::listar(int pagina)
+{
+    listar(nullptr, nullptr, pagina);
+}
+
+template <class T>
+void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, int pagina)
+{
+    std::unique_ptr<TObject> prototipoCriado;
+    if (!prototipo) {
+        prototipoCriado.reset(Objetos::criar(Base::tipoParametrizadoObjeto));
+        prototipo = prototipoCriado.get();
+    }
+    std::unique_ptr<TConexao> conexaoCriada;
+    if (!conexao) {
+        conexaoCriada = std::make_unique<TConexao>();
+        conexao = conexaoCriada.get();
+    }
+    Base::setObjeto(nullptr);
+    Base::criarObjeto();
+    TListaObjetos<TObject> lista = conexao->listar(prototipo, newCondicao(), pagina);
+    dadosListagem = conexao->getDadosListagem();
+    for (auto& item : lista.itens) {
+        Base::objeto->adicionar(static_cast<T*>(item.release()));
+    }
+}
+
+template class TControladorGrid<TObject>;

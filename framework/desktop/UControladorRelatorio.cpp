@@ -1,0 +1,66 @@
+#include "UControladorRelatorio.h"
+
+#include "UConexao.h"
+
+namespace {
+
+template <class T>
+typename TControladorRelatorio<T>::TFabricaVisualizacao& fabricaVisualizacao()
+{
+    static typename TControladorRelatorio<T>::TFabricaVisualizacao fabrica;
+    return fabrica;
+}
+
+}  // namespace
+
+template <class T>
+TControladorRelatorio<T>::TControladorRelatorio(const TClasse* classe)
+{
+    Base::setTipoParametrizadoObjeto(classe ? classe : &T::classeEstatica());
+}
+
+template <class T>
+void TControladorRelatorio<T>::setFabricaVisualizacao(TFabricaVisualizacao fabrica)
+{
+    fabricaVisualizacao<T>() = std::move(fabrica);
+}
+
+template <class T>
+IVisualizacaoRelatorio<T>* TControladorRelatorio<T>::newVisualizacao()
+{
+    // the report window of the run-time class, never of the type the code was written for
+    const auto& fabrica = fabricaVisualizacao<T>();
+    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+}
+
+template <class T>
+void TControladorRelatorio<T>::liberarObjeto(TList<T*>* lista)
+{
+    for (T* item : *lista) {
+        delete item;
+    }
+    lista->limpar();
+    delete lista;
+}
+
+template <class T>
+void TControladorRelatorio<T>::listar()
+{
+    // the prototype is of the run-time entity class
+    std::unique_ptr<TObject> prototipo(Objetos::criar(Base::tipoParametrizadoObjeto));
+    listar(prototipo.get());
+}
+
+template <class T>
+void TControladorRelatorio<T>::listar(const TObject* prototipo)
+{
+    TConexao conexao;
+    Base::setObjeto(nullptr);
+    Base::criarObjeto();
+    TListaObjetos<TObject> lista = conexao.listar(prototipo, TCondicaoRef(), 0);
+    for (auto& item : lista.itens) {
+        Base::objeto->adicionar(static_cast<T*>(item.release()));
+    }
+}
+
+template class TControladorRelatorio<TObject>;

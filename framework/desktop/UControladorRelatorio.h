@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include "UControladorBase.h"
+#include "UVisualizacoes.h"
+
+class TConexao;
+
+// Drives a report window over every object of one run-time entity class.
+template <class T>
+class TControladorRelatorio : public TControladorBase<TList<T*>, IVisualizacaoRelatorio<T>> {
+    using Base = TControladorBase<TList<T*>, IVisualizacaoRelatorio<T>>;
+
+public:
+    using TFabricaVisualizacao = std::function<IVisualizacaoRelatorio<T>*(const TClasse* classe)>;
+
+    explicit TControladorRelatorio(const TClasse* classe = nullptr);
+    static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
+
+    // Every object of the class, without condition and without paging.
+    void listar();
+    // Every object of the prototype's class.
+    void listar(const TObject* prototipo);
+
+protected:
+    TList<T*>* newObjeto() override { return new TList<T*>(); }
+    IVisualizacaoRelatorio<T>* newVisualizacao() override;
+    void liberarObjeto(TList<T*>* lista) override;
+    void definirControlador(IVisualizacaoRelatorio<T>* v) override { v->setControlador(this); }
+};
+
+extern template class TControladorRelatorio<TObject>;
