@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "AplicacaoOffscreen.h"
 #include "ULog.h"
@@ -87,6 +88,31 @@ TEST_F(VisualizadorLogsTest, JanelaListaEMostraOArquivoEscolhido)
     EXPECT_EQ(lista->count(), 2);
     botao->click();
     EXPECT_EQ(lista->count(), 3);
+}
+
+// Sistema::mostrarLogs opens the window modally over the current month's folder.
+TEST_F(VisualizadorLogsTest, MostrarLogsAbreAJanelaModal)
+{
+    QStringList listados;
+    QTimer::singleShot(0, [&] {
+        auto* janela = qobject_cast<TfrmVisualizadorLogs*>(QApplication::activeModalWidget());
+        if (!janela) {
+            const auto janelas = QApplication::topLevelWidgets();
+            for (QWidget* w : janelas) {
+                if (auto* v = qobject_cast<TfrmVisualizadorLogs*>(w); v && v->isVisible()) {
+                    janela = v;
+                }
+            }
+        }
+        ASSERT_NE(janela, nullptr);
+        EXPECT_TRUE(janela->isModal());
+        for (int i = 0; i < janela->lstArquivos()->count(); ++i) {
+            listados.append(janela->lstArquivos()->item(i)->text());
+        }
+        janela->reject();
+    });
+    Sistema::mostrarLogs();
+    EXPECT_EQ(listados, (QStringList{QStringLiteral("Programa.exe.txt"), QStringLiteral("scripts.txt")}));
 }
 
 }  // namespace
