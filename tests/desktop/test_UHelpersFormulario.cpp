@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "AplicacaoOffscreen.h"
+#include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
 #include "UDialogosQt.h"
 #include "UExcecoes.h"
 #include "UHelpersFormulario.h"
@@ -20,7 +22,44 @@
 #include "mcEdit.h"
 #include "mcSpinEdit.h"
 
+// Entities whose required attribute a form binds its fields to.
+class TClienteFormTeste : public TObject {
+    KESTRO_CLASSE(TClienteFormTeste)
+private:
+    qint64 fId = 0;
+    QString fNome;
+};
+
+class TFornecedorFormTeste : public TObject {
+    KESTRO_CLASSE(TFornecedorFormTeste)
+private:
+    qint64 fId = 0;
+    QString fNome;
+};
+
+KESTRO_DESCREVER(TClienteFormTeste, "UFormTeste.TClienteFormTeste", TObject)
+{
+    c.campo("fId", &TClienteFormTeste::fId, ChavePrimaria());
+    c.campo("fNome", &TClienteFormTeste::fNome, CampoObrigatorio(), Titulo("Nome do cliente"));
+}
+
+KESTRO_DESCREVER(TFornecedorFormTeste, "UFormTeste.TFornecedorFormTeste", TObject)
+{
+    c.campo("fId", &TFornecedorFormTeste::fId, ChavePrimaria());
+    c.campo("fNome", &TFornecedorFormTeste::fNome, CampoObrigatorio(), Titulo("Nome do fornecedor"));
+}
+
 namespace {
+
+const TAtributo* atributoNome(const TAnalisador* analisador)
+{
+    for (const TAtributo* a : analisador->listarAtributos()) {
+        if (a->isNome(QStringLiteral("nome"))) {
+            return a;
+        }
+    }
+    return nullptr;
+}
 
 // A shown, active form with captioned fields; the second one on a tab page.
 class FormularioTest : public ::testing::Test {
@@ -155,6 +194,40 @@ TEST_F(FormularioTest, CaixasDeMensagem)
     EXPECT_EQ(dialogos->textos(),
               QStringList{QStringLiteral("O atributo \"razaoSocial\" não foi informado e não foi possível localizar o "
                                          "campo na tela para preenchimento, entre em contato com o suporte!.")});
+}
+
+// A required attribute missing on save: the field bound to it (of the exception's
+// class, when two fields carry an attribute of that name) is named and focused.
+TEST_F(FormularioTest, CampoObrigatorioDaExcecaoFocaOCampoVinculado)
+{
+    const TAtributo* doFornecedor = atributoNome(TAnalisador::getInstancia<TFornecedorFormTeste>());
+    const TAtributo* doCliente = atributoNome(TAnalisador::getInstancia<TClienteFormTeste>());
+    ASSERT_NE(doFornecedor, nullptr);
+    ASSERT_NE(doCliente, nullptr);
+    TComponentHelper::getDados(nome)->atributo = doFornecedor;
+    TComponentHelper::getDados(cidade)->atributo = doCliente;
+    abas->setCurrentIndex(0);
+
+    EXPECT_THROW(TFormHelper::tratarExcecao(form.get(),
+                                            std::make_exception_ptr(ECampoObrigatorio(
+                                                QStringLiteral("x"), QStringLiteral("nome"),
+                                                QStringLiteral("UFormTeste.TClienteFormTeste"))),
+                                            false),
+                 EAbort);
+    EXPECT_EQ(dialogos->textos(), QStringList{QStringLiteral("O campo \"Nome do cliente\" é obrigatório.")});
+    EXPECT_EQ(dialogos->pedidos()[0].tipo, Dialogos::TTipoMensagem::Aviso);
+    EXPECT_EQ(abas->currentIndex(), 1);
+    EXPECT_TRUE(cidade->hasFocus() || cidade->isAncestorOf(QApplication::focusWidget()));
+
+    // no field of the exception's class: the last field with that attribute name
+    dialogos->limpar();
+    EXPECT_THROW(TFormHelper::tratarExcecao(form.get(),
+                                            std::make_exception_ptr(ECampoObrigatorio(
+                                                QStringLiteral("x"), QStringLiteral("NOME"),
+                                                QStringLiteral("UOutra.TOutra"))),
+                                            false),
+                 EAbort);
+    EXPECT_EQ(dialogos->textos(), QStringList{QStringLiteral("O campo \"Nome do cliente\" é obrigatório.")});
 }
 
 // confirmar answers Yes only for an explicit Yes; No with a control focuses it and aborts.
