@@ -13,11 +13,11 @@
 #include "UAcessoDados.h"
 #include "UCondicao.h"
 #include "UConversoes.h"
+#include "UFbConsulta.h"
 #include "URtti.h"
 
 class TAnalisador;
 class TAtributo;
-class TFbConsulta;
 class TSql;
 
 // What the last listing found: pages of the condition, rows in all, the page listed
@@ -45,6 +45,35 @@ struct TListaObjetos {
     auto begin() const { return itens.begin(); }
     auto end() const { return itens.end(); }
 };
+
+namespace Daos {
+
+// Objects of the run-time class given to a data-access object, seen as its T.
+template <class T>
+std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto)
+{
+    if constexpr (std::is_same_v<T, TObject>) {
+        return objeto;
+    } else {
+        return std::unique_ptr<T>(static_cast<T*>(objeto.release()));
+    }
+}
+template <class T>
+TListaObjetos<T> tipar(TListaObjetos<TObject> lista)
+{
+    if constexpr (std::is_same_v<T, TObject>) {
+        return lista;
+    } else {
+        TListaObjetos<T> r;
+        r.comparador = std::move(lista.comparador);
+        for (auto& o : lista.itens) {
+            r.itens.push_back(tipar<T>(std::move(o)));
+        }
+        return r;
+    }
+}
+
+}  // namespace Daos
 
 // Maps the rows of one table to objects of one annotated entity class and back, with
 // every statement built by the TSql of its configuration. Works on any registered
@@ -88,6 +117,9 @@ public:
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
     void setDadosListagem(const TDadosListagem& dados) { dadosListagem = dados; }
 
+    // The values of the attributes named, as text, joined by "*": a map key.
+    QString textoChaveMapa(const TObject* objeto, const QStringList& nomes);
+
     // A duplicate generated key is tried again at most this many times in all.
     static constexpr int TENTATIVAS_CHAVE_DUPLICADA = 5;
 
@@ -107,7 +139,6 @@ protected:
     void exigirChave(const TObject* objeto, const QString& operacao);
     // Fills an empty generated key from the table's generator, when it has one.
     void preencherChaveGerador(TObject* objeto);
-    QString textoChaveMapa(const TObject* objeto, const QStringList& nomes);
 
     const TClasse* classe = nullptr;
     const TMetodo* construtorPadrao = nullptr;
@@ -180,6 +211,8 @@ public:
     }
 
 private:
+    static std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto) { return Daos::tipar<T>(std::move(objeto)); }
+    static TListaObjetos<T> tipar(TListaObjetos<TObject> lista) { return Daos::tipar<T>(std::move(lista)); }
     template <class K>
     K chaveMapa(const T* objeto, const QString& nomes)
     {
@@ -188,27 +221,6 @@ private:
                 TValorImplicito(QVariant(textoChaveMapa(objeto, nomes.split(QLatin1Char('*'))))));
         } catch (const std::exception&) {
             throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
-        }
-    }
-    static std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto)
-    {
-        if constexpr (std::is_same_v<T, TObject>) {
-            return objeto;
-        } else {
-            return std::unique_ptr<T>(static_cast<T*>(objeto.release()));
-        }
-    }
-    static TListaObjetos<T> tipar(TListaObjetos<TObject> lista)
-    {
-        if constexpr (std::is_same_v<T, TObject>) {
-            return lista;
-        } else {
-            TListaObjetos<T> r;
-            r.comparador = std::move(lista.comparador);
-            for (auto& o : lista.itens) {
-                r.itens.push_back(tipar(std::move(o)));
-            }
-            return r;
         }
     }
 };

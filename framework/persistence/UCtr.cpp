@@ -1,0 +1,209 @@
+#include "UCtr.h"
+
+#include "UColecoes.h"
+#include "UExcecoes.h"
+#include "UFbConexao.h"
+#include "UFbConsulta.h"
+
+namespace {
+
+std::unique_ptr<std::map<QString, TRef<TCtrObjeto>>>& mapaInstancias()
+{
+    static std::unique_ptr<std::map<QString, TRef<TCtrObjeto>>> mapa;
+    if (!mapa) {
+        mapa = std::make_unique<std::map<QString, TRef<TCtrObjeto>>>();
+    }
+    return mapa;
+}
+
+}  // namespace
+
+void TCtrObjeto::inicializar()
+{
+    TAcessoDados::inicializar();
+    classe = nullptr;
+    instanciaPadrao = false;
+}
+
+void TCtrObjeto::Create(const TClasse* classeObjeto, TFbConexao* conexaoEmprestada)
+{
+    TAcessoDados::Create(conexaoEmprestada);
+    classe = classeObjeto;
+}
+
+void TCtrObjeto::Create(const TClasse* classeObjeto, BancoDados::TConfiguracao* configuracao)
+{
+    setConfiguracaoConexao(configuracao);
+    Create(classeObjeto, static_cast<TFbConexao*>(nullptr));
+}
+
+QString TCtrObjeto::getNomeClasseDao(const TClasse* classeObjeto)
+{
+    const QString nome = classeObjeto->getNomeQualificado().section(QLatin1Char('.'), -1);
+    return QStringLiteral("U") + nome.mid(1) + QStringLiteral("Dao.") + nome + QStringLiteral("Dao");
+}
+
+TDaoObjeto* TCtrObjeto::getDao()
+{
+    if (!dao) {
+        if (const TClasse* propria = Rtti::getClasse(getNomeClasseDao(classe))) {
+            const TValor argumentos[] = {TValor::de(conexao)};
+            std::unique_ptr<TObject> objeto(propria->criar(QStringLiteral("Create"), argumentos));
+            auto* encontrado = dynamic_cast<TDaoObjeto*>(objeto.get());
+            if (!encontrado) {
+                throw EExcecao(QStringLiteral("A classe \"%1\" não é um objeto de acesso a dados.")
+                                   .arg(propria->getNomeQualificado()));
+            }
+            objeto.release();
+            dao = TRef<TDaoObjeto>(encontrado);
+        } else {
+            dao = TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(classe, conexao));
+        }
+        if (isPersistenciaManual()) {
+            dao->setPersistenciaManual();
+        } else {
+            dao->setPersistenciaAutomatica();
+        }
+    }
+    return dao.get();
+}
+
+void TCtrObjeto::setPersistenciaManual()
+{
+    if (instanciaPadrao) {
+        throw EExcecao(QStringLiteral("Operação não permitida para a instancia padrão do controlador."));
+    }
+    TAcessoDados::setPersistenciaManual();
+    if (dao) {
+        dao->setPersistenciaManual();
+    }
+}
+
+void TCtrObjeto::setPersistenciaAutomatica()
+{
+    if (instanciaPadrao) {
+        throw EExcecao(QStringLiteral("Operação não permitida para a instancia padrão do controlador."));
+    }
+    TAcessoDados::setPersistenciaAutomatica();
+    if (dao) {
+        dao->setPersistenciaAutomatica();
+    }
+}
+
+void TCtrObjeto::persistirAlteracoes(bool manterTransacao)
+{
+    TAcessoDados::persistirAlteracoes(manterTransacao);
+    getDao()->persistirAlteracoes(manterTransacao);
+}
+
+void TCtrObjeto::cancelarAlteracoes(bool manterTransacao)
+{
+    TAcessoDados::cancelarAlteracoes(manterTransacao);
+    getDao()->cancelarAlteracoes(manterTransacao);
+}
+
+void TCtrObjeto::incluir(TObject* objeto)
+{
+    getDao()->incluir(objeto);
+}
+
+void TCtrObjeto::alterar(TObject* objeto)
+{
+    getDao()->alterar(objeto);
+}
+
+void TCtrObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
+{
+    getDao()->incluirOuAlterar(objeto, atributosMatching);
+}
+
+void TCtrObjeto::excluir(TObject* objeto)
+{
+    getDao()->excluir(objeto);
+}
+
+void TCtrObjeto::excluir(const TCondicaoRef& condicao)
+{
+    for (const auto& objeto : listarObjetos(condicao)) {
+        excluir(objeto.get());
+    }
+}
+
+TListaObjetos<TObject> TCtrObjeto::listarObjetos(const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 const QVariantList& valores)
+{
+    return getDao()->listarObjetos(condicao, comparador, 0, valores);
+}
+
+TListaObjetos<TObject> TCtrObjeto::listarObjetos(const std::vector<const TClasse*>& classes,
+                                                 const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
+                                                 const QVariantList& valores)
+{
+    return getDao()->listarObjetos(classes, condicao, comparador, 0, valores);
+}
+
+std::unique_ptr<TObject> TCtrObjeto::buscarObjetoPorID(int id)
+{
+    return getDao()->buscarObjetoPorChavePrimaria(QVariant(id));
+}
+
+std::unique_ptr<TObject> TCtrObjeto::buscarObjetoPorChavePrimaria(const QVariant& valorChave)
+{
+    return getDao()->buscarObjetoPorChavePrimaria(valorChave);
+}
+
+std::unique_ptr<TObject> TCtrObjeto::buscarObjeto(const TCondicaoRef& condicao, bool erroSeDuplicado)
+{
+    return getDao()->buscarObjeto(condicao, erroSeDuplicado);
+}
+
+void TCtrObjeto::atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado)
+{
+    getDao()->atualizarAtributos(objeto, condicao, erroSeDuplicado);
+}
+
+void TCtrObjeto::atualizarAtributos(TObject* objeto)
+{
+    getDao()->atualizarAtributos(objeto);
+}
+
+// ---- the registry ------------------------------------------------------------------------
+
+QString TCtrRegistro::getChave(const TClasse* classe, BancoDados::TConfiguracao* configuracao)
+{
+    BancoDados::TConfiguracao* alvo = configuracao ? configuracao : BancoDados::getConfiguracao();
+    return classe->getNomeQualificado() + QLatin1Char('*') + (alvo ? alvo->getNome() : QString());
+}
+
+TCtrObjeto* TCtrRegistro::buscar(const QString& chave)
+{
+    const auto& mapa = mapaInstancias();
+    const auto it = mapa->find(chave);
+    return it == mapa->end() ? nullptr : it->second.get();
+}
+
+void TCtrRegistro::registrar(const QString& chave, TCtrObjeto* controlador)
+{
+    (*mapaInstancias())[chave] = TRef<TCtrObjeto>(controlador);
+}
+
+TCtrObjeto* TCtrRegistro::getInstancia(const TClasse* classe, BancoDados::TConfiguracao* configuracao)
+{
+    const QString chave = getChave(classe, configuracao);
+    if (TCtrObjeto* existente = buscar(chave)) {
+        return existente;
+    }
+    auto* novo = criarObjeto<TCtrObjeto>(classe, configuracao ? configuracao : BancoDados::getConfiguracao());
+    registrar(chave, novo);
+    return novo;
+}
+
+const std::map<QString, TRef<TCtrObjeto>>& TCtrRegistro::getMapaInstancia()
+{
+    return *mapaInstancias();
+}
+
+void TCtrRegistro::liberarInstancias()
+{
+    mapaInstancias()->clear();
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QString>
+
+#include "UAcessoDados.h"
+#include "UDao.h"
+
+// The long-lived entry point for one entity class on one connection configuration: owns
+// its data-access object (the project's own class "U<Name>Dao.T<Name>Dao" when the program
+// registers one, else a TDao) and forwards to it. A controller always lists every row.
+class TCtrObjeto : public TAcessoDados {
+public:
+    using TAcessoDados::Create;
+    virtual void Create(const TClasse* classe, TFbConexao* conexao);
+    virtual void Create(const TClasse* classe, BancoDados::TConfiguracao* configuracao);
+
+    void setPersistenciaManual() override;
+    void setPersistenciaAutomatica() override;
+    void persistirAlteracoes(bool manterTransacao) override;
+    void cancelarAlteracoes(bool manterTransacao) override;
+
+    virtual TDaoObjeto* getDao();
+    virtual void incluir(TObject* objeto);
+    virtual void alterar(TObject* objeto);
+    virtual void incluirOuAlterar(TObject* objeto, const QString& atributosMatching = QString());
+    virtual void excluir(TObject* objeto);
+    // Every object of the condition, each through excluir(object).
+    virtual void excluir(const TCondicaoRef& condicao);
+    virtual TListaObjetos<TObject> listarObjetos(const TCondicaoRef& condicao,
+                                                 const TComparadorObjetos& comparador = TComparadorObjetos(),
+                                                 const QVariantList& valores = {});
+    virtual TListaObjetos<TObject> listarObjetos(const std::vector<const TClasse*>& classes,
+                                                 const TCondicaoRef& condicao,
+                                                 const TComparadorObjetos& comparador = TComparadorObjetos(),
+                                                 const QVariantList& valores = {});
+    virtual std::unique_ptr<TObject> buscarObjetoPorID(int id);
+    virtual std::unique_ptr<TObject> buscarObjetoPorChavePrimaria(const QVariant& valorChave);
+    virtual std::unique_ptr<TObject> buscarObjeto(const TCondicaoRef& condicao, bool erroSeDuplicado = true);
+    virtual void atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado);
+    virtual void atualizarAtributos(TObject* objeto);
+
+    const TClasse* getClasse() const { return classe; }
+    bool temRegistro(const TCondicaoRef& condicao) { return getDao()->temRegistro(condicao); }
+    bool isInstanciaPadrao() const { return instanciaPadrao; }
+
+    // The qualified name of the project's data-access class for an entity class.
+    static QString getNomeClasseDao(const TClasse* classe);
+
+protected:
+    void inicializar() override;
+
+    TRef<TDaoObjeto> dao;
+    const TClasse* classe = nullptr;
+    bool instanciaPadrao = false;
+};
+
+// Objects of a listing by the values of some of their attributes; owns the listing.
+template <class K, class T>
+struct TMapaObjetos {
+    TListaObjetos<T> lista;
+    std::map<K, T*> mapa;
+};
+
+template <class T>
+class TCtr : public TCtrObjeto {
+public:
+    using TCtrObjeto::Create;
+    void Create(TFbConexao* conexao) override
+    {
+        TCtrObjeto::Create(conexao);
+        classe = &T::classeEstatica();
+    }
+    void Create(BancoDados::TConfiguracao* configuracao) override
+    {
+        TCtrObjeto::Create(configuracao);
+        classe = &T::classeEstatica();
+    }
+
+    TListaObjetos<T> listar(const TCondicaoRef& condicao = TCondicaoRef(),
+                            const TComparadorObjetos& comparador = TComparadorObjetos(), const QVariantList& valores = {})
+    {
+        return tipar(listarObjetos(condicao, comparador, valores));
+    }
+    std::unique_ptr<T> buscar(const TCondicaoRef& condicao, bool erroSeDuplicado = true)
+    {
+        return tipar(buscarObjeto(condicao, erroSeDuplicado));
+    }
+    std::unique_ptr<T> buscarPorChavePrimaria(const QVariant& valorChave)
+    {
+        return tipar(buscarObjetoPorChavePrimaria(valorChave));
+    }
+    std::unique_ptr<T> buscarPorID(int id) { return tipar(buscarObjetoPorID(id)); }
+
+    // The objects of the condition by the attributes named (separated by "*").
+    template <class K>
+    TMapaObjetos<K, T> mapear(const QString& nomesAtributos, const TCondicaoRef& condicao = TCondicaoRef())
+    {
+        TMapaObjetos<K, T> resultado;
+        resultado.lista = listar(condicao);
+        for (const auto& objeto : resultado.lista) {
+            K chave;
+            try {
+                chave = Conversoes::valorPara<K>(TValorImplicito(
+                    QVariant(getDao()->textoChaveMapa(objeto.get(), nomesAtributos.split(QLatin1Char('*'))))));
+            } catch (const std::exception&) {
+                throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+            }
+            resultado.mapa[chave] = objeto.get();
+        }
+        return resultado;
+    }
+
+private:
+    static std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto) { return Daos::tipar<T>(std::move(objeto)); }
+    static TListaObjetos<T> tipar(TListaObjetos<TObject> lista) { return Daos::tipar<T>(std::move(lista)); }
+};
+
+// The controllers of the run, one per entity class and configuration ("Class*Configuration"),
+// made on first request and freed at the program's end. Not for two threads at once.
+class TCtrRegistro {
+public:
+    // None: the default configuration.
+    static TCtrObjeto* getInstancia(const TClasse* classe, BancoDados::TConfiguracao* configuracao = nullptr);
+    template <class T>
+    static TCtr<T>* getInstancia(BancoDados::TConfiguracao* configuracao = nullptr)
+    {
+        const QString chave = getChave(&T::classeEstatica(), configuracao);
+        if (auto* existente = dynamic_cast<TCtr<T>*>(buscar(chave))) {
+            return existente;
+        }
+        // the class form may have registered an untyped one under the key: both are kept
+        const QString chaveTipada = chave + QStringLiteral("*tipado");
+        if (auto* existente = dynamic_cast<TCtr<T>*>(buscar(chaveTipada))) {
+            return existente;
+        }
+        auto* novo = criarObjeto<TCtr<T>>(configuracao ? configuracao : BancoDados::getConfiguracao());
+        registrar(buscar(chave) ? chaveTipada : chave, novo);
+        return novo;
+    }
+    static const std::map<QString, TRef<TCtrObjeto>>& getMapaInstancia();
+    // Program end (and tests): frees every registered controller.
+    static void liberarInstancias();
+
+private:
+    static QString getChave(const TClasse* classe, BancoDados::TConfiguracao* configuracao);
+    static TCtrObjeto* buscar(const QString& chave);
+    static void registrar(const QString& chave, TCtrObjeto* controlador);
+};

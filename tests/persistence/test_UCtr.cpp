@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "EntidadesDao.h"
+#include "UCtr.h"
+
+// Controllers and their registry against the test run's server.
+
+// The project's own data-access class of TParDao, found by the controller's naming rule.
+class TParDaoDao : public TObject, public TDao<TParDao> {
+    KESTRO_CLASSE(TParDaoDao)
+};
+KESTRO_DESCREVER(TParDaoDao, "UParDaoDao.TParDaoDao", TObject)
+{
+    c.construtor<TFbConexao*>("Create");
+}
+
+class CtrServidor : public ServidorDao {
+protected:
+    void TearDown() override
+    {
+        TCtrRegistro::liberarInstancias();
+        ServidorDao::TearDown();
+    }
+};
+
+TEST_F(CtrServidor, RegistroPorClasseEConfiguracao)
+{
+    TCtrObjeto* a = TCtrRegistro::getInstancia(&TItemDao::classeEstatica());
+    EXPECT_EQ(TCtrRegistro::getInstancia(&TItemDao::classeEstatica(), configuracao), a);
+    TCtr<TItemDao>* tipado = TCtrRegistro::getInstancia<TItemDao>();
+    EXPECT_EQ(TCtrRegistro::getInstancia<TItemDao>(configuracao), tipado);
+
+    auto outra = BancoDados::newConfiguracao(true, banco->getServidor(), banco->getCaminho(), QStringLiteral("SYSDBA"),
+                                             banco->getSenha(), QStringLiteral("InterBase"), {});
+    BancoDados::salvarConfiguracao(outra.get(), QStringLiteral("OUTRA_CTR"));
+    TCtrObjeto* b = TCtrRegistro::getInstancia(&TItemDao::classeEstatica(), BancoDados::getConfiguracao("OUTRA_CTR"));
+    EXPECT_NE(b, a);
+    EXPECT_EQ(TCtrRegistro::getMapaInstancia().count(QStringLiteral("UItemDao.TItemDao*OUTRA_CTR")), 1u);
+}
+
+TEST_F(CtrServidor, ObjetoDeAcessoPelaRegraDeNomes)
+{
+    EXPECT_EQ(TCtrObjeto::getNomeClasseDao(&TParDao::classeEstatica()), QStringLiteral("UParDaoDao.TParDaoDao"));
+    TCtr<TParDao>* pares = TCtrRegistro::getInstancia<TParDao>();
+    auto* proprio = dynamic_cast<TParDaoDao*>(pares->getDao());
+    ASSERT_NE(proprio, nullptr);
+    EXPECT_EQ(proprio->getConexao(), pares->getConexao());  // made with the controller's connection
+    EXPECT_EQ(dynamic_cast<TParDaoDao*>(TCtrRegistro::getInstancia<TItemDao>()->getDao()), nullptr);
+}
+
+TEST_F(CtrServidor, ListaTudoEExcluiPorCondicao)
+{
+    preencherItens(30);
+    TCtr<TItemDao>* itens = TCtrRegistro::getInstancia<TItemDao>();
+    itens->getDao()->setTamanhoPagina(10);
+    EXPECT_EQ(itens->listar().size(), 30);  // every row, whatever the page size
+
+    auto porId = itens->buscarPorID(7);
+    ASSERT_TRUE(porId);
+    EXPECT_EQ(porId->fNome, QStringLiteral("item 7"));
+
+    auto mapa = itens->mapear<QString>(QStringLiteral("nome"));
+    ASSERT_EQ(mapa.mapa.size(), 30u);
+    EXPECT_EQ(mapa.mapa.at(QStringLiteral("item 12"))->fId, 12);
+
+    itens->excluir(TCondicao::nova<TItemDao>()->atributo("id")->maior(100));  // nothing matches, nothing raised
+    itens->excluir(TCondicao::nova<TItemDao>()->atributo("grupo")->igual(0));
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 20);
+    EXPECT_FALSE(itens->temRegistro(TCondicao::nova<TItemDao>()->atributo("grupo")->igual(0)));
+
+    // manual mode through the controller: nothing is seen until it commits
+    itens->setPersistenciaManual();
+    auto novo = std::make_unique<TItemDao>();
+    novo->fId = 500;
+    novo->fNome = QStringLiteral("pendente");
+    itens->incluir(novo.get());
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 20);
+    itens->persistirAlteracoes(false);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 21);
+}
