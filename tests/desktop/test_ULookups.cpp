@@ -4,9 +4,11 @@
 #include <QDate>
 
 #include "AplicacaoOffscreen.h"
+#include "BancoTeste.h"
 #include "UCondicao.h"
 #include "UDataSet.h"
 #include "UExcecoes.h"
+#include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "ULookups.h"
 #include "mcLookupComboBox.h"
@@ -108,6 +110,41 @@ TEST(Lookups, DataSetDeValores)
     EXPECT_EQ(combo.dataSet()->quantidadeRegistros(), 3);
     EXPECT_EQ(combo.keyFieldNames(), QStringLiteral("ID"));
     EXPECT_EQ(combo.titulos().value(0), QStringLiteral("Nome"));
+}
+
+// On a database: the combo gets the table's rows that the bound condition selects;
+// a user's text given as the condition's value is only ever compared as a value.
+TEST(Lookups, ConfigurarPelaConexao)
+{
+    TBancoTemporario banco;
+    auto conexao = banco.novaConexao();
+    conexao->conectar();
+    for (const char* sql : {"create table CLIENTE (ID integer primary key, NOME varchar(60), CPF varchar(14), ATIVO integer)",
+                            "insert into CLIENTE values (1, 'Ana', '111', 1)",
+                            "insert into CLIENTE values (2, 'Mariana', '222', 1)",
+                            "insert into CLIENTE values (3, 'Bruno', '333', 0)"}) {
+        TFbConsulta q(conexao.get());
+        q.setSql(QString::fromUtf8(sql));
+        q.executar();
+    }
+
+    TRef<ICondicaoComparador> ativos =
+        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    TmcLookupComboBox combo;
+    Lookups::configurar(&combo, conexao.get(), QStringLiteral("CLIENTE"), QStringLiteral("ID"),
+                        QStringLiteral("NOME;CPF"), 0, {QStringLiteral("Nome"), QStringLiteral("CPF")}, ativos.get());
+    ASSERT_NE(combo.dataSet(), nullptr);
+    EXPECT_EQ(combo.dataSet()->quantidadeRegistros(), 2);
+    EXPECT_EQ(combo.dataSet()->nomesCampos(),
+              (QStringList{QStringLiteral("NOME"), QStringLiteral("CPF"), QStringLiteral("ID")}));
+    EXPECT_EQ(combo.dataSet()->valor(1, 0).toString(), QStringLiteral("Mariana"));
+
+    TRef<ICondicaoComparador> digitado = TCondicao::nova()->atributo("NOME")->igual(
+        new TParametro(QStringLiteral("NOME"), QStringLiteral("x' or '1'='1")));
+    auto query = Lookups::newQuery(conexao.get(), QStringLiteral("CLIENTE"), QStringLiteral("ID"),
+                                   QStringLiteral("NOME"), digitado.get());
+    EXPECT_TRUE(query->isAberta());
+    EXPECT_TRUE(query->isEof());   // no row is named so
 }
 
 }  // namespace
