@@ -1,0 +1,93 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include "UConexao.h"
+#include "UDao.h"
+
+// A named context of the desktop views: a unit of work for reading, the whole content of a
+// table per entity class (loaded once, kept in step by atualizar), named values shared by
+// the views, and the colours of the registration forms' fields from a settings file beside
+// the program. Contexts are kept by identification; the principal one has an empty one.
+// Contexts belong to the main thread.
+class TSessao {
+public:
+    static constexpr const char* EMPRESA_SELECIONADA = "Empresa Selecionada";
+    static constexpr const char* PERIODO_INICIAL = "Período Inicial";
+    static constexpr const char* PERIODO_FINAL = "Período Final";
+    static constexpr int COR_CAMPO_IMPORTANTE_PADRAO = 0xDFFFFE;
+    static constexpr int COR_CAMPO_OBRIGATORIO_PADRAO = 15264255;
+
+    // A context that is not registered, owned by its maker.
+    explicit TSessao(const QString& identificacao = QString());
+    ~TSessao();
+    TSessao(const TSessao&) = delete;
+    TSessao& operator=(const TSessao&) = delete;
+
+    // The registered context of the identification (as given), made when missing.
+    static TSessao* getInstancia(const QString& identificacao);
+    static TSessao* getInstanciaPrincipal();
+    // Program end (and tests): frees every registered context.
+    static void liberarInstancias();
+
+    TConexao* getConexao();
+    void recriarConexao();
+    // A new unit of work on the default configuration, owned by the caller.
+    std::unique_ptr<TConexao> newConexao(const QString& nome = QString());
+
+    // The cached list of the class: every object, listed on first request; the context owns it.
+    const TListaObjetos<TObject>& getLista(const TClasse* classe, bool auxiliar = false);
+    bool temLista(const TClasse* classe) const;
+    // Keeps a cached list in step after a save (a copy is added or updated) or a delete.
+    void atualizar(const TObject* objeto, bool excluindo);
+    void atualizarAtributos(TObject* objeto);
+    // The cached object with those key values (attribute or column names), or none.
+    TObject* getObjeto(const TClasse* classe, const std::vector<std::pair<QString, QVariant>>& chaves);
+    TObject* getObjeto(const TClasse* classe, const QVariant& valorChave);
+
+    QVariant getPropriedade(const QString& nome) const;
+    // An object value (TValor::de(objeto) in the variant is not used): owned from then on.
+    void setPropriedade(const QString& nome, const QVariant& valor);
+    void setPropriedadeObjeto(const QString& nome, TObject* objeto);
+    TObject* getPropriedadeObjeto(const QString& nome) const;
+    bool temPropriedade(const QString& nome) const;
+
+    int getIdEmpresaSelecionada() const { return getPropriedade(EMPRESA_SELECIONADA).toInt(); }
+    void setIdEmpresaSelecionada(int id) { setPropriedade(EMPRESA_SELECIONADA, id); }
+    QDateTime getPeriodoInicial() const { return getPropriedade(PERIODO_INICIAL).toDateTime(); }
+    void setPeriodoInicial(const QDateTime& data) { setPropriedade(PERIODO_INICIAL, data); }
+    QDateTime getPeriodoFinal() const { return getPropriedade(PERIODO_FINAL).toDateTime(); }
+    void setPeriodoFinal(const QDateTime& data) { setPropriedade(PERIODO_FINAL, data); }
+
+    int getCorCampoImportante();
+    void setCorCampoImportante(int cor);
+    int getCorCampoObrigatorio();
+    void setCorCampoObrigatorio(int cor);
+    // "Sessao/<application title>.ini" in the program's folder.
+    QSettings* getArquivoIni();
+
+    const QString& getIdentificacao() const { return identificacao; }
+    void setIdentificacao(const QString& valor) { identificacao = valor; }
+
+    // How many listings the cache ran (each class once).
+    int getQuantidadeListagens() const { return quantidadeListagens; }
+
+private:
+    TObject* buscarIgual(const TListaObjetos<TObject>& lista, const TObject* objeto) const;
+
+    QString identificacao;
+    std::unique_ptr<TConexao> fConexao;
+    std::unique_ptr<QSettings> fArquivoIni;
+    std::map<const TClasse*, TListaObjetos<TObject>> fMapaLista;
+    std::map<QString, QVariant> fMapaPropriedade;
+    std::map<QString, std::unique_ptr<TObject>> fObjetosPropriedade;
+    int quantidadeListagens = 0;
+};

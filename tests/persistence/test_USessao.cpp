@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "EntidadesDao.h"
+#include "UPastaPrograma.h"
+#include "USessao.h"
+
+// Contexts: their registry, cached lists against the test run's server, values and settings.
+
+using TChaves = std::vector<std::pair<QString, QVariant>>;
+
+class SessaoServidor : public ServidorDao {
+protected:
+    void TearDown() override
+    {
+        TSessao::liberarInstancias();
+        ServidorDao::TearDown();
+    }
+};
+
+TEST_F(SessaoServidor, RegistroPorIdentificacao)
+{
+    EXPECT_THROW(
+        {
+            try {
+                TSessao::getInstancia(QStringLiteral("   "));
+            } catch (const EExcecao& e) {
+                EXPECT_EQ(e.mensagem(), QStringLiteral("Parâmetro vazio em Sessão"));
+                throw;
+            }
+        },
+        EExcecao);
+    TSessao* comEspacos = TSessao::getInstancia(QStringLiteral(" vendas "));
+    EXPECT_EQ(comEspacos->getIdentificacao(), QStringLiteral(" vendas "));
+    EXPECT_EQ(TSessao::getInstancia(QStringLiteral(" vendas ")), comEspacos);
+    EXPECT_NE(TSessao::getInstancia(QStringLiteral("vendas")), comEspacos);
+    EXPECT_EQ(TSessao::getInstanciaPrincipal(), TSessao::getInstanciaPrincipal());
+    EXPECT_TRUE(TSessao::getInstanciaPrincipal()->getIdentificacao().isEmpty());
+}
+
+TEST_F(SessaoServidor, ListaGuardadaEMantidaEmDia)
+{
+    preencherItens(5);
+    TSessao sessao;
+    const auto& lista = sessao.getLista(&TItemDao::classeEstatica());
+    EXPECT_EQ(lista.size(), 5);
+    executar(conexao.get(), QStringLiteral("delete from ITEM_DAO where ID = 1"));
+    EXPECT_EQ(&sessao.getLista(&TItemDao::classeEstatica()), &lista);  // no second query
+    EXPECT_EQ(sessao.getQuantidadeListagens(), 1);
+    EXPECT_EQ(lista.size(), 5);
+
+    // a new object: a copy is cached, not the object itself; deleting removes the copy
+    TItemDao novo;
+    novo.fId = 9;
+    novo.fNome = QStringLiteral("novo");
+    sessao.atualizar(&novo, false);
+    TObject* copia = sessao.getObjeto(&TItemDao::classeEstatica(), 9);
+    ASSERT_NE(copia, nullptr);
+    EXPECT_NE(copia, &novo);
+    novo.fNome = QStringLiteral("renomeado");
+    sessao.atualizar(&novo, false);
+    EXPECT_EQ(static_cast<TItemDao*>(copia)->fNome, QStringLiteral("renomeado"));
+    sessao.atualizar(&novo, true);
+    EXPECT_EQ(sessao.getObjeto(&TItemDao::classeEstatica(), 9), nullptr);
+    EXPECT_EQ(lista.size(), 5);
+
+    // by key names, attribute or column
+    EXPECT_NE(sessao.getObjeto(&TItemDao::classeEstatica(), TChaves{{QStringLiteral("ID"), 3}}), nullptr);
+    EXPECT_THROW(sessao.getObjeto(&TItemDao::classeEstatica(), TChaves{{QStringLiteral("nada"), 3}}), EExcecao);
+    EXPECT_THROW(sessao.getObjeto(&TParDao::classeEstatica(), 1), EExcecao);
+
+    // a class without a cached list is left alone
+    TParDao par;
+    sessao.atualizar(&par, false);
+    EXPECT_FALSE(sessao.temLista(&TParDao::classeEstatica()));
+}
+
+TEST(Sessao, PropriedadesECores)
+{
+    QTemporaryDir pasta;
+    PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
+    {
+        TSessao sessao;
+        EXPECT_THROW(
+            {
+                try {
+                    sessao.getIdEmpresaSelecionada();
+                } catch (const EExcecao& e) {
+                    EXPECT_EQ(e.mensagem(), QStringLiteral("Propriedade não definida \"Empresa Selecionada\"."));
+                    throw;
+                }
+            },
+            EExcecao);
+        sessao.setIdEmpresaSelecionada(12);
+        EXPECT_EQ(sessao.getIdEmpresaSelecionada(), 12);
+        sessao.setPropriedadeObjeto(QStringLiteral("item"), new TItemDao());
+        EXPECT_NE(sessao.getPropriedadeObjeto(QStringLiteral("item")), nullptr);
+
+        // no "Validacao" section: the defaults
+        EXPECT_EQ(sessao.getCorCampoImportante(), 14680062);
+        EXPECT_EQ(sessao.getCorCampoObrigatorio(), 15264255);
+        sessao.setCorCampoObrigatorio(255);
+        EXPECT_EQ(sessao.getCorCampoObrigatorio(), 255);
+        sessao.getArquivoIni()->sync();
+        EXPECT_TRUE(QFile::exists(sessao.getArquivoIni()->fileName()));
+        EXPECT_TRUE(sessao.getArquivoIni()->fileName().startsWith(pasta.path() + QStringLiteral("/Sessao/")));
+    }
+    PastaPrograma::restaurar();
+}
