@@ -8,6 +8,7 @@
 #include "UExcecoes.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
+#include "mcEdicao.h"
 #include "mcLookupComboBox.h"
 
 namespace Lookups {
@@ -187,6 +188,39 @@ void configurar(TmcLookupComboBox* lookup, const QString& campoChave, const QStr
 {
     configurar(lookup, newCds(campoChave, listFieldNames, valores), campoChave, listFieldNames, listFieldIndex,
                titulos);
+}
+
+bool posicionarDataSet(TmcLookupComboBox* lookup)
+{
+    TDataSet* dataSet = lookup ? lookup->dataSet().get() : nullptr;
+    if (!dataSet) {
+        throw EExcecao(QStringLiteral("O \"dataSet\" não está configurado."));
+    }
+    const QVariant chave = lookup->editValue();
+    if (chave.isNull()) {
+        return false;
+    }
+    const QStringList campos = separar(lookup->keyFieldNames());
+    // several key fields: the edit value is the list of their values
+    const QVariantList valores = campos.size() > 1 ? chave.toList() : QVariantList{chave};
+    for (int r = 0; r < dataSet->quantidadeRegistros(); ++r) {
+        bool igual = valores.size() == campos.size();
+        for (int i = 0; igual && i < campos.size(); ++i) {
+            igual = Mc::mesmoValor(dataSet->valor(r, dataSet->indiceCampo(campos.at(i))), valores.at(i));
+        }
+        if (igual) {
+            return dataSet->posicionar(r);
+        }
+    }
+    return false;
+}
+
+QVariant getValorDataSet(TmcLookupComboBox* lookup, const QString& campo)
+{
+    if (!posicionarDataSet(lookup)) {
+        return {};
+    }
+    return lookup->dataSet()->valor(campo);
 }
 
 }  // namespace Lookups

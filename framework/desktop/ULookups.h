@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 class ICondicao;
@@ -59,5 +60,11 @@ std::shared_ptr<TDataSet> newCds(const QString& campoChave, const QString& listF
                                  const QList<QVariantList>& valores);
 void configurar(TmcLookupComboBox* lookup, const QString& campoChave, const QString& listFieldNames,
                 int listFieldIndex, const QStringList& titulos, const QList<QVariantList>& valores);
+
+// Moves the combo's list dataset to the row whose key is the combo's edit value:
+// whether there is one. Raises 'O "dataSet" não está configurado.' without rows.
+bool posicionarDataSet(TmcLookupComboBox* lookup);
+// After a successful positioning the field's value of that row; else Null.
+QVariant getValorDataSet(TmcLookupComboBox* lookup, const QString& campo);
 
 }  // namespace Lookups

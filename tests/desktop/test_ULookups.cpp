@@ -110,6 +110,17 @@ TEST(Lookups, DataSetDeValores)
     EXPECT_EQ(combo.dataSet()->quantidadeRegistros(), 3);
     EXPECT_EQ(combo.keyFieldNames(), QStringLiteral("ID"));
     EXPECT_EQ(combo.titulos().value(0), QStringLiteral("Nome"));
+
+    // the chosen key positions the list dataset on its row
+    EXPECT_FALSE(Lookups::posicionarDataSet(&combo));   // nothing chosen
+    EXPECT_TRUE(Lookups::getValorDataSet(&combo, QStringLiteral("NOME")).isNull());
+    combo.setEditValue(2);
+    EXPECT_TRUE(Lookups::posicionarDataSet(&combo));
+    EXPECT_EQ(combo.dataSet()->registroAtual(), 1);
+    EXPECT_EQ(Lookups::getValorDataSet(&combo, QStringLiteral("NOME")).toString(), QStringLiteral("Mariana"));
+    TmcLookupComboBox semDados;
+    EXPECT_EQ(mensagemDa([&] { Lookups::posicionarDataSet(&semDados); }),
+              QStringLiteral("O \"dataSet\" não está configurado."));
 }
 
 // On a database: the combo gets the table's rows that the bound condition selects;
