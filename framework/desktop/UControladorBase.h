@@ -20,6 +20,21 @@ struct TAtributoPadrao {
     bool filtrar = false;
 };
 
+// Frees what a controller created: a list with its objects, or one object.
+template <class T>
+void liberarObjetoControlador(TList<T*>* lista)
+{
+    for (T* item : *lista) {
+        delete item;
+    }
+    lista->limpar();
+    delete lista;
+}
+inline void liberarObjetoControlador(TObject* objeto)
+{
+    delete objeto;
+}
+
 // What every view controller shares: the run-time entity class it handles, the object
 // (or list) it shows, owned or borrowed, the view, owned or borrowed, and the default
 // attributes. Controllers hold no widget; a window is reached only through its view
@@ -71,7 +86,11 @@ public:
         objeto = nullptr;
         criadoObjeto = false;
         if (atual && criado) {
-            liberarObjeto(atual);
+            try {
+                liberarObjetoControlador(atual);
+            } catch (...) {
+                // the reference is already cleared
+            }
         }
     }
     bool isCriadoObjeto() const { return criadoObjeto; }
@@ -141,7 +160,6 @@ public:
 protected:
     virtual O* newObjeto() = 0;
     virtual V* newVisualizacao() = 0;
-    virtual void liberarObjeto(O* atual) = 0;
     // Between handing the view its controller and opening it.
     virtual void prepararAbertura() {}
     virtual void definirControlador(V* v) = 0;

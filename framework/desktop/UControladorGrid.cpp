@@ -1,6 +1,7 @@
 #include "UControladorGrid.h"
 
 #include "UConexao.h"
+#include "UObjectHelper.h"
 #include "UFirebird.h"
 #include "USql.h"
 
@@ -33,6 +34,85 @@ TControladorGrid<T>::TControladorGrid(const TClasse* classe)
 }
 
 template <class T>
+TControladorGrid<T>::~TControladorGrid()
+{
+    // the detail lists are shown by their own controllers; this one's list goes first
+    Base::destruirVisualizacao();
+    Base::destruirObjeto();
+}
+
+template <class T>
+TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classeDetalhe, int indice)
+{
+    auto detalhe = std::make_unique<TControladorGrid<T>>(classeDetalhe);
+    detalhe->setModoDetalhe(true);
+    TControladorGrid<T>* r = detalhe.get();
+    controladoresDetalhe[classeDetalhe] = std::move(detalhe);
+    if (!mapaDetalhe) {
+        mapaDetalhe = std::make_unique<std::map<const TClasse*, typename TControladorCadastro<T>::TDetalhe>>();
+    }
+    (*mapaDetalhe)[classeDetalhe] = {indice, r};
+    return r;
+}
+
+template <class T>
+TControladorCadastro<T>* TControladorGrid<T>::getControladorCadastro()
+{
+    if (!controladorCadastro) {
+        controladorCadastro = std::make_unique<TControladorCadastro<T>>(Base::tipoParametrizadoObjeto);
+        controladorCadastro->setAtributosPadrao(Base::atributosPadrao);
+        if (modoDetalhe) {
+            controladorCadastro->setModoDetalhe(true);
+        } else if (mapaDetalhe) {
+            controladorCadastro->setMapaDetalhe(mapaDetalhe.get());
+        }
+    }
+    return controladorCadastro.get();
+}
+
+template <class T>
+void TControladorGrid<T>::removerDetalhe(T* objeto)
+{
+    if (!Base::objeto || !objeto) {
+        return;
+    }
+    auto& itens = Base::objeto->itens();
+    auto it = std::find(itens.begin(), itens.end(), objeto);
+    if (it == itens.end()) {
+        return;
+    }
+    itens.erase(it);
+    listaExclusaoDetalhe.emplace_back(objeto);
+}
+
+template <class T>
+void TControladorGrid<T>::mesclar(T* objeto, bool adotar)
+{
+    if (!objeto) {
+        return;
+    }
+    Base::criarObjeto();
+    const TAnalisador* analisadorObjeto = TAnalisador::getInstancia(&objeto->getClasse());
+    const bool comChave = analisadorObjeto->temAtributoChavePrimaria() && TAnalisador::isInformadoChavePrimaria(objeto);
+    for (T*& item : Base::objeto->itens()) {
+        if (item == objeto) {
+            return;
+        }
+        // two objects without a key (new details) are never the same object
+        if (comChave && &item->getClasse() == &objeto->getClasse() &&
+            TAnalisador::isInformadoChavePrimaria(item) &&
+            analisadorObjeto->getValoresPK(item) == analisadorObjeto->getValoresPK(objeto)) {
+            analisadorObjeto->atualizarObjeto(item, objeto);
+            if (adotar) {
+                delete objeto;
+            }
+            return;
+        }
+    }
+    Base::objeto->adicionar(adotar ? objeto : static_cast<T*>(TObjectHelperRtti::clone(objeto)));
+}
+
+template <class T>
 void TControladorGrid<T>::setFabricaVisualizacao(TFabricaVisualizacao fabrica)
 {
     fabricaVisualizacao<T>() = std::move(fabrica);
@@ -43,16 +123,6 @@ IVisualizacaoGrid<T>* TControladorGrid<T>::newVisualizacao()
 {
     const auto& fabrica = fabricaVisualizacao<T>();
     return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
-}
-
-template <class T>
-void TControladorGrid<T>::liberarObjeto(TList<T*>* lista)
-{
-    for (T* item : *lista) {
-        delete item;
-    }
-    lista->limpar();
-    delete lista;
 }
 
 template <class T>

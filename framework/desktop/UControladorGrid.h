@@ -1,14 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "UCondicao.h"
 #include "UControladorBase.h"
 #include "UDao.h"
+#include "UControladorCadastro.h"
 #include "UVisualizacoes.h"
 
 class TConexao;
+template <class T>
+class TControladorCadastro;
 
 // Drives a list window over the objects of one run-time entity class: the listing
 // condition, listing a page through a unit of work with its paging figures, and the
@@ -21,6 +26,7 @@ public:
     using TFabricaVisualizacao = std::function<IVisualizacaoGrid<T>*(const TClasse* classe)>;
 
     explicit TControladorGrid(const TClasse* classe = nullptr);
+    ~TControladorGrid() override;
 
     // How the window layer makes the list window of a class (set at program start).
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
@@ -37,6 +43,23 @@ public:
     }
     bool temMestre() const { return classeMestre != nullptr; }
 
+    // Details of the listed class: each detail class gets a list controller of its own,
+    // owned here, in detail mode under this class.
+    TControladorGrid<T>* adicionarDetalhe(const TClasse* classeDetalhe, int indice);
+    bool temDetalhes() const { return !controladoresDetalhe.empty(); }
+    // The registration controller of the listed class (made once, owned), with the
+    // default attributes and the detail map.
+    TControladorCadastro<T>* getControladorCadastro();
+    // Detail objects removed in the master's form, deleted by its next update (owned).
+    std::vector<std::unique_ptr<TObject>>& getListaExclusaoDetalhe() { return listaExclusaoDetalhe; }
+    void destruirListaExclusaoDetalhe() { listaExclusaoDetalhe.clear(); }
+    // Detail mode: the object leaves the shown list and waits for the master's update.
+    void removerDetalhe(T* objeto);
+    // Puts a saved object into the shown list: into the listed object with the same
+    // key when the key is informed, else the same object, else appended. `adotar`: the
+    // list takes the object (freed with it); otherwise a copy goes in.
+    void mesclar(T* objeto, bool adotar);
+
     // The WHERE condition of a listing; every value bound as a named parameter.
     TRef<ICondicao> newCondicao();
 
@@ -50,7 +73,6 @@ public:
 protected:
     TList<T*>* newObjeto() override { return new TList<T*>(); }
     IVisualizacaoGrid<T>* newVisualizacao() override;
-    void liberarObjeto(TList<T*>* lista) override;
     void definirControlador(IVisualizacaoGrid<T>* v) override { v->setControlador(this); }
 
 private:
@@ -58,6 +80,10 @@ private:
     const TClasse* classeMestre = nullptr;
     TObject* objetoMestre = nullptr;
     TDadosListagem dadosListagem;
+    std::map<const TClasse*, std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
+    std::unique_ptr<std::map<const TClasse*, typename TControladorCadastro<T>::TDetalhe>> mapaDetalhe;
+    std::unique_ptr<TControladorCadastro<T>> controladorCadastro;
+    std::vector<std::unique_ptr<TObject>> listaExclusaoDetalhe;
 };
 
 extern template class TControladorGrid<TObject>;

@@ -34,16 +34,6 @@ IVisualizacaoRelatorio<T>* TControladorRelatorio<T>::newVisualizacao()
 }
 
 template <class T>
-void TControladorRelatorio<T>::liberarObjeto(TList<T*>* lista)
-{
-    for (T* item : *lista) {
-        delete item;
-    }
-    lista->limpar();
-    delete lista;
-}
-
-template <class T>
 void TControladorRelatorio<T>::listar()
 {
     // the prototype is of the run-time entity class

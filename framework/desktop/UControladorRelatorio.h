@@ -26,7 +26,6 @@ public:
 protected:
     TList<T*>* newObjeto() override { return new TList<T*>(); }
     IVisualizacaoRelatorio<T>* newVisualizacao() override;
-    void liberarObjeto(TList<T*>* lista) override;
     void definirControlador(IVisualizacaoRelatorio<T>* v) override { v->setControlador(this); }
 };
 

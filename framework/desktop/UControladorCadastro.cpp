@@ -1,0 +1,237 @@
+#include "UControladorCadastro.h"
+
+#include <algorithm>
+
+#include "UConexao.h"
+#include "UControladorGrid.h"
+#include "ULog.h"
+#include "UServico.h"
+#include "USessao.h"
+
+namespace {
+
+template <class T>
+typename TControladorCadastro<T>::TFabricaVisualizacao& fabricaVisualizacao()
+{
+    static typename TControladorCadastro<T>::TFabricaVisualizacao fabrica;
+    return fabrica;
+}
+
+}  // namespace
+
+template <class T>
+TControladorCadastro<T>::TControladorCadastro(const TClasse* classe)
+{
+    Base::setTipoParametrizadoObjeto(classe ? classe : &T::classeEstatica());
+}
+
+template <class T>
+TControladorCadastro<T>::~TControladorCadastro() = default;
+
+template <class T>
+void TControladorCadastro<T>::setFabricaVisualizacao(TFabricaVisualizacao fabrica)
+{
+    fabricaVisualizacao<T>() = std::move(fabrica);
+}
+
+template <class T>
+T* TControladorCadastro<T>::newObjeto()
+{
+    return Objetos::criar<T>(Base::tipoParametrizadoObjeto);
+}
+
+template <class T>
+IVisualizacaoCadastro<T>* TControladorCadastro<T>::newVisualizacao()
+{
+    const auto& fabrica = fabricaVisualizacao<T>();
+    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+}
+
+template <class T>
+void TControladorCadastro<T>::setMapaDetalhe(TMapaDetalhe* mapa)
+{
+    mapaDetalhe = mapa;
+}
+
+template <class T>
+std::vector<TControladorGrid<T>*> TControladorCadastro<T>::getDetalhes() const
+{
+    std::vector<TDetalhe> ordenados;
+    if (mapaDetalhe) {
+        for (const auto& [classe, detalhe] : *mapaDetalhe) {
+            ordenados.push_back(detalhe);
+        }
+    }
+    std::stable_sort(ordenados.begin(), ordenados.end(),
+                     [](const TDetalhe& a, const TDetalhe& b) { return a.indice < b.indice; });
+    std::vector<TControladorGrid<T>*> r;
+    for (const TDetalhe& d : ordenados) {
+        r.push_back(d.controlador);
+    }
+    return r;
+}
+
+template <class T>
+IServico<T>& TControladorCadastro<T>::getServico()
+{
+    if (!servico) {
+        servico = TServico<T>::newInstancia(Base::tipoParametrizadoObjeto, this);
+    }
+    return *servico;
+}
+
+template <class T>
+void TControladorCadastro<T>::validar()
+{
+    getServico().onValidateRecord(modoInclusao);
+    Base::getAnalisador()->verificarGravacao(Base::objeto);
+}
+
+template <class T>
+void TControladorCadastro<T>::executarUnidade(const std::function<void(TConexao&)>& escritas)
+{
+    TConexao conexao;
+    conexao.setPersistenciaManual();
+    try {
+        escritas(conexao);
+        conexao.persistir();
+    } catch (...) {
+        try {
+            conexao.reverter();
+        } catch (const std::exception& e) {
+            Sistema::salvarLog(QStringLiteral("Falha ao reverter o cadastro: ") + QString::fromUtf8(e.what()));
+        }
+        throw;
+    }
+}
+
+template <class T>
+void TControladorCadastro<T>::incluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe)
+{
+    TControladorCadastro<T>* cadastro = detalhe->getControladorCadastro();
+    cadastro->setObjeto(objetoDetalhe);
+    cadastro->setModoInclusao(true);
+    cadastro->validar();
+    TServico<T>::incluir(cadastro->getServico(), conexao, objetoDetalhe);
+}
+
+template <class T>
+void TControladorCadastro<T>::salvarDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe)
+{
+    // A detail added in the form has no row yet: it is inserted. A stored one is updated,
+    // and a failure of that update is the caller's, never hidden behind an insert.
+    const bool armazenado =
+        TAnalisador::isInformadoChavePrimaria(objetoDetalhe) && conexao.buscar(objetoDetalhe) != nullptr;
+    if (!armazenado) {
+        incluirDetalhe(conexao, detalhe, objetoDetalhe);
+        return;
+    }
+    TControladorCadastro<T>* cadastro = detalhe->getControladorCadastro();
+    cadastro->setObjeto(objetoDetalhe);
+    cadastro->setModoInclusao(false);
+    TServico<T>::alterar(cadastro->getServico(), conexao, objetoDetalhe);
+}
+
+template <class T>
+void TControladorCadastro<T>::excluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe)
+{
+    TControladorCadastro<T>* cadastro = detalhe->getControladorCadastro();
+    cadastro->setObjeto(objetoDetalhe);
+    TServico<T>::excluir(cadastro->getServico(), conexao, objetoDetalhe);
+}
+
+template <class T>
+void TControladorCadastro<T>::incluir()
+{
+    if (modoDetalhe || bloquearEdicao) {
+        return;
+    }
+    salvo = false;
+    validar();
+    executarUnidade([this](TConexao& conexao) {
+        TServico<T>::incluir(getServico(), conexao, Base::objeto);
+        for (TControladorGrid<T>* detalhe : getDetalhes()) {
+            if (detalhe->temObjeto()) {
+                for (T* item : *detalhe->getObjeto()) {
+                    incluirDetalhe(conexao, detalhe, item);
+                }
+            }
+        }
+    });
+    // committed: a second save of this object is an update, never a second insert
+    salvo = true;
+    modoInclusao = false;
+    atualizarSessao(false);
+}
+
+template <class T>
+void TControladorCadastro<T>::alterar()
+{
+    if (modoDetalhe || bloquearEdicao) {
+        return;
+    }
+    salvo = false;
+    validar();
+    executarUnidade([this](TConexao& conexao) {
+        TServico<T>::alterar(getServico(), conexao, Base::objeto);
+        for (TControladorGrid<T>* detalhe : getDetalhes()) {
+            if (detalhe->temObjeto()) {
+                for (T* item : *detalhe->getObjeto()) {
+                    salvarDetalhe(conexao, detalhe, item);
+                }
+            }
+            for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
+                excluirDetalhe(conexao, detalhe, static_cast<T*>(removido.get()));
+            }
+        }
+    });
+    salvo = true;
+    atualizarSessao(false);
+}
+
+template <class T>
+void TControladorCadastro<T>::excluir()
+{
+    if (modoDetalhe || bloquearEdicao) {
+        return;
+    }
+    executarUnidade([this](TConexao& conexao) {
+        for (TControladorGrid<T>* detalhe : getDetalhes()) {
+            if (detalhe->temObjeto()) {
+                for (T* item : *detalhe->getObjeto()) {
+                    excluirDetalhe(conexao, detalhe, item);
+                }
+            }
+            for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
+                excluirDetalhe(conexao, detalhe, static_cast<T*>(removido.get()));
+            }
+        }
+        TServico<T>::excluir(getServico(), conexao, Base::objeto);
+    });
+    atualizarSessao(true);
+}
+
+template <class T>
+void TControladorCadastro<T>::atualizarSessao(bool excluindo)
+{
+    // After the commit: the rows are stored whatever happens to the caches now.
+    try {
+        TSessao* sessao = TSessao::getInstanciaPrincipal();
+        sessao->atualizar(Base::objeto, excluindo);
+        for (TControladorGrid<T>* detalhe : getDetalhes()) {
+            if (detalhe->temObjeto()) {
+                for (T* item : *detalhe->getObjeto()) {
+                    sessao->atualizar(item, excluindo);
+                }
+            }
+            for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
+                sessao->atualizar(removido.get(), true);
+            }
+            detalhe->destruirListaExclusaoDetalhe();
+        }
+    } catch (const std::exception& e) {
+        Sistema::salvarLog(QStringLiteral("Falha ao atualizar a sessão após gravar: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+template class TControladorCadastro<TObject>;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "UControladorBase.h"
+#include "UControlador.h"
+#include "UVisualizacoes.h"
+
+class TConexao;
+template <class T>
+class TControladorGrid;
+
+// Drives a registration window over one object of a run-time entity class: validation,
+// and insert, update and delete of the object with its details in one unit of work with
+// manual commits, each write between the service hooks of its class. The commit is the
+// last step that can fail: what follows it (the contexts' caches) never turns a committed
+// save into a reported failure.
+template <class T>
+class TControladorCadastro : public TControladorBase<T, IVisualizacaoCadastro<T>> {
+    using Base = TControladorBase<T, IVisualizacaoCadastro<T>>;
+
+public:
+    // A detail class of the edited class: its position among the details and its list controller.
+    struct TDetalhe {
+        int indice = 0;
+        TControladorGrid<T>* controlador = nullptr;
+    };
+    using TMapaDetalhe = std::map<const TClasse*, TDetalhe>;
+    using TFabricaVisualizacao = std::function<IVisualizacaoCadastro<T>*(const TClasse* classe)>;
+
+    explicit TControladorCadastro(const TClasse* classe = nullptr);
+    ~TControladorCadastro() override;
+    static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
+
+    // The detail map (borrowed; its controllers belong to the list controller that made it).
+    TMapaDetalhe* getMapaDetalhe() const { return mapaDetalhe; }
+    void setMapaDetalhe(TMapaDetalhe* mapa);
+    bool temDetalhes() const { return mapaDetalhe && !mapaDetalhe->empty(); }
+    // The detail controllers in ascending `indice`, whatever order the map holds.
+    std::vector<TControladorGrid<T>*> getDetalhes() const;
+
+    IServico<T>& getServico();
+    bool isModoDetalhe() const { return modoDetalhe; }
+    void setModoDetalhe(bool valor) { modoDetalhe = valor; }
+    bool isModoInclusao() const { return modoInclusao; }
+    void setModoInclusao(bool valor) { modoInclusao = valor; }
+    bool isBloquearEdicao() const { return bloquearEdicao; }
+    void setBloquearEdicao(bool valor) { bloquearEdicao = valor; }
+    // Whether the last insert or update was committed (a window closed without a
+    // successful save leaves it false).
+    bool isSalvo() const { return salvo; }
+    void setSalvo(bool valor) { salvo = valor; }
+
+    virtual void validar();
+    // Nothing in detail mode or with editing blocked. A failure rolls the unit of work
+    // back and reaches the caller.
+    void incluir();
+    void alterar();
+    void excluir();
+
+protected:
+    T* newObjeto() override;
+    IVisualizacaoCadastro<T>* newVisualizacao() override;
+    void definirControlador(IVisualizacaoCadastro<T>* v) override { v->setControlador(this); }
+    void prepararAbertura() override { getServico().onPrepareEdition(modoInclusao); }
+
+private:
+    // Runs the writes in one manual unit of work; commits last.
+    void executarUnidade(const std::function<void(TConexao&)>& escritas);
+    // A detail object through its own registration controller, between its class's hooks.
+    void incluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
+    void salvarDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
+    void excluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
+    void atualizarSessao(bool excluindo);
+
+    TMapaDetalhe* mapaDetalhe = nullptr;
+    bool modoDetalhe = false;
+    bool modoInclusao = false;
+    bool bloquearEdicao = false;
+    bool salvo = false;
+    TRef<IServico<T>> servico;
+};
+
+extern template class TControladorCadastro<TObject>;

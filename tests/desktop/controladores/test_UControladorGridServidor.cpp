@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "EntidadesDao.h"
+#include "UAnotacao.h"
+#include "UConexao.h"
+#include "UControladorGrid.h"
+#include "UControladorRelatorio.h"
+#include "UFbConexao.h"
+
+// A master with two kinds of detail, listed by the list controllers on the server.
+class TPedidoSrv : public TObject {
+    KESTRO_CLASSE(TPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fSituacao = 0;
+    QString fCliente;
+};
+class TItemPedidoSrv : public TObject {
+    KESTRO_CLASSE(TItemPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fPedido = 0;
+    QString fDescricao;
+};
+class TParcelaPedidoSrv : public TObject {
+    KESTRO_CLASSE(TParcelaPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fPedido = 0;
+    double fValor = 0;
+};
+
+KESTRO_DESCREVER(TPedidoSrv, "UPedidoSrv.TPedidoSrv", TObject)
+{
+    c.anotar(NomeBanco("PEDIDO_SRV"));
+    c.campo("fId", &TPedidoSrv::fId, ChavePrimaria());
+    c.campo("fSituacao", &TPedidoSrv::fSituacao);
+    c.campo("fCliente", &TPedidoSrv::fCliente, Tamanho(40));
+}
+KESTRO_DESCREVER(TItemPedidoSrv, "UItemPedidoSrv.TItemPedidoSrv", TObject)
+{
+    c.anotar(NomeBanco("ITEM_PEDIDO_SRV"));
+    c.campo("fId", &TItemPedidoSrv::fId, ChavePrimaria());
+    c.campo("fPedido", &TItemPedidoSrv::fPedido, NomeBanco("ID_PEDIDO"));
+    c.campo("fDescricao", &TItemPedidoSrv::fDescricao, Tamanho(40));
+}
+KESTRO_DESCREVER(TParcelaPedidoSrv, "UParcelaPedidoSrv.TParcelaPedidoSrv", TObject)
+{
+    c.anotar(NomeBanco("PARCELA_PEDIDO_SRV"));
+    c.campo("fId", &TParcelaPedidoSrv::fId, ChavePrimaria());
+    c.campo("fPedido", &TParcelaPedidoSrv::fPedido, NomeBanco("ID_PEDIDO"));
+    c.campo("fValor", &TParcelaPedidoSrv::fValor);
+}
+
+namespace {
+
+constexpr int PEDIDOS = 1600;
+
+class ControladorServidor : public ServidorDao {
+protected:
+    void SetUp() override
+    {
+        ServidorDao::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        for (const char* ddl : {
+                 "create table PEDIDO_SRV (ID integer not null primary key, SITUACAO integer, CLIENTE varchar(40))",
+                 "create table ITEM_PEDIDO_SRV (ID integer not null primary key, ID_PEDIDO integer not null, "
+                 "DESCRICAO varchar(40), constraint FK_ITEM_PEDIDO_SRV foreign key (ID_PEDIDO) references PEDIDO_SRV (ID))",
+                 "create table PARCELA_PEDIDO_SRV (ID integer not null primary key, ID_PEDIDO integer not null, "
+                 "VALOR double precision, constraint FK_PARCELA_PEDIDO_SRV foreign key (ID_PEDIDO) references "
+                 "PEDIDO_SRV (ID))",
+             }) {
+            executar(conexao.get(), QString::fromUtf8(ddl));
+        }
+        // 1,600 orders, situation id mod 4; order 1 has three items and two instalments, order 2 one item
+        executar(conexao.get(), QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                               "insert into PEDIDO_SRV (ID, SITUACAO, CLIENTE) values (:i, mod(:i, 4), "
+                                               "'cliente ' || :i); i = i + 1; end end")
+                                    .arg(PEDIDOS));
+        executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (1, 1, 'a')"));
+        executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (2, 1, 'b')"));
+        executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (3, 1, 'c')"));
+        executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (4, 2, 'd')"));
+        executar(conexao.get(), QStringLiteral("insert into PARCELA_PEDIDO_SRV values (1, 1, 10.5)"));
+        executar(conexao.get(), QStringLiteral("insert into PARCELA_PEDIDO_SRV values (2, 1, 20)"));
+        conexao->commit();
+    }
+};
+
+QList<qint32> ids(const TList<TObject*>* lista)
+{
+    QList<qint32> r;
+    for (TObject* o : *lista) {
+        if (auto* p = dynamic_cast<TPedidoSrv*>(o)) {
+            r << p->fId;
+        } else if (auto* i = dynamic_cast<TItemPedidoSrv*>(o)) {
+            r << i->fId;
+        } else if (auto* pa = dynamic_cast<TParcelaPedidoSrv*>(o)) {
+            r << pa->fId;
+        }
+    }
+    return r;
+}
+
+TEST_F(ControladorServidor, CondicaoDaListagemELinhasPorCaso)
+{
+    TPedidoSrv mestre;
+    mestre.fId = 1;
+    struct Caso {
+        const char* nome;
+        const TClasse* classe;
+        bool detalhe;
+        bool padraoFiltrando;
+        bool padraoSemFiltro;
+        QString condicao;
+        int linhas;
+        QList<qint32> primeiros;
+    };
+    const std::vector<Caso> casos = {
+        {"sem restrição", &TPedidoSrv::classeEstatica(), false, false, false, "'1' = '1'", PEDIDOS, {1, 2, 3}},
+        {"atributo padrão que filtra", &TPedidoSrv::classeEstatica(), false, true, false,
+         "'1' = '1' AND SITUACAO = :PADRAO1", PEDIDOS / 4, {2, 6, 10}},
+        {"atributo padrão que só preenche", &TPedidoSrv::classeEstatica(), false, false, true, "'1' = '1'", PEDIDOS,
+         {1, 2, 3}},
+        {"itens do pedido 1", &TItemPedidoSrv::classeEstatica(), true, false, false,
+         "'1' = '1' AND ID_PEDIDO = :MESTRE1", 3, {1, 2, 3}},
+        {"parcelas do pedido 1, o padrão não restringe o detalhe", &TParcelaPedidoSrv::classeEstatica(), true, true,
+         false, "'1' = '1' AND ID_PEDIDO = :MESTRE1", 2, {1, 2}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TControladorGrid<TObject> controlador(caso.classe);
+        if (caso.detalhe) {
+            controlador.setModoDetalhe(true);
+            controlador.setMestre(&TPedidoSrv::classeEstatica(), &mestre);
+        }
+        if (caso.padraoFiltrando) {
+            controlador.adicionarAtributoPadrao(caso.detalhe ? "valor" : "situacao",
+                                                TValorImplicito(QVariant(caso.detalhe ? 99 : 2)), true);
+        }
+        if (caso.padraoSemFiltro) {
+            controlador.adicionarAtributoPadrao("situacao", TValorImplicito(QVariant(3)), false);
+        }
+        EXPECT_EQ(controlador.newCondicao()->getCondicao(false), caso.condicao);
+        TConexao unidade(configuracao);
+        controlador.listar(nullptr, &unidade, 0);
+        const QList<qint32> lidos = ids(controlador.getObjeto());
+        EXPECT_EQ(lidos.size(), caso.linhas);
+        EXPECT_EQ(lidos.mid(0, caso.primeiros.size()), caso.primeiros);
+        std::cout << caso.nome << ": WHERE " << controlador.newCondicao()->getCondicao(false).toStdString() << " -> "
+                  << lidos.size() << " linhas\n";
+    }
+}
+
+TEST_F(ControladorServidor, PaginasDaListagem)
+{
+    TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
+    struct Caso {
+        int pagina;
+        int linhas;
+        TDadosListagem dados;
+    };
+    // pages of 1,000 rows
+    const std::vector<Caso> casos = {
+        {1, 1000, {2, PEDIDOS, 1, 1000}},
+        {2, 600, {2, PEDIDOS, 2, 600}},
+        // page 0 lists everything in one go; the total is counted only when paging
+        {0, PEDIDOS, {1, -1, 0, PEDIDOS}},
+    };
+    for (const Caso& caso : casos) {
+        TConexao unidade(configuracao);
+        controlador.listar(nullptr, &unidade, caso.pagina);
+        EXPECT_EQ(controlador.getObjeto()->count(), caso.linhas) << caso.pagina;
+        const TDadosListagem& d = controlador.getDadosListagem();
+        std::cout << "página " << caso.pagina << ": " << d.quantidadePaginas << " páginas, "
+                  << d.quantidadeTotalRegistros << " registros, última " << d.ultimaPaginaListada << ", "
+                  << d.quantidadeRegistrosPaginaAtual << " nesta\n";
+        EXPECT_EQ(d.quantidadePaginas, caso.dados.quantidadePaginas);
+        if (caso.dados.quantidadeTotalRegistros >= 0) {
+            EXPECT_EQ(d.quantidadeTotalRegistros, caso.dados.quantidadeTotalRegistros);
+        }
+        EXPECT_EQ(d.quantidadeRegistrosPaginaAtual, caso.dados.quantidadeRegistrosPaginaAtual);
+    }
+}
+
+TEST_F(ControladorServidor, RelatorioListaTudoDaClasseDeTempoDeExecucao)
+{
+    TControladorRelatorio<TObject> relatorio(&TItemPedidoSrv::classeEstatica());
+    relatorio.listar();
+    EXPECT_EQ(ids(relatorio.getObjeto()), (QList<qint32>{1, 2, 3, 4}));
+    relatorio.listar();  // the first list's objects are freed before the second
+    EXPECT_EQ(relatorio.getObjeto()->count(), 4);
+}
+
+}  // namespace
