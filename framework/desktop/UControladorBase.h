@@ -10,6 +10,7 @@
 #include "UColecoes.h"
 #include "UExcecoes.h"
 #include "URtti.h"
+#include "USessao.h"
 #include "UValorImplicito.h"
 
 // A default attribute of a controller: written into every new object, and when
@@ -46,6 +47,22 @@ public:
     {
         destruirVisualizacao();
         destruirObjeto();
+    }
+
+    // The context whose selected company and period the listings use (the main one by default).
+    TSessao* getSessao()
+    {
+        if (!sessao) {
+            sessao = TSessao::getInstanciaPrincipal();
+        }
+        return sessao;
+    }
+    void setSessao(TSessao* nova)
+    {
+        if (!nova) {
+            throw EObjetoNulo(QStringLiteral("Parâmetro nulo em Controlador"));
+        }
+        sessao = nova;
     }
 
     const TClasse* getTipoParametrizadoObjeto() const { return tipoParametrizadoObjeto; }
@@ -186,4 +203,5 @@ protected:
     const TClasse* tipoParametrizadoObjeto = nullptr;
     std::vector<TAtributoPadrao> atributosPadrao;
     const TAnalisador* analisador = nullptr;
+    TSessao* sessao = nullptr;
 };

@@ -150,6 +150,24 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao()
                            ->igual(parametro(nomeParametro("PADRAO", ++indice), padrao.valorAtributo.getValorVariant()));
         }
     }
+    const TAnalisador* analisadorLista = Base::getAnalisador();
+    if (const auto* empresa = analisadorLista->template getAnotacao<FiltrarEmpresaSelecionada>()) {
+        const TAtributo* atributo = analisadorLista->getAtributo(empresa->getNomeAtributoEmpresa());
+        if (!atributo) {
+            throw EAtributoNaoEncontrado(QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
+        }
+        condicao = condicao->e()->atributo(atributo->getNomeBanco())->igual(
+            parametro(QStringLiteral("EMPRESA"), Base::getSessao()->getIdEmpresaSelecionada()));
+    }
+    if (const auto* periodo = analisadorLista->template getAnotacao<FiltrarPeriodoSelecionado>()) {
+        const TAtributo* atributo = analisadorLista->getAtributo(periodo->getNomeAtributoPeriodo());
+        if (!atributo) {
+            throw EAtributoNaoEncontrado(QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
+        }
+        condicao = condicao->e()->atributo(atributo->getNomeBanco())->between(
+            parametro(QStringLiteral("PERIODO_INICIAL"), Base::getSessao()->getPeriodoInicial()),
+            parametro(QStringLiteral("PERIODO_FINAL"), Base::getSessao()->getPeriodoFinal()));
+    }
     return condicao;
 }
 

@@ -6,6 +6,9 @@
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
 #include "UFbConexao.h"
+#include "USessao.h"
+
+#include <algorithm>
 
 // A master with two kinds of detail, listed by the list controllers on the server.
 class TPedidoSrv : public TObject {
@@ -29,6 +32,22 @@ public:
     qint32 fPedido = 0;
     double fValor = 0;
 };
+
+// Notes of several companies and days, listed for the context's company and period.
+class TNotaSrv : public TObject {
+    KESTRO_CLASSE(TNotaSrv)
+public:
+    qint32 fId = 0;
+    qint32 fEmpresa = 0;
+    TDateTime fEmissao;
+};
+KESTRO_DESCREVER(TNotaSrv, "UNotaSrv.TNotaSrv", TObject)
+{
+    c.anotar(NomeBanco("NOTA_SRV"), FiltrarEmpresaSelecionada("empresa", false), FiltrarPeriodoSelecionado("emissao"));
+    c.campo("fId", &TNotaSrv::fId, ChavePrimaria());
+    c.campo("fEmpresa", &TNotaSrv::fEmpresa);
+    c.campo("fEmissao", &TNotaSrv::fEmissao);
+}
 
 KESTRO_DESCREVER(TPedidoSrv, "UPedidoSrv.TPedidoSrv", TObject)
 {
@@ -79,6 +98,12 @@ protected:
                                                "insert into PEDIDO_SRV (ID, SITUACAO, CLIENTE) values (:i, mod(:i, 4), "
                                                "'cliente ' || :i); i = i + 1; end end")
                                     .arg(PEDIDOS));
+        // notes 1..60: company 1 + id mod 3, issued on day id of 2026
+        executar(conexao.get(), QStringLiteral("create table NOTA_SRV (ID integer not null primary key, EMPRESA integer, "
+                                               "EMISSAO timestamp)"));
+        executar(conexao.get(), QStringLiteral("execute block as declare i integer = 1; begin while (i <= 60) do begin "
+                                               "insert into NOTA_SRV values (:i, 1 + mod(:i, 3), "
+                                               "dateadd(:i - 1 day to timestamp '2026-01-01 10:00:00')); i = i + 1; end end"));
         executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (1, 1, 'a')"));
         executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (2, 1, 'b')"));
         executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (3, 1, 'c')"));
@@ -152,6 +177,46 @@ TEST_F(ControladorServidor, CondicaoDaListagemELinhasPorCaso)
         std::cout << caso.nome << ": WHERE " << controlador.newCondicao()->getCondicao(false).toStdString() << " -> "
                   << lidos.size() << " linhas\n";
     }
+}
+
+TEST_F(ControladorServidor, EmpresaEPeriodoDaSessao)
+{
+    TSessao sessao(QStringLiteral("notas"));
+    struct Caso {
+        int empresa;
+        QDate inicio;
+        QDate fim;
+        QList<qint32> esperados;
+    };
+    const std::vector<Caso> casos = {
+        // January 1 to 10 are notes 1 to 10; company 2 holds ids with id mod 3 = 1
+        {2, QDate(2026, 1, 1), QDate(2026, 1, 10), {1, 4, 7, 10}},
+        {1, QDate(2026, 1, 1), QDate(2026, 1, 10), {3, 6, 9}},
+        {3, QDate(2026, 2, 1), QDate(2026, 2, 5), {32, 35}},
+        {4, QDate(2026, 1, 1), QDate(2026, 12, 31), {}},
+    };
+    for (const Caso& caso : casos) {
+        TControladorGrid<TObject> controlador(&TNotaSrv::classeEstatica());
+        controlador.setSessao(&sessao);
+        sessao.setIdEmpresaSelecionada(caso.empresa);
+        sessao.setPeriodoInicial(QDateTime(caso.inicio, QTime(0, 0)));
+        sessao.setPeriodoFinal(QDateTime(caso.fim, QTime(23, 59, 59)));
+        const QString texto = controlador.newCondicao()->getCondicao(false);
+        EXPECT_EQ(texto, QStringLiteral("'1' = '1' AND EMPRESA = :EMPRESA AND EMISSAO between :PERIODO_INICIAL and "
+                                        ":PERIODO_FINAL"));
+        TConexao unidade(configuracao);
+        controlador.listar(nullptr, &unidade, 0);
+        QList<qint32> lidos;
+        for (TObject* o : *controlador.getObjeto()) {
+            lidos << static_cast<TNotaSrv*>(o)->fId;
+        }
+        std::sort(lidos.begin(), lidos.end());
+        EXPECT_EQ(lidos, caso.esperados) << caso.empresa;
+        std::cout << "empresa " << caso.empresa << ", " << caso.inicio.toString("dd/MM/yyyy").toStdString() << " a "
+                  << caso.fim.toString("dd/MM/yyyy").toStdString() << ": WHERE " << texto.toStdString() << " -> "
+                  << lidos.size() << " linhas\n";
+    }
+    EXPECT_THROW(TControladorGrid<TObject>(&TNotaSrv::classeEstatica()).setSessao(nullptr), EObjetoNulo);
 }
 
 TEST_F(ControladorServidor, PaginasDaListagem)
