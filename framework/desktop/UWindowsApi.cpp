@@ -106,6 +106,8 @@ void removerMinimizar(QWidget* janela)
     }
 }
 
+}  // namespace
+
 void tornarFilhaMdi(QWidget* janela, QMdiArea* area)
 {
     const QSize tamanho = janela->size();
@@ -126,6 +128,8 @@ QMdiArea* areaMdi(QWidget* principal)
     }
     return principal->findChild<QMdiArea*>();
 }
+
+namespace {
 
 class TMonitor : public QObject {
 protected:

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QMdiArea;
+
 // The program's windows as the window manager sees them: finding top-level windows
 // by class name and title and closing them, a window's children, the per-callback
 // "hook" that reports windows being shown, and the application-wide message monitor.
@@ -95,6 +97,11 @@ bool getHook(TProcedimentoHook procedimento);
 void inicializarMessageMonitor();
 void finalizarMessageMonitor();
 bool isMessageMonitorAtivo();
+
+// The MDI area of the main form (the form itself or its first QMdiArea); null when none.
+QMdiArea* areaMdi(QWidget* principal);
+// Puts the window in the area as a sub-window, keeping its size.
+void tornarFilhaMdi(QWidget* janela, QMdiArea* area);
 
 // Registers the monitor in the framework's start-up order (Unidades).
 void registrarUnidade();

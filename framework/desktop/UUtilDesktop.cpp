@@ -1,0 +1,462 @@
+#include "UUtilDesktop.h"
+
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+
+#include "UAnalisadorObjeto.h"
+#include "UArquivoIni.h"
+#include "UDialogos.h"
+#include "UExcecoes.h"
+#include "UFormatosBR.h"
+#include "UHelpersFormulario.h"
+#include "UHelpersRegistro.h"
+#include "UImageList.h"
+#include "UPastaPrograma.h"
+#include "UTipos.h"
+#include "UWindowsApi.h"
+#include "UfrmAguardando.h"
+#include "mcBarraStatus.h"
+#include "mcEdicao.h"
+#include "mcPropriedades.h"
+
+namespace Visualizacoes {
+
+namespace {
+
+bool cursorAguardando = false;
+
+// Ends a local event loop when the watched form is hidden or destroyed.
+class TFimModal : public QObject {
+public:
+    TFimModal(QWidget* formulario, QEventLoop& laco) : fLaco(laco)
+    {
+        formulario->installEventFilter(this);
+        connect(formulario, &QObject::destroyed, &laco, &QEventLoop::quit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Hide) {
+            fLaco.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& fLaco;
+};
+
+QMdiSubWindow* subJanela(const QWidget* formulario)
+{
+    return formulario ? qobject_cast<QMdiSubWindow*>(formulario->parentWidget()) : nullptr;
+}
+
+}  // namespace
+
+void criaAguardando(const QString& ATexto, bool SobrescreverAnterior, bool abrirNoMainForm)
+{
+    if (!cursorAguardando) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorAguardando = true;
+    }
+    if (!frmAguardando) {
+        frmAguardando = new TfrmAguardando(abrirNoMainForm ? FormPrincipal::atual() : nullptr);
+        centralizar(frmAguardando, nullptr, frmAguardando->screen() ? frmAguardando->screen()->geometry().size()
+                                                                     : QSize());
+        frmAguardando->SetMensagem(ATexto);
+        frmAguardando->show();
+        frmAguardando->repaint();
+    } else if (SobrescreverAnterior) {
+        frmAguardando->SetMensagem(ATexto);
+    }
+    frmAguardando->raise();
+    QApplication::processEvents();
+}
+
+void destroiAguardando()
+{
+    if (frmAguardando) {
+        TfrmAguardando* janela = frmAguardando;
+        frmAguardando = nullptr;
+        janela->hide();
+        janela->close();
+        delete janela;
+    }
+    if (cursorAguardando) {
+        QApplication::restoreOverrideCursor();
+        cursorAguardando = false;
+    }
+}
+
+void definirIcone16(int indiceIcone, QAbstractButton* botao)
+{
+    if (!botao) {
+        return;
+    }
+    QPixmap glifo;
+    ImageList::setBitmap16(indiceIcone, glifo);
+    if (!glifo.isNull()) {
+        botao->setIcon(QIcon(glifo));
+        botao->setIconSize(glifo.size());
+    }
+}
+
+void centralizar(QWidget* formulario, QWidget* formularioPai)
+{
+    const QScreen* tela = formulario && formulario->screen() ? formulario->screen() : QGuiApplication::primaryScreen();
+    centralizar(formulario, formularioPai, tela ? tela->geometry().size() : QSize());
+}
+
+void centralizar(QWidget* formulario, QWidget* formularioPai, const QSize& tela)
+{
+    if (!formulario) {
+        return;
+    }
+    QMdiSubWindow* sub = subJanela(formulario);
+    if (formulario->isMaximized() || (sub && sub->isMaximized())) {
+        return;
+    }
+    // C++ integer division cuts toward zero, as the original's div
+    QWidget* principal = FormPrincipal::atual();
+    QWidget* pai = formularioPai ? formularioPai : principal;
+    if (formulario == principal || !pai || !pai->isVisible()) {
+        const int esquerda = (tela.width() - formulario->width()) / 2;
+        if (sub) {
+            sub->move(esquerda, sub->y());
+        } else {
+            formulario->move(esquerda, (tela.height() - formulario->height()) / 2);
+        }
+        return;
+    }
+    if (sub) {
+        const QRect r = sub->mdiArea() ? sub->mdiArea()->viewport()->rect() : QRect();
+        sub->move((r.width() - sub->width()) / 2, (r.height() - formulario->height()) / 2);
+        return;
+    }
+    const QRect p = pai->frameGeometry();
+    formulario->move(p.left() + (p.width() - formulario->width()) / 2,
+                     p.top() + (p.height() - formulario->height()) / 2);
+}
+
+void exibirModal(QWidget* formulario)
+{
+    if (!formulario) {
+        return;
+    }
+    QPointer<QWidget> guarda(formulario);
+    formulario->setWindowModality(Qt::ApplicationModal);
+    QEventLoop laco;
+    TFimModal fim(formulario, laco);
+    formulario->show();
+    if (guarda && formulario->isVisible()) {
+        laco.exec();
+    }
+    if (guarda) {
+        formulario->removeEventFilter(&fim);
+        formulario->setWindowModality(Qt::NonModal);
+    }
+}
+
+QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWidget*(QWidget* dono)>& criar,
+                         QWidget* mainForm, bool modal, int mesPadrao, int anoPadrao)
+{
+    QMdiArea* area = WindowsApi::areaMdi(mainForm);
+    QWidget* formulario = nullptr;
+    // an MDI child cannot be shown modally: a modal opening always makes its own window
+    if (area && !modal) {
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            if (sub->widget() && sub->widget()->metaObject()->inherits(&classeForm)) {
+                formulario = sub->widget();
+                if (sub->isMinimized()) {
+                    sub->showNormal();
+                }
+                break;
+            }
+        }
+    }
+    if (!formulario) {
+        formulario = criar(mainForm);
+        formulario->setWindowFlag(Qt::Window, true);
+        if (!modal && area) {
+            WindowsApi::tornarFilhaMdi(formulario, area);
+        }
+    }
+    centralizar(formulario, nullptr);
+    configuraComponenteData(formulario, mesPadrao, anoPadrao);
+    if (modal) {
+        QPointer<QWidget> guarda(formulario);
+        exibirModal(formulario);
+        delete guarda.data();
+        return nullptr;
+    }
+    formulario->show();
+    if (QMdiSubWindow* sub = subJanela(formulario)) {
+        sub->show();
+        sub->mdiArea()->setActiveSubWindow(sub);
+    }
+    formulario->raise();
+    formulario->activateWindow();
+    return formulario;
+}
+
+void configuraComponenteData(QWidget* formulario, int mesPadrao, int anoPadrao)
+{
+    if (!formulario) {
+        return;
+    }
+    const QDate hoje = QDate::currentDate();
+    if (mesPadrao == 0) {
+        mesPadrao = hoje.month();
+    }
+    if (anoPadrao == 0) {
+        anoPadrao = hoje.year();
+    }
+    for (QObject* componente : formulario->findChildren<QObject*>()) {
+        if (Propriedades::existe(componente, QStringLiteral("MesPadrao"))) {
+            Propriedades::escrever(componente, QStringLiteral("MesPadrao"), mesPadrao);
+        }
+        if (Propriedades::existe(componente, QStringLiteral("AnoPadrao"))) {
+            Propriedades::escrever(componente, QStringLiteral("AnoPadrao"), anoPadrao);
+        }
+    }
+}
+
+QObject* getComponente(QWidget* formulario, const QString& nomeComponente)
+{
+    if (!formulario) {
+        return nullptr;
+    }
+    for (QObject* componente : formulario->findChildren<QObject*>()) {
+        if (componente->objectName().compare(nomeComponente, Qt::CaseInsensitive) == 0) {
+            return componente;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* getComponente(QWidget* formulario, const TDados* dados)
+{
+    if (!formulario || !dados) {
+        return nullptr;
+    }
+    for (QWidget* controle : formulario->findChildren<QWidget*>()) {
+        if (!Mc::edicao(controle)) {
+            continue;
+        }
+        // read without making an entry: a control never bound has no data to compare
+        const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(controle));
+        if (registro && registro->dados.get() == dados) {
+            return controle;
+        }
+    }
+    return nullptr;
+}
+
+QString getArquivoIni()
+{
+    const QString pasta = PastaPrograma::arquivo(QStringLiteral("Sessao"));
+    QDir().mkpath(pasta);
+    return pasta + QLatin1Char('/') + Dialogos::tituloAplicacao() + QStringLiteral(".ini");
+}
+
+namespace {
+
+enum class TTipoValor { Nenhum, Nulo, Texto, Inteiro, Decimal, Booleano, DataHora };
+
+TTipoValor tipoValor(const QVariant& valor)
+{
+    const QString nome = Tipos::getNomeTipo(valor);
+    if (Tipos::isNulo(nome)) {
+        return TTipoValor::Nulo;
+    }
+    if (Tipos::isBoolean(nome)) {
+        return TTipoValor::Booleano;
+    }
+    if (Tipos::isTexto(nome)) {
+        return TTipoValor::Texto;
+    }
+    if (Tipos::isInteiro(nome)) {
+        return TTipoValor::Inteiro;
+    }
+    if (Tipos::isDecimal(nome)) {
+        return TTipoValor::Decimal;
+    }
+    if (Tipos::isDataHora(nome)) {
+        return TTipoValor::DataHora;
+    }
+    return TTipoValor::Nenhum;
+}
+
+QString secao(const QString& nomeFormulario)
+{
+    return PastaPrograma::caminhoExecutavel() + nomeFormulario;
+}
+
+QDateTime comoDataHora(const QVariant& valor)
+{
+    switch (valor.metaType().id()) {
+    case QMetaType::QDate:
+        return QDateTime(valor.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        // a time alone is a time of the zero date, as the original's date-time values are
+        return QDateTime(QDate(1899, 12, 30), valor.toTime());
+    default:
+        return valor.toDateTime();
+    }
+}
+
+// The original's date-time text: the date, then the time unless it is midnight.
+QString textoDataHora(const QDateTime& dataHora)
+{
+    if (dataHora.time() == QTime(0, 0)) {
+        return FormatosBR::data(dataHora.date());
+    }
+    return FormatosBR::dataHora(dataHora);
+}
+
+// Shortest text that reads back the same number, with the decimal comma.
+QString textoDecimal(double valor)
+{
+    QString texto = QString::number(valor, 'g', 15);
+    if (QString::number(texto.toDouble(), 'g', 17) != QString::number(valor, 'g', 17)) {
+        texto = QString::number(valor, 'g', 17);
+    }
+    return texto.replace(QLatin1Char('.'), FormatosBR::SEPARADOR_DECIMAL);
+}
+
+}  // namespace
+
+void gravaValor(const QString& nomeFormulario, const QString& nomeCampo, const QVariant& valor)
+{
+    const TTipoValor tipo = tipoValor(valor);
+    if (tipo == TTipoValor::Nenhum) {
+        return;
+    }
+    TArquivoIni ini(getArquivoIni());
+    const QString s = secao(nomeFormulario);
+    switch (tipo) {
+    case TTipoValor::Nulo:
+        ini.escreverTexto(s, nomeCampo, QString());
+        break;
+    case TTipoValor::Texto:
+        ini.escreverTexto(s, nomeCampo, valor.toString());
+        break;
+    case TTipoValor::Inteiro:
+        ini.escreverInteiro(s, nomeCampo, valor.toLongLong());
+        break;
+    case TTipoValor::Decimal:
+        ini.escreverTexto(s, nomeCampo, textoDecimal(valor.toDouble()));
+        break;
+    case TTipoValor::Booleano:
+        ini.escreverBooleano(s, nomeCampo, valor.toBool());
+        break;
+    case TTipoValor::DataHora:
+        ini.escreverTexto(s, nomeCampo, textoDataHora(comoDataHora(valor)));
+        break;
+    case TTipoValor::Nenhum:
+        break;
+    }
+    ini.salvar();
+}
+
+QVariant buscaValor(const QString& nomeFormulario, const QString& nomeCampo, const QVariant& valorPadrao)
+{
+    const TTipoValor tipo = tipoValor(valorPadrao);
+    if (tipo == TTipoValor::Nenhum) {
+        return QVariant();
+    }
+    const TArquivoIni ini(getArquivoIni());
+    const QString s = secao(nomeFormulario);
+    switch (tipo) {
+    case TTipoValor::Nulo:
+        return ini.lerTexto(s, nomeCampo, QString());
+    case TTipoValor::Texto:
+        return ini.lerTexto(s, nomeCampo, valorPadrao.toString());
+    case TTipoValor::Inteiro:
+        return ini.lerInteiro(s, nomeCampo, valorPadrao.toLongLong());
+    case TTipoValor::Booleano:
+        return ini.lerBooleano(s, nomeCampo, valorPadrao.toBool());
+    case TTipoValor::Decimal: {
+        const std::optional<double> numero = FormatosBR::paraNumero(ini.lerTexto(s, nomeCampo).trimmed());
+        return numero ? QVariant(*numero) : QVariant(valorPadrao.toDouble());
+    }
+    case TTipoValor::DataHora: {
+        const QString texto = ini.lerTexto(s, nomeCampo).trimmed();
+        if (const std::optional<QDateTime> dh = FormatosBR::paraDataHora(texto)) {
+            return *dh;
+        }
+        if (const std::optional<QDate> d = FormatosBR::paraData(texto)) {
+            return QDateTime(*d, QTime(0, 0));
+        }
+        return comoDataHora(valorPadrao);
+    }
+    case TTipoValor::Nenhum:
+        break;
+    }
+    return QVariant();
+}
+
+void validarCampo(QWidget* componente)
+{
+    validarCampo(componente, false, false);
+}
+
+void validarCampoNumerico(QWidget* componente, bool permiteZero)
+{
+    validarCampo(componente, true, permiteZero);
+}
+
+void validarCampo(QWidget* componente, bool campoNumerico, bool permiteZero)
+{
+    TEdicaoMc* edicao = Mc::edicao(componente);
+    if (!edicao) {
+        // a field whose value cannot be read is not known to be filled: never a pass
+        throw EExcecao(QStringLiteral("Não foi possível verificar o valor do campo ") +
+                       (componente ? componente->objectName() : QString()) + QStringLiteral("."));
+    }
+    if (componente->hasFocus() || componente->isAncestorOf(QApplication::focusWidget())) {
+        // leaving the field confirms what was typed
+        if (QWidget* foco = QApplication::focusWidget()) {
+            foco->clearFocus();
+        }
+    }
+    const QVariant valor = edicao->editValue();
+    bool ausente = valor.isNull();
+    if (!ausente && !campoNumerico) {
+        ausente = valor.toString().isEmpty();
+    }
+    if (!ausente && campoNumerico && !permiteZero) {
+        bool numero = false;
+        const double v = valor.toDouble(&numero);
+        ausente = numero && v == 0;
+    }
+    if (!ausente) {
+        return;
+    }
+    if (TWinControlHelper::isFocavel(componente)) {
+        TWinControlHelper::focar(componente);
+    }
+    QString titulo;
+    const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(componente));
+    if (registro && registro->dados && registro->dados->atributo) {
+        titulo = registro->dados->atributo->getTitulo();
+    } else {
+        titulo = TCustomEditHelper::getTitulo(componente);
+    }
+    Dialogos::aviso(QStringLiteral("O Campo \"") + titulo + QStringLiteral("\" precisa ser informado."));
+    throw EAbort();
+}
+
+}  // namespace Visualizacoes

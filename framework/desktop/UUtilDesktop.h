@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QMetaObject>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+class QAbstractButton;
+class QObject;
+class QWidget;
+class TDados;
+
+// The small form services the generic windows share: the wait window with the
+// hourglass cursor, 16-pixel button icons, centring, opening a form as a reusable
+// MDI child or modally, default month and year of date controls, finding a control
+// by name or by binding data, per-form values in the context's INI file, and the
+// required-field test. Main thread only.
+namespace Visualizacoes {
+
+// Shows the one wait window (made on first call; with `abrirNoMainForm` kept over the
+// main form); a later call changes its text only when `SobrescreverAnterior`.
+void criaAguardando(const QString& ATexto = QStringLiteral("Aguarde por favor..."), bool SobrescreverAnterior = true,
+                    bool abrirNoMainForm = false);
+// Closes and frees the wait window; the cursor returns to the default.
+void destroiAguardando();
+
+// The 16-pixel icon of that number of the shared image lists on the button.
+void definirIcone16(int indiceIcone, QAbstractButton* botao);
+
+// Centres a form on the screen, on its parent (nil: the main form) or in the main
+// form's MDI area, every division by 2 cut toward zero; a maximised form stays.
+void centralizar(QWidget* formulario, QWidget* formularioPai = nullptr);
+// The same with the screen's size given.
+void centralizar(QWidget* formulario, QWidget* formularioPai, const QSize& tela);
+
+// Opens a form of a class: not modal, an MDI child of the class already open in
+// `mainForm` is brought back (restored when minimised); else a new one is made by `criar` with
+// `mainForm` as owner, an MDI child unless `modal`. Then centred and its date controls
+// given the default month and year. Modal: shown until it closes, then freed (the
+// answer is then null); otherwise shown, brought to the front and answered.
+QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWidget*(QWidget* dono)>& criar,
+                         QWidget* mainForm, bool modal = false, int mesPadrao = 0, int anoPadrao = 0);
+template <class F>
+F* abrirFormulario(QWidget* mainForm, bool modal = false, int mesPadrao = 0, int anoPadrao = 0)
+{
+    return static_cast<F*>(abrirFormulario(
+        F::staticMetaObject, [](QWidget* dono) -> QWidget* { return new F(dono); }, mainForm, modal, mesPadrao,
+        anoPadrao));
+}
+
+// Shows the form modally and returns when it is hidden, closed or destroyed.
+void exibirModal(QWidget* formulario);
+
+// 0 is the current month or year; every component of the form that has the
+// properties "MesPadrao" and "AnoPadrao" gets them (the others are passed over).
+void configuraComponenteData(QWidget* formulario, int mesPadrao, int anoPadrao);
+
+// The form's component of that name (case ignored); null when none.
+QObject* getComponente(QWidget* formulario, const QString& nomeComponente);
+// The first edit control of the form, in creation order, bound to exactly that
+// binding data; controls without binding data are passed over; null when none.
+QWidget* getComponente(QWidget* formulario, const TDados* dados);
+
+// The context's settings file: "Sessao/<application title>.ini" in the program's
+// folder (the folder made when missing).
+QString getArquivoIni();
+// Per-form values: section = the program's full path followed by the form's name,
+// key = the field. The kind follows the value: null as an empty string, text,
+// integer, decimal (decimal comma), Boolean ("1"/"0"), date or time (Brazilian
+// date and time). Other kinds are neither written nor read (null answered).
+void gravaValor(const QString& nomeFormulario, const QString& nomeCampo, const QVariant& valor);
+QVariant buscaValor(const QString& nomeFormulario, const QString& nomeCampo, const QVariant& valorPadrao);
+
+// Required tests. A missing value focuses the control, warns 'O Campo "<title>"
+// precisa ser informado.' and ends with the silent abort (EAbort). A test that
+// fails for another reason is raised: it never lets the field pass.
+void validarCampo(QWidget* componente);
+void validarCampoNumerico(QWidget* componente, bool permiteZero);
+void validarCampo(QWidget* componente, bool campoNumerico, bool permiteZero);
+
+}  // namespace Visualizacoes
