@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "UAnalisadorObjeto.h"
 #include "UDialogos.h"
+#include "UEstilosGrade.h"
 #include "UExcecoes.h"
 #include "UHelpersRegistro.h"
 #include "mcEdicao.h"
@@ -282,6 +284,20 @@ void TFormHelper::onDestroyForm(QObject* form)
         THelpers::removerEntradas(THelpers::getHash(c));
     }
     THelpers::removerEntradas(hash);
+}
+
+void TFormHelper::ajustarCorGrid(QTableView* tableview)
+{
+    if (tableview) {
+        EstilosGrade::MudaCorGrid(tableview);
+    }
+}
+
+void TFormHelper::ajustarCorGrids(QWidget* form)
+{
+    for (QTableView* grade : getComponentes<QTableView>(form)) {
+        ajustarCorGrid(grade);
+    }
 }
 
 // --- TControlHelper ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QTableView;
 class TDados;
 
 // The operations every form of the system uses on its widgets: message boxes
@@ -67,6 +68,10 @@ public:
     static void interceptarDestroy(QWidget* form);
     // The registry clean-up of a destroyed form (also run by the hook).
     static void onDestroyForm(QObject* form);
+
+    // The colour scheme's sheet on one grid, or on every grid of the form.
+    static void ajustarCorGrid(QTableView* tableview);
+    static void ajustarCorGrids(QWidget* form);
 
     // The form's widgets of class T (or descending from it), in creation order.
     template <typename T>

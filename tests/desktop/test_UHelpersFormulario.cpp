@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +15,10 @@
 #include "AplicacaoOffscreen.h"
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
+#include "UArquivoIni.h"
+#include "UArquivosIni.h"
+#include "UEstilosGrade.h"
+#include "UPastaPrograma.h"
 #include "UDialogosQt.h"
 #include "UExcecoes.h"
 #include "UHelpersFormulario.h"
@@ -228,6 +234,30 @@ TEST_F(FormularioTest, CampoObrigatorioDaExcecaoFocaOCampoVinculado)
                                             false),
                  EAbort);
     EXPECT_EQ(dialogos->textos(), QStringList{QStringLiteral("O campo \"Nome do cliente\" é obrigatório.")});
+}
+
+// Every grid of the form, nested ones too, gets the scheme's sheet.
+TEST_F(FormularioTest, CoresDasGrades)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
+    {
+        TArquivoIni ini(ArquivosIni::getCaminhoIniAplicacao());
+        ini.escreverInteiro(QStringLiteral("Kestro Connect"), QStringLiteral("IDCorAplicacao"), 3);
+        ini.salvar();
+    }
+    auto* grade = new QTableView(form.get());
+    auto* aninhada = new QTableView(abas->widget(1));
+    QTableView referencia;
+    EstilosGrade::MudaCorGrid(&referencia);
+    ASSERT_FALSE(referencia.styleSheet().isEmpty());
+    TFormHelper::ajustarCorGrids(form.get());
+    EXPECT_EQ(grade->styleSheet(), referencia.styleSheet());
+    EXPECT_EQ(aninhada->styleSheet(), referencia.styleSheet());
+    EXPECT_EQ(TFormHelper::getComponentes<QTableView>(form.get()).size(), 2);
+    EstilosGrade::MudaFontGrid(8, 800);
+    PastaPrograma::restaurar();
 }
 
 // confirmar answers Yes only for an explicit Yes; No with a control focuses it and aborts.
