@@ -10,6 +10,7 @@
 #include "UCoresAplicacao.h"
 #include "UEstilosGrade.h"
 #include "UImageList.h"
+#include "AplicacaoOffscreen.h"
 #include "UPastaPrograma.h"
 
 using namespace EstilosGrade;
@@ -186,9 +187,5 @@ TEST(ImageListTest, ListasEBitmaps)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestro Connect"));
-    return RUN_ALL_TESTS();
+    return executarTestesOffscreen(argc, argv);
 }

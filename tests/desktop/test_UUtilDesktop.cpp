@@ -14,6 +14,7 @@
 #include "UExcecoes.h"
 #include "UHelpersRegistro.h"
 #include "UImageList.h"
+#include "AplicacaoOffscreen.h"
 #include "UPastaPrograma.h"
 #include "UUtilDesktop.h"
 #include "UfrmAguardando.h"
@@ -313,11 +314,7 @@ TEST_F(UtilDesktopTest, Icone16NoBotao)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestro Connect"));
-    return RUN_ALL_TESTS();
+    return executarTestesOffscreen(argc, argv);
 }
 
 #include "test_UUtilDesktop.moc"

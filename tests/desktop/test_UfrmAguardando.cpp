@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "UEstilosGrade.h"
+#include "AplicacaoOffscreen.h"
 #include "UPastaPrograma.h"
 #include "UfrmAguardando.h"
 
@@ -97,9 +98,5 @@ TEST_F(AguardandoTest, EscMarcaCancelouEAJanelaFica)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestro Connect"));
-    return RUN_ALL_TESTS();
+    return executarTestesOffscreen(argc, argv);
 }

@@ -1,0 +1,128 @@
+#include "UVisualizacao.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "UExcecoes.h"
+#include "UHelpers.h"
+#include "UUtilDesktop.h"
+#include "UWindowsApi.h"
+#include "mcBarraStatus.h"
+
+TVisualizacaoFormulario::TVisualizacaoFormulario(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    fVerificacao = new QTimer(this);
+    fVerificacao->setSingleShot(true);
+    // the check runs after the show has finished, from the form's own event loop
+    connect(fVerificacao, &QTimer::timeout, this, [this] { verificarControlador(); });
+}
+
+bool TVisualizacaoFormulario::isFilhaMdi() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
+}
+
+void TVisualizacaoFormulario::abrirFormulario()
+{
+    QWidget* principal = FormPrincipal::atual();
+    QMdiArea* area = principal && principal->isVisible() ? WindowsApi::areaMdi(principal) : nullptr;
+    if (area && !isFilhaMdi()) {
+        WindowsApi::tornarFilhaMdi(this, area);
+    } else if (!area && isFilhaMdi()) {
+        setParent(nullptr, Qt::Window);
+    }
+    show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->show();
+    }
+    raise();
+}
+
+void TVisualizacaoFormulario::abrirExclusivoFormulario()
+{
+    if (isFilhaMdi()) {
+        // the form leaves the MDI area: a modal window is a window of its own
+        QWidget* sub = parentWidget();
+        setParent(nullptr, Qt::Window);
+        sub->deleteLater();
+    }
+    Visualizacoes::exibirModal(this);
+}
+
+QTimer* TVisualizacaoFormulario::novoTimer(int intervaloMs, bool unico, const std::function<void()>& acao)
+{
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(unico);
+    timer->setInterval(intervaloMs);
+    connect(timer, &QTimer::timeout, this, [acao] {
+        try {
+            acao();
+        } catch (...) {
+            TObjectHelper::tratarErro(std::current_exception());
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+void TVisualizacaoFormulario::showEvent(QShowEvent* evento)
+{
+    QWidget::showEvent(evento);
+    fAbrirExclusivo = windowModality() != Qt::NonModal;
+    if (fOnShow && temControlador()) {
+        try {
+            fOnShow();
+        } catch (...) {
+            TObjectHelper::tratarErro(std::current_exception());
+        }
+    }
+    fVerificacao->start(0);
+}
+
+void TVisualizacaoFormulario::verificarControlador()
+{
+    if (temControlador()) {
+        return;
+    }
+    try {
+        throw EExcecao(QStringLiteral("Controlador não informado em Visualização"));
+    } catch (...) {
+        TObjectHelper::tratarErro(std::current_exception());
+    }
+    // closed whatever became of the failure
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TVisualizacaoFormulario::pararTemporizadores()
+{
+    TObjectHelper::cancelarDebounce(this);
+    for (QTimer* timer : findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+    }
+}
+
+void TVisualizacaoFormulario::closeEvent(QCloseEvent* evento)
+{
+    // nothing the form started may run once it is closed
+    pararTemporizadores();
+    TAcaoFechar acao = isFilhaMdi() ? TAcaoFechar::caFree : TAcaoFechar::caHide;
+    if (fOnClose) {
+        try {
+            fOnClose(acao);
+        } catch (...) {
+            TObjectHelper::tratarErro(std::current_exception());
+        }
+    }
+    // the base decides, whatever the handler chose
+    evento->accept();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->deleteLater();  // the sub-window frees the form with it
+    } else {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        hide();
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "UVisualizacoes.h"
+
+class QTimer;
+class TAnalisador;
+class TClasse;
+
+// What the close of a form decides: hide it, or free it.
+enum class TAcaoFechar { caHide, caFree };
+
+// The form half of every generic window: it takes over the form's own show and close
+// handlers (kept and still called), records whether it is showing modally, closes a
+// window shown without a controller after reporting "Controlador não informado em
+// Visualização", frees an MDI child on close and hides any other form, and stops the
+// timers and the pending debounce the form started once it closes. Main thread only.
+class TVisualizacaoFormulario : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TVisualizacaoFormulario(QWidget* owner = nullptr);
+
+    // The form's own handlers: the show handler runs only when the form has a
+    // controller; the close handler may choose an action, which the base overrides.
+    void setOnShow(std::function<void()> manipulador) { fOnShow = std::move(manipulador); }
+    void setOnClose(std::function<void(TAcaoFechar& acao)> manipulador) { fOnClose = std::move(manipulador); }
+
+    bool isAbrirExclusivoFormulario() const { return fAbrirExclusivo; }
+    // An MDI child of the main form's MDI area when the main form hosts one and is
+    // visible; otherwise a normal window. Not modal.
+    void abrirFormulario();
+    // A normal window, shown modally; returns when it has closed.
+    void abrirExclusivoFormulario();
+    void fecharFormulario() { close(); }
+
+    // A timer that goes with the form: stopped when the form closes, freed with it.
+    QTimer* novoTimer(int intervaloMs, bool unico, const std::function<void()>& acao);
+
+    virtual bool temControlador() const = 0;
+    // Whether the form lives as an MDI child now.
+    bool isFilhaMdi() const;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void verificarControlador();
+    void pararTemporizadores();
+
+    bool fAbrirExclusivo = false;
+    std::function<void()> fOnShow;
+    std::function<void(TAcaoFechar&)> fOnClose;
+    QTimer* fVerificacao = nullptr;
+};
+
+// The generic base of the registration, list and report windows: T is the shown
+// object or list, C the controller (borrowed). A controller that created the window
+// frees it; a window freed on its own (an MDI child closing) first tells its
+// controller, so that it is not freed twice.
+template <class T, class C>
+class TVisualizacaoBase : public TVisualizacaoFormulario, public IVisualizacaoBase<T, C> {
+public:
+    explicit TVisualizacaoBase(QWidget* owner = nullptr) : TVisualizacaoFormulario(owner) {}
+    ~TVisualizacaoBase() override { soltarDoControlador(); }
+
+    bool isAbrirExclusivo() const override { return isAbrirExclusivoFormulario(); }
+    void abrir() override { abrirFormulario(); }
+    void abrirExclusivo() override { abrirExclusivoFormulario(); }
+    void fechar() override { fecharFormulario(); }
+
+    C* getControlador() const override { return fControlador; }
+    void setControlador(C* controlador) override { fControlador = controlador; }
+    bool temControlador() const override { return fControlador != nullptr; }
+
+    // The analyser of the controller's entity class, fetched once.
+    const TAnalisador* getAnalisador()
+    {
+        if (!fAnalisador && fControlador) {
+            fAnalisador = fControlador->getAnalisador();
+        }
+        return fAnalisador;
+    }
+
+private:
+    void soltarDoControlador()
+    {
+        if constexpr (requires(C c) {
+                          c.getVisualizacao();
+                          c.setCriadoVisualizacao(false);
+                          c.setVisualizacao(nullptr);
+                      }) {
+            if (fControlador && static_cast<const void*>(dynamic_cast<IVisualizacao*>(fControlador->getVisualizacao())) ==
+                                    static_cast<const void*>(static_cast<IVisualizacao*>(this))) {
+                fControlador->setCriadoVisualizacao(false);
+                fControlador->setVisualizacao(nullptr);
+            }
+        }
+        fControlador = nullptr;
+    }
+
+    C* fControlador = nullptr;
+    const TAnalisador* fAnalisador = nullptr;
+};

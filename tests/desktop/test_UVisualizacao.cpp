@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "AplicacaoOffscreen.h"
+#include "UExcecoes.h"
+#include "UHelpers.h"
+#include "UVisualizacao.h"
+#include "mcBarraStatus.h"
+
+namespace {
+
+class TVisualizacaoTeste;
+
+// A controller as the view sees one: it may own its view and be told when the view went.
+class TControladorTeste {
+public:
+    ~TControladorTeste()
+    {
+        if (criado) {
+            delete reinterpret_cast<QWidget*>(visualizacaoWidget);
+        }
+    }
+    IVisualizacao* getVisualizacao() const { return visualizacao; }
+    void setVisualizacao(IVisualizacao* v)
+    {
+        visualizacao = v;
+        ++trocas;
+    }
+    void setCriadoVisualizacao(bool valor) { criado = valor; }
+    IVisualizacao* visualizacao = nullptr;
+    void* visualizacaoWidget = nullptr;
+    bool criado = false;
+    int trocas = 0;
+};
+
+class TVisualizacaoTeste : public TVisualizacaoBase<TObject, TControladorTeste> {
+public:
+    using TVisualizacaoBase::TVisualizacaoBase;
+};
+
+class VisualizacaoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TObjectHelper::setTratadorErro([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const EMensagem& m) {
+                erros << m.mensagem();
+            } catch (...) {
+                erros << QStringLiteral("?");
+            }
+        });
+    }
+    void TearDown() override
+    {
+        TObjectHelper::setTratadorErro(nullptr);
+        FormPrincipal::definir(nullptr);
+    }
+    QStringList erros;
+};
+
+TEST_F(VisualizacaoTest, SemControladorAvisaEFecha)
+{
+    TVisualizacaoTeste form;
+    bool mostrou = false;
+    form.setOnShow([&] { mostrou = true; });
+    form.abrir();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Controlador não informado em Visualização")});
+    EXPECT_FALSE(mostrou);  // the form's own show handler needs a controller
+}
+
+TEST_F(VisualizacaoTest, ComControladorFicaAbertaERodaOManipulador)
+{
+    TControladorTeste controlador;
+    TVisualizacaoTeste form;
+    form.setControlador(&controlador);
+    bool mostrou = false;
+    form.setOnShow([&] { mostrou = true; });
+    form.abrir();
+    QTest::qWait(20);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(mostrou);
+    EXPECT_TRUE(erros.isEmpty());
+    EXPECT_FALSE(form.isAbrirExclusivo());
+    form.fechar();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(VisualizacaoTest, FilhaMdiLiberadaMesmoQueOManipuladorEscondaEControladorSabe)
+{
+    QWidget principal;
+    principal.resize(800, 600);
+    auto* area = new QMdiArea(&principal);
+    area->setGeometry(0, 0, 800, 600);
+    FormPrincipal::definir(&principal);
+    principal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+
+    TControladorTeste controlador;
+    QPointer<TVisualizacaoTeste> form = new TVisualizacaoTeste();
+    form->setControlador(&controlador);
+    controlador.visualizacao = form.data();
+    controlador.visualizacaoWidget = form.data();
+    controlador.criado = true;
+    form->setOnClose([](TAcaoFechar& acao) { acao = TAcaoFechar::caHide; });
+    form->abrir();
+    ASSERT_TRUE(form->isFilhaMdi());
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    form->fechar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 2000));
+    // the controller no longer holds (nor frees) the window
+    EXPECT_EQ(controlador.visualizacao, nullptr);
+    EXPECT_FALSE(controlador.criado);
+}
+
+TEST_F(VisualizacaoTest, PrincipalInvisivelDaJanelaNormal)
+{
+    QWidget principal;
+    new QMdiArea(&principal);
+    FormPrincipal::definir(&principal);  // exists, not shown
+    TControladorTeste controlador;
+    TVisualizacaoTeste form;
+    form.setControlador(&controlador);
+    form.abrir();
+    EXPECT_FALSE(form.isFilhaMdi());
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(VisualizacaoTest, ModalEscondidaMesmoQueOManipuladorLibere)
+{
+    TControladorTeste controlador;
+    QPointer<TVisualizacaoTeste> form = new TVisualizacaoTeste();
+    form->setControlador(&controlador);
+    form->setOnClose([](TAcaoFechar& acao) { acao = TAcaoFechar::caFree; });
+    bool exclusivo = false;
+    QTimer::singleShot(30, [&] {
+        exclusivo = form->isAbrirExclusivo();
+        form->fechar();
+    });
+    form->abrirExclusivo();
+    QApplication::processEvents();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(exclusivo);
+    EXPECT_FALSE(form->isVisible());
+    delete form.data();
+}
+
+// A timer or debounce the form started does not run once the form has closed.
+TEST_F(VisualizacaoTest, TemporizadoresParamAoFechar)
+{
+    TControladorTeste controlador;
+    TVisualizacaoTeste form;
+    form.setControlador(&controlador);
+    form.abrir();
+    int disparos = 0;
+    int atrasados = 0;
+    form.novoTimer(5, false, [&] { ++disparos; });
+    TObjectHelper::debounce(&form, [&] { ++atrasados; }, 30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disparos > 0; }, 2000));
+    form.fechar();
+    const int aoFechar = disparos;
+    QTest::qWait(80);
+    EXPECT_EQ(disparos, aoFechar);
+    EXPECT_EQ(atrasados, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return executarTestesOffscreen(argc, argv);
+}
