@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
+#include <QSettings>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -23,6 +23,7 @@
 #include "UHelpersRegistro.h"
 #include "UImageList.h"
 #include "UPastaPrograma.h"
+#include "USessao.h"
 #include "UTipos.h"
 #include "UWindowsApi.h"
 #include "UfrmAguardando.h"
@@ -266,9 +267,9 @@ QWidget* getComponente(QWidget* formulario, const TDados* dados)
 
 QString getArquivoIni()
 {
-    const QString pasta = PastaPrograma::arquivo(QStringLiteral("Sessao"));
-    QDir().mkpath(pasta);
-    return pasta + QLatin1Char('/') + Dialogos::tituloAplicacao() + QStringLiteral(".ini");
+    // the file is the main context's; its sections are written with the project's INI
+    // writer, which keeps a section named after a path as it is
+    return TSessao::getInstanciaPrincipal()->getArquivoIni()->fileName();
 }
 
 namespace {

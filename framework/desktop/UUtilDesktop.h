@@ -64,8 +64,7 @@ QObject* getComponente(QWidget* formulario, const QString& nomeComponente);
 // binding data; controls without binding data are passed over; null when none.
 QWidget* getComponente(QWidget* formulario, const TDados* dados);
 
-// The context's settings file: "Sessao/<application title>.ini" in the program's
-// folder (the folder made when missing).
+// The main context's settings file ("Sessao/<application title>.ini" in the program's folder).
 QString getArquivoIni();
 // Per-form values: section = the program's full path followed by the form's name,
 // key = the field. The kind follows the value: null as an empty string, text,
