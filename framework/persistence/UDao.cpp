@@ -152,8 +152,9 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
             } else {
                 atributo->setValorVariant(objeto, query.getTexto(campo));
             }
-        } else {
-            atributo->setValorVariant(objeto, query.getValor(indice));
+        } else if (const QVariant valor = query.getValor(indice); !valor.isNull()) {
+            // a NULL column leaves the blank instance's value (a Boolean or number has no NULL)
+            atributo->setValorVariant(objeto, valor);
         }
     } catch (const std::exception& e) {
         throw EExcecao(QStringLiteral("Erro ao preencher o valor para o atributo \"%1\".\r\"%2\".")
