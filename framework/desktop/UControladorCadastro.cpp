@@ -81,6 +81,18 @@ IServico<T>& TControladorCadastro<T>::getServico()
 }
 
 template <class T>
+void TControladorCadastro<T>::listarDetalhes()
+{
+    if (!temDetalhes()) {
+        return;
+    }
+    TConexao conexao;
+    for (TControladorGrid<T>* detalhe : getDetalhes()) {
+        detalhe->listarDetalhe(Base::objeto, &conexao);
+    }
+}
+
+template <class T>
 void TControladorCadastro<T>::validar()
 {
     getServico().onValidateRecord(modoInclusao);
@@ -143,7 +155,12 @@ void TControladorCadastro<T>::excluirDetalhe(TConexao& conexao, TControladorGrid
 template <class T>
 void TControladorCadastro<T>::incluir()
 {
-    if (modoDetalhe || bloquearEdicao) {
+    if (bloquearEdicao) {
+        return;
+    }
+    if (modoDetalhe) {
+        // a detail is stored by its master's save; the form keeps it
+        salvo = true;
         return;
     }
     salvo = false;
@@ -167,7 +184,12 @@ void TControladorCadastro<T>::incluir()
 template <class T>
 void TControladorCadastro<T>::alterar()
 {
-    if (modoDetalhe || bloquearEdicao) {
+    if (bloquearEdicao) {
+        return;
+    }
+    if (modoDetalhe) {
+        // a detail is stored by its master's save; the form keeps it
+        salvo = true;
         return;
     }
     salvo = false;

@@ -54,6 +54,9 @@ public:
     bool isSalvo() const { return salvo; }
     void setSalvo(bool valor) { salvo = valor; }
 
+    // Lists the details of the edited object into their controllers, on one unit of work.
+    void listarDetalhes();
+
     virtual void validar();
     // Nothing in detail mode or with editing blocked. A failure rolls the unit of work
     // back and reaches the caller.

@@ -1,6 +1,8 @@
 #include "UControladorGrid.h"
 
 #include "UConexao.h"
+#include "ULog.h"
+#include "UServico.h"
 #include "UObjectHelper.h"
 #include "UFirebird.h"
 #include "USql.h"
@@ -46,6 +48,8 @@ TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classe
 {
     auto detalhe = std::make_unique<TControladorGrid<T>>(classeDetalhe);
     detalhe->setModoDetalhe(true);
+    detalhe->setMestre(Base::tipoParametrizadoObjeto, nullptr);
+    detalhe->setSessao(Base::getSessao());
     TControladorGrid<T>* r = detalhe.get();
     controladoresDetalhe[classeDetalhe] = std::move(detalhe);
     if (!mapaDetalhe) {
@@ -196,6 +200,146 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
     dadosListagem = conexao->getDadosListagem();
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));
+    }
+}
+
+template <class T>
+void TControladorGrid<T>::listarDetalhe(TObject* pai, TConexao* conexao)
+{
+    destruirListaExclusaoDetalhe();
+    objetoMestre = pai;
+    listar(nullptr, conexao, 0);
+}
+
+template <class T>
+T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
+{
+    TControladorCadastro<T>* cadastro = getControladorCadastro();
+    std::unique_ptr<T> novo;
+    if (!objeto) {
+        novo.reset(Objetos::criar<T>(Base::tipoParametrizadoObjeto));
+        for (const TAtributoPadrao& padrao : Base::atributosPadrao) {
+            padrao.atributo->setValor(novo.get(), padrao.valorAtributo);
+        }
+        const TAnalisador* analisadorLista = Base::getAnalisador();
+        const auto* empresa = analisadorLista->template getAnotacao<FiltrarEmpresaSelecionada>();
+        if (empresa && empresa->isUtilizarComoAtributoPadrao()) {
+            const TAtributo* atributo = analisadorLista->getAtributo(empresa->getNomeAtributoEmpresa());
+            if (!atributo) {
+                throw EAtributoNaoEncontrado(
+                    QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
+            }
+            const int idEmpresa = Base::getSessao()->getIdEmpresaSelecionada();
+            if (atributo->isTipoObjeto()) {
+                atributo->setValor(novo.get(), TValorImplicito(TValor::deObjeto(
+                                                   Base::getSessao()->getObjeto(atributo->getTipoObjeto(), idEmpresa))));
+            } else {
+                atributo->setValor(novo.get(), TValorImplicito(QVariant(idEmpresa)));
+            }
+        }
+        cadastro->setModoInclusao(true);
+    } else {
+        cadastro->setModoInclusao(false);
+    }
+    T* editado = objeto ? objeto : novo.get();
+    cadastro->setObjeto(editado);
+    if (modoDetalhe && classeMestre && objetoMestre) {
+        for (const TAtributo* atributo : Base::getAnalisador()->listarAtributos()) {
+            if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
+                atributo->setValor(editado, TValorImplicito(TValor::deObjeto(objetoMestre)));
+                break;
+            }
+        }
+    }
+    cadastro->setBloquearEdicao(bloquearEdicao);
+    cadastro->setSalvo(false);
+    try {
+        cadastro->visualizarExclusivo();
+    } catch (...) {
+        cadastro->setObjeto(nullptr);
+        throw;
+    }
+    // the registration controller lets go of the object: the list or the caller keeps it
+    cadastro->setObjeto(nullptr);
+    if (!cadastro->isSalvo()) {
+        return nullptr;
+    }
+    if (Base::objeto) {
+        T* adotado = novo.release();
+        mesclar(adotado ? adotado : editado, adotado != nullptr);
+        return adotado ? adotado : editado;
+    }
+    return novo ? novo.release() : editado;
+}
+
+template <class T>
+std::unique_ptr<T> TControladorGrid<T>::selecionar(const TClasse* classe, TSessao* sessao)
+{
+    TControladorGrid<T> controlador(classe);
+    if (sessao) {
+        controlador.setSessao(sessao);
+    }
+    std::unique_ptr<IVisualizacaoGrid<T>> visualizacao(controlador.newVisualizacao());
+    if (!visualizacao) {
+        throw EObjetoNulo(QStringLiteral("Visualização não informada no controlador."));
+    }
+    visualizacao->setModoSelecao(true);
+    controlador.setVisualizacao(visualizacao.get());
+    controlador.visualizarExclusivo();
+    std::unique_ptr<T> escolhido;
+    if (visualizacao->isSelecionado() && visualizacao->getObjetoSelecionado()) {
+        escolhido.reset(static_cast<T*>(TObjectHelperRtti::clone(visualizacao->getObjetoSelecionado())));
+    }
+    controlador.setVisualizacao(nullptr);
+    return escolhido;
+}
+
+template <class T>
+void TControladorGrid<T>::excluir(T* objeto)
+{
+    if (!objeto) {
+        return;
+    }
+    if (modoDetalhe) {
+        removerDetalhe(objeto);
+        return;
+    }
+    TControladorCadastro<T>* cadastro = getControladorCadastro();
+    TConexao conexao;
+    conexao.setPersistenciaManual();
+    try {
+        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+            detalhe->listarDetalhe(objeto, &conexao);
+            for (T* item : *detalhe->getObjeto()) {
+                TControladorCadastro<T>* cadastroDetalhe = detalhe->getControladorCadastro();
+                cadastroDetalhe->setObjeto(item);
+                TServico<T>::excluir(cadastroDetalhe->getServico(), conexao, item);
+                cadastroDetalhe->setObjeto(nullptr);
+            }
+        }
+        cadastro->setObjeto(objeto);
+        TServico<T>::excluir(cadastro->getServico(), conexao, objeto);
+        cadastro->setObjeto(nullptr);
+        conexao.persistir();
+    } catch (...) {
+        cadastro->setObjeto(nullptr);
+        try {
+            conexao.reverter();
+        } catch (const std::exception&) {
+            // the failure of the delete is what the caller hears of
+        }
+        throw;
+    }
+    // committed: the caches follow, and a failure there does not undo the delete
+    try {
+        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+            for (T* item : *detalhe->getObjeto()) {
+                Base::getSessao()->atualizar(item, true);
+            }
+        }
+        Base::getSessao()->atualizar(objeto, true);
+    } catch (const std::exception& e) {
+        Sistema::salvarLog(QStringLiteral("Falha ao atualizar a sessão após excluir: ") + QString::fromUtf8(e.what()));
     }
 }
 

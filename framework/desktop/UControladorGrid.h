@@ -60,6 +60,23 @@ public:
     // list takes the object (freed with it); otherwise a copy goes in.
     void mesclar(T* objeto, bool adotar);
 
+    // Lists every detail object of `pai` (through `conexao`, none: a new unit of work).
+    void listarDetalhe(TObject* pai, TConexao* conexao);
+
+    // Opens the registration window of the object (none: a new one with the default
+    // attributes) modally. Only a successful save counts: the saved object is answered
+    // and merged into the shown list (a new one is then the list's); a window closed in
+    // any other way answers none, and a new object is freed.
+    T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false);
+    void visualizarLista() { Base::visualizarExclusivo(); }
+    // Lets the user choose one object of the class in a list window in selection mode;
+    // a copy the caller owns, or none.
+    static std::unique_ptr<T> selecionar(const TClasse* classe, TSessao* sessao = nullptr);
+    // Detail mode: the object waits for the master's update. Otherwise the object and its
+    // details are deleted in one unit of work, between their hooks; a failure is rolled
+    // back and raised.
+    void excluir(T* objeto);
+
     // The WHERE condition of a listing; every value bound as a named parameter.
     TRef<ICondicao> newCondicao();
 

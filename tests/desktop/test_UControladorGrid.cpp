@@ -4,6 +4,8 @@
 
 #include "UAnotacao.h"
 #include "UControladorRelatorio.h"
+#include "USessao.h"
+#include "desktop/VisualizacoesGravadoras.h"
 
 // A list entity of these tests.
 class TPedidoCtr : public TObject {
@@ -24,45 +26,7 @@ KESTRO_DESCREVER(TPedidoCtr, "UPedidoCtr.TPedidoCtr", TObject)
 
 namespace {
 
-// Stands in for a window: records what the controller asks of it.
-template <class C, class I>
-class TVisualizacaoGravadora : public I {
-public:
-    explicit TVisualizacaoGravadora(std::vector<QString>* registro) : registro(registro) {}
-    ~TVisualizacaoGravadora() override { registro->push_back(QStringLiteral("destruida")); }
-    bool isAbrirExclusivo() const override { return exclusivo; }
-    void abrir() override { registro->push_back(QStringLiteral("abrir")); }
-    void abrirExclusivo() override
-    {
-        exclusivo = true;
-        registro->push_back(QStringLiteral("abrirExclusivo"));
-    }
-    void fechar() override { registro->push_back(QStringLiteral("fechar")); }
-    C* getControlador() const override { return controlador; }
-    void setControlador(C* c) override
-    {
-        controlador = c;
-        registro->push_back(QStringLiteral("setControlador"));
-    }
 
-    std::vector<QString>* registro;
-    C* controlador = nullptr;
-    bool exclusivo = false;
-};
-
-class TVisualizacaoGridGravadora
-    : public TVisualizacaoGravadora<TControladorGrid<TObject>, IVisualizacaoGrid<TObject>> {
-public:
-    using TVisualizacaoGravadora::TVisualizacaoGravadora;
-    void setModoSelecao(bool m) override { modoSelecao = m; }
-    bool isModoSelecao() const override { return modoSelecao; }
-    TObject* getObjetoSelecionado() const override { return nullptr; }
-    bool isSelecionado() const override { return false; }
-    bool modoSelecao = false;
-};
-
-using TVisualizacaoRelatorioGravadora =
-    TVisualizacaoGravadora<TControladorRelatorio<TObject>, IVisualizacaoRelatorio<TObject>>;
 
 TEST(ControladorGrid, CondicaoDaListagemComValoresComoParametros)
 {
@@ -141,6 +105,101 @@ TEST(ControladorGrid, ObjetoEmprestadoNaoEhLiberado)
     EXPECT_EQ((*lista)[0], pedido);
     delete pedido;
     delete lista;
+}
+
+class CadastroPelaLista : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        janela = new TVisualizacaoCadastroGravadora(&registro);
+        controlador.getControladorCadastro()->setVisualizacao(janela);
+        controlador.criarObjeto();
+    }
+    void TearDown() override
+    {
+        controlador.getControladorCadastro()->setVisualizacao(nullptr);
+        delete janela;
+    }
+    std::vector<QString> registro;
+    TVisualizacaoCadastroGravadora* janela = nullptr;
+    TControladorGrid<TObject> controlador{&TPedidoCtr::classeEstatica()};
+};
+
+TEST_F(CadastroPelaLista, JanelaFechadaSemSalvarEhCancelamento)
+{
+    // closed without "Salvar" (however the window was closed): nothing is merged
+    janela->usuario = [](TControladorCadastro<TObject>& c) {
+        static_cast<TPedidoCtr*>(c.getObjeto())->fSituacao = 9;
+    };
+    EXPECT_EQ(controlador.visualizarCadastro(), nullptr);
+    EXPECT_EQ(controlador.getObjeto()->count(), 0);
+
+    TPedidoCtr meu;
+    meu.fId = 5;
+    EXPECT_EQ(controlador.visualizarCadastro(&meu), nullptr);
+    EXPECT_EQ(controlador.getObjeto()->count(), 0);
+    EXPECT_EQ(controlador.getControladorCadastro()->getObjeto(), nullptr);
+}
+
+TEST_F(CadastroPelaLista, NovoObjetoRecebeOsPadroesEFicaComALista)
+{
+    // a detail is saved by its master: no database here
+    controlador.setModoDetalhe(true);
+    controlador.getControladorCadastro()->setModoDetalhe(true);
+    controlador.adicionarAtributoPadrao(QStringLiteral("situacao"), TValorImplicito(QVariant(4)), false);
+    janela->usuario = [](TControladorCadastro<TObject>& c) { c.incluir(); };
+    TObject* primeiro = controlador.visualizarCadastro();
+    TObject* segundo = controlador.visualizarCadastro();
+    ASSERT_NE(primeiro, nullptr);
+    ASSERT_NE(segundo, nullptr);
+    EXPECT_EQ(static_cast<TPedidoCtr*>(primeiro)->fSituacao, 4);
+    // two new objects without a key are two objects of the list
+    ASSERT_EQ(controlador.getObjeto()->count(), 2);
+    EXPECT_EQ((*controlador.getObjeto())[0], primeiro);
+    EXPECT_EQ((*controlador.getObjeto())[1], segundo);
+}
+
+TEST_F(CadastroPelaLista, EdicaoBloqueadaNaoSalva)
+{
+    controlador.setModoDetalhe(true);
+    controlador.getControladorCadastro()->setModoDetalhe(true);
+    janela->usuario = [](TControladorCadastro<TObject>& c) {
+        EXPECT_TRUE(c.isBloquearEdicao());
+        c.incluir();
+    };
+    TPedidoCtr meu;
+    EXPECT_EQ(controlador.visualizarCadastro(&meu, true), nullptr);
+}
+
+TEST(ControladorGrid, SelecionarDevolveUmaCopia)
+{
+    TPedidoCtr escolhido;
+    escolhido.fId = 11;
+    escolhido.fSituacao = 2;
+    std::vector<QString> registro;
+    class TJanelaSelecao : public TVisualizacaoGridGravadora {
+    public:
+        using TVisualizacaoGridGravadora::TVisualizacaoGridGravadora;
+        TObject* getObjetoSelecionado() const override { return escolhido; }
+        bool isSelecionado() const override { return escolhido != nullptr; }
+        TObject* escolhido = nullptr;
+    };
+    TControladorGrid<TObject>::setFabricaVisualizacao([&](const TClasse*) -> IVisualizacaoGrid<TObject>* {
+        auto* j = new TJanelaSelecao(&registro);
+        j->escolhido = &escolhido;
+        return j;
+    });
+    std::unique_ptr<TObject> copia = TControladorGrid<TObject>::selecionar(&TPedidoCtr::classeEstatica());
+    ASSERT_NE(copia, nullptr);
+    EXPECT_NE(copia.get(), &escolhido);
+    EXPECT_EQ(static_cast<TPedidoCtr*>(copia.get())->fSituacao, 2);
+    EXPECT_EQ(registro, (std::vector<QString>{"setControlador", "abrirExclusivo", "destruida"}));
+
+    TControladorGrid<TObject>::setFabricaVisualizacao([&](const TClasse*) -> IVisualizacaoGrid<TObject>* {
+        return new TJanelaSelecao(&registro);  // closed without choosing
+    });
+    EXPECT_EQ(TControladorGrid<TObject>::selecionar(&TPedidoCtr::classeEstatica()), nullptr);
+    TControladorGrid<TObject>::setFabricaVisualizacao({});
 }
 
 TEST(ControladorRelatorio, JanelaDaClasseDeTempoDeExecucao)

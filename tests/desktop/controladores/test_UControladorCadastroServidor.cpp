@@ -7,6 +7,7 @@
 #include "UFbConexao.h"
 #include "UServico.h"
 #include "USessao.h"
+#include "desktop/VisualizacoesGravadoras.h"
 
 // A master with two kinds of detail, written by the registration controller on the server.
 class TPedidoCad : public TObject {
@@ -281,6 +282,69 @@ TEST_F(CadastroServidor, ExcluiComDetalhesEFalhaRevertidaChegaAoChamador)
                              "antesExcluir TItemPedidoCad 100", "depoisExcluir TItemPedidoCad 100",
                              "antesExcluir TItemPedidoCad 101", "depoisExcluir TItemPedidoCad 101",
                              "antesExcluir TPedidoCad 10", "depoisExcluir TPedidoCad 10"}));
+}
+
+TEST_F(CadastroServidor, ListaExcluiMestreComDetalhesNumaUnidade)
+{
+    TPedidoCad pedido;
+    incluirPedido(pedido);
+    cadastro->setObjeto(nullptr);
+    ganchos().clear();
+    grid->excluir(&pedido);
+    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 0);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 0);
+    EXPECT_EQ(ganchos().back(), "depoisExcluir TPedidoCad 10");
+    EXPECT_EQ(ganchos().size(), 8u);
+
+    // a row of another table refers to the master: nothing deleted, the failure raised
+    for (auto* detalhe : {itens, parcelas}) {
+        detalhe->setObjeto(nullptr);
+        detalhe->criarObjeto();
+    }
+    TPedidoCad outro;
+    incluirPedido(outro);
+    cadastro->setObjeto(nullptr);
+    executar(conexao.get(), QStringLiteral("create table ALHEIO_CAD (ID_PEDIDO integer references PEDIDO_CAD (ID))"));
+    executar(conexao.get(), QStringLiteral("insert into ALHEIO_CAD values (10)"));
+    conexao->commit();
+    EXPECT_THROW(grid->excluir(&outro), EExcecao);
+    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 2);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 1);
+}
+
+TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
+{
+    // the list of a detail class: keys come from the catalogue
+    TControladorGrid<TObject> lista(&TItemPedidoCad::classeEstatica());
+    lista.setModoDetalhe(true);
+    lista.getControladorCadastro()->setModoDetalhe(true);
+    std::vector<QString> registro;
+    auto* janela = new TVisualizacaoCadastroGravadora(&registro);
+    janela->usuario = [](TControladorCadastro<TObject>& c) { c.alterar(); };
+    lista.getControladorCadastro()->setVisualizacao(janela);
+    lista.criarObjeto();
+    auto* listado = new TItemPedidoCad();
+    listado->fId = 7;
+    lista.getObjeto()->adicionar(listado);
+
+    TItemPedidoCad copia;
+    copia.fId = 7;
+    copia.fDescricao = QStringLiteral("mudada");
+    EXPECT_EQ(lista.visualizarCadastro(&copia), &copia);
+    ASSERT_EQ(lista.getObjeto()->count(), 1);
+    EXPECT_EQ((*lista.getObjeto())[0], listado);  // the window's object never enters the list
+    EXPECT_EQ(listado->fDescricao, QStringLiteral("mudada"));
+
+    TItemPedidoCad outro;
+    outro.fId = 8;
+    EXPECT_EQ(lista.visualizarCadastro(&outro), &outro);
+    ASSERT_EQ(lista.getObjeto()->count(), 2);
+    EXPECT_NE((*lista.getObjeto())[1], &outro);  // a copy goes in
+    EXPECT_EQ(static_cast<TItemPedidoCad*>((*lista.getObjeto())[1])->fId, 8);
+    lista.getControladorCadastro()->setVisualizacao(nullptr);
+    delete janela;
 }
 
 TEST_F(CadastroServidor, ValidacaoFalhaAntesDeAbrirAUnidade)
