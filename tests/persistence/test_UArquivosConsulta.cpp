@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "EntidadesDao.h"
+#include "UArquivos.h"
+#include "UArquivosConsulta.h"
+#include "UFbConsulta.h"
+
+// The blobs of a query's records packed into one archive, on the test run's server.
+
+class ArquivosConsulta : public ServidorDao {};
+
+TEST_F(ArquivosConsulta, CompactarBlobsDosRegistrosFiltrados)
+{
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME, GRUPO, NOTA) values (1, 'um', 1, 'nota um')"));
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME, GRUPO, NOTA) values (2, 'dois', 2, 'nota dois')"));
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME, GRUPO) values (3, 'tres', 1)"));
+    TFbConsulta query(conexao.get());
+    query.setSql(QStringLiteral("select ID, NOME, GRUPO, NOTA from ITEM_DAO order by ID"));
+    query.abrir();
+    query.proximo();  // the archive starts from the first record anyway
+
+    const QString destino = pasta.filePath(QStringLiteral("exportacao/sub"));
+    Arquivos::compactarBlobsQuery(
+        query, [](const TFbConsulta& r) { return r.getValor(QStringLiteral("GRUPO")).toInt() == 1; },
+        QStringLiteral("notas"), destino, {{"NOTA", "NOME", "-nota", "txt"}});
+    QFile arquivo(destino + QStringLiteral("/notas.zip"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QStringList xmls = Arquivos::getXmlsFromZip(destino + QStringLiteral("/notas.zip"));
+    EXPECT_TRUE(xmls.isEmpty());  // no ".xml" entries: the names end in ".txt"
+    const QString saida = pasta.filePath(QStringLiteral("aberto"));
+    ASSERT_TRUE(Arquivos::descompactar(destino + QStringLiteral("/notas.zip"), saida));
+    EXPECT_EQ(QDir(saida).entryList(QDir::Files), QStringList{"um-nota.txt"});  // row 3 has no blob, row 2 is filtered
+    QFile lido(saida + QStringLiteral("/um-nota.txt"));
+    ASSERT_TRUE(lido.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lido.readAll(), QByteArray("nota um"));
+
+    const struct {
+        QString diretorio;
+        const char* sql;
+        QString mensagem;
+    } falhas[] = {
+        {QString(), "select * from ITEM_DAO", "Diretório exportação não informado."},
+        {destino, "select * from ITEM_DAO where ID < 0", "Não existe(m) registro(s) para exportar."},
+    };
+    for (const auto& f : falhas) {
+        TFbConsulta q(conexao.get());
+        q.setSql(QString::fromUtf8(f.sql));
+        try {
+            Arquivos::compactarBlobsQuery(q, {}, QStringLiteral("x"), f.diretorio, {{"NOTA", "NOME", "", ".txt"}});
+            ADD_FAILURE() << "no failure for " << f.sql;
+        } catch (const EExcecao& e) {
+            EXPECT_EQ(e.mensagem(), f.mensagem);
+        }
+    }
+    // a column that is not there: the entry being written and the cause
+    try {
+        Arquivos::compactarBlobsQuery(query, {}, QStringLiteral("x"), destino, {{"NOTA", "NADA", "", ".txt"}});
+        ADD_FAILURE() << "no failure for an unknown column";
+    } catch (const EExcecao& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Falha ao compactar o arquivo.\r\n\r\n")))
+            << e.mensagem().toStdString();
+    }
+}
