@@ -3,7 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,23 +82,62 @@ bool comLacoEventos()
     return QCoreApplication::instance() != nullptr && TObjectHelper::isThreadPrincipal();
 }
 
-// Runs a nested event loop until `pronto` answers true, checking every few ms.
+// The checks of the nested loops now waiting on the main thread. Touched only there:
+// a transfer that ends posts `despertar` to the main thread instead of each loop
+// polling for it, so the window is not woken hundreds of times per request.
+std::vector<std::function<void()>*>& verificacoes()
+{
+    static std::vector<std::function<void()>*> lista;
+    return lista;
+}
+
+void despertar()
+{
+    QCoreApplication* aplicacao = QCoreApplication::instance();
+    if (aplicacao == nullptr) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        aplicacao,
+        [] {
+            // a check may end its loop, never leave the list, while this runs
+            const auto copia = verificacoes();
+            for (auto* verificar : copia) {
+                (*verificar)();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs a nested event loop until `pronto` answers true: checked when a transfer
+// ends, at `limiteMs` (the caller's time limit, if any) and, as a safety net, now
+// and then.
 template <typename F>
-void aguardarProcessando(F pronto)
+void aguardarProcessando(F pronto, qint64 limiteMs = -1)
 {
     if (pronto()) {
         return;
     }
     QEventLoop laco;
-    QTimer verificacao;
-    verificacao.setInterval(2);
-    QObject::connect(&verificacao, &QTimer::timeout, &laco, [&]() {
+    std::function<void()> verificar = [&]() {
         if (pronto()) {
             laco.quit();
         }
-    });
-    verificacao.start();
+    };
+    QTimer limite;
+    limite.setSingleShot(true);
+    limite.setTimerType(Qt::PreciseTimer);   // a coarse timer may fire before the limit
+    QObject::connect(&limite, &QTimer::timeout, &laco, verificar);
+    if (limiteMs >= 0) {
+        limite.start(static_cast<int>(qMin<qint64>(limiteMs, std::numeric_limits<int>::max())));
+    }
+    QTimer rede;
+    rede.setInterval(100);
+    QObject::connect(&rede, &QTimer::timeout, &laco, verificar);
+    rede.start();
+    verificacoes().push_back(&verificar);
     laco.exec();
+    std::erase(verificacoes(), &verificar);
 }
 
 void transferir(const std::shared_ptr<TWebBrowserKestro::TNavegacao>& navegacao, int limiteMs)
@@ -108,6 +150,7 @@ void transferir(const std::shared_ptr<TWebBrowserKestro::TNavegacao>& navegacao,
     }
     navegacao->concluida = true;
     portao().sair();
+    despertar();
 }
 
 }  // namespace
@@ -180,7 +223,7 @@ void TWebBrowserKestro::aguardar(const std::shared_ptr<TNavegacao>& navegacao, i
     relogio.start();
     auto fimEspera = [&]() { return navegacao->concluida.load() || relogio.elapsed() >= limiteMs; };
     if (comLacoEventos()) {
-        aguardarProcessando(fimEspera);
+        aguardarProcessando(fimEspera, limiteMs);
     } else {
         while (!fimEspera()) {
             QThread::msleep(1);
