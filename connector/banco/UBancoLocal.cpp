@@ -22,6 +22,17 @@ QString mensagemSqlite(sqlite3* banco)
     return banco != nullptr ? QString::fromUtf8(sqlite3_errmsg(banco)) : QStringLiteral("banco de dados fechado");
 }
 
+// Each send record is a commit. With the rollback journal a commit syncs the disk
+// four times; with the write-ahead log and synchronous=FULL it syncs once and is
+// just as durable. SQLite gives the -wal and -shm files the database file's owner
+// and mode (0600). Where the file system cannot share the log's index, the
+// database keeps its rollback journal: only slower, never less safe.
+void usarRegistroAntecipado(sqlite3* banco)
+{
+    sqlite3_exec(banco, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(banco, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
 // A prepared statement that finalizes itself.
 class TComando {
 public:
@@ -250,6 +261,7 @@ void TBancoLocal::abrir(const QString& arquivo)
                     erro);
     }
     sqlite3_busy_timeout(banco, 5000);
+    usarRegistroAntecipado(banco);
     fBanco = banco;
     fArquivo = arquivo;
     garantirIndiceArquivoHash();

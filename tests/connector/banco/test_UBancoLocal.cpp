@@ -111,6 +111,38 @@ TEST_F(BancoLocal, arquivoSoDoDonoEIndiceDeArquivoHashCriadoQuandoFalta)
     EXPECT_THROW(invalido.abrir(pasta.filePath(QStringLiteral("nao/existe/KestroConnect.db"))), EErro);
 }
 
+// A send record is one sync of the write-ahead log, as durable as the rollback
+// journal (synchronous FULL); the log and its index are the owner's only, like the
+// database file, whatever the umask.
+TEST_F(BancoLocal, registroAntecipadoDuravelESoDoDono)
+{
+    const QString novo = pasta.filePath(QStringLiteral("wal.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(novo, &erro)) << erro.toStdString();
+    const mode_t mascara = ::umask(0);
+    TBancoLocal wal;
+    wal.abrir(novo);
+    auto pragma = [&wal](const QString& nome) {
+        TDataSet valor;
+        wal.consultar(QStringLiteral("PRAGMA ") + nome, valor);
+        return valor.isVazio() ? QString() : valor.valor(nome).toString();
+    };
+    EXPECT_EQ(pragma(QStringLiteral("journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(pragma(QStringLiteral("synchronous")), QStringLiteral("2"));
+    wal.executar(QStringLiteral("INSERT INTO NOTA (ARQUIVO_NOME, CHAVE, ARQUIVO_HASH, DATA_ENVIO, DESCRICAO, "
+                                "HORA_ENVIO) VALUES ('a.zip', 'K1', 'H1', '2026-01-02', 'Enviado', '10:00:00')"));
+    ::umask(mascara);
+    for (const char* sufixo : {"-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(novo + QLatin1String(sufixo)).constData(), &info), 0) << sufixo;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << sufixo;
+    }
+    wal.fechar();
+    TBancoLocal outra;
+    outra.abrir(novo);
+    EXPECT_TRUE(outra.existe(QStringLiteral("select 1 from NOTA where ARQUIVO_HASH = 'H1'")));
+}
+
 TEST_F(BancoLocal, registrosDeEnvioETesteDeEnviado)
 {
     dados.inserirNota(QStringLiteral("/z/a.zip"), QStringLiteral("K1"), QStringLiteral("ABC"), QDate(2024, 3, 5),
