@@ -680,7 +680,7 @@ void TFrmMainForm::mostrarProgresso()
     // then, the last one always. Showing or hiding the progress, and every change
     // outside a cycle, is applied at once.
     const bool mudaVisibilidade = lblProcesso->isHidden() == t.processoVisivel;
-    if (!mudaVisibilidade && fControlador->isCicloExecutando() && fUltimoProgresso.isValid() &&
+    if (!mudaVisibilidade && fControlador->estado().processando && fUltimoProgresso.isValid() &&
         fUltimoProgresso.elapsed() < INTERVALO_PROGRESSO_MS) {
         if (!fTmrProgresso->isActive()) {
             fTmrProgresso->start(static_cast<int>(INTERVALO_PROGRESSO_MS - fUltimoProgresso.elapsed()));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "janela/UControladorJanela.h"
@@ -20,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class TBandeja;
 class TfrmKestroConnectCarregando;
 class TmcDateEdit;
@@ -68,12 +70,16 @@ private:
     void conectar();
     void pintarCabecalho(const QString& cor);
     void mostrarAguardando();
+    void mostrarProgresso();
     bool podeEsconder() const;
 
     std::unique_ptr<TControladorJanela> fControlador;
     TBandeja* fBandeja = nullptr;
     std::unique_ptr<TfrmKestroConnectCarregando> frmAguardando;
     bool fMostrado = false;
+    static constexpr qint64 INTERVALO_PROGRESSO_MS = 100;
+    QTimer* fTmrProgresso = nullptr;
+    QElapsedTimer fUltimoProgresso;
     quint32 fSelecaoMostrada = 0;
 
     // header
