@@ -20,6 +20,9 @@
 #include "UUnidades.h"
 #include "UWindowsApi.h"
 #include "UHelpersRegistro.h"
+#include "URegistroConnector.h"
+#include "URegistroObjectModel.h"
+#include "URegistroPersistencia.h"
 #include "mcBarraStatus.h"
 #include "janela/USinaisEncerramento.h"
 #include "janela/UfrmMainForm.h"
@@ -90,6 +93,10 @@ int executar(int argc, char** argv)
     // the window hides itself in the tray: only the confirmed close ends the program
     QApplication::setQuitOnLastWindowClosed(false);
     Aplicacao::inicializacao();
+    // the classes reached only by name, before anything looks one up
+    registrarClassesObjectModel();
+    registrarClassesPersistencia();
+    registrarClassesConnector();
     // the framework's process-wide state, set up and torn down in its one order
     THelpers::registrarUnidade();
     WindowsApi::registrarUnidade();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EntidadesDao.h"
+#include "URegistroConnector.h"
 #include "UCtr.h"
 #include "UDao.h"
 #include "manifesto/UEmpresaPesquisa.h"
@@ -117,4 +118,10 @@ TEST(EmpresaPesquisa, InscricaoMascarasEUltimaEmissao)
         EXPECT_EQ(empresa.getUltimaEmissaoNfce().paraQDateTime(), caso.esperado) << caso.guardado.toString().toStdString();
     }
     TEmpresaPesquisa::setAgora(QDateTime());
+}
+
+TEST(EmpresaPesquisa, RegistradaPeloPrograma)
+{
+    registrarClassesConnector();
+    EXPECT_EQ(Rtti::getClasse(QStringLiteral("UEmpresaPesquisa.TEmpresaPesquisa")), &TEmpresaPesquisa::classeEstatica());
 }

@@ -1,0 +1,8 @@
+#include "URegistroConnector.h"
+
+#include "manifesto/UEmpresaPesquisa.h"
+
+void registrarClassesConnector()
+{
+    Rtti::registrarClasses<TEmpresaPesquisa>();
+}

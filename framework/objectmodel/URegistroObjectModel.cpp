@@ -1,0 +1,8 @@
+#include "URegistroObjectModel.h"
+
+#include "UColecoes.h"
+
+void registrarClassesObjectModel()
+{
+    Rtti::registrarClasses<TEnumerator>();
+}

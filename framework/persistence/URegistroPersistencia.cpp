@@ -1,0 +1,8 @@
+#include "URegistroPersistencia.h"
+
+#include "UCondicao.h"
+
+void registrarClassesPersistencia()
+{
+    Rtti::registrarClasses<TParametro>();
+}
