@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "UAnalisadorObjeto.h"
+#include "UBuscaClasses.h"
 #include "UColecoes.h"
 #include "UExcecoes.h"
 #include "URtti.h"
@@ -40,10 +41,36 @@ inline void liberarObjetoControlador(TObject* objeto)
 // (or list) it shows, owned or borrowed, the view, owned or borrowed, and the default
 // attributes. Controllers hold no widget; a window is reached only through its view
 // interface V. Main thread only.
+// An entity-specific controller found by name (BuscaClasses) is a registered class
+// derived from the generic one, made blank and then given its class and context.
+template <class C>
+std::unique_ptr<C> novoControladorPorNome(const QString& palavraBase, const TClasse* classe, TSessao* sessao)
+{
+    if (const TClasse* especifica = BuscaClasses::getTipoInstancia(palavraBase, classe)) {
+        std::unique_ptr<TObject> objeto(Objetos::criar(especifica));
+        if (auto* controlador = dynamic_cast<C*>(objeto.get())) {
+            objeto.release();
+            std::unique_ptr<C> r(controlador);
+            try {
+                r->setSessao(sessao ? sessao : TSessao::getInstanciaPrincipal());
+                r->setTipoParametrizadoObjeto(classe);
+            } catch (const std::exception&) {
+                throw EExcecao(QStringLiteral("Falha ao definir a sessão para o controlador."));
+            }
+            return r;
+        }
+    }
+    auto r = std::make_unique<C>(classe);
+    if (sessao) {
+        r->setSessao(sessao);
+    }
+    return r;
+}
+
 template <class O, class V>
-class TControladorBase {
+class TControladorBase : public TObject {
 public:
-    virtual ~TControladorBase()
+    ~TControladorBase() override
     {
         destruirVisualizacao();
         destruirObjeto();

@@ -34,6 +34,12 @@ public:
     explicit TControladorCadastro(const TClasse* classe = nullptr);
     ~TControladorCadastro() override;
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
+    // The entity's own controller ("UControladorCadastro<X>.TControladorCadastro<X>", from the run-time class) when
+    // one is registered, else this generic one; no context: the main one.
+    static std::unique_ptr<TControladorCadastro<T>> newInstancia(const TClasse* classe, TSessao* sessao = nullptr)
+    {
+        return novoControladorPorNome<TControladorCadastro<T>>(QStringLiteral("ControladorCadastro"), classe, sessao);
+    }
 
     // The detail map (borrowed; its controllers belong to the list controller that made it).
     TMapaDetalhe* getMapaDetalhe() const { return mapaDetalhe; }

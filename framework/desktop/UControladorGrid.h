@@ -30,6 +30,12 @@ public:
 
     // How the window layer makes the list window of a class (set at program start).
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
+    // The entity's own controller ("UControladorGrid<X>.TControladorGrid<X>", from the run-time class) when
+    // one is registered, else this generic one; no context: the main one.
+    static std::unique_ptr<TControladorGrid<T>> newInstancia(const TClasse* classe, TSessao* sessao = nullptr)
+    {
+        return novoControladorPorNome<TControladorGrid<T>>(QStringLiteral("ControladorGrid"), classe, sessao);
+    }
 
     bool isModoDetalhe() const { return modoDetalhe; }
     void setModoDetalhe(bool valor) { modoDetalhe = valor; }

@@ -17,6 +17,12 @@ public:
 
     explicit TControladorRelatorio(const TClasse* classe = nullptr);
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
+    // The entity's own controller ("UControladorRelatorio<X>.TControladorRelatorio<X>", from the run-time class) when
+    // one is registered, else this generic one; no context: the main one.
+    static std::unique_ptr<TControladorRelatorio<T>> newInstancia(const TClasse* classe, TSessao* sessao = nullptr)
+    {
+        return novoControladorPorNome<TControladorRelatorio<T>>(QStringLiteral("ControladorRelatorio"), classe, sessao);
+    }
 
     // Every object of the class, without condition and without paging.
     void listar();

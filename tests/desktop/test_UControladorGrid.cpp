@@ -24,7 +24,42 @@ KESTRO_DESCREVER(TPedidoCtr, "UPedidoCtr.TPedidoCtr", TObject)
     c.campo("fEmpresa", &TPedidoCtr::fEmpresa);
 }
 
+// The list controller of TPedidoCtr, found by name.
+class TControladorGridPedidoCtr : public TControladorGrid<TObject> {
+    KESTRO_CLASSE(TControladorGridPedidoCtr)
+public:
+    TControladorGridPedidoCtr() { setModoDetalhe(false); }
+};
+KESTRO_DESCREVER(TControladorGridPedidoCtr, "UControladorGridPedidoCtr.TControladorGridPedidoCtr", TObject) {}
+
+class TOutroCtr : public TObject {
+    KESTRO_CLASSE(TOutroCtr)
+public:
+    qint32 fId = 0;
+};
+KESTRO_DESCREVER(TOutroCtr, "UOutroCtr.TOutroCtr", TObject)
+{
+    c.campo("fId", &TOutroCtr::fId, ChavePrimaria());
+}
+
 namespace {
+
+TEST(ControladorGrid, NovaInstanciaPelaClasseDeTempoDeExecucao)
+{
+    TSessao sessao(QStringLiteral("instancia"));
+    auto especifico = TControladorGrid<TObject>::newInstancia(&TPedidoCtr::classeEstatica(), &sessao);
+    EXPECT_NE(dynamic_cast<TControladorGridPedidoCtr*>(especifico.get()), nullptr);
+    EXPECT_EQ(especifico->getTipoParametrizadoObjeto(), &TPedidoCtr::classeEstatica());
+    EXPECT_EQ(especifico->getSessao(), &sessao);
+    // without an entity-specific class: the generic controller itself
+    auto generico = TControladorGrid<TObject>::newInstancia(&TOutroCtr::classeEstatica());
+    EXPECT_EQ(dynamic_cast<TControladorGridPedidoCtr*>(generico.get()), nullptr);
+    EXPECT_EQ(generico->getTipoParametrizadoObjeto(), &TOutroCtr::classeEstatica());
+    EXPECT_EQ(generico->getSessao(), TSessao::getInstanciaPrincipal());
+    auto relatorio = TControladorRelatorio<TObject>::newInstancia(&TOutroCtr::classeEstatica());
+    EXPECT_EQ(relatorio->getTipoParametrizadoObjeto(), &TOutroCtr::classeEstatica());
+    TSessao::liberarInstancias();
+}
 
 
 
