@@ -1,0 +1,271 @@
+#include "UGrids.h"
+
+#include <QTableView>
+
+#include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
+#include "UColecoes.h"
+#include "UComparadorGenerico.h"
+#include "UExcecoes.h"
+#include "USessao.h"
+#include "UTipos.h"
+
+namespace Grids {
+
+namespace {
+
+const QString GET = QStringLiteral("get");
+
+QString semGetInicial(const QString& nome)
+{
+    return nome.startsWith(GET, Qt::CaseInsensitive) ? nome.mid(GET.size()) : nome;
+}
+
+void focar(QTableView* tableView, const TControladorDados& visao, int linha)
+{
+    if (tableView && tableView->model() == &visao && linha >= 0 && linha < visao.getRecordCount()) {
+        tableView->setCurrentIndex(visao.index(linha, 0));
+    }
+}
+
+}  // namespace
+
+TTipoEditor getTipoEditor(const TAtributo* atributo)
+{
+    const QString tipo = atributo->getTipo();
+    if (Tipos::isDataHora(tipo)) {
+        return TTipoEditor::Data;
+    }
+    if (Tipos::isBoolean(tipo)) {
+        return TTipoEditor::Booleano;
+    }
+    if (Tipos::isInteiro(tipo)) {
+        return TTipoEditor::Inteiro;
+    }
+    if (Tipos::isNumerico(tipo)) {
+        return TTipoEditor::Moeda;
+    }
+    return TTipoEditor::Texto;
+}
+
+QList<TControladorDados::TColuna> criarColunas(const QString& nomeVisao, const TClasse* classe,
+                                               const TClasse* classeExcecao)
+{
+    QList<TControladorDados::TColuna> colunas;
+    for (const TAtributo* a : TAnalisador::getInstancia(classe)->listarAtributosExibicao(true)) {
+        if (a->temAnotacao<OcultarVisualizacaoCadastro>() && !a->isChavePrimaria()) {
+            continue;
+        }
+        if (a->temAnotacao<TipoCondicional>() || a->temAnotacao<TipoCondicionalMultiplo>()) {
+            continue;
+        }
+        if (classeExcecao && a->isTipoObjeto() && Objetos::temAncestralComum(a->getTipoObjeto(), classeExcecao)) {
+            continue;
+        }
+        colunas.append({nomeVisao + a->getNome(), a->getTitulo()});
+    }
+    return colunas;
+}
+
+std::vector<const TAtributo*> listarAtributos(const QString& nomeColuna, const TClasse* classe)
+{
+    std::vector<const TAtributo*> lista;
+    QString nome = nomeColuna;
+    nome.remove(QLatin1Char('_'));
+    const TAnalisador* analisador = TAnalisador::getInstancia(classe);
+    while (nome.contains(GET, Qt::CaseInsensitive)) {
+        nome = semGetInicial(nome);
+        const qsizetype posicao = nome.indexOf(GET, 0, Qt::CaseInsensitive);
+        if (posicao < 0) {
+            break;
+        }
+        const TAtributo* atributo = analisador->getAtributo(nome.left(posicao));
+        if (!atributo) {
+            break;
+        }
+        if (!atributo->isTipoObjeto()) {
+            throw EExcecao(QStringLiteral("Falha ao obter a referência, o atributo \"") + atributo->getNome() +
+                           QStringLiteral("\" não é do tipo objeto"));
+        }
+        lista.push_back(atributo);
+        nome = nome.mid(posicao);
+        analisador = TAnalisador::getInstancia(atributo->getTipoObjeto());
+        if (!analisador) {
+            throw EExcecao(QStringLiteral("Falha ao obter o analisador do atributo \"") + atributo->getTitulo() +
+                           QStringLiteral("\"."));
+        }
+    }
+    nome = semGetInicial(nome);
+    if (!nome.isEmpty()) {
+        if (const TAtributo* atributo = analisador->getAtributo(nome)) {
+            lista.push_back(atributo);
+        }
+    }
+    return lista;
+}
+
+std::vector<TReferenciaColuna> getListaReferencia(const TControladorDados& visao, const TClasse* classe)
+{
+    std::vector<TReferenciaColuna> referencias;
+    const QString& nomeVisao = visao.getNomeVisao();
+    for (int c = 0; c < visao.getColunas().size(); ++c) {
+        QString nome = visao.getColunas().at(c).nome;
+        if (nome.startsWith(nomeVisao)) {
+            nome = nome.mid(nomeVisao.size());
+        }
+        if (nome.isEmpty()) {
+            throw EExcecao(QStringLiteral("Falha ao referenciar o grid."));
+        }
+        TReferenciaColuna r;
+        r.coluna = c;
+        const qsizetype concat = nome.indexOf(QStringLiteral("CONCAT"));
+        if (concat >= 0) {
+            r.listaAtributos = listarAtributos(nome.left(concat), classe);
+            r.listaAtributosSecundarios = listarAtributos(nome.mid(concat + 6), classe);
+        } else {
+            r.listaAtributos = listarAtributos(nome, classe);
+        }
+        referencias.push_back(std::move(r));
+    }
+    return referencias;
+}
+
+QVariant getValorFinal(const std::vector<const TAtributo*>& listaAtributos, TObject* objeto)
+{
+    if (listaAtributos.empty() || !objeto) {
+        return QVariant();
+    }
+    try {
+        TObject* atual = objeto;
+        for (size_t i = 0; i < listaAtributos.size(); ++i) {
+            const TAtributo* a = listaAtributos[i];
+            const bool ultimo = i + 1 == listaAtributos.size();
+            if (!a->isTipoObjeto()) {
+                if (!ultimo) {
+                    return QVariant();
+                }
+                if (a->isEnum()) {
+                    return a->getTituloEnum(a->getValorVariant(atual).toInt());
+                }
+                return a->getValorVariant(atual);
+            }
+            TObject* proximo = nullptr;
+            try {
+                proximo = a->getValorObjeto(atual);
+            } catch (const std::exception&) {
+                return QVariant();
+            }
+            if (!proximo) {
+                return QVariant();
+            }
+            if (ultimo) {
+                const TAnalisador* analisador = TAnalisador::getInstancia(&proximo->getClasse());
+                QString exibicao = analisador->getValorExibicao(proximo);
+                if (exibicao.isEmpty()) {
+                    // loaded without its display members: completed once from the database
+                    TSessao::getInstanciaPrincipal()->atualizarAtributos(proximo);
+                    exibicao = analisador->getValorExibicao(proximo);
+                }
+                return exibicao;
+            }
+            atual = proximo;
+        }
+        return QVariant();
+    } catch (const std::exception&) {
+        throw EExcecao(QStringLiteral("Falha ao obter o valor final do(s) atributos."));
+    }
+}
+
+int getIndexColuna(const TControladorDados& visao, const QString& nomeColuna)
+{
+    for (int c = 0; c < visao.getColunas().size(); ++c) {
+        if (visao.getColunas().at(c).nome == nomeColuna) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+void alterarLinha(TControladorDados& visao, int indice, const std::vector<TReferenciaColuna>* listaReferencia,
+                  TObject* objeto)
+{
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
+    try {
+        std::vector<TReferenciaColuna> proprias;
+        if (!listaReferencia) {
+            proprias = getListaReferencia(visao, &objeto->getClasse());
+            listaReferencia = &proprias;
+        }
+        for (const TReferenciaColuna& r : *listaReferencia) {
+            const QVariant primario = getValorFinal(r.listaAtributos, objeto);
+            const QVariant secundario = getValorFinal(r.listaAtributosSecundarios, objeto);
+            if (secundario.isNull()) {
+                visao.setValue(indice, r.coluna, primario);
+            } else {
+                visao.setValue(indice, r.coluna,
+                               primario.toString() + QStringLiteral(" - ") + secundario.toString());
+            }
+        }
+    } catch (const std::exception&) {
+        throw EExcecao(QStringLiteral("Falha ao atualizar a linha \"") + QString::number(indice + 1) +
+                       QStringLiteral("\" do grid."));
+    }
+}
+
+void preencher(TControladorDados& visao, const QList<TObject*>& lista, const TClasse* classe, QTableView* tableView)
+{
+    visao.setLista(lista);
+    visao.beginUpdate();
+    try {
+        visao.setRecordCount(0);
+        const std::vector<TReferenciaColuna> referencias = getListaReferencia(visao, classe);
+        for (TObject* objeto : lista) {
+            visao.setRecordCount(visao.getRecordCount() + 1);
+            alterarLinha(visao, visao.getRecordCount() - 1, &referencias, objeto);
+        }
+    } catch (...) {
+        visao.endUpdate();
+        throw;
+    }
+    visao.endUpdate();
+    focar(tableView, visao, 0);
+}
+
+int getIndex(const TControladorDados& visao, const TObject* objeto)
+{
+    if (!objeto) {
+        return -1;
+    }
+    const auto comparador =
+        TComparadorGenerico<const TObject*>::getInstanciaChavePrimaria(TTipoOrdenacao::toCrescente, &objeto->getClasse());
+    const QList<TObject*>& lista = visao.getLista();
+    for (int i = 0; i < lista.size(); ++i) {
+        const TObject* item = lista.at(i);
+        if (!item || !objeto->getClasse().herdaDe(&item->getClasse())) {
+            throw EObjetoIncompativel(
+                QStringLiteral("Objeto incompatível para obter o índice do registro no grid."));
+        }
+        if (comparador->Compare(item, objeto) == 0) {
+            return i < visao.getRecordCount() ? i : -1;
+        }
+    }
+    return -1;
+}
+
+void atualizar(TControladorDados& visao, TObject* objeto, QTableView* tableView)
+{
+    if (!objeto) {
+        return;
+    }
+    int linha = getIndex(visao, objeto);
+    if (linha < 0) {
+        visao.setRecordCount(visao.getRecordCount() + 1);
+        linha = visao.getRecordCount() - 1;
+    }
+    alterarLinha(visao, linha, nullptr, objeto);
+    focar(tableView, visao, linha);
+}
+
+}  // namespace Grids

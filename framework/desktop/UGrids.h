@@ -1,0 +1,63 @@
+#pragma once
+
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "UGrade.h"
+
+class QTableView;
+class TAtributo;
+class TClasse;
+class TObject;
+
+// Shows lists of annotated objects in a grid: the columns of a class from its
+// display attributes, one row per object, the row of an object by its primary key,
+// one row written again after its object changed. A column's name is the view's
+// name followed by a path of attributes ("Cliente", "ClientegetCidadegetNome"; "_"
+// ignored; "CONCAT" joins a second path shown after " - "), so that columns made by
+// hand can show members of referenced objects. Main thread only.
+namespace Grids {
+
+struct TReferenciaColuna {
+    int coluna = -1;
+    std::vector<const TAtributo*> listaAtributos;
+    std::vector<const TAtributo*> listaAtributosSecundarios;
+};
+
+// The editor a column of an attribute's type gets.
+enum class TTipoEditor { Texto, Data, Inteiro, Moeda, Booleano };
+TTipoEditor getTipoEditor(const TAtributo* atributo);
+
+// One column per display attribute of the class for grids, in order, named view name
+// + attribute name and titled with the attribute's title; left out: attributes hidden
+// from registration that are no key, conditional attributes and, with `classeExcecao`,
+// object members of a class sharing an ancestor with it (the master of a detail list).
+QList<TControladorDados::TColuna> criarColunas(const QString& nomeVisao, const TClasse* classe,
+                                               const TClasse* classeExcecao = nullptr);
+
+// The attribute path a column name encodes, from `classe`.
+std::vector<const TAtributo*> listarAtributos(const QString& nomeColuna, const TClasse* classe);
+// One reference per column; "Falha ao referenciar o grid." for a column named only by the view.
+std::vector<TReferenciaColuna> getListaReferencia(const TControladorDados& visao, const TClasse* classe);
+// The value at the end of a path: null for an empty path, a nil object or a null
+// reference on the way; an enumeration's title; a referenced object's display value
+// (completed once from the main context when empty).
+QVariant getValorFinal(const std::vector<const TAtributo*>& listaAtributos, TObject* objeto);
+
+int getIndexColuna(const TControladorDados& visao, const QString& nomeColuna);
+
+// Writes the object into row `indice` (references computed when none are given).
+void alterarLinha(TControladorDados& visao, int indice, const std::vector<TReferenciaColuna>* listaReferencia,
+                  TObject* objeto);
+// The list becomes the rows (one update batch); the view, when given, focuses the first.
+void preencher(TControladorDados& visao, const QList<TObject*>& lista, const TClasse* classe,
+               QTableView* tableView = nullptr);
+// The row of the object by primary key among the shown list; -1 when absent.
+int getIndex(const TControladorDados& visao, const TObject* objeto);
+// Rewrites the object's row, or appends one, and focuses it. The shown list is the caller's to keep.
+void atualizar(TControladorDados& visao, TObject* objeto, QTableView* tableView = nullptr);
+
+}  // namespace Grids

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QTableView>
+
+#include "AplicacaoOffscreen.h"
+#include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
+#include "UCatalogo.h"
+#include "UExcecoes.h"
+#include "UGrids.h"
+
+enum class TSituacaoGrade { sgAtiva, sgInativa };
+KESTRO_ENUMERACAO(TSituacaoGrade)
+KESTRO_DESCREVER_ENUMERACAO(TSituacaoGrade, "UClienteGrade.TSituacaoGrade", {"sgAtiva", "sgInativa"},
+                            Titulo(0, "Ativa"), Titulo(1, "Inativa"))
+
+class TCidadeGrade : public TObject {
+    KESTRO_CLASSE(TCidadeGrade)
+public:
+    qint32 fId = 0;
+    QString fNome;
+    QString fUf;
+};
+KESTRO_DESCREVER(TCidadeGrade, "UCidadeGrade.TCidadeGrade", TObject)
+{
+    c.anotar(NomeBanco("CIDADE_GRADE"), Titulo("Cidade"));
+    c.campo("fId", &TCidadeGrade::fId, ChavePrimaria(), Titulo("Código"));
+    c.campo("fNome", &TCidadeGrade::fNome, AtributoExibicao(0, true), Titulo("Nome da cidade"));
+    c.campo("fUf", &TCidadeGrade::fUf, Titulo("UF"));
+}
+
+class TPedidoGrade;
+
+class TClienteGrade : public TObject {
+    KESTRO_CLASSE(TClienteGrade)
+public:
+    qint32 fId = 0;
+    QString fNome;
+    TSituacaoGrade fSituacao = TSituacaoGrade::sgAtiva;
+    double fLimite = 0;
+    bool fAtivo = false;
+    TCidadeGrade* fCidade = nullptr;
+    QString fObservacao;
+};
+KESTRO_DESCREVER(TClienteGrade, "UClienteGrade.TClienteGrade", TObject)
+{
+    c.anotar(NomeBanco("CLIENTE_GRADE"), Titulo("Cliente"));
+    c.campo("fId", &TClienteGrade::fId, ChavePrimaria(), AtributoExibicao(0, false), Titulo("Código"));
+    c.campo("fNome", &TClienteGrade::fNome, AtributoExibicao(1, true), Titulo("Nome"));
+    c.campo("fSituacao", &TClienteGrade::fSituacao, AtributoExibicao(2, false), Titulo("Situação"));
+    c.campo("fLimite", &TClienteGrade::fLimite, AtributoExibicao(3, false), Titulo("Limite"));
+    c.campo("fAtivo", &TClienteGrade::fAtivo, AtributoExibicao(4, false), Titulo("Ativo"));
+    c.campo("fCidade", &TClienteGrade::fCidade, ChaveEstrangeira(), AtributoExibicao(5, false), Titulo("Cidade"));
+    c.campo("fObservacao", &TClienteGrade::fObservacao, AtributoExibicao(6, false), OcultarVisualizacaoCadastro(),
+            Titulo("Observação"));
+}
+
+class TProdutoGrade : public TObject {
+    KESTRO_CLASSE(TProdutoGrade)
+public:
+    qint32 fId = 0;
+};
+KESTRO_DESCREVER(TProdutoGrade, "UProdutoGrade.TProdutoGrade", TObject)
+{
+    c.anotar(NomeBanco("PRODUTO_GRADE"));
+    c.campo("fId", &TProdutoGrade::fId, ChavePrimaria());
+}
+
+namespace {
+
+using namespace Grids;
+
+// The tables of these entities as a database would list them: every member's column
+// exists, ID is the key.
+class TCatalogoGrade : public ICatalogo {
+public:
+    bool conectar() override { return true; }
+    TInfoCampo getInfoCampo(const QString& tabela, const QString& campo) override
+    {
+        TInfoCampo info;
+        if (tabela.endsWith(QStringLiteral("_GRADE"))) {
+            info.nomeCampo = campo;
+            info.chavePrimaria = campo == QStringLiteral("ID");
+        }
+        return info;
+    }
+    std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString&, const QString&) override { return {}; }
+};
+
+class TFornecedorGrade : public IFornecedorCatalogo {
+public:
+    QString getNomeConfiguracaoPadrao() override { return QStringLiteral("PRINCIPAL"); }
+    std::shared_ptr<ICatalogo> getCatalogo(const QString&) override { return fCatalogo; }
+
+private:
+    std::shared_ptr<ICatalogo> fCatalogo = std::make_shared<TCatalogoGrade>();
+};
+
+QStringList nomes(const std::vector<const TAtributo*>& lista)
+{
+    QStringList r;
+    for (const TAtributo* a : lista) {
+        r << a->getNome();
+    }
+    return r;
+}
+
+class GridsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto c = std::make_unique<TCidadeGrade>();
+            c->fId = i + 1;
+            c->fNome = QStringLiteral("Cidade %1").arg(i + 1);
+            c->fUf = QStringLiteral("SP");
+            cidades.push_back(std::move(c));
+        }
+        for (int i = 0; i < 300; ++i) {
+            auto c = std::make_unique<TClienteGrade>();
+            c->fId = 1000 + i;
+            c->fNome = QStringLiteral("Cliente %1").arg(i);
+            c->fSituacao = i % 2 ? TSituacaoGrade::sgInativa : TSituacaoGrade::sgAtiva;
+            c->fLimite = i * 10.5;
+            c->fAtivo = i % 3 == 0;
+            c->fCidade = i % 4 == 0 ? nullptr : cidades[size_t(i % 3)].get();
+            lista.append(c.get());
+            clientes.push_back(std::move(c));
+        }
+    }
+    std::vector<std::unique_ptr<TCidadeGrade>> cidades;
+    std::vector<std::unique_ptr<TClienteGrade>> clientes;
+    QList<TObject*> lista;
+};
+
+TEST_F(GridsTest, ColunasDosAtributosDeExibicao)
+{
+    const auto colunas = criarColunas(QStringLiteral("tvClientes"), &TClienteGrade::classeEstatica());
+    QStringList nomesColunas;
+    QStringList titulos;
+    for (const auto& c : colunas) {
+        nomesColunas << c.nome;
+        titulos << c.titulo;
+    }
+    // the hidden member that is no key is left out
+    EXPECT_EQ(nomesColunas, (QStringList{"tvClientesId", "tvClientesNome", "tvClientesSituacao", "tvClientesLimite",
+                                         "tvClientesAtivo", "tvClientesCidade"}));
+    EXPECT_EQ(titulos, (QStringList{"Código", "Nome", "Situação", "Limite", "Ativo", "Cidade"}));
+
+    // in a detail list the member of the master's class is not a column
+    const auto detalhe =
+        criarColunas(QStringLiteral("tv"), &TClienteGrade::classeEstatica(), &TCidadeGrade::classeEstatica());
+    for (const auto& c : detalhe) {
+        EXPECT_NE(c.nome, QStringLiteral("tvCidade"));
+    }
+    EXPECT_EQ(detalhe.size(), 5);
+
+    const TAnalisador* an = TAnalisador::getInstancia<TClienteGrade>();
+    EXPECT_EQ(getTipoEditor(an->getAtributo(QStringLiteral("Id"))), TTipoEditor::Inteiro);
+    EXPECT_EQ(getTipoEditor(an->getAtributo(QStringLiteral("Limite"))), TTipoEditor::Moeda);
+    EXPECT_EQ(getTipoEditor(an->getAtributo(QStringLiteral("Ativo"))), TTipoEditor::Booleano);
+    EXPECT_EQ(getTipoEditor(an->getAtributo(QStringLiteral("Nome"))), TTipoEditor::Texto);
+}
+
+TEST_F(GridsTest, CaminhosDosNomesDeColuna)
+{
+    const TClasse* cliente = &TClienteGrade::classeEstatica();
+    EXPECT_EQ(nomes(listarAtributos(QStringLiteral("Nome"), cliente)), QStringList{"Nome"});
+    EXPECT_EQ(nomes(listarAtributos(QStringLiteral("getCidade"), cliente)), QStringList{"Cidade"});
+    EXPECT_EQ(nomes(listarAtributos(QStringLiteral("CidadegetNome"), cliente)), (QStringList{"Cidade", "Nome"}));
+    EXPECT_EQ(nomes(listarAtributos(QStringLiteral("Cidade_GETUf"), cliente)), (QStringList{"Cidade", "Uf"}));
+    try {
+        listarAtributos(QStringLiteral("NomegetCidade"), cliente);
+        FAIL() << "primitive in the middle of a path";
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao obter a referência, o atributo \"Nome\" não é do tipo objeto"));
+    }
+
+    TControladorDados visao(QStringLiteral("tv"), {{"tvNome", "Nome"}, {"tvCidadegetNomeCONCATCidadegetUf", "Cidade"}});
+    const auto refs = getListaReferencia(visao, cliente);
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(nomes(refs[1].listaAtributos), (QStringList{"Cidade", "Nome"}));
+    EXPECT_EQ(nomes(refs[1].listaAtributosSecundarios), (QStringList{"Cidade", "Uf"}));
+
+    TControladorDados soVisao(QStringLiteral("tv"), {{"tv", "?"}});
+    try {
+        getListaReferencia(soVisao, cliente);
+        FAIL();
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao referenciar o grid."));
+    }
+}
+
+TEST_F(GridsTest, ValorFinalPorCaminho)
+{
+    const TClasse* cliente = &TClienteGrade::classeEstatica();
+    TClienteGrade* c1 = clientes[1].get();  // inactive, city 2
+    EXPECT_EQ(getValorFinal(listarAtributos(QStringLiteral("CidadegetNome"), cliente), c1),
+              QVariant(QStringLiteral("Cidade 2")));
+    // an enumeration shows its title; a reference its display value
+    EXPECT_EQ(getValorFinal(listarAtributos(QStringLiteral("Situacao"), cliente), c1), QVariant(QStringLiteral("Inativa")));
+    EXPECT_EQ(getValorFinal(listarAtributos(QStringLiteral("Cidade"), cliente), c1).toString(), QStringLiteral("Cidade 2"));
+    // a null reference on the way, an empty path, no object
+    EXPECT_TRUE(getValorFinal(listarAtributos(QStringLiteral("CidadegetNome"), cliente), clientes[0].get()).isNull());
+    EXPECT_TRUE(getValorFinal({}, c1).isNull());
+    EXPECT_TRUE(getValorFinal(listarAtributos(QStringLiteral("Nome"), cliente), nullptr).isNull());
+}
+
+TEST_F(GridsTest, PreencherAtualizarEIndice)
+{
+    TControladorDados visao(QStringLiteral("tv"), {{"tvId", "Código"},
+                                                   {"tvSituacao", "Situação"},
+                                                   {"tvCidadegetNomeCONCATCidadegetUf", "Cidade"},
+                                                   {"tvNomeCONCATObservacao", "Nome"}});
+    QTableView tabela;
+    tabela.setModel(&visao);
+    preencher(visao, lista, &TClienteGrade::classeEstatica(), &tabela);
+    ASSERT_EQ(visao.getRecordCount(), 300);
+    EXPECT_EQ(tabela.currentIndex().row(), 0);
+    EXPECT_EQ(visao.getValue(1, 0), QVariant(1001));
+    EXPECT_EQ(visao.getValue(1, 1), QVariant(QStringLiteral("Inativa")));
+    EXPECT_EQ(visao.getValue(1, 2), QVariant(QStringLiteral("Cidade 2 - SP")));
+    EXPECT_TRUE(visao.getValue(0, 2).isNull());  // no city
+    // an empty text is a value, not null: the " - " stays
+    EXPECT_EQ(visao.getValue(1, 3), QVariant(QStringLiteral("Cliente 1 - ")));
+
+    // the row of an object by key, also for a copy of it
+    TClienteGrade copia;
+    copia.fId = 1250;
+    EXPECT_EQ(getIndex(visao, &copia), 250);
+    copia.fId = 5;
+    EXPECT_EQ(getIndex(visao, &copia), -1);
+
+    // rewritten in place
+    clientes[250]->fNome = QStringLiteral("Renomeado");
+    clientes[250]->fSituacao = TSituacaoGrade::sgAtiva;
+    atualizar(visao, clientes[250].get(), &tabela);
+    EXPECT_EQ(visao.getRecordCount(), 300);
+    EXPECT_EQ(visao.getValue(250, 1), QVariant(QStringLiteral("Ativa")));
+    EXPECT_EQ(tabela.currentIndex().row(), 250);
+
+    // not shown: appended and focused
+    TClienteGrade novo;
+    novo.fId = 9999;
+    novo.fNome = QStringLiteral("Novo");
+    atualizar(visao, &novo, &tabela);
+    EXPECT_EQ(visao.getRecordCount(), 301);
+    EXPECT_EQ(visao.getValue(300, 0), QVariant(9999));
+    EXPECT_EQ(tabela.currentIndex().row(), 300);
+
+    // an item of an unrelated class in the shown list
+    TProdutoGrade produto;
+    QList<TObject*> misturada{&produto};
+    visao.setLista(misturada);
+    try {
+        getIndex(visao, clientes[0].get());
+        FAIL();
+    } catch (const EObjetoIncompativel& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Objeto incompatível para obter o índice do registro no grid."));
+    }
+    EXPECT_THROW(alterarLinha(visao, 0, nullptr, nullptr), EObjetoNulo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Catalogos::definirFornecedor(std::make_shared<TFornecedorGrade>());
+    return executarTestesOffscreen(argc, argv);
+}
