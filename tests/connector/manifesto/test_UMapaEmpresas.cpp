@@ -2,6 +2,9 @@
 
 #include "EntidadesDao.h"
 #include "URegistroConnector.h"
+#include "UPastaPrograma.h"
+#include "manifesto/UDocumento.h"
+#include "manifesto/UParticipacao.h"
 #include "UCtr.h"
 #include "UDao.h"
 #include "manifesto/UEmpresaPesquisa.h"
@@ -124,4 +127,57 @@ TEST(EmpresaPesquisa, RegistradaPeloPrograma)
 {
     registrarClassesConnector();
     EXPECT_EQ(Rtti::getClasse(QStringLiteral("UEmpresaPesquisa.TEmpresaPesquisa")), &TEmpresaPesquisa::classeEstatica());
+}
+
+namespace {
+
+// A document of that model from 11222333000181 (company 12) to the recipient, issued in March 2024.
+QString xmlDocumento(const char* modelo, const QString& emitente, const QString& destinatario, const char* tpNF,
+                     const QString& extra = QString())
+{
+    const QString chave = QStringLiteral("3524031122233300018155001000000001100000001").left(20) + QString::fromUtf8(modelo)
+                          + QStringLiteral("001000000001100000001900");
+    const bool cte = QByteArray(modelo) == "57";
+    const QString raiz = cte ? QStringLiteral("cteProc") : QStringLiteral("nfeProc");
+    const QString prefixo = cte ? QStringLiteral("CTe") : QStringLiteral("NFe");
+    return QStringLiteral("<%1><%2><inf%2 Id=\"%2%3\"><ide><tpNF>%4</tpNF><CFOP>5353</CFOP><dhEmi>2024-03-10T10:00:00-03:00"
+                          "</dhEmi></ide><emit><CNPJ>%5</CNPJ></emit><dest><CNPJ>%6</CNPJ></dest>%7</inf%2></%2></%1>")
+        .arg(raiz, prefixo, chave.left(44), QString::fromUtf8(tpNF), emitente, destinatario, extra);
+}
+
+}  // namespace
+
+TEST_F(EmpresasServidor, PastasPelaParticipacao)
+{
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    const QString alfa = base + QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/");
+    const QString gama = base + QStringLiteral("00000013 - Gama/2024/03/");
+    const struct {
+        const char* modelo;
+        QString emitente, destinatario;
+        const char* tpNF;
+        TTipoParticipacao papel;
+        QString esperado;
+    } casos[] = {
+        {"55", "11222333000181", "12ABC34501DE35", "0", tpEmitente, alfa + "NFe/Entrada Própria/"},
+        {"55", "11222333000181", "12abc34501de35", "0", tpDestinatario, gama + "NFe/Saida Terceiros/"},
+        {"55", "11222333000181", "12ABC34501DE35", "1", tpEmitente, alfa + "NFe/Saida/"},
+        {"55", "11222333000181", "12ABC34501DE35", "1", tpDestinatario, gama + "NFe/Entrada/"},
+        {"65", "11222333000181", "", "1", tpEmitente, alfa + "NFCe/Saida/"},
+        {"55", "11222333000181", "99999999000199", "1", tpDestinatario, QString()},  // not registered
+        {"57", "11222333000181", "12ABC34501DE35", "", tpDestinatario, gama + "CTe/Entrada/"},
+        {"57", "11222333000181", "12ABC34501DE35", "", tpEmitente, alfa + "CTe/"},  // CFOP of no outgoing service
+    };
+    for (const auto& caso : casos) {
+        TDocumento documento;
+        documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF));
+        TEmpresaPesquisa* empresa = Participacao::getEmpresa(documento, caso.papel);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa), caso.esperado)
+            << caso.modelo << " " << caso.tpNF << " " << int(caso.papel);
+    }
+    TDocumento documento;
+    documento.setXmlString(xmlDocumento("55", "11222333000181", "", "0"));
+    EXPECT_THROW(Participacao::getEmpresa(documento, tpKestroConnect), EExcecao);
+    EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181")),
+              alfa + "NFe/");
 }
