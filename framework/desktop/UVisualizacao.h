@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include <QWidget>
 
@@ -59,11 +60,14 @@ private:
 };
 
 // The generic base of the registration, list and report windows: T is the shown
-// object or list, C the controller (borrowed). A controller that created the window
+// object or list, C the controller (borrowed), I the view interface the window
+// implements (the family's own, which extends IVisualizacaoBase<T, C>). A controller that created the window
 // frees it; a window freed on its own (an MDI child closing) first tells its
 // controller, so that it is not freed twice.
-template <class T, class C>
-class TVisualizacaoBase : public TVisualizacaoFormulario, public IVisualizacaoBase<T, C> {
+template <class T, class C, class I = IVisualizacaoBase<T, C>>
+class TVisualizacaoBase : public TVisualizacaoFormulario, public I {
+    static_assert(std::is_base_of_v<IVisualizacaoBase<T, C>, I>, "the view interface of another family");
+
 public:
     explicit TVisualizacaoBase(QWidget* owner = nullptr) : TVisualizacaoFormulario(owner) {}
     ~TVisualizacaoBase() override { soltarDoControlador(); }
@@ -105,4 +109,40 @@ private:
 
     C* fControlador = nullptr;
     const TAnalisador* fAnalisador = nullptr;
+};
+
+// The list window of a class: in selection mode the list is open to choose one object.
+template <class T>
+class TVisualizacaoGrid : public TVisualizacaoBase<TList<T*>, TControladorGrid<T>, IVisualizacaoGrid<T>> {
+public:
+    explicit TVisualizacaoGrid(QWidget* owner = nullptr)
+        : TVisualizacaoBase<TList<T*>, TControladorGrid<T>, IVisualizacaoGrid<T>>(owner)
+    {}
+
+    // Stores the flag, then lets the window adapt itself.
+    void setModoSelecao(bool valor) override
+    {
+        fModoSelecao = valor;
+        onModoSelecao(valor);
+    }
+    bool isModoSelecao() const override { return fModoSelecao; }
+    bool isSelecionado() const override { return fSelecionado; }
+    void setSelecionado(bool valor) { fSelecionado = valor; }
+
+protected:
+    virtual void onModoSelecao(bool /*modoSelecao*/) {}
+
+private:
+    bool fModoSelecao = false;
+    bool fSelecionado = false;
+};
+
+// The report window of a class: adds nothing to the base.
+template <class T>
+class TVisualizacaoRelatorio
+    : public TVisualizacaoBase<TList<T*>, TControladorRelatorio<T>, IVisualizacaoRelatorio<T>> {
+public:
+    explicit TVisualizacaoRelatorio(QWidget* owner = nullptr)
+        : TVisualizacaoBase<TList<T*>, TControladorRelatorio<T>, IVisualizacaoRelatorio<T>>(owner)
+    {}
 };

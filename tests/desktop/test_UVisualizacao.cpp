@@ -10,6 +10,8 @@
 #include "AplicacaoOffscreen.h"
 #include "UExcecoes.h"
 #include "UHelpers.h"
+#include "UControladorGrid.h"
+#include "UControladorRelatorio.h"
 #include "UVisualizacao.h"
 #include "mcBarraStatus.h"
 
@@ -172,6 +174,41 @@ TEST_F(VisualizacaoTest, TemporizadoresParamAoFechar)
     QTest::qWait(80);
     EXPECT_EQ(disparos, aoFechar);
     EXPECT_EQ(atrasados, 0);
+}
+
+// The list window of the real list controller: selection flags, and the controller
+// that created it no longer frees a window that freed itself.
+class TListaTeste : public TVisualizacaoGrid<TObject> {
+public:
+    using TVisualizacaoGrid::TVisualizacaoGrid;
+    TObject* getObjetoSelecionado() const override { return nullptr; }
+    QList<bool> modos;
+
+protected:
+    void onModoSelecao(bool modoSelecao) override { modos << modoSelecao; }
+};
+
+TEST_F(VisualizacaoTest, JanelaDeListaComOControladorDeLista)
+{
+    TListaTeste lista;
+    lista.setModoSelecao(true);
+    EXPECT_TRUE(lista.isModoSelecao());
+    EXPECT_FALSE(lista.isSelecionado());
+    lista.setSelecionado(true);
+    EXPECT_TRUE(lista.isSelecionado());
+    EXPECT_EQ(lista.modos, QList<bool>{true});
+
+    TControladorGrid<TObject> controlador;
+    auto* janela = new TListaTeste();
+    controlador.setVisualizacao(janela);
+    controlador.setCriadoVisualizacao(true);
+    janela->setControlador(&controlador);
+    delete janela;  // as an MDI child closing would
+    EXPECT_FALSE(controlador.temVisualizacao());
+    EXPECT_FALSE(controlador.isCriadoVisualizacao());
+
+    TVisualizacaoRelatorio<TObject> relatorio;
+    EXPECT_FALSE(relatorio.temControlador());
 }
 
 }  // namespace
