@@ -93,6 +93,34 @@ void TControladorCadastro<T>::listarDetalhes()
 }
 
 template <class T>
+bool TControladorCadastro<T>::alterarValor(const TAtributo* atributo, const TValorImplicito& novoValor)
+{
+    if (bloquearEdicao || !atributo || !Base::objeto) {
+        return false;
+    }
+    try {
+        const QVariant anterior = atributo->getValorVariant(Base::objeto);
+        if (atributo->isTipoPrimitivo() && anterior == novoValor.getValorVariant()) {
+            return false;
+        }
+        getServico().onBeforeValueChanged(atributo, novoValor);
+        atributo->setValor(Base::objeto, novoValor);
+        getServico().onAfterValueChanged(atributo, TValorImplicito(anterior));
+        return true;
+    } catch (const std::exception& e) {
+        Sistema::salvarLog(QStringLiteral("Falha ao alterar o valor de ") + atributo->getNome() + QStringLiteral(": ") +
+                           QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+template <class T>
+bool TControladorCadastro<T>::alterarValor(const QString& nomeAtributo, const TValorImplicito& novoValor)
+{
+    return alterarValor(Base::getAnalisador()->getAtributo(nomeAtributo), novoValor);
+}
+
+template <class T>
 void TControladorCadastro<T>::validar()
 {
     getServico().onValidateRecord(modoInclusao);

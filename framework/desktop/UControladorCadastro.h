@@ -63,6 +63,12 @@ public:
     // Lists the details of the edited object into their controllers, on one unit of work.
     void listarDetalhes();
 
+    // Changes one value of the edited object between the value hooks; false when editing
+    // is blocked, when a primitive value is what the object already holds, or on any
+    // failure (the object keeps its value).
+    bool alterarValor(const TAtributo* atributo, const TValorImplicito& novoValor);
+    bool alterarValor(const QString& nomeAtributo, const TValorImplicito& novoValor);
+
     virtual void validar();
     // Nothing in detail mode or with editing blocked. A failure rolls the unit of work
     // back and reaches the caller.
