@@ -7,6 +7,7 @@
 #include "UColecoes.h"
 #include "UComparadorGenerico.h"
 #include "UExcecoes.h"
+#include "UFormatosBR.h"
 #include "USessao.h"
 #include "UTipos.h"
 
@@ -65,6 +66,44 @@ QList<TControladorDados::TColuna> criarColunas(const QString& nomeVisao, const T
         colunas.append({nomeVisao + a->getNome(), a->getTitulo()});
     }
     return colunas;
+}
+
+TModeloGrade::TModeloGrade(const QString& nomeVisao, const TClasse* classe, const TClasse* classeExcecao,
+                           QObject* parent)
+    : TControladorDados(nomeVisao, criarColunas(nomeVisao, classe, classeExcecao), parent)
+{
+    const TAnalisador* analisador = TAnalisador::getInstancia(classe);
+    for (int c = 0; c < getColunas().size(); ++c) {
+        const TAtributo* a = analisador->getAtributo(getNomeCampo(c));
+        fEditores.append(a ? Grids::getTipoEditor(a) : TTipoEditor::Texto);
+        fCasas.append(a ? a->getEscala() : 0);
+    }
+}
+
+QVariant TModeloGrade::textoExibicao(int registro, int coluna) const
+{
+    const QVariant valor = getValue(registro, coluna);
+    switch (getTipoEditor(coluna)) {
+    case TTipoEditor::Moeda:
+        if (valor.isNull()) {
+            return QVariant();
+        }
+        return FormatosBR::numero(valor.toDouble(), 2, true);
+    case TTipoEditor::Booleano:
+        return QVariant();  // the check box shows it
+    default:
+        return TControladorDados::textoExibicao(registro, coluna);
+    }
+}
+
+QVariant TModeloGrade::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::CheckStateRole && index.isValid() && getTipoEditor(index.column()) == TTipoEditor::Booleano &&
+        index.row() < rowCount()) {
+        // null shows as not ticked
+        return getValue(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+    }
+    return TControladorDados::data(index, role);
 }
 
 std::vector<const TAtributo*> listarAtributos(const QString& nomeColuna, const TClasse* classe)

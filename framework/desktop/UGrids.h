@@ -38,6 +38,25 @@ TTipoEditor getTipoEditor(const TAtributo* atributo);
 QList<TControladorDados::TColuna> criarColunas(const QString& nomeVisao, const TClasse* classe,
                                                const TClasse* classeExcecao = nullptr);
 
+// The grid of a class: the columns of criarColunas, each shown as its editor would
+// (dates the Brazilian way, whole numbers, money as ",0.00;-,0.00", Booleans as a
+// check box, null unticked). `casas` keeps each money column's decimal places for editing.
+class TModeloGrade : public TControladorDados {
+public:
+    TModeloGrade(const QString& nomeVisao, const TClasse* classe, const TClasse* classeExcecao = nullptr,
+                 QObject* parent = nullptr);
+    TTipoEditor getTipoEditor(int coluna) const { return fEditores.value(coluna, TTipoEditor::Texto); }
+    int getCasasDecimais(int coluna) const { return fCasas.value(coluna, 0); }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+protected:
+    QVariant textoExibicao(int registro, int coluna) const override;
+
+private:
+    QList<TTipoEditor> fEditores;
+    QList<int> fCasas;
+};
+
 // The attribute path a column name encodes, from `classe`.
 std::vector<const TAtributo*> listarAtributos(const QString& nomeColuna, const TClasse* classe);
 // One reference per column; "Falha ao referenciar o grid." for a column named only by the view.

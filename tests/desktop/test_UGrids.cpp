@@ -264,6 +264,26 @@ TEST_F(GridsTest, PreencherAtualizarEIndice)
     EXPECT_THROW(alterarLinha(visao, 0, nullptr, nullptr), EObjetoNulo);
 }
 
+TEST_F(GridsTest, ModeloMostraCadaTipoComoSeuEditor)
+{
+    TModeloGrade modelo(QStringLiteral("tv"), &TClienteGrade::classeEstatica());
+    EXPECT_EQ(modelo.getTipoEditor(modelo.getIndiceColuna(QStringLiteral("Limite"))), TTipoEditor::Moeda);
+    QTableView tabela;
+    tabela.setModel(&modelo);
+    preencher(modelo, lista, &TClienteGrade::classeEstatica(), &tabela);
+    const int limite = modelo.getIndiceColuna(QStringLiteral("Limite"));
+    const int ativo = modelo.getIndiceColuna(QStringLiteral("Ativo"));
+    clientes[123]->fLimite = 1234.5;
+    atualizar(modelo, clientes[123].get());
+    EXPECT_EQ(modelo.data(modelo.index(123, limite)), QVariant(QStringLiteral("1.234,50")));
+    EXPECT_EQ(modelo.data(modelo.index(0, limite)), QVariant(QStringLiteral("0,00")));
+    EXPECT_EQ(modelo.data(modelo.index(0, ativo), Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_EQ(modelo.data(modelo.index(1, ativo), Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    modelo.setValue(1, ativo, QVariant());
+    EXPECT_EQ(modelo.data(modelo.index(1, ativo), Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_EQ(modelo.headerData(limite, Qt::Horizontal), QVariant(QStringLiteral("Limite")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
