@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 #include <QWidget>
 
+#include "UConfiguracaoVisualizacao.h"
 #include "UVisualizacoes.h"
 
 class QTimer;
@@ -145,4 +147,46 @@ public:
     explicit TVisualizacaoRelatorio(QWidget* owner = nullptr)
         : TVisualizacaoBase<TList<T*>, TControladorRelatorio<T>, IVisualizacaoRelatorio<T>>(owner)
     {}
+};
+
+// The registration window of a class: it owns its configuration, to which it hands
+// its field setters and getter (prepararConfiguracao), so that an entity's own
+// configuration can act on the window. What the field operations do on the fields
+// belongs to the registration form.
+template <class T>
+class TVisualizacaoCadastro : public TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>> {
+public:
+    explicit TVisualizacaoCadastro(QWidget* owner = nullptr)
+        : TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>(owner)
+    {}
+
+    TConfiguracaoCadastro* getConfiguracao() const { return configuracao.get(); }
+    // Takes the configuration of the window's class and hands it the window's operations.
+    void setConfiguracao(std::unique_ptr<TConfiguracaoCadastro> nova)
+    {
+        configuracao = std::move(nova);
+        if (configuracao) {
+            prepararConfiguracao();
+        }
+    }
+
+    virtual QWidget* getComponente(const QString& nomeAtributo, const TClasse* classe) = 0;
+    virtual void setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
+    virtual void setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
+    virtual void setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
+    virtual void setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
+    virtual QVariant getValor(const QString& nomeAtributo, const QString& propriedade, const TClasse* classe) = 0;
+
+protected:
+    virtual void prepararConfiguracao()
+    {
+        configuracao->setAtribuidorVisible([this](const QString& a, const QVariant& v, const TClasse* c) { setVisible(a, v, c); });
+        configuracao->setAtribuidorEnabled([this](const QString& a, const QVariant& v, const TClasse* c) { setEnabled(a, v, c); });
+        configuracao->setAtribuidorReadOnly([this](const QString& a, const QVariant& v, const TClasse* c) { setReadOnly(a, v, c); });
+        configuracao->setAtribuidorLabel([this](const QString& a, const QVariant& v, const TClasse* c) { setLabel(a, v, c); });
+        configuracao->setObtentorPropriedade(
+            [this](const QString& a, const QString& p, const TClasse* c) { return getValor(a, p, c); });
+    }
+
+    std::unique_ptr<TConfiguracaoCadastro> configuracao;
 };

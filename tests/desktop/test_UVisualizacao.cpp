@@ -10,6 +10,7 @@
 #include "AplicacaoOffscreen.h"
 #include "UExcecoes.h"
 #include "UHelpers.h"
+#include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
 #include "UVisualizacao.h"
@@ -209,6 +210,43 @@ TEST_F(VisualizacaoTest, JanelaDeListaComOControladorDeLista)
 
     TVisualizacaoRelatorio<TObject> relatorio;
     EXPECT_FALSE(relatorio.temControlador());
+}
+
+// A registration window whose field operations record what the configuration asked.
+class TCadastroTeste : public TVisualizacaoCadastro<TObject> {
+public:
+    using TVisualizacaoCadastro::TVisualizacaoCadastro;
+    QWidget* getComponente(const QString&, const TClasse*) override { return nullptr; }
+    void setVisible(const QString& a, const QVariant& v, const TClasse*) override { pedidos << "visible " + a + v.toString(); }
+    void setEnabled(const QString& a, const QVariant& v, const TClasse*) override { pedidos << "enabled " + a + v.toString(); }
+    void setReadOnly(const QString& a, const QVariant& v, const TClasse*) override { pedidos << "readonly " + a + v.toString(); }
+    void setLabel(const QString& a, const QVariant& v, const TClasse*) override { pedidos << "label " + a + v.toString(); }
+    QVariant getValor(const QString& a, const QString& p, const TClasse*) override { return a + QLatin1Char('.') + p; }
+    QStringList pedidos;
+};
+
+// A configuration that drives the window through what it was handed.
+class TConfiguracaoAcionadora : public TConfiguracaoCadastro {
+public:
+    void acionar()
+    {
+        setVisible(QStringLiteral("Nome"), false, nullptr);
+        setLabel(QStringLiteral("Nome"), QStringLiteral("Razão"), nullptr);
+        lido = getValor(QStringLiteral("Nome"), QStringLiteral("Text"), nullptr).toString();
+    }
+    QString lido;
+};
+
+TEST_F(VisualizacaoTest, CadastroEntregaSuasOperacoesAConfiguracao)
+{
+    TCadastroTeste cadastro;
+    auto configuracao = std::make_unique<TConfiguracaoAcionadora>();
+    TConfiguracaoAcionadora* cfg = configuracao.get();
+    cadastro.setConfiguracao(std::move(configuracao));
+    EXPECT_EQ(cadastro.getConfiguracao(), cfg);
+    cfg->acionar();
+    EXPECT_EQ(cadastro.pedidos, (QStringList{"visible Nomefalse", "label NomeRazão"}));
+    EXPECT_EQ(cfg->lido, QStringLiteral("Nome.Text"));
 }
 
 }  // namespace
