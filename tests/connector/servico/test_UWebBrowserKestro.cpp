@@ -288,7 +288,9 @@ TEST_F(PaginaServico, anuncioRepetidoEDuplicadoComoNoServico)
     recusa.corpo = QStringLiteral("-1");
     Resposta erro;
     erro.status = 500;
-    sServico->responder(QStringLiteral("4"), QList<Resposta>{recusa, erro, Resposta{QStringLiteral("0")}});
+    Resposta envie;
+    envie.corpo = QStringLiteral("0");
+    sServico->responder(QStringLiteral("4"), QList<Resposta>{recusa, erro, envie});
     EXPECT_EQ(anunciar(QStringLiteral("10"), y), QStringLiteral("-1"));
     EXPECT_THROW(anunciar(QStringLiteral("10"), y), EErro);
     EXPECT_EQ(anunciar(QStringLiteral("10"), y), QStringLiteral("0"));
