@@ -181,19 +181,27 @@ void TControladorCadastro<T>::excluirDetalhe(TConexao& conexao, TControladorGrid
 }
 
 template <class T>
-void TControladorCadastro<T>::incluir()
+bool TControladorCadastro<T>::salvar(const std::function<void(TConexao&)>& escritas)
 {
     if (bloquearEdicao) {
-        return;
+        return false;
     }
     if (modoDetalhe) {
         // a detail is stored by its master's save; the form keeps it
         salvo = true;
-        return;
+        return false;
     }
     salvo = false;
     validar();
-    executarUnidade([this](TConexao& conexao) {
+    executarUnidade(escritas);
+    salvo = true;
+    return true;
+}
+
+template <class T>
+void TControladorCadastro<T>::incluir()
+{
+    const bool gravado = salvar([this](TConexao& conexao) {
         TServico<T>::incluir(getServico(), conexao, Base::objeto);
         for (TControladorGrid<T>* detalhe : getDetalhes()) {
             if (detalhe->temObjeto()) {
@@ -203,40 +211,31 @@ void TControladorCadastro<T>::incluir()
             }
         }
     });
-    // committed: a second save of this object is an update, never a second insert
-    salvo = true;
-    modoInclusao = false;
-    atualizarSessao(false);
+    if (gravado) {
+        // committed: a second save of this object is an update, never a second insert
+        modoInclusao = false;
+        atualizarSessao(false);
+    }
 }
 
 template <class T>
 void TControladorCadastro<T>::alterar()
 {
-    if (bloquearEdicao) {
-        return;
-    }
-    if (modoDetalhe) {
-        // a detail is stored by its master's save; the form keeps it
-        salvo = true;
-        return;
-    }
-    salvo = false;
-    validar();
-    executarUnidade([this](TConexao& conexao) {
-        TServico<T>::alterar(getServico(), conexao, Base::objeto);
-        for (TControladorGrid<T>* detalhe : getDetalhes()) {
-            if (detalhe->temObjeto()) {
-                for (T* item : *detalhe->getObjeto()) {
-                    salvarDetalhe(conexao, detalhe, item);
+    if (salvar([this](TConexao& conexao) {
+            TServico<T>::alterar(getServico(), conexao, Base::objeto);
+            for (TControladorGrid<T>* detalhe : getDetalhes()) {
+                if (detalhe->temObjeto()) {
+                    for (T* item : *detalhe->getObjeto()) {
+                        salvarDetalhe(conexao, detalhe, item);
+                    }
+                }
+                for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
+                    excluirDetalhe(conexao, detalhe, static_cast<T*>(removido.get()));
                 }
             }
-            for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
-                excluirDetalhe(conexao, detalhe, static_cast<T*>(removido.get()));
-            }
-        }
-    });
-    salvo = true;
-    atualizarSessao(false);
+        })) {
+        atualizarSessao(false);
+    }
 }
 
 template <class T>

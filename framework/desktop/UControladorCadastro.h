@@ -85,6 +85,9 @@ protected:
 private:
     // Runs the writes in one manual unit of work; commits last.
     void executarUnidade(const std::function<void(TConexao&)>& escritas);
+    // The save of "Salvar": nothing while editing is blocked; a detail only marks itself saved (its master
+    // stores it); else validates and runs the writes in one unit of work. True when they were committed.
+    bool salvar(const std::function<void(TConexao&)>& escritas);
     // A detail object through its own registration controller, between its class's hooks.
     void incluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
     void salvarDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
