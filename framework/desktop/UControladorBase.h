@@ -94,7 +94,7 @@ public:
 
     const TClasse* getTipoParametrizadoObjeto() const { return tipoParametrizadoObjeto; }
     // The class's conditional attributes are checked first (an incompatible class raises).
-    void setTipoParametrizadoObjeto(const TClasse* classe)
+    virtual void setTipoParametrizadoObjeto(const TClasse* classe)
     {
         if (classe) {
             Objetos::verificarCondicional(classe);
@@ -174,6 +174,9 @@ public:
     }
     bool isCriadoVisualizacao() const { return criadoVisualizacao; }
     void setCriadoVisualizacao(bool valor) { criadoVisualizacao = valor; }
+
+    // Whether this is a registration controller (the generic one or an entity's own).
+    virtual bool isControladorCadastro() const { return false; }
 
     std::vector<TAtributoPadrao> getAtributosPadrao() const { return atributosPadrao; }
     void setAtributosPadrao(std::vector<TAtributoPadrao> atributos) { atributosPadrao = std::move(atributos); }

@@ -5,6 +5,7 @@
 #include "UConexao.h"
 #include "UControladorGrid.h"
 #include "ULog.h"
+#include "UObjectHelper.h"
 #include "UServico.h"
 #include "USessao.h"
 
@@ -51,6 +52,16 @@ template <class T>
 void TControladorCadastro<T>::setMapaDetalhe(TMapaDetalhe* mapa)
 {
     mapaDetalhe = mapa;
+}
+
+template <class T>
+const typename TControladorCadastro<T>::TDetalhe* TControladorCadastro<T>::getDetalhe(const TClasse* classe) const
+{
+    if (!mapaDetalhe) {
+        return nullptr;
+    }
+    const auto it = mapaDetalhe->find(classe);
+    return it == mapaDetalhe->end() ? nullptr : &it->second;
 }
 
 template <class T>
@@ -118,6 +129,37 @@ template <class T>
 bool TControladorCadastro<T>::alterarValor(const QString& nomeAtributo, const TValorImplicito& novoValor)
 {
     return alterarValor(Base::getAnalisador()->getAtributo(nomeAtributo), novoValor);
+}
+
+template <class T>
+bool TControladorCadastro<T>::buscar()
+{
+    // the key is read from the object held now, before it is let go
+    std::unique_ptr<T> novo(newObjeto());
+    if (Base::objeto) {
+        const TAnalisador* analisadorObjeto = Base::getAnalisador();
+        for (const TAtributo* chave : analisadorObjeto->listarAtributosChavePrimaria()) {
+            chave->setValor(novo.get(), TValorImplicito(chave->getValorVariant(Base::objeto)));
+        }
+    }
+    std::unique_ptr<TObject> encontrado;
+    if (TAnalisador::isInformadoChavePrimaria(novo.get())) {
+        TConexao conexao;
+        encontrado = conexao.buscar(novo.get());
+    }
+    if (encontrado) {
+        TObjectHelperRtti::copiarAtributos(novo.get(), encontrado.get());
+    }
+    Base::setObjeto(nullptr);
+    Base::setObjeto(novo.release());
+    Base::setCriadoObjeto(true);
+    return encontrado != nullptr;
+}
+
+template <class T>
+std::unique_ptr<T> TControladorCadastro<T>::visualizarSelecao(const TClasse* classe)
+{
+    return TControladorGrid<T>::selecionar(classe ? classe : Base::tipoParametrizadoObjeto, Base::getSessao());
 }
 
 template <class T>

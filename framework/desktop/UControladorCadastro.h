@@ -41,10 +41,14 @@ public:
         return novoControladorPorNome<TControladorCadastro<T>>(QStringLiteral("ControladorCadastro"), classe, sessao);
     }
 
+    bool isControladorCadastro() const override { return true; }
+
     // The detail map (borrowed; its controllers belong to the list controller that made it).
     TMapaDetalhe* getMapaDetalhe() const { return mapaDetalhe; }
     void setMapaDetalhe(TMapaDetalhe* mapa);
     bool temDetalhes() const { return mapaDetalhe && !mapaDetalhe->empty(); }
+    // The detail of one detail class, or none.
+    const TDetalhe* getDetalhe(const TClasse* classe) const;
     // The detail controllers in ascending `indice`, whatever order the map holds.
     std::vector<TControladorGrid<T>*> getDetalhes() const;
 
@@ -68,6 +72,17 @@ public:
     // failure (the object keeps its value).
     bool alterarValor(const TAtributo* atributo, const TValorImplicito& novoValor);
     bool alterarValor(const QString& nomeAtributo, const TValorImplicito& novoValor);
+
+    // Reloads the edited object from the database by its primary key: the controller then
+    // holds a new object of its own with the stored values (the previous one, when it was
+    // borrowed, stays its owner's and untouched). False when the key is not informed or no
+    // row has it; the new object then holds the key alone.
+    bool buscar();
+
+    // Lets the user choose one object of a referenced class (none: the edited class) in a
+    // list window in selection mode, in this controller's context; a copy the caller owns, or none.
+    std::unique_ptr<T> visualizarSelecao(const TClasse* classe);
+    std::unique_ptr<T> visualizarSelecao() { return visualizarSelecao(nullptr); }
 
     virtual void validar();
     // Nothing in detail mode or with editing blocked. A failure rolls the unit of work

@@ -44,6 +44,16 @@ TControladorGrid<T>::~TControladorGrid()
 }
 
 template <class T>
+void TControladorGrid<T>::setTipoParametrizadoObjeto(const TClasse* classe)
+{
+    Base::setTipoParametrizadoObjeto(classe);
+    // an entity's own controller adds its details before it is given its class
+    for (auto& [classeDetalhe, detalhe] : controladoresDetalhe) {
+        detalhe->setMestre(classe, detalhe->getObjetoMestre());
+    }
+}
+
+template <class T>
 TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classeDetalhe, int indice)
 {
     auto detalhe = std::make_unique<TControladorGrid<T>>(classeDetalhe);
@@ -53,7 +63,7 @@ TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classe
     TControladorGrid<T>* r = detalhe.get();
     controladoresDetalhe[classeDetalhe] = std::move(detalhe);
     if (!mapaDetalhe) {
-        mapaDetalhe = std::make_unique<std::map<const TClasse*, typename TControladorCadastro<T>::TDetalhe>>();
+        mapaDetalhe = std::make_unique<typename TControladorCadastro<T>::TMapaDetalhe>();
     }
     (*mapaDetalhe)[classeDetalhe] = {indice, r};
     return r;
@@ -275,22 +285,19 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
 template <class T>
 std::unique_ptr<T> TControladorGrid<T>::selecionar(const TClasse* classe, TSessao* sessao)
 {
-    TControladorGrid<T> controlador(classe);
-    if (sessao) {
-        controlador.setSessao(sessao);
-    }
-    std::unique_ptr<IVisualizacaoGrid<T>> visualizacao(controlador.newVisualizacao());
+    std::unique_ptr<TControladorGrid<T>> controlador = newInstancia(classe, sessao);
+    std::unique_ptr<IVisualizacaoGrid<T>> visualizacao(controlador->newVisualizacao());
     if (!visualizacao) {
         throw EObjetoNulo(QStringLiteral("Visualização não informada no controlador."));
     }
     visualizacao->setModoSelecao(true);
-    controlador.setVisualizacao(visualizacao.get());
-    controlador.visualizarExclusivo();
+    controlador->setVisualizacao(visualizacao.get());
+    controlador->visualizarExclusivo();
     std::unique_ptr<T> escolhido;
     if (visualizacao->isSelecionado() && visualizacao->getObjetoSelecionado()) {
         escolhido.reset(static_cast<T*>(TObjectHelperRtti::clone(visualizacao->getObjetoSelecionado())));
     }
-    controlador.setVisualizacao(nullptr);
+    controlador->setVisualizacao(nullptr);
     return escolhido;
 }
 

@@ -37,6 +37,9 @@ public:
         return novoControladorPorNome<TControladorGrid<T>>(QStringLiteral("ControladorGrid"), classe, sessao);
     }
 
+    // The details already added follow: their master is the listed class.
+    void setTipoParametrizadoObjeto(const TClasse* classe) override;
+
     bool isModoDetalhe() const { return modoDetalhe; }
     void setModoDetalhe(bool valor) { modoDetalhe = valor; }
     // The master's class and its current object, read when a detail list is listed.
@@ -49,10 +52,20 @@ public:
     }
     bool temMestre() const { return classeMestre != nullptr; }
 
+    // How a detail list shows on its master's form, set by the entity's own controller:
+    // a fixed list offers no include, change or delete buttons; a detail in line mode is
+    // edited as fields of the master's form instead of as a list.
+    bool isListaFixa() const { return listaFixa; }
+    void setListaFixa(bool valor) { listaFixa = valor; }
+    bool isModoLinha() const { return modoLinha; }
+    void setModoLinha(bool valor) { modoLinha = valor; }
+
     // Details of the listed class: each detail class gets a list controller of its own,
     // owned here, in detail mode under this class.
     TControladorGrid<T>* adicionarDetalhe(const TClasse* classeDetalhe, int indice);
     bool temDetalhes() const { return !controladoresDetalhe.empty(); }
+    // The details of the listed class by detail class (none before the first detail).
+    const typename TControladorCadastro<T>::TMapaDetalhe* getMapaDetalheCadastro() const { return mapaDetalhe.get(); }
     // The registration controller of the listed class (made once, owned), with the
     // default attributes and the detail map.
     TControladorCadastro<T>* getControladorCadastro();
@@ -75,8 +88,8 @@ public:
     // any other way answers none, and a new object is freed.
     T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false);
     void visualizarLista() { Base::visualizarExclusivo(); }
-    // Lets the user choose one object of the class in a list window in selection mode;
-    // a copy the caller owns, or none.
+    // Lets the user choose one object of the class in a list window in selection mode
+    // (the class's own list controller when it has one); a copy the caller owns, or none.
     static std::unique_ptr<T> selecionar(const TClasse* classe, TSessao* sessao = nullptr);
     // Detail mode: the object waits for the master's update. Otherwise the object and its
     // details are deleted in one unit of work, between their hooks; a failure is rolled
@@ -100,11 +113,13 @@ protected:
 
 private:
     bool modoDetalhe = false;
+    bool listaFixa = false;
+    bool modoLinha = false;
     const TClasse* classeMestre = nullptr;
     TObject* objetoMestre = nullptr;
     TDadosListagem dadosListagem;
     std::map<const TClasse*, std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
-    std::unique_ptr<std::map<const TClasse*, typename TControladorCadastro<T>::TDetalhe>> mapaDetalhe;
+    std::unique_ptr<typename TControladorCadastro<T>::TMapaDetalhe> mapaDetalhe;
     std::unique_ptr<TControladorCadastro<T>> controladorCadastro;
     std::vector<std::unique_ptr<TObject>> listaExclusaoDetalhe;
 };

@@ -4,6 +4,8 @@
 
 #include "UControladorGrid.h"
 #include "UServico.h"
+#include "USessao.h"
+#include "desktop/VisualizacoesGravadoras.h"
 
 // An entity whose service refuses one value.
 class TContaCad : public TObject {
@@ -43,6 +45,53 @@ public:
 };
 KESTRO_DESCREVER(TServicoContaCad, "UServicoContaCad.TServicoContaCad", TObject) {}
 
+// Two detail classes of an order and the order's own list and registration controllers,
+// found by name: the list controller says how each detail shows on the order's form.
+class TPedidoDet : public TObject {
+    KESTRO_CLASSE(TPedidoDet)
+public:
+    qint32 fId = 0;
+};
+KESTRO_DESCREVER(TPedidoDet, "UPedidoDet.TPedidoDet", TObject)
+{
+    c.campo("fId", &TPedidoDet::fId, ChavePrimaria());
+}
+class TItemDet : public TObject {
+    KESTRO_CLASSE(TItemDet)
+public:
+    qint32 fId = 0;
+};
+KESTRO_DESCREVER(TItemDet, "UItemDet.TItemDet", TObject)
+{
+    c.campo("fId", &TItemDet::fId, ChavePrimaria());
+}
+class TObservacaoDet : public TObject {
+    KESTRO_CLASSE(TObservacaoDet)
+public:
+    qint32 fId = 0;
+};
+KESTRO_DESCREVER(TObservacaoDet, "UObservacaoDet.TObservacaoDet", TObject)
+{
+    c.campo("fId", &TObservacaoDet::fId, ChavePrimaria());
+}
+
+class TControladorGridPedidoDet : public TControladorGrid<TObject> {
+    KESTRO_CLASSE(TControladorGridPedidoDet)
+public:
+    TControladorGridPedidoDet()
+    {
+        adicionarDetalhe(&TItemDet::classeEstatica(), 1)->setListaFixa(true);
+        adicionarDetalhe(&TObservacaoDet::classeEstatica(), 0)->setModoLinha(true);
+    }
+};
+KESTRO_DESCREVER(TControladorGridPedidoDet, "UControladorGridPedidoDet.TControladorGridPedidoDet", TObject) {}
+
+class TControladorCadastroPedidoDet : public TControladorCadastro<TObject> {
+    KESTRO_CLASSE(TControladorCadastroPedidoDet)
+};
+KESTRO_DESCREVER(TControladorCadastroPedidoDet, "UControladorCadastroPedidoDet.TControladorCadastroPedidoDet",
+                 TObject) {}
+
 namespace {
 
 TEST(ControladorCadastro, AlterarValorComGanchos)
@@ -80,6 +129,94 @@ TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)
     cadastro.setMapaDetalhe(&mapa);
     EXPECT_EQ(cadastro.getDetalhes(), (std::vector<TControladorGrid<TObject>*>{donos[1].get(), donos[2].get(),
                                                                                 donos[0].get()}));
+}
+
+TEST(ControladorCadastro, DetalhesComoOFormularioDoMestreOsLe)
+{
+    auto grid = TControladorGrid<TObject>::newInstancia(&TPedidoDet::classeEstatica());
+    ASSERT_NE(dynamic_cast<TControladorGridPedidoDet*>(grid.get()), nullptr);
+    TControladorCadastro<TObject>* cadastro = grid->getControladorCadastro();
+    ASSERT_TRUE(cadastro->temDetalhes());
+    const auto* itens = cadastro->getDetalhe(&TItemDet::classeEstatica());
+    const auto* observacoes = cadastro->getDetalhe(&TObservacaoDet::classeEstatica());
+    ASSERT_NE(itens, nullptr);
+    ASSERT_NE(observacoes, nullptr);
+    EXPECT_EQ(cadastro->getDetalhe(&TPedidoDet::classeEstatica()), nullptr);
+    EXPECT_EQ(itens->indice, 1);
+    EXPECT_TRUE(itens->controlador->isListaFixa());
+    EXPECT_FALSE(itens->controlador->isModoLinha());
+    EXPECT_TRUE(observacoes->controlador->isModoLinha());
+    EXPECT_FALSE(observacoes->controlador->isListaFixa());
+    EXPECT_EQ(cadastro->getDetalhes(),
+              (std::vector<TControladorGrid<TObject>*>{observacoes->controlador, itens->controlador}));
+    // added before the controller was given its class: their master is still the order
+    for (const auto* detalhe : {itens, observacoes}) {
+        EXPECT_TRUE(detalhe->controlador->isModoDetalhe());
+        EXPECT_EQ(detalhe->controlador->getClasseMestre(), &TPedidoDet::classeEstatica());
+    }
+    EXPECT_EQ(grid->getMapaDetalheCadastro(), cadastro->getMapaDetalhe());
+}
+
+TEST(ControladorCadastro, SoControladoresDeCadastroSeDizemDeCadastro)
+{
+    EXPECT_FALSE(TControladorGrid<TObject>(&TPedidoDet::classeEstatica()).isControladorCadastro());
+    EXPECT_FALSE(TControladorRelatorio<TObject>(&TPedidoDet::classeEstatica()).isControladorCadastro());
+    EXPECT_TRUE(TControladorCadastro<TObject>(&TContaCad::classeEstatica()).isControladorCadastro());
+    auto especifico = TControladorCadastro<TObject>::newInstancia(&TPedidoDet::classeEstatica());
+    ASSERT_NE(dynamic_cast<TControladorCadastroPedidoDet*>(especifico.get()), nullptr);
+    EXPECT_TRUE(especifico->isControladorCadastro());
+}
+
+// A list window in selection mode that records who drives it and chooses one object.
+class TJanelaEscolha : public TVisualizacaoGridGravadora {
+public:
+    using TVisualizacaoGridGravadora::TVisualizacaoGridGravadora;
+    void abrirExclusivo() override
+    {
+        TVisualizacaoGridGravadora::abrirExclusivo();
+        classe = controlador->getTipoParametrizadoObjeto();
+        sessao = controlador->getSessao();
+        especifico = dynamic_cast<TControladorGridPedidoDet*>(controlador) != nullptr;
+    }
+    TObject* getObjetoSelecionado() const override { return escolhido; }
+    bool isSelecionado() const override { return escolhido != nullptr; }
+    TObject* escolhido = nullptr;
+    inline static const TClasse* classe = nullptr;
+    inline static TSessao* sessao = nullptr;
+    inline static bool especifico = false;
+};
+
+TEST(ControladorCadastro, SelecaoDeUmReferenciadoNoContextoDoControlador)
+{
+    TSessao contexto(QStringLiteral("selecao"));
+    TControladorCadastro<TObject> cadastro(&TContaCad::classeEstatica());
+    cadastro.setSessao(&contexto);
+    TPedidoDet pedido;
+    pedido.fId = 42;
+    std::vector<QString> registro;
+    bool escolher = true;
+    TControladorGrid<TObject>::setFabricaVisualizacao([&](const TClasse*) -> IVisualizacaoGrid<TObject>* {
+        auto* janela = new TJanelaEscolha(&registro);
+        janela->escolhido = escolher ? &pedido : nullptr;
+        return janela;
+    });
+
+    // the referenced class's own list controller, in the registration's context
+    std::unique_ptr<TObject> copia = cadastro.visualizarSelecao(&TPedidoDet::classeEstatica());
+    ASSERT_NE(copia, nullptr);
+    EXPECT_NE(copia.get(), &pedido);
+    EXPECT_EQ(static_cast<TPedidoDet*>(copia.get())->fId, 42);
+    EXPECT_EQ(TJanelaEscolha::classe, &TPedidoDet::classeEstatica());
+    EXPECT_EQ(TJanelaEscolha::sessao, &contexto);
+    EXPECT_TRUE(TJanelaEscolha::especifico);
+    EXPECT_EQ(registro, (std::vector<QString>{"setControlador", "abrirExclusivo", "destruida"}));
+
+    // without a class: the edited one; closed without a choice: none
+    escolher = false;
+    EXPECT_EQ(cadastro.visualizarSelecao(), nullptr);
+    EXPECT_EQ(TJanelaEscolha::classe, &TContaCad::classeEstatica());
+    EXPECT_FALSE(TJanelaEscolha::especifico);
+    TControladorGrid<TObject>::setFabricaVisualizacao({});
 }
 
 }  // namespace

@@ -347,6 +347,36 @@ TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
     delete janela;
 }
 
+TEST_F(CadastroServidor, BuscarRecarregaPelaChaveNumObjetoProprio)
+{
+    TPedidoCad pedido;
+    incluirPedido(pedido);
+    executar(conexao.get(), QStringLiteral("update PEDIDO_CAD set CLIENTE = 'Gravado' where ID = 10"));
+    conexao->commit();
+    pedido.fCliente = QStringLiteral("Na tela");
+
+    EXPECT_TRUE(cadastro->buscar());
+    auto* recarregado = static_cast<TPedidoCad*>(cadastro->getObjeto());
+    ASSERT_NE(recarregado, nullptr);
+    EXPECT_NE(recarregado, &pedido);
+    EXPECT_TRUE(cadastro->isCriadoObjeto());
+    EXPECT_EQ(recarregado->fId, 10);
+    EXPECT_EQ(recarregado->fCliente, QStringLiteral("Gravado"));
+    // the borrowed object stays its owner's, untouched
+    EXPECT_EQ(pedido.fCliente, QStringLiteral("Na tela"));
+
+    // a key with no row: not found, the controller's object holds the key alone
+    recarregado->fId = 77;
+    EXPECT_FALSE(cadastro->buscar());
+    recarregado = static_cast<TPedidoCad*>(cadastro->getObjeto());
+    EXPECT_EQ(recarregado->fId, 77);
+    EXPECT_TRUE(recarregado->fCliente.isEmpty());
+    // no key: nothing to look for
+    cadastro->setObjeto(nullptr);
+    EXPECT_FALSE(cadastro->buscar());
+    EXPECT_EQ(static_cast<TPedidoCad*>(cadastro->getObjeto())->fId, 0);
+}
+
 TEST_F(CadastroServidor, ValidacaoFalhaAntesDeAbrirAUnidade)
 {
     TPedidoCad pedido;
