@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UConexao.h"
+#include "URegistroVisualizacoes.h"
 #include "UControladorGrid.h"
 #include "ULog.h"
 #include "UObjectHelper.h"
@@ -45,7 +46,10 @@ template <class T>
 IVisualizacaoCadastro<T>* TControladorCadastro<T>::newVisualizacao()
 {
     const auto& fabrica = fabricaVisualizacao<T>();
-    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+    if (fabrica) {
+        return fabrica(Base::tipoParametrizadoObjeto);
+    }
+    return RegistroVisualizacoes::criar<IVisualizacaoCadastro<T>>(QStringLiteral("VisualizacaoCadastro"), Base::tipoParametrizadoObjeto);
 }
 
 template <class T>

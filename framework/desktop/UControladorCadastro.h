@@ -33,6 +33,8 @@ public:
 
     explicit TControladorCadastro(const TClasse* classe = nullptr);
     ~TControladorCadastro() override;
+    // Replaces how the window of a class is made (tests); none: the window registered
+    // by name for the run-time class (RegistroVisualizacoes), else the family's generic one.
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
     // The entity's own controller ("UControladorCadastro<X>.TControladorCadastro<X>", from the run-time class) when
     // one is registered, else this generic one; no context: the main one.

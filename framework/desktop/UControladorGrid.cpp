@@ -1,6 +1,7 @@
 #include "UControladorGrid.h"
 
 #include "UConexao.h"
+#include "URegistroVisualizacoes.h"
 #include "ULog.h"
 #include "UServico.h"
 #include "UObjectHelper.h"
@@ -136,7 +137,10 @@ template <class T>
 IVisualizacaoGrid<T>* TControladorGrid<T>::newVisualizacao()
 {
     const auto& fabrica = fabricaVisualizacao<T>();
-    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+    if (fabrica) {
+        return fabrica(Base::tipoParametrizadoObjeto);
+    }
+    return RegistroVisualizacoes::criar<IVisualizacaoGrid<T>>(QStringLiteral("VisualizacaoGrid"), Base::tipoParametrizadoObjeto);
 }
 
 template <class T>

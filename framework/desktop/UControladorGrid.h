@@ -28,7 +28,8 @@ public:
     explicit TControladorGrid(const TClasse* classe = nullptr);
     ~TControladorGrid() override;
 
-    // How the window layer makes the list window of a class (set at program start).
+    // Replaces how the window of a class is made (tests); none: the window registered
+    // by name for the run-time class (RegistroVisualizacoes), else the family's generic one.
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
     // The entity's own controller ("UControladorGrid<X>.TControladorGrid<X>", from the run-time class) when
     // one is registered, else this generic one; no context: the main one.

@@ -1,6 +1,7 @@
 #include "UControladorRelatorio.h"
 
 #include "UConexao.h"
+#include "URegistroVisualizacoes.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ IVisualizacaoRelatorio<T>* TControladorRelatorio<T>::newVisualizacao()
 {
     // the report window of the run-time class, never of the type the code was written for
     const auto& fabrica = fabricaVisualizacao<T>();
-    return fabrica ? fabrica(Base::tipoParametrizadoObjeto) : nullptr;
+    if (fabrica) {
+        return fabrica(Base::tipoParametrizadoObjeto);
+    }
+    return RegistroVisualizacoes::criar<IVisualizacaoRelatorio<T>>(QStringLiteral("VisualizacaoRelatorio"), Base::tipoParametrizadoObjeto);
 }
 
 template <class T>

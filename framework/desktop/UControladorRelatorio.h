@@ -16,6 +16,8 @@ public:
     using TFabricaVisualizacao = std::function<IVisualizacaoRelatorio<T>*(const TClasse* classe)>;
 
     explicit TControladorRelatorio(const TClasse* classe = nullptr);
+    // Replaces how the window of a class is made (tests); none: the window registered
+    // by name for the run-time class (RegistroVisualizacoes), else the family's generic one.
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
     // The entity's own controller ("UControladorRelatorio<X>.TControladorRelatorio<X>", from the run-time class) when
     // one is registered, else this generic one; no context: the main one.
