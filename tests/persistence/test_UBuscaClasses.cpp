@@ -104,6 +104,30 @@ TEST(BuscaClasses, ClasseDeTempoDeExecucaoEscolheAClasseEspecifica)
               &TControladorGridClienteBuscaEspecial::classeEstatica());
 }
 
+TEST(BuscaClasses, PalavraEntidadeConformeAFamilia)
+{
+    using BuscaClasses::TRemoverEntidade;
+    const struct {
+        QString palavraBase;
+        TRemoverEntidade remover;
+        QString esperado;
+    } casos[] = {
+        {"ControladorGrid", TRemoverEntidade::nenhuma,
+         "UControladorGridEntidadeProdutoBusca.TControladorGridEntidadeProdutoBusca"},
+        {"ConfiguracaoCadastro", TRemoverEntidade::primeira,
+         "UConfiguracaoCadastroProdutoBusca.TConfiguracaoCadastroEntidadeProdutoBusca"},
+        {"Servico", TRemoverEntidade::todas, "UServicoProdutoBusca.TServicoProdutoBusca"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(BuscaClasses::listarCandidatos(caso.palavraBase, &TEntidadeProdutoBusca::classeEstatica(), caso.remover),
+                  (QStringList{caso.esperado,
+                               QStringLiteral("U%1Objeto.T%1Objeto").arg(caso.palavraBase)}));
+    }
+    // a list's element class keeps its name whatever the family
+    EXPECT_EQ(BuscaClasses::getNomeEntidade(&TList<TEntidadeProdutoBusca*>::classeEstatica(), TRemoverEntidade::todas),
+              "UEntidadeProdutoBusca.TEntidadeProdutoBusca");
+}
+
 TEST(BuscaClasses, ConfiguracaoSemFallbackETiraSoOPrimeiroEntidade)
 {
     EXPECT_EQ(BuscaClasses::getNomeCandidatoConfiguracao(QStringLiteral("ConfiguracaoCadastro"),

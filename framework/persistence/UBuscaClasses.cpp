@@ -6,6 +6,7 @@
 namespace {
 
 const QString FALLBACK = QStringLiteral("UObjeto.TObjeto");
+const QString ENTIDADE = QStringLiteral("Entidade");
 
 QString aplicarPassos(const QString& palavraBase, QString nome, bool passoUnidade)
 {
@@ -31,7 +32,7 @@ const TClasse* elementoLista(const TClasse* classe)
 
 namespace BuscaClasses {
 
-QString getNomeEntidade(const TClasse* classeEntidade)
+QString getNomeEntidade(const TClasse* classeEntidade, TRemoverEntidade remover)
 {
     if (!classeEntidade) {
         return {};
@@ -39,7 +40,16 @@ QString getNomeEntidade(const TClasse* classeEntidade)
     if (const TClasse* elemento = elementoLista(classeEntidade)) {
         return elemento->getNomeQualificado();
     }
-    return classeEntidade->getNomeQualificado();
+    QString nome = classeEntidade->getNomeQualificado();
+    if (remover == TRemoverEntidade::todas) {
+        nome.remove(ENTIDADE);
+    } else if (remover == TRemoverEntidade::primeira) {
+        const qsizetype i = nome.indexOf(ENTIDADE);
+        if (i >= 0) {
+            nome.remove(i, ENTIDADE.size());
+        }
+    }
+    return nome;
 }
 
 QString getNomeCandidato(const QString& palavraBase, const QString& nomeQualificadoEntidade)
@@ -47,10 +57,10 @@ QString getNomeCandidato(const QString& palavraBase, const QString& nomeQualific
     return aplicarPassos(palavraBase, nomeQualificadoEntidade, true);
 }
 
-QStringList listarCandidatos(const QString& palavraBase, const TClasse* classeEntidade)
+QStringList listarCandidatos(const QString& palavraBase, const TClasse* classeEntidade, TRemoverEntidade remover)
 {
     QStringList candidatos;
-    const QString entidade = getNomeEntidade(classeEntidade);
+    const QString entidade = getNomeEntidade(classeEntidade, remover);
     if (!entidade.isEmpty()) {
         candidatos << getNomeCandidato(palavraBase, entidade);
     }
@@ -58,9 +68,9 @@ QStringList listarCandidatos(const QString& palavraBase, const TClasse* classeEn
     return candidatos;
 }
 
-const TClasse* getTipoInstancia(const QString& palavraBase, const TClasse* classeEntidade)
+const TClasse* getTipoInstancia(const QString& palavraBase, const TClasse* classeEntidade, TRemoverEntidade remover)
 {
-    for (const QString& nome : listarCandidatos(palavraBase, classeEntidade)) {
+    for (const QString& nome : listarCandidatos(palavraBase, classeEntidade, remover)) {
         if (const TClasse* classe = Objetos::getClasse(nome); classe && classe->temNovaInstancia()) {
             return classe;
         }
@@ -70,20 +80,8 @@ const TClasse* getTipoInstancia(const QString& palavraBase, const TClasse* class
 
 QString getNomeCandidatoConfiguracao(const QString& palavraBase, const TClasse* classeEntidade)
 {
-    if (!classeEntidade) {
-        return {};
-    }
-    QString nome;
-    if (const TClasse* elemento = elementoLista(classeEntidade)) {
-        nome = elemento->getNomeQualificado();
-    } else {
-        nome = classeEntidade->getNomeQualificado();
-        const qsizetype i = nome.indexOf(QStringLiteral("Entidade"));
-        if (i >= 0) {
-            nome.remove(i, 8);
-        }
-    }
-    return getNomeCandidato(palavraBase, nome);
+    const QString nome = getNomeEntidade(classeEntidade, TRemoverEntidade::primeira);
+    return nome.isEmpty() ? QString() : getNomeCandidato(palavraBase, nome);
 }
 
 const TClasse* getTipoInstanciaConfiguracao(const QString& palavraBase, const TClasse* classeEntidade)
