@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QSettings>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -269,7 +268,7 @@ QString getArquivoIni()
 {
     // the file is the main context's; its sections are written with the project's INI
     // writer, which keeps a section named after a path as it is
-    return TSessao::getInstanciaPrincipal()->getArquivoIni()->fileName();
+    return TSessao::getInstanciaPrincipal()->getArquivoIni()->caminho();
 }
 
 namespace {
@@ -345,7 +344,8 @@ void gravaValor(const QString& nomeFormulario, const QString& nomeCampo, const Q
     if (tipo == TTipoValor::Nenhum) {
         return;
     }
-    TArquivoIni ini(getArquivoIni());
+    // the context's own instance: the file is read once and every writer's lines are kept
+    TArquivoIni& ini = *TSessao::getInstanciaPrincipal()->getArquivoIni();
     const QString s = secao(nomeFormulario);
     switch (tipo) {
     case TTipoValor::Nulo:
@@ -378,7 +378,7 @@ QVariant buscaValor(const QString& nomeFormulario, const QString& nomeCampo, con
     if (tipo == TTipoValor::Nenhum) {
         return QVariant();
     }
-    const TArquivoIni ini(getArquivoIni());
+    const TArquivoIni& ini = *TSessao::getInstanciaPrincipal()->getArquivoIni();
     const QString s = secao(nomeFormulario);
     switch (tipo) {
     case TTipoValor::Nulo:

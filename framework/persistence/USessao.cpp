@@ -49,7 +49,9 @@ TSessao* TSessao::getInstanciaPrincipal()
 
 void TSessao::liberarInstancias()
 {
-    mapaIdentificacaoInstancia()->clear();
+    // taken out of the registry first: a context freed here finds the registry empty
+    std::map<QString, std::unique_ptr<TSessao>> instancias;
+    instancias.swap(*mapaIdentificacaoInstancia());
 }
 
 TConexao* TSessao::getConexao()
@@ -192,7 +194,7 @@ bool TSessao::temPropriedade(const QString& nome) const
     return fMapaPropriedade.count(nome) > 0;
 }
 
-QSettings* TSessao::getArquivoIni()
+TArquivoIni* TSessao::getArquivoIni()
 {
     if (!fArquivoIni) {
         const QString pasta = PastaPrograma::arquivo(QStringLiteral("Sessao"));
@@ -201,28 +203,41 @@ QSettings* TSessao::getArquivoIni()
         if (titulo.isEmpty()) {
             titulo = PastaPrograma::nomeExecutavel();
         }
-        fArquivoIni = std::make_unique<QSettings>(pasta + QLatin1Char('/') + titulo + QStringLiteral(".ini"),
-                                                  QSettings::IniFormat);
+        fArquivoIni = std::make_unique<TArquivoIni>(pasta + QLatin1Char('/') + titulo + QStringLiteral(".ini"));
     }
     return fArquivoIni.get();
 }
 
+namespace {
+
+const QString VALIDACAO = QStringLiteral("Validacao");
+const QString CAMPO_IMPORTANTE = QStringLiteral("Campo Importante");
+const QString CAMPO_OBRIGATORIO = QStringLiteral("Campo Obrigatorio");
+
+void gravar(TArquivoIni* ini, const QString& chave, int cor)
+{
+    ini->escreverInteiro(VALIDACAO, chave, cor);
+    ini->salvar();
+}
+
+}  // namespace
+
 int TSessao::getCorCampoImportante()
 {
-    return getArquivoIni()->value(QStringLiteral("Validacao/Campo Importante"), COR_CAMPO_IMPORTANTE_PADRAO).toInt();
+    return static_cast<int>(getArquivoIni()->lerInteiro(VALIDACAO, CAMPO_IMPORTANTE, COR_CAMPO_IMPORTANTE_PADRAO));
 }
 
 void TSessao::setCorCampoImportante(int cor)
 {
-    getArquivoIni()->setValue(QStringLiteral("Validacao/Campo Importante"), cor);
+    gravar(getArquivoIni(), CAMPO_IMPORTANTE, cor);
 }
 
 int TSessao::getCorCampoObrigatorio()
 {
-    return getArquivoIni()->value(QStringLiteral("Validacao/Campo Obrigatorio"), COR_CAMPO_OBRIGATORIO_PADRAO).toInt();
+    return static_cast<int>(getArquivoIni()->lerInteiro(VALIDACAO, CAMPO_OBRIGATORIO, COR_CAMPO_OBRIGATORIO_PADRAO));
 }
 
 void TSessao::setCorCampoObrigatorio(int cor)
 {
-    getArquivoIni()->setValue(QStringLiteral("Validacao/Campo Obrigatorio"), cor);
+    gravar(getArquivoIni(), CAMPO_OBRIGATORIO, cor);
 }

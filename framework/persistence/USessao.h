@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <QDateTime>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 
+#include "UArquivoIni.h"
 #include "UConexao.h"
 #include "UDao.h"
 
@@ -71,8 +71,10 @@ public:
     void setCorCampoImportante(int cor);
     int getCorCampoObrigatorio();
     void setCorCampoObrigatorio(int cor);
-    // "Sessao/<application title>.ini" in the program's folder.
-    QSettings* getArquivoIni();
+    // "Sessao/<application title>.ini" in the program's folder, read once; the per-form
+    // values of the views live in the same file and are written through this instance
+    // (each change saved at once), so that no writer ever saves over another's lines.
+    TArquivoIni* getArquivoIni();
 
     const QString& getIdentificacao() const { return identificacao; }
     void setIdentificacao(const QString& valor) { identificacao = valor; }
@@ -85,7 +87,7 @@ private:
 
     QString identificacao;
     std::unique_ptr<TConexao> fConexao;
-    std::unique_ptr<QSettings> fArquivoIni;
+    std::unique_ptr<TArquivoIni> fArquivoIni;
     std::map<const TClasse*, TListaObjetos<TObject>> fMapaLista;
     std::map<QString, QVariant> fMapaPropriedade;
     std::map<QString, std::unique_ptr<TObject>> fObjetosPropriedade;

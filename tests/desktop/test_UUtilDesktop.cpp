@@ -16,6 +16,7 @@
 #include "UImageList.h"
 #include "AplicacaoOffscreen.h"
 #include "UPastaPrograma.h"
+#include "USessao.h"
 #include "UUtilDesktop.h"
 #include "UfrmAguardando.h"
 #include "comum/DialogosTeste.h"
@@ -40,6 +41,8 @@ protected:
     {
         destroiAguardando();
         FormPrincipal::definir(nullptr);
+        // the main context holds the settings file of this test's folder
+        TSessao::liberarInstancias();
         PastaPrograma::restaurar();
     }
     QTemporaryDir pasta;
@@ -196,6 +199,16 @@ TEST_F(UtilDesktopTest, GravaEBuscaValorComOTextoDoIni)
     gravaValor(QStringLiteral("frmClientes"), QStringLiteral("Lista"), QVariant(QStringList{QStringLiteral("a")}));
     EXPECT_FALSE(TArquivoIni(getArquivoIni()).temChave(secao, QStringLiteral("Lista")));
     EXPECT_FALSE(buscaValor(QStringLiteral("frmClientes"), QStringLiteral("Nome"), QVariant(QStringList())).isValid());
+
+    // the context writes its colours to the same file: the forms' lines stay, their
+    // section (a path) as it was written, and a value written after it is kept too
+    TSessao::getInstanciaPrincipal()->setCorCampoImportante(255);
+    gravaValor(QStringLiteral("frmClientes"), QStringLiteral("Quantidade"), 43);
+    const TArquivoIni depois(getArquivoIni());
+    EXPECT_EQ(depois.listarSecoesNaOrdem(), (QStringList{secao, QStringLiteral("Validacao")}));
+    EXPECT_EQ(depois.lerTexto(secao, QStringLiteral("Nome")), QStringLiteral("Maria da Silva"));
+    EXPECT_EQ(depois.lerTexto(secao, QStringLiteral("Quantidade")), QStringLiteral("43"));
+    EXPECT_EQ(depois.lerInteiro(QStringLiteral("Validacao"), QStringLiteral("Campo Importante")), 255);
 }
 
 TEST_F(UtilDesktopTest, ValidarCampo)

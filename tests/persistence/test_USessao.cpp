@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "EntidadesDao.h"
+#include "UArquivoIni.h"
 #include "UPastaPrograma.h"
 #include "USessao.h"
 
@@ -102,9 +103,43 @@ TEST(Sessao, PropriedadesECores)
         EXPECT_EQ(sessao.getCorCampoObrigatorio(), 15264255);
         sessao.setCorCampoObrigatorio(255);
         EXPECT_EQ(sessao.getCorCampoObrigatorio(), 255);
-        sessao.getArquivoIni()->sync();
-        EXPECT_TRUE(QFile::exists(sessao.getArquivoIni()->fileName()));
-        EXPECT_TRUE(sessao.getArquivoIni()->fileName().startsWith(pasta.path() + QStringLiteral("/Sessao/")));
+        EXPECT_TRUE(QFile::exists(sessao.getArquivoIni()->caminho()));
+        EXPECT_TRUE(sessao.getArquivoIni()->caminho().startsWith(pasta.path() + QStringLiteral("/Sessao/")));
     }
+    PastaPrograma::restaurar();
+}
+
+// The views keep their per-form values in the context's file under a section named after
+// the program's path and the form: the name holds "/" and must come back as it is, and a
+// colour written afterwards must keep those lines.
+TEST(Sessao, ArquivoIniComSecaoComBarrasGravadoComoEscrito)
+{
+    QTemporaryDir pasta;
+    PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
+    const QString secao = QStringLiteral("/opt/kestro/KestroConnect/frmClientes");
+    QString arquivo;
+    {
+        TSessao sessao;
+        sessao.setCorCampoObrigatorio(255);
+        TArquivoIni* ini = sessao.getArquivoIni();
+        arquivo = ini->caminho();
+        ini->escreverTexto(secao, QStringLiteral("Largura"), QStringLiteral("640"));
+        ini->salvar();
+        sessao.setCorCampoImportante(65280);
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Validacao]\r\n"
+                                      "Campo Obrigatorio=255\r\n"
+                                      "Campo Importante=65280\r\n"
+                                      "[/opt/kestro/KestroConnect/frmClientes]\r\n"
+                                      "Largura=640\r\n"));
+    f.close();
+
+    // a new context reads what the file holds
+    TSessao outra;
+    EXPECT_EQ(outra.getCorCampoImportante(), 65280);
+    EXPECT_EQ(outra.getCorCampoObrigatorio(), 255);
+    EXPECT_EQ(outra.getArquivoIni()->lerTexto(secao, QStringLiteral("Largura")), QStringLiteral("640"));
     PastaPrograma::restaurar();
 }
