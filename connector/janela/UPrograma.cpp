@@ -100,6 +100,8 @@ int executar(int argc, char** argv)
     // the framework's process-wide state, set up and torn down in its one order
     THelpers::registrarUnidade();
     WindowsApi::registrarUnidade();
+    registrarUnidadeConnector();
+    registrarUnidadePersistencia();
     Unidades::inicializar();
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());

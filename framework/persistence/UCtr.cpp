@@ -205,5 +205,7 @@ const std::map<QString, TRef<TCtrObjeto>>& TCtrRegistro::getMapaInstancia()
 
 void TCtrRegistro::liberarInstancias()
 {
-    mapaInstancias()->clear();
+    // taken out of the registry first: a controller freed here finds the registry empty
+    std::map<QString, TRef<TCtrObjeto>> instancias;
+    instancias.swap(*mapaInstancias());
 }

@@ -29,6 +29,7 @@ const char* nome(TInicio e)
 const char* nome(TFim e)
 {
     switch (e) {
+    case TFim::Persistencia: return "Persistencia";
     case TFim::CacheAnalisador: return "CacheAnalisador";
     case TFim::RegistroAuxiliares: return "RegistroAuxiliares";
     case TFim::Objetos: return "Objetos";

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "EntidadesDao.h"
+#include "UCtr.h"
 #include "URegistroObjectModel.h"
 #include "URegistroPersistencia.h"
 #include "URtti.h"
+#include "USessao.h"
+#include "UUnidades.h"
 
 // The layers' registration functions name every class they hold that is reached only by
 // name: after them each is found by its qualified name.
@@ -16,4 +20,57 @@ TEST(RegistroPersistencia, ClassesEncontradasPeloNome)
         std::unique_ptr<TObject> instancia(classe->novaInstancia());
         EXPECT_TRUE(classe->isInstancia(instancia.get())) << nome;
     }
+}
+
+// At the program's end the registered contexts and controllers are freed first of all,
+// before the analyser that describes their objects: their connections close then, not in
+// the process's static destruction.
+class FimPersistencia : public ServidorDao {
+protected:
+    void SetUp() override
+    {
+        Unidades::limpar();
+        ServidorDao::SetUp();
+    }
+    void TearDown() override
+    {
+        TSessao::liberarInstancias();
+        TCtrRegistro::liberarInstancias();
+        Unidades::limpar();
+        ServidorDao::TearDown();
+    }
+    // Connections of users open on the test database, apart from the one asking.
+    int conexoesAbertas() const
+    {
+        auto c = novaConexao();
+        return valor(c.get(), QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
+                                             "MON$ATTACHMENT_ID <> current_connection"))
+            .toInt();
+    }
+};
+
+TEST_F(FimPersistencia, ContextosEControladoresLiberadosAntesDoAnalisador)
+{
+    preencherItens(3);
+    registrarUnidadePersistencia();
+    int abertas = 0;
+    int abertasAntesDoAnalisador = -1;
+    Unidades::registrarFim(Unidades::TFim::CacheAnalisador, [&] {
+        abertasAntesDoAnalisador = TCtrRegistro::getMapaInstancia().empty() ? conexoesAbertas() : -1;
+    });
+    Unidades::inicializar();
+    EXPECT_EQ(TCtrRegistro::getInstancia<TItemDao>()->listar().size(), 3);
+    const int semSessao = conexoesAbertas();
+    EXPECT_EQ(TSessao::getInstanciaPrincipal()->getLista(&TItemDao::classeEstatica()).size(), 3);
+    abertas = conexoesAbertas();
+    EXPECT_EQ(abertas, semSessao + 1);  // the context's own
+
+    Unidades::finalizar();
+    EXPECT_EQ(Unidades::etapasExecutadas().value(0), QStringLiteral("Persistencia"));
+    // the controller's and the context's connections were closed before the analyser went
+    EXPECT_EQ(abertasAntesDoAnalisador, abertas - 2);
+    EXPECT_TRUE(TCtrRegistro::getMapaInstancia().empty());
+    EXPECT_EQ(conexoesAbertas(), abertas - 2);
+    // a context asked for afterwards is a new one, with nothing cached
+    EXPECT_FALSE(TSessao::getInstanciaPrincipal()->temLista(&TItemDao::classeEstatica()));
 }
