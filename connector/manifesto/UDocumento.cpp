@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include "ULog.h"
 #include "UPastaPrograma.h"
 #include "UStrings.h"
+#include "USistema.h"
+#include "manifesto/UParticipacao.h"
 
 namespace {
 
@@ -104,6 +107,31 @@ void TDocumento::setXmlResumidoString(const QString& xml)
 void TDocumento::setXmlString(const QString& texto)
 {
     fHashArquivoBaixado = Arquivos::md5Bytes(texto.toUtf8());
+    lerXml(texto);
+}
+
+void TDocumento::setXml(const QByteArray& conteudo)
+{
+    QByteArray xml = conteudo;
+    if (fKestroConnect) {
+        // what came through the connector is zipped: its first entry is the XML
+        QBuffer compactado(&xml);
+        QByteArray descompactado;
+        QString erro;
+        if (!compactado.open(QIODevice::ReadOnly) || !Arquivos::descompactar(compactado, descompactado, &erro)) {
+            Sistema::salvarLog(QStringLiteral("manifesto"),
+                               QStringLiteral("Xml compactado ilegível da chave \"%1\": %2").arg(fChave, erro));
+            descompactado.clear();
+        }
+        compactado.close();
+        xml = descompactado;
+    }
+    fHashArquivoBaixado = Arquivos::md5Bytes(xml);
+    lerXml(Arquivos::getTextDeBytes(xml));
+}
+
+void TDocumento::lerXml(const QString& texto)
+{
     if (texto.isEmpty()) {
         return;
     }
@@ -271,6 +299,20 @@ TTIpoXml TDocumento::getTipoXml(const QString& xml)
 
 void TDocumento::salvar(const QString& pastaOuArquivo, TTIpoXml tipo, const TProcedureSalvar& callback)
 {
+    if (!pastaOuArquivo.isEmpty()) {
+        salvarNaPasta(pastaOuArquivo, tipo, callback);
+        return;
+    }
+    if (tipo == txmlOutros) {
+        return;
+    }
+    for (const QString& pasta : Participacao::listarPastas(*this, tipo)) {
+        salvarNaPasta(pasta, tipo, callback);
+    }
+}
+
+void TDocumento::salvarNaPasta(const QString& pastaOuArquivo, TTIpoXml tipo, const TProcedureSalvar& callback)
+{
     QString base;
     const QFileInfo info(pastaOuArquivo);
     if (!info.suffix().isEmpty() && !info.isDir()) {
@@ -320,6 +362,7 @@ void TDocumento::salvar(const QString& pastaOuArquivo, TTIpoXml tipo, const TPro
         if (!QFile::exists(nome) || isGravacaoInterrompida(nome, bytes)) {
             gravarNoLugar(nome, bytes);
         }
+        Sistema::mapearArquivo(nome);
         if (callback) {
             callback(nome);
         }
@@ -396,6 +439,49 @@ bool TDocumento::isConsistente(const QString& xml) const
 
 bool TDocumento::loadFromFile(const QString& arquivo)
 {
-    setXmlString(Arquivos::getText(arquivo));
+    setXml(Arquivos::lerBytes(arquivo));
     return !fChave.isEmpty();
+}
+
+QStringList TDocumento::getNomesArquivos(const QString& chave)
+{
+    QStringList nomes;
+    for (const char* final : {"-procNFe.xml", ".xml", "-canc.xml"}) {
+        const QString nome = Sistema::getNomeQualificado(chave + QLatin1String(final));
+        if (!nome.isEmpty()) {
+            nomes.append(nome);
+        }
+    }
+    return nomes;
+}
+
+QStringList TDocumento::listarArquivosXmlsCorrespondentes(const QString& chave)
+{
+    QStringList nomes;
+    QString nome = Sistema::getNomeQualificado(chave + QStringLiteral("-procNFe.xml"));
+    if (nome.isEmpty()) {
+        nome = Sistema::getNomeQualificado(chave + QStringLiteral(".xml"));
+    }
+    if (!nome.isEmpty()) {
+        nomes.append(nome);
+    }
+    nome = Sistema::getNomeQualificado(chave + QStringLiteral("-canc.xml"));
+    if (!nome.isEmpty()) {
+        nomes.append(nome);
+    }
+    return nomes;
+}
+
+bool TDocumento::carregarXmls()
+{
+    try {
+        for (const QString& nome : getNomesArquivos(fChave)) {
+            loadFromFile(nome);
+        }
+        return !fXmlString.isEmpty() || !fEventos.isEmpty();
+    } catch (const std::exception& e) {
+        Sistema::salvarLog(QStringLiteral("manifesto"),
+                           QStringLiteral("Falha ao carregar os arquivos da chave \"%1\": %2").arg(fChave, mensagemDe(e)));
+        return false;
+    }
 }

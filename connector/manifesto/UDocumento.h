@@ -28,6 +28,8 @@ enum TSituacaoManifesto {
 };
 enum TSituacaoImportacao { tsiNaoImportado, tsiImportado, tsiErroImportacao, tsiEventoCancelamento, tsiArquivoNaoLocalizado };
 
+class TEmpresaPesquisa;
+
 class TDocumento {
 public:
     // Called with the full name of each file a save writes (or finds already written).
@@ -41,6 +43,10 @@ public:
     // The full XML, or the summary when there is none and `retornarResumoSeIndisponivel`.
     QString getXmlString(bool retornarResumoSeIndisponivel) const;
     void setXmlString(const QString& xml);
+    // Reads a full XML or an event XML from its bytes (a zip holding it when the document
+    // came through the connector, see isKestroConnect); the MD5 of the content read
+    // becomes getHashArquivoBaixado.
+    void setXml(const QByteArray& conteudo);
     QString getXmlResumidoString() const { return fXmlResumidoString; }
     void setXmlResumidoString(const QString& xml);
     qint64 getNsu() const { return fNsu; }
@@ -79,6 +85,26 @@ public:
     // The value at a dotted tag path of the full XML.
     template <typename T>
     T getValorTag(const QString& caminhoTag) const;
+    // Kept per party by the office-side import; not set by this program.
+    TSituacaoImportacao getSituacaoImportacaoEmitente() const { return fSituacaoImportacaoEmitente; }
+    void setSituacaoImportacaoEmitente(TSituacaoImportacao v) { fSituacaoImportacaoEmitente = v; }
+    TSituacaoImportacao getSituacaoImportacaoDestinatario() const { return fSituacaoImportacaoDestinatario; }
+    void setSituacaoImportacaoDestinatario(TSituacaoImportacao v) { fSituacaoImportacaoDestinatario = v; }
+    QDateTime getTimeout() const { return fTimeout; }
+    void setTimeout(const QDateTime& v) { fTimeout = v; }
+    bool isLiberadoManifestomanual() const { return fLiberadoManifestomanual; }
+    void setLiberadoManifestomanual(bool v) { fLiberadoManifestomanual = v; }
+    // The document came through the connector: its input XML is a zip, and a save without
+    // a folder goes only to the processing company's folder.
+    bool isKestroConnect() const { return fKestroConnect; }
+    void setKestroConnect(bool v) { fKestroConnect = v; }
+    QString getNomeArquivo() const { return fNomeArquivo; }
+    void setNomeArquivo(const QString& v) { fNomeArquivo = v; }
+    // The company the document is being processed for (not owned).
+    TEmpresaPesquisa* getEmpresaProcessou() const { return fEmpresaProcessou; }
+    void setEmpresaProcessou(TEmpresaPesquisa* v) { fEmpresaProcessou = v; }
+    QString getInscricaoDownload() const { return fInscricaoDownload; }
+    void setInscricaoDownload(const QString& v) { fInscricaoDownload = v; }
     int getStatusManifesto() const { return fCStat; }
     // Sets the answer code and the situation it means.
     void setStatusManifesto(int cStat);
@@ -97,16 +123,29 @@ public:
     bool isTipo(TTipoDocumento tipo) { return getTipoDocumento() == tipo; }
     static TTIpoXml getTipoXml(const QString& xml);
 
-    // Writes one kind of file under a folder (or as a file name with extension).
+    // Writes one kind of file under a folder (or as a file name with extension). With an
+    // empty path the participation rules give the folders, and the file is written once in
+    // each (the office-side product; the connector always gives its own folder).
     void salvar(const QString& pastaOuArquivo, TTIpoXml tipo, const TProcedureSalvar& callback = {});
     void salvarXml(const QString& pasta, const TProcedureSalvar& callback = {});
     void salvarXmlCancelamento(const QString& pasta, const TProcedureSalvar& callback = {});
     void salvarXmlCartaCorrecao(const QString& pasta, const TProcedureSalvar& callback = {});
     void salvarTodosXml(const QString& pasta, const TProcedureSalvar& callback = {});
-    // Reads a file through setXmlString; true when a key was found.
+    // Reads a file through setXml; true when a key was found.
     bool loadFromFile(const QString& arquivo);
+    // Reads the known files of the document's key (getNomesArquivos); true when a full
+    // XML or at least one event was read. Any failure gives false.
+    bool carregarXmls();
+    // The files of a key that the framework's file map knows: "<key>-procNFe.xml",
+    // "<key>.xml", "<key>-canc.xml", in that order.
+    static QStringList getNomesArquivos(const QString& chave);
+    // The "-procNFe.xml" file when known, else the ".xml" one, then the "-canc.xml" one.
+    static QStringList listarArquivosXmlsCorrespondentes(const QString& chave);
 
 private:
+    void lerXml(const QString& texto);
+    void salvarNaPasta(const QString& pastaOuArquivo, TTIpoXml tipo, const TProcedureSalvar& callback);
+
     int fId = 0;
     QString fXmlString;
     QString fXmlResumidoString;
@@ -124,6 +163,14 @@ private:
     bool fUsarDataSaidaParaNfEntrada = false;
     QString fHashArquivoBaixado;
     QString fHashArquivoServidor;
+    TSituacaoImportacao fSituacaoImportacaoEmitente = tsiNaoImportado;
+    TSituacaoImportacao fSituacaoImportacaoDestinatario = tsiNaoImportado;
+    QDateTime fTimeout;
+    bool fLiberadoManifestomanual = false;
+    bool fKestroConnect = false;
+    QString fNomeArquivo;
+    TEmpresaPesquisa* fEmpresaProcessou = nullptr;
+    QString fInscricaoDownload;
     int fCStat = 0;
     TResumoDFe fResumoDfe;
     bool fTemResumo = false;

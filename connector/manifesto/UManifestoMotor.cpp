@@ -115,18 +115,32 @@ TComponenteDfe* TManifesto::componente(TTipoDocumento tipo, bool auxiliar)
     const int indice = static_cast<int>(familia) * 2 + (auxiliar ? 1 : 0);
     auto& c = fComponentes[indice];
     if (!c) {
-        c = std::make_unique<TComponenteDfe>(familia);
-        c->setSalvarArquivos(Sistema::isModoDepuracao(), PastaPrograma::arquivo(QStringLiteral("Distribuição DFe")));
-        c->setLimites(fLimiteConexaoMs, fLimiteTotalMs);
-        if (!fConfiguracao->getCertificadoPFX().isEmpty()) {
-            c->ssl().setDadosPFX(fConfiguracao->getCertificadoPFX());
-        } else {
-            c->ssl().setNumeroSerie(fConfiguracao->getNumeroSerieCertificado());
-        }
-        c->ssl().setSenha(Codificacao::paraWindows1252(fConfiguracao->getSenhaCertificado()));
-        c->setSSLType(fTipoSSL);
+        auto novo = std::make_unique<TComponenteDfe>(familia);
+        configurar(*novo);
+        c = std::move(novo);
     }
     return c.get();
+}
+
+void TManifesto::configurar(TComponenteDfe& componente)
+{
+    switch (componente.getFamilia()) {
+    case TFamiliaDfe::NFe:
+    case TFamiliaDfe::CTe:
+    case TFamiliaDfe::MDFe:
+        break;
+    default:
+        throw EErro(QStringLiteral("O componente informado não foi previsto."));
+    }
+    componente.setSalvarArquivos(Sistema::isModoDepuracao(), PastaPrograma::arquivo(QStringLiteral("Distribuição DFe")));
+    componente.setLimites(fLimiteConexaoMs, fLimiteTotalMs);
+    if (!fConfiguracao->getCertificadoPFX().isEmpty()) {
+        componente.ssl().setDadosPFX(fConfiguracao->getCertificadoPFX());
+    } else {
+        componente.ssl().setNumeroSerie(fConfiguracao->getNumeroSerieCertificado());
+    }
+    componente.ssl().setSenha(Codificacao::paraWindows1252(fConfiguracao->getSenhaCertificado()));
+    componente.setSSLType(fTipoSSL);
 }
 
 TComponenteDfe* TManifesto::getComponenteDfe(TTipoDocumento tipo)

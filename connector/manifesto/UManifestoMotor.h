@@ -92,6 +92,9 @@ public:
                             std::map<QString, std::shared_ptr<TDocumento>>& documentos);
     void verificarCertificado(TComponenteDfe& componente);
     void nextSslType(TComponenteDfe& componente);
+    // Sets a new component up for this engine (debug files, limits, certificate, password,
+    // TLS); only the NF-e, CT-e and MDF-e components are known.
+    void configurar(TComponenteDfe& componente);
     TComponenteDfe* getComponenteDfe(TTipoDocumento tipo);
     TComponenteDfe* getComponenteDfeAuxiliar(TTipoDocumento tipo);
     static void validarTipoDocumento(TTipoDocumento tipo);

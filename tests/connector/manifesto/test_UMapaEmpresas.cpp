@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "EntidadesDao.h"
 #include "URegistroConnector.h"
 #include "UPastaPrograma.h"
+#include "USistema.h"
+#include "UUnidades.h"
 #include "manifesto/UDocumento.h"
 #include "manifesto/UParticipacao.h"
 #include "UCtr.h"
@@ -180,4 +185,182 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
     EXPECT_THROW(Participacao::getEmpresa(documento, tpKestroConnect), EExcecao);
     EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181")),
               alfa + "NFe/");
+}
+
+namespace {
+
+// A cancellation or correction letter of the document of that key (only what the rules read).
+QString xmlEvento(const QString& chave, int tpEvento)
+{
+    return QStringLiteral("<procEventoNFe><chNFe>%1</chNFe><tpEvento>%2</tpEvento></procEventoNFe>").arg(chave).arg(tpEvento);
+}
+
+// A company of the office that is neither emitter nor recipient of the documents below.
+TEmpresaPesquisa delta()
+{
+    TEmpresaPesquisa e;
+    e.setCodigo(20);
+    e.setCnpj(QStringLiteral("55666777000188"));
+    e.setRazaoSocial(QStringLiteral("Delta Transportes Entrada"));
+    return e;
+}
+
+QStringList relativas(const QStringList& pastas)
+{
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    QStringList r;
+    for (const QString& p : pastas) {
+        r << (p.startsWith(base) ? p.mid(base.size()) : QStringLiteral("FORA: ") + p);
+    }
+    return r;
+}
+
+}  // namespace
+
+// A save without a path: the folders of each kind of file, by the parties' participation.
+TEST_F(EmpresasServidor, PastasDeUmaGravacaoSemCaminho)
+{
+    const QString alfa = QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/");
+    const QString gama = QStringLiteral("00000013 - Gama/2024/03/");
+    const QString delta = QStringLiteral("00000020 - Delta Transportes Entrada/2024/03/");
+    const QString outra = QStringLiteral("99999999000199");  // registered nowhere
+    const QString deltaCnpj = QStringLiteral("55666777000188");
+    const auto parte = [](const char* tag, const QString& cnpj) {
+        return QStringLiteral("<%1><CNPJ>%2</CNPJ></%1>").arg(QString::fromUtf8(tag), cnpj);
+    };
+    const QString transportadora = QStringLiteral("<transp><transporta><CNPJ>%1</CNPJ></transporta></transp>").arg(deltaCnpj);
+    enum TProcessou { nenhuma, deltaProcessou, deltaPeloConnector };
+    const struct {
+        const char* caso;
+        const char* modelo;
+        QString emitente, destinatario;
+        const char* tpNF;
+        QString extra;
+        TProcessou processou;
+        TTIpoXml tipo;
+        QStringList esperado;
+    } casos[] = {
+        {"NF-e de entrada entre duas empresas", "55", "11222333000181", "12ABC34501DE35", "0", {}, nenhuma, txmlNormal,
+         {alfa + "NFe/Entrada Própria/", gama + "NFe/Saida Terceiros/"}},
+        {"seu cancelamento", "55", "11222333000181", "12ABC34501DE35", "0", {}, nenhuma, txmlCancelamento,
+         {alfa + "NFe/Cancelamento/", gama + "NFe/Cancelamento/"}},
+        {"sua carta de correção", "55", "11222333000181", "12ABC34501DE35", "1", {}, nenhuma, txmlCartaCorrecao,
+         {alfa + "NFe/Carta Correção/", gama + "NFe/Carta Correção/"}},
+        {"a mesma empresa nas duas partes: uma pasta", "55", "11222333000181", "11222333000181", "0", {}, nenhuma,
+         txmlNormal, {alfa + "NFe/Entrada Própria/"}},
+        {"transportadora", "55", "11222333000181", outra, "1", transportadora, deltaProcessou, txmlNormal,
+         {alfa + "NFe/Saida/", delta + "NFe/Transportadora/"}},
+        {"pasta da transportadora não muda no cancelamento", "55", "11222333000181", outra, "1", transportadora,
+         deltaProcessou, txmlCancelamento, {alfa + "NFe/Cancelamento/", delta + "NFe/Transportadora/"}},
+        {"autorizada: nenhuma parte registrada", "55", outra, "", "1", {}, deltaProcessou, txmlNormal,
+         {delta + "NFe/Autorizado/"}},
+        {"não autorizada quando uma parte é registrada", "55", "11222333000181", outra, "1", {}, deltaProcessou,
+         txmlNormal, {alfa + "NFe/Saida/"}},
+        {"CT-e: remetente", "57", outra, "", "", parte("rem", deltaCnpj), deltaProcessou, txmlNormal,
+         {delta + "CTe/Remetente/"}},
+        {"CT-e: expedidor", "57", outra, "", "", parte("exped", deltaCnpj), deltaProcessou, txmlNormal,
+         {delta + "CTe/Expedidor/"}},
+        {"CT-e: recebedor, com as partes registradas", "57", "11222333000181", "12ABC34501DE35", "",
+         parte("receb", deltaCnpj), deltaProcessou, txmlNormal,
+         {alfa + "CTe/", gama + "CTe/Entrada/", delta + "CTe/Recebedor/"}},
+        {"CT-e cancelado: só a direção muda", "57", "11222333000181", "12ABC34501DE35", "", parte("receb", deltaCnpj),
+         deltaProcessou, txmlCancelamento, {alfa + "CTe/", gama + "CTe/Cancelamento/", delta + "CTe/Recebedor/"}},
+        {"CT-e: autorizado", "57", outra, "", "", {}, deltaProcessou, txmlNormal, {delta + "CTe/Autorizado/"}},
+        {"pelo connector: só a pasta da empresa que processou", "55", deltaCnpj, "12ABC34501DE35", "1", {},
+         deltaPeloConnector, txmlNormal, {delta + "NFe/Saida/"}},
+        {"pelo connector, cancelamento: o nome da empresa fica", "55", deltaCnpj, "12ABC34501DE35", "1", {},
+         deltaPeloConnector, txmlCancelamento, {delta + "NFe/Cancelamento/"}},
+    };
+    TEmpresaPesquisa processou = ::delta();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        TDocumento documento;
+        documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF, caso.extra));
+        documento.setEmpresaProcessou(caso.processou == nenhuma ? nullptr : &processou);
+        documento.setKestroConnect(caso.processou == deltaPeloConnector);
+        EXPECT_EQ(relativas(Participacao::listarPastas(documento, caso.tipo)), caso.esperado);
+    }
+}
+
+// The SAT serial number comes from the document: it names one folder, never a way out.
+TEST_F(EmpresasServidor, NumeroDeSerieDoSatSoComoNomeDePasta)
+{
+    const QString chave = QStringLiteral("35240311222333000181590001234560000011234567");
+    const struct {
+        QString serie;
+        QStringList esperado;
+    } casos[] = {
+        {QStringLiteral("900123456"), {QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/900123456/")}},
+        {QString(), {QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/numero série não informado/")}},
+        {QStringLiteral("../../../fora"), {}},
+        {QStringLiteral(".."), {}},
+        {QStringLiteral("a\\b"), {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.serie.toStdString());
+        const QString serie =
+            caso.serie.isEmpty() ? QString() : QStringLiteral("<nserieSAT>%1</nserieSAT>").arg(caso.serie);
+        TDocumento documento;
+        documento.setXmlString(QStringLiteral("<CFe><infCFe Id=\"CFe%1\"><ide>%2<dEmi>20240310</dEmi></ide><emit><CNPJ>"
+                                              "11222333000181</CNPJ></emit></infCFe></CFe>")
+                                   .arg(chave, serie));
+        ASSERT_TRUE(documento.isTipo(tdSat));
+        EXPECT_EQ(relativas(Participacao::listarPastas(documento, txmlNormal)), caso.esperado);
+    }
+    for (const char* nome : {"", ".", "..", "a/b", "a\\b", "a\nb"}) {
+        EXPECT_FALSE(Participacao::isNomeSimples(QString::fromUtf8(nome))) << nome;
+    }
+    EXPECT_TRUE(Participacao::isNomeSimples(QStringLiteral("00000012 - Alfa - Beta Ltda")));
+}
+
+// Saving without a path writes each file once in every folder of the rules, hands each
+// name to the callback and maps it; saving again writes nothing new.
+TEST_F(EmpresasServidor, GravacaoSemCaminhoEmCadaPasta)
+{
+    const QString xml = xmlDocumento("55", "11222333000181", "12ABC34501DE35", "0");
+    TDocumento documento;
+    documento.setXmlString(xml);
+    const QString chave = documento.getChave();
+    documento.setXmlString(xmlEvento(chave, 110111));
+    documento.setXmlString(xmlEvento(chave, 110110));
+    QStringList salvos;
+    documento.salvarTodosXml(QString(), [&](const QString& arquivo) { salvos << arquivo; });
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    const QString alfa = base + QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/NFe/");
+    const QString gama = base + QStringLiteral("00000013 - Gama/2024/03/NFe/");
+    const QStringList esperados{alfa + "Entrada Própria/" + chave + ".xml", gama + "Saida Terceiros/" + chave + ".xml",
+                                alfa + "Cancelamento/" + chave + "-canc.xml", gama + "Cancelamento/" + chave + "-canc.xml",
+                                alfa + "Carta Correção/" + chave + "-cce.xml",
+                                gama + "Carta Correção/" + chave + "-cce.xml"};
+    EXPECT_EQ(salvos, esperados);
+    for (const QString& arquivo : esperados) {
+        EXPECT_TRUE(QFile::exists(arquivo)) << arquivo.toStdString();
+    }
+    QFile normal(esperados.first());
+    ASSERT_TRUE(normal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(normal.readAll(), xml.toUtf8());
+    // the first file of a name is the one the map knows
+    EXPECT_EQ(Sistema::getNomeQualificado(chave + ".xml"), QFileInfo(esperados.first()).absoluteFilePath());
+
+    salvos.clear();
+    QFile::remove(esperados.at(1));
+    documento.salvarXml(QString(), [&](const QString& arquivo) { salvos << arquivo; });
+    EXPECT_EQ(salvos, esperados.mid(0, 2));
+    EXPECT_TRUE(QFile::exists(esperados.at(1)));  // written again where it was missing
+    Sistema::limparMapaArquivos();
+}
+
+// The company map goes at the program's end, with the persistence framework's state: a
+// company registered since is seen by the map built afterwards.
+TEST_F(EmpresasServidor, MapaLiberadoNoFimDoPrograma)
+{
+    Unidades::limpar();
+    registrarUnidadeConnector();
+    Unidades::inicializar();
+    EXPECT_EQ(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
+    executar(conexao.get(), QStringLiteral("insert into EMPRESA (ID, CODIGO, CNPJ) values (4, 15, '44555666000177')"));
+    EXPECT_EQ(MapaEmpresas::getEmpresa("44555666000177"), nullptr);  // kept
+    Unidades::finalizar();
+    Unidades::limpar();
+    EXPECT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
 }

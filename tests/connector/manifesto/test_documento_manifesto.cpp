@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "UArquivos.h"
+#include "USistema.h"
+#include "UZip.h"
 #include "envio/UVarredura.h"
 #include "manifesto/UDocumento.h"
 #include "UExcecoes.h"
@@ -185,6 +188,122 @@ TEST(DocumentoManifesto, ConsistenciaDasPartesComChaveEXml)
     EXPECT_EQ(mensagem, QStringLiteral("Inconsistências identificadas no documento:\r"
                                        "\rCNPJ/CPF do destinatário diverge do xml."));
     EXPECT_EQ(d.getValorTag<QString>(QStringLiteral("dest.CNPJ")), QStringLiteral("11222333000181"));
+}
+
+// What came through the connector is a zip holding the XML: it is unpacked before it is
+// read, and the digest is that of the XML read.
+TEST(DocumentoManifesto, XmlCompactadoDoConnector)
+{
+    const QString c = chave("55");
+    const QByteArray xml = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"><ide><dhEmi>2024-03-15T10:00:00-03:00</dhEmi>"
+                                          "</ide><emit><CNPJ>99888777000166</CNPJ></emit><dest><xNome>JOSÉ</xNome></dest>"
+                                          "</infNFe></NFe></nfeProc>")
+                               .arg(c)
+                               .toUtf8();
+    const QByteArray zip = TZip::criar({{c + QStringLiteral(".xml"), xml}});
+
+    TDocumento doConnector;
+    doConnector.setKestroConnect(true);
+    doConnector.setXml(zip);
+    EXPECT_EQ(doConnector.getChave(), c);
+    EXPECT_EQ(doConnector.getnomeDestinatario(), QStringLiteral("JOSÉ"));
+    EXPECT_EQ(doConnector.getXmlString(), QString::fromUtf8(xml));
+    EXPECT_EQ(doConnector.getHashArquivoBaixado(), Arquivos::md5Bytes(xml));
+    doConnector.setHashArquivoServidor(Arquivos::md5Bytes(xml));
+    EXPECT_TRUE(doConnector.isXmlConsistente());
+
+    // the same bytes without the flag are read as they are
+    TDocumento comum;
+    comum.setXml(xml);
+    EXPECT_EQ(comum.getChave(), c);
+    EXPECT_EQ(comum.getHashArquivoBaixado(), Arquivos::md5Bytes(xml));
+    TDocumento zipSemConnector;
+    zipSemConnector.setXml(zip);
+    EXPECT_TRUE(zipSemConnector.getChave().isEmpty());
+
+    // a connector document whose input is no zip reads nothing
+    TDocumento naoCompactado;
+    naoCompactado.setKestroConnect(true);
+    naoCompactado.setXml(xml);
+    EXPECT_TRUE(naoCompactado.getChave().isEmpty());
+    EXPECT_TRUE(naoCompactado.getXmlString().isEmpty());
+
+    // a file is read the same way
+    QTemporaryDir pasta;
+    QFile f(QDir(pasta.path()).filePath(QStringLiteral("doc.zip")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip);
+    f.close();
+    TDocumento doArquivo;
+    doArquivo.setKestroConnect(true);
+    EXPECT_TRUE(doArquivo.loadFromFile(f.fileName()));
+    EXPECT_EQ(doArquivo.getChave(), c);
+}
+
+// The known files of a key are the ones the framework's file map holds.
+TEST(DocumentoManifesto, ArquivosConhecidosDaChave)
+{
+    QTemporaryDir pasta;
+    const QString c = chave("55");
+    const QString completo = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"/></NFe></nfeProc>").arg(c);
+    const QString conteudos[] = {completo, completo, evento(c, 110111)};
+    const QString finais[] = {QStringLiteral("-procNFe.xml"), QStringLiteral(".xml"), QStringLiteral("-canc.xml")};
+    const auto nome = [&](int i) { return QDir(pasta.path()).filePath(c + finais[i]); };
+    for (int i = 0; i < 3; ++i) {
+        QFile f(nome(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudos[i].toUtf8());
+    }
+    const struct {
+        QList<int> mapeados;
+        QStringList nomes, correspondentes;
+        bool carregado;
+    } casos[] = {
+        {{0, 1, 2}, {nome(0), nome(1), nome(2)}, {nome(0), nome(2)}, true},
+        {{2, 1}, {nome(1), nome(2)}, {nome(1), nome(2)}, true},
+        {{2}, {nome(2)}, {nome(2)}, true},  // an event alone is loaded too
+        {{0}, {nome(0)}, {nome(0)}, true},
+        {{}, {}, {}, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nomes.join(u',').toStdString());
+        Sistema::limparMapaArquivos();
+        for (int i : caso.mapeados) {
+            Sistema::mapearArquivo(nome(i));
+        }
+        EXPECT_EQ(TDocumento::getNomesArquivos(c), caso.nomes);
+        EXPECT_EQ(TDocumento::listarArquivosXmlsCorrespondentes(c), caso.correspondentes);
+        TDocumento d;
+        d.setChave(c);
+        EXPECT_EQ(d.carregarXmls(), caso.carregado);
+        EXPECT_EQ(d.getEventos().size(), caso.mapeados.contains(2) ? 1 : 0);
+    }
+    // a mapped file that is gone by the time it is read: false, no failure
+    Sistema::limparMapaArquivos();
+    Sistema::mapearArquivo(nome(1));
+    QFile::remove(nome(1));
+    TDocumento d;
+    d.setChave(c);
+    EXPECT_FALSE(d.carregarXmls());
+    Sistema::limparMapaArquivos();
+}
+
+// A saved file is mapped under its name, also when it was there already.
+TEST(DocumentoManifesto, ArquivoSalvoFicaNoMapaDeArquivos)
+{
+    QTemporaryDir pasta;
+    Sistema::limparMapaArquivos();
+    const QString c = chave("55");
+    TDocumento d;
+    d.setXmlString(QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"/></NFe></nfeProc>").arg(c));
+    d.salvarXml(pasta.path());
+    EXPECT_EQ(Sistema::getNomeQualificado(c + QStringLiteral(".xml")),
+              QFileInfo(QDir(pasta.path()).filePath(c + QStringLiteral(".xml"))).absoluteFilePath());
+    TDocumento lido;
+    lido.setChave(c);
+    EXPECT_TRUE(lido.carregarXmls());
+    EXPECT_EQ(lido.getXmlString(), d.getXmlString());
+    Sistema::limparMapaArquivos();
 }
 
 TEST(DocumentoManifesto, PastaDoManifestoPorAnoMesETipo)

@@ -459,3 +459,28 @@ TEST_F(ManifestoMotorTeste, NsuAcimaDe32BitsSegueInteiro)
 }
 
 }  // namespace
+
+namespace {
+
+// Only the three components of the distribution are set up; a component of any other
+// kind is refused before anything of the certificate is handed to it.
+TEST(ManifestoMotor, ComponenteNaoPrevistoEhRecusado)
+{
+    TManifesto m(std::make_shared<TConfiguracaoManifesto>(QStringLiteral("senha"), EMITENTE, QStringLiteral("SP"),
+                                                          QByteArray("pfx"), false));
+    for (const TFamiliaDfe familia : {TFamiliaDfe::NFe, TFamiliaDfe::CTe, TFamiliaDfe::MDFe}) {
+        TComponenteDfe componente(familia);
+        m.configurar(componente);
+        EXPECT_EQ(componente.ssl().getSenha(), QByteArray("senha"));
+    }
+    TComponenteDfe estranho(static_cast<TFamiliaDfe>(7));
+    try {
+        m.configurar(estranho);
+        ADD_FAILURE() << "configurado";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("O componente informado não foi previsto."));
+    }
+    EXPECT_TRUE(estranho.ssl().getSenha().isEmpty());
+}
+
+}  // namespace
