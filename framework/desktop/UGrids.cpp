@@ -6,10 +6,16 @@
 #include "UAnotacao.h"
 #include "UColecoes.h"
 #include "UComparadorGenerico.h"
+#include "UComponentes.h"
 #include "UExcecoes.h"
 #include "UFormatosBR.h"
 #include "USessao.h"
 #include "UTipos.h"
+#include "mcCheckBox.h"
+#include "mcCurrencyEdit.h"
+#include "mcDateEdit.h"
+#include "mcEdicao.h"
+#include "mcSpinEdit.h"
 
 namespace Grids {
 
@@ -77,7 +83,105 @@ TModeloGrade::TModeloGrade(const QString& nomeVisao, const TClasse* classe, cons
         const TAtributo* a = analisador->getAtributo(getNomeCampo(c));
         fEditores.append(a ? Grids::getTipoEditor(a) : TTipoEditor::Texto);
         fCasas.append(a ? a->getEscala() : 0);
+        // a failure of the width rule is the caller's
+        fLarguras.append(a ? Componentes::getWidth(a) : 0);
     }
+}
+
+void TModeloGrade::aplicar(QTableView* tableView)
+{
+    tableView->setModel(this);
+    tableView->setItemDelegate(new TEditoresGrade(tableView));
+    for (int c = 0; c < fLarguras.size(); ++c) {
+        if (fLarguras.at(c) > 0) {
+            tableView->setColumnWidth(c, fLarguras.at(c));
+        }
+    }
+}
+
+QWidget* TModeloGrade::criarEditor(int coluna, QWidget* pai) const
+{
+    switch (getTipoEditor(coluna)) {
+    case TTipoEditor::Data:
+        return new TmcDateEdit(pai);
+    case TTipoEditor::Inteiro:
+        return new TmcSpinEdit(pai);
+    case TTipoEditor::Moeda: {
+        auto* moeda = new TmcCurrencyEdit(pai);
+        moeda->setDecimalPlaces(getCasasDecimais(coluna));
+        moeda->setDisplayFormat(FORMATO_MOEDA);
+        return moeda;
+    }
+    case TTipoEditor::Booleano:
+        return new TmcCheckBox(pai);
+    case TTipoEditor::Texto:
+        break;
+    }
+    return nullptr;
+}
+
+Qt::ItemFlags TModeloGrade::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags r = TControladorDados::flags(index);
+    if (fEditavel && index.isValid()) {
+        r |= getTipoEditor(index.column()) == TTipoEditor::Booleano ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    }
+    return r;
+}
+
+bool TModeloGrade::setData(const QModelIndex& index, const QVariant& valor, int role)
+{
+    if (!fEditavel || !index.isValid() || index.row() >= getRecordCount()) {
+        return false;
+    }
+    if (role == Qt::CheckStateRole && getTipoEditor(index.column()) == TTipoEditor::Booleano) {
+        setValue(index.row(), index.column(), valor.toInt() == Qt::Checked);
+        return true;
+    }
+    if (role == Qt::EditRole) {
+        setValue(index.row(), index.column(), valor);
+        return true;
+    }
+    return false;
+}
+
+TEditoresGrade::TEditoresGrade(QObject* parent) : QStyledItemDelegate(parent) {}
+
+namespace {
+
+const TModeloGrade* modeloDe(const QModelIndex& index)
+{
+    return dynamic_cast<const TModeloGrade*>(index.model());
+}
+
+}  // namespace
+
+QWidget* TEditoresGrade::createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& index) const
+{
+    if (const TModeloGrade* modelo = modeloDe(index)) {
+        if (QWidget* editor = modelo->criarEditor(index.column(), pai)) {
+            return editor;
+        }
+    }
+    return QStyledItemDelegate::createEditor(pai, opcao, index);
+}
+
+void TEditoresGrade::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (TEdicaoMc* edicao = Mc::edicao(editor); edicao && modeloDe(index)) {
+        edicao->setEditValue(modeloDe(index)->getValue(index.row(), index.column()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TEditoresGrade::setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& index) const
+{
+    if (TEdicaoMc* edicao = Mc::edicao(editor); edicao && modeloDe(index)) {
+        modelo->setData(index, edicao->editValue(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, modelo, index);
 }
 
 QVariant TModeloGrade::textoExibicao(int registro, int coluna) const

@@ -3,12 +3,15 @@
 #include <vector>
 
 #include <QList>
+#include <QModelIndex>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QVariant>
 
 #include "UGrade.h"
 
 class QTableView;
+class QWidget;
 class TAtributo;
 class TClasse;
 class TObject;
@@ -38,16 +41,33 @@ TTipoEditor getTipoEditor(const TAtributo* atributo);
 QList<TControladorDados::TColuna> criarColunas(const QString& nomeVisao, const TClasse* classe,
                                                const TClasse* classeExcecao = nullptr);
 
+// The format money columns show and edit with.
+inline const QString FORMATO_MOEDA = QStringLiteral(",0.00;-,0.00");
+
 // The grid of a class: the columns of criarColunas, each shown as its editor would
 // (dates the Brazilian way, whole numbers, money as ",0.00;-,0.00", Booleans as a
-// check box, null unticked). `casas` keeps each money column's decimal places for editing.
+// check box, null unticked), each as wide as the attribute's edit control
+// (Componentes::getWidth). Cells are read-only unless the grid is made editable; then
+// each column edits with its editor: the date field, the spin field, the money field
+// with the attribute's decimal places, a check box, else the view's text editor.
 class TModeloGrade : public TControladorDados {
 public:
     TModeloGrade(const QString& nomeVisao, const TClasse* classe, const TClasse* classeExcecao = nullptr,
                  QObject* parent = nullptr);
     TTipoEditor getTipoEditor(int coluna) const { return fEditores.value(coluna, TTipoEditor::Texto); }
     int getCasasDecimais(int coluna) const { return fCasas.value(coluna, 0); }
+    int getLargura(int coluna) const { return fLarguras.value(coluna, 0); }
+    bool isEditavel() const { return fEditavel; }
+    void setEditavel(bool valor) { fEditavel = valor; }
+
+    // The view shows this grid: the model, the column editors and the column widths.
+    void aplicar(QTableView* tableView);
+    // A new editor for a cell of the column (the caller owns it); none: the view's text editor.
+    QWidget* criarEditor(int coluna, QWidget* pai) const;
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& valor, int role = Qt::EditRole) override;
 
 protected:
     QVariant textoExibicao(int registro, int coluna) const override;
@@ -55,6 +75,17 @@ protected:
 private:
     QList<TTipoEditor> fEditores;
     QList<int> fCasas;
+    QList<int> fLarguras;
+    bool fEditavel = false;
+};
+
+// The editors of a TModeloGrade's columns in a view (TModeloGrade::aplicar sets it).
+class TEditoresGrade : public QStyledItemDelegate {
+public:
+    explicit TEditoresGrade(QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& index) const override;
 };
 
 // The attribute path a column name encodes, from `classe`.

@@ -9,8 +9,12 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UCatalogo.h"
+#include "UComponentes.h"
 #include "UExcecoes.h"
 #include "UGrids.h"
+#include "mcCheckBox.h"
+#include "mcCurrencyEdit.h"
+#include "mcSpinEdit.h"
 
 enum class TSituacaoGrade { sgAtiva, sgInativa };
 KESTRO_ENUMERACAO(TSituacaoGrade)
@@ -282,6 +286,60 @@ TEST_F(GridsTest, ModeloMostraCadaTipoComoSeuEditor)
     modelo.setValue(1, ativo, QVariant());
     EXPECT_EQ(modelo.data(modelo.index(1, ativo), Qt::CheckStateRole), QVariant(Qt::Unchecked));
     EXPECT_EQ(modelo.headerData(limite, Qt::Horizontal), QVariant(QStringLiteral("Limite")));
+}
+
+TEST_F(GridsTest, LargurasEEditoresDasColunas)
+{
+    TModeloGrade modelo(QStringLiteral("tv"), &TClienteGrade::classeEstatica());
+    QTableView tabela;
+    modelo.aplicar(&tabela);
+    ASSERT_EQ(tabela.model(), &modelo);
+    preencher(modelo, lista, &TClienteGrade::classeEstatica(), &tabela);
+    const TAnalisador* an = TAnalisador::getInstancia<TClienteGrade>();
+    // each column as wide as the attribute's edit control
+    for (int c = 0; c < modelo.columnCount(); ++c) {
+        SCOPED_TRACE(modelo.getNomeCampo(c).toStdString());
+        const int largura = Componentes::getWidth(an->getAtributo(modelo.getNomeCampo(c)));
+        EXPECT_EQ(modelo.getLargura(c), largura);
+        EXPECT_EQ(tabela.columnWidth(c), largura);
+    }
+
+    const int id = modelo.getIndiceColuna(QStringLiteral("Id"));
+    const int limite = modelo.getIndiceColuna(QStringLiteral("Limite"));
+    const int ativo = modelo.getIndiceColuna(QStringLiteral("Ativo"));
+    const int nome = modelo.getIndiceColuna(QStringLiteral("Nome"));
+    // read-only until made editable: no edit, no tick by click
+    EXPECT_FALSE(modelo.flags(modelo.index(0, limite)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(modelo.flags(modelo.index(0, ativo)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(modelo.setData(modelo.index(0, limite), 5.0));
+    modelo.setEditavel(true);
+    EXPECT_TRUE(modelo.flags(modelo.index(0, limite)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(modelo.flags(modelo.index(0, ativo)) & Qt::ItemIsUserCheckable);
+
+    QAbstractItemDelegate* editores = tabela.itemDelegate();
+    const QStyleOptionViewItem opcao;
+    // money: the money field with the attribute's decimals and the grid's format, both ways
+    std::unique_ptr<QWidget> editor(editores->createEditor(tabela.viewport(), opcao, modelo.index(7, limite)));
+    auto* moeda = dynamic_cast<TmcCurrencyEdit*>(editor.get());
+    ASSERT_NE(moeda, nullptr);
+    EXPECT_EQ(moeda->decimalPlaces(), an->getAtributo(QStringLiteral("Limite"))->getEscala());
+    EXPECT_EQ(moeda->displayFormat(), FORMATO_MOEDA);
+    editores->setEditorData(moeda, modelo.index(7, limite));
+    EXPECT_EQ(moeda->value(), 73.5);
+    moeda->setValue(1234.5);
+    editores->setModelData(moeda, &modelo, modelo.index(7, limite));
+    EXPECT_EQ(modelo.data(modelo.index(7, limite)), QVariant(QStringLiteral("1.234,50")));
+    // whole numbers: the spin field; Booleans: a check box; text: the view's own editor
+    editor.reset(editores->createEditor(tabela.viewport(), opcao, modelo.index(0, id)));
+    EXPECT_NE(dynamic_cast<TmcSpinEdit*>(editor.get()), nullptr);
+    editor.reset(editores->createEditor(tabela.viewport(), opcao, modelo.index(0, ativo)));
+    EXPECT_NE(dynamic_cast<TmcCheckBox*>(editor.get()), nullptr);
+    editor.reset(editores->createEditor(tabela.viewport(), opcao, modelo.index(0, nome)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Mc::edicao(editor.get()), nullptr);
+    // a tick by click writes the Boolean
+    EXPECT_TRUE(modelo.setData(modelo.index(1, ativo), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(modelo.getValue(1, ativo), QVariant(true));
 }
 
 }  // namespace
