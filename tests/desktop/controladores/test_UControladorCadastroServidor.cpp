@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "EntidadesDao.h"
+#include "PedidosServidor.h"
 #include "UAnotacao.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
@@ -8,49 +8,6 @@
 #include "UServico.h"
 #include "USessao.h"
 #include "desktop/VisualizacoesGravadoras.h"
-
-// A master with two kinds of detail, written by the registration controller on the server.
-class TPedidoCad : public TObject {
-    KESTRO_CLASSE(TPedidoCad)
-public:
-    qint32 fId = 0;
-    QString fCliente;
-};
-class TItemPedidoCad : public TObject {
-    KESTRO_CLASSE(TItemPedidoCad)
-public:
-    qint32 fId = 0;
-    qint32 fPedido = 0;
-    QString fDescricao;
-};
-class TParcelaPedidoCad : public TObject {
-    KESTRO_CLASSE(TParcelaPedidoCad)
-public:
-    qint32 fId = 0;
-    qint32 fPedido = 0;
-    double fValor = 0;
-};
-
-KESTRO_DESCREVER(TPedidoCad, "UPedidoCad.TPedidoCad", TObject)
-{
-    c.anotar(NomeBanco("PEDIDO_CAD"));
-    c.campo("fId", &TPedidoCad::fId, ChavePrimaria());
-    c.campo("fCliente", &TPedidoCad::fCliente, Tamanho(40), CampoObrigatorio());
-}
-KESTRO_DESCREVER(TItemPedidoCad, "UItemPedidoCad.TItemPedidoCad", TObject)
-{
-    c.anotar(NomeBanco("ITEM_PEDIDO_CAD"));
-    c.campo("fId", &TItemPedidoCad::fId, ChavePrimaria());
-    c.campo("fPedido", &TItemPedidoCad::fPedido, NomeBanco("ID_PEDIDO"));
-    c.campo("fDescricao", &TItemPedidoCad::fDescricao, Tamanho(40));
-}
-KESTRO_DESCREVER(TParcelaPedidoCad, "UParcelaPedidoCad.TParcelaPedidoCad", TObject)
-{
-    c.anotar(NomeBanco("PARCELA_PEDIDO_CAD"));
-    c.campo("fId", &TParcelaPedidoCad::fId, ChavePrimaria());
-    c.campo("fPedido", &TParcelaPedidoCad::fPedido, NomeBanco("ID_PEDIDO"));
-    c.campo("fValor", &TParcelaPedidoCad::fValor);
-}
 
 namespace {
 std::vector<QString>& ganchos()
@@ -80,45 +37,34 @@ public:
     void onAfterDelete(TConexao&) override { registrar("depoisExcluir"); }
     void onValidateRecord(bool) override { registrar("validar"); }
 };
-class TServicoPedidoCad : public TServicoGravador<TPedidoCad> {
-    KESTRO_CLASSE(TServicoPedidoCad)
+class TServicoPedidoSrv : public TServicoGravador<TPedidoSrv> {
+    KESTRO_CLASSE(TServicoPedidoSrv)
 };
-class TServicoItemPedidoCad : public TServicoGravador<TItemPedidoCad> {
-    KESTRO_CLASSE(TServicoItemPedidoCad)
+class TServicoItemPedidoSrv : public TServicoGravador<TItemPedidoSrv> {
+    KESTRO_CLASSE(TServicoItemPedidoSrv)
 };
-class TServicoParcelaPedidoCad : public TServicoGravador<TParcelaPedidoCad> {
-    KESTRO_CLASSE(TServicoParcelaPedidoCad)
+class TServicoParcelaPedidoSrv : public TServicoGravador<TParcelaPedidoSrv> {
+    KESTRO_CLASSE(TServicoParcelaPedidoSrv)
 };
-KESTRO_DESCREVER(TServicoPedidoCad, "UServicoPedidoCad.TServicoPedidoCad", TObject) {}
-KESTRO_DESCREVER(TServicoItemPedidoCad, "UServicoItemPedidoCad.TServicoItemPedidoCad", TObject) {}
-KESTRO_DESCREVER(TServicoParcelaPedidoCad, "UServicoParcelaPedidoCad.TServicoParcelaPedidoCad", TObject) {}
+KESTRO_DESCREVER(TServicoPedidoSrv, "UServicoPedidoSrv.TServicoPedidoSrv", TObject) {}
+KESTRO_DESCREVER(TServicoItemPedidoSrv, "UServicoItemPedidoSrv.TServicoItemPedidoSrv", TObject) {}
+KESTRO_DESCREVER(TServicoParcelaPedidoSrv, "UServicoParcelaPedidoSrv.TServicoParcelaPedidoSrv", TObject) {}
 
 namespace {
 
-class CadastroServidor : public ServidorDao {
+class CadastroServidor : public PedidosServidor {
 protected:
     void SetUp() override
     {
-        ServidorDao::SetUp();
+        PedidosServidor::SetUp();
         if (HasFatalFailure() || IsSkipped()) {
             return;
         }
-        for (const char* ddl : {
-                 "create table PEDIDO_CAD (ID integer not null primary key, CLIENTE varchar(40))",
-                 "create table ITEM_PEDIDO_CAD (ID integer not null primary key, ID_PEDIDO integer not null, "
-                 "DESCRICAO varchar(40), constraint FK_ITEM_PEDIDO_CAD foreign key (ID_PEDIDO) references PEDIDO_CAD (ID))",
-                 "create table PARCELA_PEDIDO_CAD (ID integer not null primary key, ID_PEDIDO integer not null, "
-                 "VALOR double precision, constraint FK_PARCELA_PEDIDO_CAD foreign key (ID_PEDIDO) references "
-                 "PEDIDO_CAD (ID))",
-             }) {
-            executar(conexao.get(), QString::fromUtf8(ddl));
-        }
-        conexao->commit();
         ganchos().clear();
-        grid = std::make_unique<TControladorGrid<TObject>>(&TPedidoCad::classeEstatica());
+        grid = std::make_unique<TControladorGrid<TObject>>(&TPedidoSrv::classeEstatica());
         // the instalments come first: details are visited by their index, not the map's order
-        itens = grid->adicionarDetalhe(&TItemPedidoCad::classeEstatica(), 2);
-        parcelas = grid->adicionarDetalhe(&TParcelaPedidoCad::classeEstatica(), 1);
+        itens = grid->adicionarDetalhe(&TItemPedidoSrv::classeEstatica(), 2);
+        parcelas = grid->adicionarDetalhe(&TParcelaPedidoSrv::classeEstatica(), 1);
         cadastro = grid->getControladorCadastro();
         itens->criarObjeto();
         parcelas->criarObjeto();
@@ -127,16 +73,11 @@ protected:
     {
         grid.reset();
         TSessao::liberarInstancias();
-        ServidorDao::TearDown();
+        PedidosServidor::TearDown();
     }
-    int contar(const char* tabela, const QString& condicao = QStringLiteral("1 = 1"))
+    TItemPedidoSrv* item(qint32 id, qint32 pedido, const QString& descricao)
     {
-        conexao->commit();
-        return valor(conexao.get(), QStringLiteral("select count(*) from %1 where %2").arg(tabela, condicao)).toInt();
-    }
-    TItemPedidoCad* item(qint32 id, qint32 pedido, const QString& descricao)
-    {
-        auto* i = new TItemPedidoCad();
+        auto* i = new TItemPedidoSrv();
         i->fId = id;
         i->fPedido = pedido;
         i->fDescricao = descricao;
@@ -145,14 +86,14 @@ protected:
     }
     void parcela(qint32 id, qint32 pedido, double valor)
     {
-        auto* p = new TParcelaPedidoCad();
+        auto* p = new TParcelaPedidoSrv();
         p->fId = id;
         p->fPedido = pedido;
         p->fValor = valor;
         parcelas->getObjeto()->adicionar(p);
     }
     // A new master with two items and one instalment, stored.
-    void incluirPedido(TPedidoCad& pedido)
+    void incluirPedido(TPedidoSrv& pedido)
     {
         pedido.fId = 10;
         pedido.fCliente = QStringLiteral("Cliente");
@@ -172,129 +113,129 @@ protected:
 
 TEST_F(CadastroServidor, IncluiMestreEDetalhesComGanchosNaOrdem)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
     EXPECT_TRUE(cadastro->isSalvo());
     EXPECT_FALSE(cadastro->isModoInclusao());
-    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD", "ID_PEDIDO = 10"), 2);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD", "ID_PEDIDO = 10"), 1);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID_PEDIDO = 10"), 2);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV", "ID_PEDIDO = 10"), 1);
     EXPECT_EQ(ganchos(), (std::vector<QString>{
-                             "validar TPedidoCad 10", "antesIncluir TPedidoCad 10", "depoisIncluir TPedidoCad 10",
-                             "validar TParcelaPedidoCad 200", "antesIncluir TParcelaPedidoCad 200",
-                             "depoisIncluir TParcelaPedidoCad 200", "validar TItemPedidoCad 100",
-                             "antesIncluir TItemPedidoCad 100", "depoisIncluir TItemPedidoCad 100",
-                             "validar TItemPedidoCad 101", "antesIncluir TItemPedidoCad 101",
-                             "depoisIncluir TItemPedidoCad 101"}));
+                             "validar TPedidoSrv 10", "antesIncluir TPedidoSrv 10", "depoisIncluir TPedidoSrv 10",
+                             "validar TParcelaPedidoSrv 200", "antesIncluir TParcelaPedidoSrv 200",
+                             "depoisIncluir TParcelaPedidoSrv 200", "validar TItemPedidoSrv 100",
+                             "antesIncluir TItemPedidoSrv 100", "depoisIncluir TItemPedidoSrv 100",
+                             "validar TItemPedidoSrv 101", "antesIncluir TItemPedidoSrv 101",
+                             "depoisIncluir TItemPedidoSrv 101"}));
 }
 
 TEST_F(CadastroServidor, DetalheQueFereRestricaoNaoDeixaNadaGravado)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     pedido.fId = 20;
     pedido.fCliente = QStringLiteral("Cliente");
     cadastro->setObjeto(&pedido);
     cadastro->setModoInclusao(true);
     item(300, 20, QStringLiteral("ok"));
-    TItemPedidoCad* ruim = item(301, 999, QStringLiteral("sem mestre"));
+    TItemPedidoSrv* ruim = item(301, 999, QStringLiteral("sem mestre"));
     parcela(400, 20, 1);
     try {
         cadastro->incluir();
         FAIL() << "a detail without its master was stored";
     } catch (const EExcecao& e) {
-        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("FK_ITEM_PEDIDO_CAD"))) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("FK_ITEM_PEDIDO_SRV"))) << e.mensagem().toStdString();
     }
     EXPECT_FALSE(cadastro->isSalvo());
     EXPECT_TRUE(cadastro->isModoInclusao());
-    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 0);
-    EXPECT_EQ(ganchos().back(), "antesIncluir TItemPedidoCad 301");
+    EXPECT_EQ(contar("PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 0);
+    EXPECT_EQ(ganchos().back(), "antesIncluir TItemPedidoSrv 301");
 
     // mended and saved again: stored once
     ruim->fPedido = 20;
     cadastro->incluir();
-    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 2);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 2);
     // a second "Salvar" after the success is an update, never a second insert
     cadastro->isModoInclusao() ? cadastro->incluir() : cadastro->alterar();
-    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 1);
 }
 
 TEST_F(CadastroServidor, AlteraComDetalheNovoEDetalheRemovido)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
     ganchos().clear();
     pedido.fCliente = QStringLiteral("Outro");
-    static_cast<TItemPedidoCad*>((*itens->getObjeto())[0])->fDescricao = QStringLiteral("a2");
+    static_cast<TItemPedidoSrv*>((*itens->getObjeto())[0])->fDescricao = QStringLiteral("a2");
     item(102, 10, QStringLiteral("novo"));
     itens->removerDetalhe((*itens->getObjeto())[1]);  // item 101
     ASSERT_EQ(itens->getListaExclusaoDetalhe().size(), 1u);
     cadastro->alterar();
-    EXPECT_EQ(contar("PEDIDO_CAD", "CLIENTE = 'Outro'"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD", "ID = 100 and DESCRICAO = 'a2'"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD", "ID = 102"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD", "ID = 101"), 0);
+    EXPECT_EQ(contar("PEDIDO_SRV", "CLIENTE = 'Outro'"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID = 100 and DESCRICAO = 'a2'"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID = 102"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID = 101"), 0);
     EXPECT_TRUE(itens->getListaExclusaoDetalhe().empty());
     EXPECT_EQ(ganchos(), (std::vector<QString>{
-                             "validar TPedidoCad 10", "antesAlterar TPedidoCad 10", "depoisAlterar TPedidoCad 10",
-                             "antesAlterar TParcelaPedidoCad 200", "depoisAlterar TParcelaPedidoCad 200",
-                             "antesAlterar TItemPedidoCad 100", "depoisAlterar TItemPedidoCad 100",
-                             "validar TItemPedidoCad 102", "antesIncluir TItemPedidoCad 102",
-                             "depoisIncluir TItemPedidoCad 102", "antesExcluir TItemPedidoCad 101",
-                             "depoisExcluir TItemPedidoCad 101"}));
+                             "validar TPedidoSrv 10", "antesAlterar TPedidoSrv 10", "depoisAlterar TPedidoSrv 10",
+                             "antesAlterar TParcelaPedidoSrv 200", "depoisAlterar TParcelaPedidoSrv 200",
+                             "antesAlterar TItemPedidoSrv 100", "depoisAlterar TItemPedidoSrv 100",
+                             "validar TItemPedidoSrv 102", "antesIncluir TItemPedidoSrv 102",
+                             "depoisIncluir TItemPedidoSrv 102", "antesExcluir TItemPedidoSrv 101",
+                             "depoisExcluir TItemPedidoSrv 101"}));
 }
 
 TEST_F(CadastroServidor, FalhaAoAlterarDetalheNaoViraInclusao)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
     pedido.fCliente = QStringLiteral("Mudado");
-    static_cast<TItemPedidoCad*>((*itens->getObjeto())[0])->fPedido = 999;  // no such master
+    static_cast<TItemPedidoSrv*>((*itens->getObjeto())[0])->fPedido = 999;  // no such master
     EXPECT_THROW(cadastro->alterar(), EExcecao);
-    EXPECT_EQ(contar("PEDIDO_CAD", "CLIENTE = 'Mudado'"), 0);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 2);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD", "ID_PEDIDO = 999"), 0);
+    EXPECT_EQ(contar("PEDIDO_SRV", "CLIENTE = 'Mudado'"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 2);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID_PEDIDO = 999"), 0);
 }
 
 TEST_F(CadastroServidor, ExcluiComDetalhesEFalhaRevertidaChegaAoChamador)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
     // a row the form does not know still refers to the master: the delete fails whole
-    executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_CAD values (199, 10, 'alheio')"));
+    executar(conexao.get(), QStringLiteral("insert into ITEM_PEDIDO_SRV values (199, 10, 'alheio')"));
     conexao->commit();
     EXPECT_THROW(cadastro->excluir(), EExcecao);
-    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 3);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 1);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 3);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 1);
 
-    executar(conexao.get(), QStringLiteral("delete from ITEM_PEDIDO_CAD where ID = 199"));
+    executar(conexao.get(), QStringLiteral("delete from ITEM_PEDIDO_SRV where ID = 199"));
     conexao->commit();
     ganchos().clear();
     cadastro->excluir();
-    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 0);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 0);
     EXPECT_EQ(ganchos(), (std::vector<QString>{
-                             "antesExcluir TParcelaPedidoCad 200", "depoisExcluir TParcelaPedidoCad 200",
-                             "antesExcluir TItemPedidoCad 100", "depoisExcluir TItemPedidoCad 100",
-                             "antesExcluir TItemPedidoCad 101", "depoisExcluir TItemPedidoCad 101",
-                             "antesExcluir TPedidoCad 10", "depoisExcluir TPedidoCad 10"}));
+                             "antesExcluir TParcelaPedidoSrv 200", "depoisExcluir TParcelaPedidoSrv 200",
+                             "antesExcluir TItemPedidoSrv 100", "depoisExcluir TItemPedidoSrv 100",
+                             "antesExcluir TItemPedidoSrv 101", "depoisExcluir TItemPedidoSrv 101",
+                             "antesExcluir TPedidoSrv 10", "depoisExcluir TPedidoSrv 10"}));
 }
 
 TEST_F(CadastroServidor, ListaExcluiMestreComDetalhesNumaUnidade)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
     cadastro->setObjeto(nullptr);
     ganchos().clear();
     grid->excluir(&pedido);
-    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 0);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 0);
-    EXPECT_EQ(ganchos().back(), "depoisExcluir TPedidoCad 10");
+    EXPECT_EQ(contar("PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 0);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 0);
+    EXPECT_EQ(ganchos().back(), "depoisExcluir TPedidoSrv 10");
     EXPECT_EQ(ganchos().size(), 8u);
 
     // a row of another table refers to the master: nothing deleted, the failure raised
@@ -302,22 +243,22 @@ TEST_F(CadastroServidor, ListaExcluiMestreComDetalhesNumaUnidade)
         detalhe->setObjeto(nullptr);
         detalhe->criarObjeto();
     }
-    TPedidoCad outro;
+    TPedidoSrv outro;
     incluirPedido(outro);
     cadastro->setObjeto(nullptr);
-    executar(conexao.get(), QStringLiteral("create table ALHEIO_CAD (ID_PEDIDO integer references PEDIDO_CAD (ID))"));
-    executar(conexao.get(), QStringLiteral("insert into ALHEIO_CAD values (10)"));
+    executar(conexao.get(), QStringLiteral("create table ALHEIO_SRV (ID_PEDIDO integer references PEDIDO_SRV (ID))"));
+    executar(conexao.get(), QStringLiteral("insert into ALHEIO_SRV values (10)"));
     conexao->commit();
     EXPECT_THROW(grid->excluir(&outro), EExcecao);
-    EXPECT_EQ(contar("PEDIDO_CAD"), 1);
-    EXPECT_EQ(contar("ITEM_PEDIDO_CAD"), 2);
-    EXPECT_EQ(contar("PARCELA_PEDIDO_CAD"), 1);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 2);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 1);
 }
 
 TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
 {
     // the list of a detail class: keys come from the catalogue
-    TControladorGrid<TObject> lista(&TItemPedidoCad::classeEstatica());
+    TControladorGrid<TObject> lista(&TItemPedidoSrv::classeEstatica());
     lista.setModoDetalhe(true);
     lista.getControladorCadastro()->setModoDetalhe(true);
     std::vector<QString> registro;
@@ -325,11 +266,11 @@ TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
     janela->usuario = [](TControladorCadastro<TObject>& c) { c.alterar(); };
     lista.getControladorCadastro()->setVisualizacao(janela);
     lista.criarObjeto();
-    auto* listado = new TItemPedidoCad();
+    auto* listado = new TItemPedidoSrv();
     listado->fId = 7;
     lista.getObjeto()->adicionar(listado);
 
-    TItemPedidoCad copia;
+    TItemPedidoSrv copia;
     copia.fId = 7;
     copia.fDescricao = QStringLiteral("mudada");
     EXPECT_EQ(lista.visualizarCadastro(&copia), &copia);
@@ -337,26 +278,26 @@ TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
     EXPECT_EQ((*lista.getObjeto())[0], listado);  // the window's object never enters the list
     EXPECT_EQ(listado->fDescricao, QStringLiteral("mudada"));
 
-    TItemPedidoCad outro;
+    TItemPedidoSrv outro;
     outro.fId = 8;
     EXPECT_EQ(lista.visualizarCadastro(&outro), &outro);
     ASSERT_EQ(lista.getObjeto()->count(), 2);
     EXPECT_NE((*lista.getObjeto())[1], &outro);  // a copy goes in
-    EXPECT_EQ(static_cast<TItemPedidoCad*>((*lista.getObjeto())[1])->fId, 8);
+    EXPECT_EQ(static_cast<TItemPedidoSrv*>((*lista.getObjeto())[1])->fId, 8);
     lista.getControladorCadastro()->setVisualizacao(nullptr);
     delete janela;
 }
 
 TEST_F(CadastroServidor, BuscarRecarregaPelaChaveNumObjetoProprio)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     incluirPedido(pedido);
-    executar(conexao.get(), QStringLiteral("update PEDIDO_CAD set CLIENTE = 'Gravado' where ID = 10"));
+    executar(conexao.get(), QStringLiteral("update PEDIDO_SRV set CLIENTE = 'Gravado' where ID = 10"));
     conexao->commit();
     pedido.fCliente = QStringLiteral("Na tela");
 
     EXPECT_TRUE(cadastro->buscar());
-    auto* recarregado = static_cast<TPedidoCad*>(cadastro->getObjeto());
+    auto* recarregado = static_cast<TPedidoSrv*>(cadastro->getObjeto());
     ASSERT_NE(recarregado, nullptr);
     EXPECT_NE(recarregado, &pedido);
     EXPECT_TRUE(cadastro->isCriadoObjeto());
@@ -368,29 +309,29 @@ TEST_F(CadastroServidor, BuscarRecarregaPelaChaveNumObjetoProprio)
     // a key with no row: not found, the controller's object holds the key alone
     recarregado->fId = 77;
     EXPECT_FALSE(cadastro->buscar());
-    recarregado = static_cast<TPedidoCad*>(cadastro->getObjeto());
+    recarregado = static_cast<TPedidoSrv*>(cadastro->getObjeto());
     EXPECT_EQ(recarregado->fId, 77);
     EXPECT_TRUE(recarregado->fCliente.isEmpty());
     // no key: nothing to look for
     cadastro->setObjeto(nullptr);
     EXPECT_FALSE(cadastro->buscar());
-    EXPECT_EQ(static_cast<TPedidoCad*>(cadastro->getObjeto())->fId, 0);
+    EXPECT_EQ(static_cast<TPedidoSrv*>(cadastro->getObjeto())->fId, 0);
 }
 
 TEST_F(CadastroServidor, ValidacaoFalhaAntesDeAbrirAUnidade)
 {
-    TPedidoCad pedido;
+    TPedidoSrv pedido;
     pedido.fId = 30;
     cadastro->setObjeto(&pedido);
     cadastro->setModoInclusao(true);
     EXPECT_THROW(cadastro->incluir(), ECampoObrigatorio);
-    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
-    EXPECT_EQ(ganchos(), (std::vector<QString>{"validar TPedidoCad 30"}));
+    EXPECT_EQ(contar("PEDIDO_SRV"), 0);
+    EXPECT_EQ(ganchos(), (std::vector<QString>{"validar TPedidoSrv 30"}));
     // blocked editing and detail mode write nothing
     pedido.fCliente = QStringLiteral("x");
     cadastro->setBloquearEdicao(true);
     cadastro->incluir();
-    EXPECT_EQ(contar("PEDIDO_CAD"), 0);
+    EXPECT_EQ(contar("PEDIDO_SRV"), 0);
 }
 
 }  // namespace

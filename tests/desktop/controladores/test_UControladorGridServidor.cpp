@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "EntidadesDao.h"
+#include "PedidosServidor.h"
 #include "UAnotacao.h"
 #include "UConexao.h"
 #include "UControladorGrid.h"
@@ -9,29 +9,6 @@
 #include "USessao.h"
 
 #include <algorithm>
-
-// A master with two kinds of detail, listed by the list controllers on the server.
-class TPedidoSrv : public TObject {
-    KESTRO_CLASSE(TPedidoSrv)
-public:
-    qint32 fId = 0;
-    qint32 fSituacao = 0;
-    QString fCliente;
-};
-class TItemPedidoSrv : public TObject {
-    KESTRO_CLASSE(TItemPedidoSrv)
-public:
-    qint32 fId = 0;
-    qint32 fPedido = 0;
-    QString fDescricao;
-};
-class TParcelaPedidoSrv : public TObject {
-    KESTRO_CLASSE(TParcelaPedidoSrv)
-public:
-    qint32 fId = 0;
-    qint32 fPedido = 0;
-    double fValor = 0;
-};
 
 // Notes of several companies and days, listed for the context's company and period.
 class TNotaSrv : public TObject {
@@ -49,49 +26,17 @@ KESTRO_DESCREVER(TNotaSrv, "UNotaSrv.TNotaSrv", TObject)
     c.campo("fEmissao", &TNotaSrv::fEmissao);
 }
 
-KESTRO_DESCREVER(TPedidoSrv, "UPedidoSrv.TPedidoSrv", TObject)
-{
-    c.anotar(NomeBanco("PEDIDO_SRV"));
-    c.campo("fId", &TPedidoSrv::fId, ChavePrimaria());
-    c.campo("fSituacao", &TPedidoSrv::fSituacao);
-    c.campo("fCliente", &TPedidoSrv::fCliente, Tamanho(40));
-}
-KESTRO_DESCREVER(TItemPedidoSrv, "UItemPedidoSrv.TItemPedidoSrv", TObject)
-{
-    c.anotar(NomeBanco("ITEM_PEDIDO_SRV"));
-    c.campo("fId", &TItemPedidoSrv::fId, ChavePrimaria());
-    c.campo("fPedido", &TItemPedidoSrv::fPedido, NomeBanco("ID_PEDIDO"));
-    c.campo("fDescricao", &TItemPedidoSrv::fDescricao, Tamanho(40));
-}
-KESTRO_DESCREVER(TParcelaPedidoSrv, "UParcelaPedidoSrv.TParcelaPedidoSrv", TObject)
-{
-    c.anotar(NomeBanco("PARCELA_PEDIDO_SRV"));
-    c.campo("fId", &TParcelaPedidoSrv::fId, ChavePrimaria());
-    c.campo("fPedido", &TParcelaPedidoSrv::fPedido, NomeBanco("ID_PEDIDO"));
-    c.campo("fValor", &TParcelaPedidoSrv::fValor);
-}
-
 namespace {
 
 constexpr int PEDIDOS = 1600;
 
-class ControladorServidor : public ServidorDao {
+class ControladorServidor : public PedidosServidor {
 protected:
     void SetUp() override
     {
-        ServidorDao::SetUp();
+        PedidosServidor::SetUp();
         if (HasFatalFailure() || IsSkipped()) {
             return;
-        }
-        for (const char* ddl : {
-                 "create table PEDIDO_SRV (ID integer not null primary key, SITUACAO integer, CLIENTE varchar(40))",
-                 "create table ITEM_PEDIDO_SRV (ID integer not null primary key, ID_PEDIDO integer not null, "
-                 "DESCRICAO varchar(40), constraint FK_ITEM_PEDIDO_SRV foreign key (ID_PEDIDO) references PEDIDO_SRV (ID))",
-                 "create table PARCELA_PEDIDO_SRV (ID integer not null primary key, ID_PEDIDO integer not null, "
-                 "VALOR double precision, constraint FK_PARCELA_PEDIDO_SRV foreign key (ID_PEDIDO) references "
-                 "PEDIDO_SRV (ID))",
-             }) {
-            executar(conexao.get(), QString::fromUtf8(ddl));
         }
         // 1,600 orders, situation id mod 4; order 1 has three items and two instalments, order 2 one item
         executar(conexao.get(), QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include "EntidadesDao.h"
+#include "URtti.h"
+
+// An order with two kinds of detail (items and instalments), each detail linked to its
+// order by ID_PEDIDO with a foreign key, for the controllers' tests on the server.
+class TPedidoSrv : public TObject {
+    KESTRO_CLASSE(TPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fSituacao = 0;
+    QString fCliente;  // required
+};
+class TItemPedidoSrv : public TObject {
+    KESTRO_CLASSE(TItemPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fPedido = 0;
+    QString fDescricao;
+};
+class TParcelaPedidoSrv : public TObject {
+    KESTRO_CLASSE(TParcelaPedidoSrv)
+public:
+    qint32 fId = 0;
+    qint32 fPedido = 0;
+    double fValor = 0;
+};
+
+// The test database of ServidorDao with the empty tables PEDIDO_SRV, ITEM_PEDIDO_SRV
+// (constraint FK_ITEM_PEDIDO_SRV) and PARCELA_PEDIDO_SRV (FK_PARCELA_PEDIDO_SRV).
+class PedidosServidor : public ServidorDao {
+protected:
+    void SetUp() override;
+    // Rows of a table that meet the condition, read after committing the test's own connection.
+    int contar(const char* tabela, const QString& condicao = QStringLiteral("1 = 1"));
+};
