@@ -74,7 +74,8 @@ template <class T>
 TControladorCadastro<T>* TControladorGrid<T>::getControladorCadastro()
 {
     if (!controladorCadastro) {
-        controladorCadastro = std::make_unique<TControladorCadastro<T>>(Base::tipoParametrizadoObjeto);
+        // the listed class's own registration controller when it has one
+        controladorCadastro = TControladorCadastro<T>::newInstancia(Base::tipoParametrizadoObjeto, Base::getSessao());
         controladorCadastro->setAtributosPadrao(Base::atributosPadrao);
         if (modoDetalhe) {
             controladorCadastro->setModoDetalhe(true);

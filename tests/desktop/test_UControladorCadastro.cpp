@@ -136,6 +136,9 @@ TEST(ControladorCadastro, DetalhesComoOFormularioDoMestreOsLe)
     auto grid = TControladorGrid<TObject>::newInstancia(&TPedidoDet::classeEstatica());
     ASSERT_NE(dynamic_cast<TControladorGridPedidoDet*>(grid.get()), nullptr);
     TControladorCadastro<TObject>* cadastro = grid->getControladorCadastro();
+    // the order's own registration controller, in the list's context
+    EXPECT_NE(dynamic_cast<TControladorCadastroPedidoDet*>(cadastro), nullptr);
+    EXPECT_EQ(cadastro->getSessao(), grid->getSessao());
     ASSERT_TRUE(cadastro->temDetalhes());
     const auto* itens = cadastro->getDetalhe(&TItemDet::classeEstatica());
     const auto* observacoes = cadastro->getDetalhe(&TObservacaoDet::classeEstatica());
