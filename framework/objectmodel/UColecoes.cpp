@@ -145,8 +145,13 @@ void Objetos::verificarCondicional(const TClasse* classe)
         if (!anotacao) {
             continue;
         }
+        // a list of several conditional objects is checked by the class of its items
+        const TClasse* classeAtributo = a->getTipoObjeto();
+        if (const TClasse* item = classeAtributo ? Listas::getTipoObjeto(classeAtributo) : nullptr) {
+            classeAtributo = item;
+        }
         for (const TClasse* condicional : anotacao->getClasses()) {
-            if (!temAncestralComum(a->getTipoObjeto(), condicional)) {
+            if (!temAncestralComum(classeAtributo, condicional)) {
                 throw EErro(QStringLiteral("Classe Condicional incompatível na anotação de Tipo Condicional:\r\r"
                                            "Classe: %1\rAtributo: %2\rClasse Condicional: %3")
                                 .arg(classe->getNome(), a->getNome(), condicional->getNome()));
