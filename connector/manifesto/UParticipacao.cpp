@@ -151,6 +151,22 @@ QString pastaTerceiro(TDocumento& documento, const TEmpresaPesquisa* processou, 
     return papel.isEmpty() || pasta.isEmpty() ? QString() : pasta + papel;
 }
 
+// The inscription of the emitter or the recipient; empty for any other party.
+QString inscricaoDaParte(TDocumento& documento, TTipoParticipacao participacao)
+{
+    switch (participacao) {
+    case tpEmitente:
+        return documento.getInscricaoEmitente();
+    case tpDestinatario:
+        return documento.getinscricaoDestinatario();
+    case tpKestroConnect:
+        throw EExcecao(QStringLiteral("Não permitido para o tipo Kestro Connect."));
+    case tpIndefinido:
+        break;
+    }
+    return QString();
+}
+
 }  // namespace
 
 namespace Participacao {
@@ -170,17 +186,15 @@ bool isNomeSimples(const QString& nome)
 
 TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao)
 {
-    switch (participacao) {
-    case tpEmitente:
-        return MapaEmpresas::getEmpresa(documento.getInscricaoEmitente());
-    case tpDestinatario:
-        return MapaEmpresas::getEmpresa(documento.getinscricaoDestinatario());
-    case tpKestroConnect:
-        throw EExcecao(QStringLiteral("Não permitido para o tipo Kestro Connect."));
-    case tpIndefinido:
-        break;
-    }
-    return nullptr;
+    const QString inscricao = inscricaoDaParte(documento, participacao);
+    return inscricao.isEmpty() ? nullptr : MapaEmpresas::getEmpresa(inscricao);
+}
+
+std::unique_ptr<TEmpresaPesquisa> buscarEmpresa(TDocumento& documento, TTipoParticipacao participacao,
+                                                TFbConexao* conexao)
+{
+    const QString inscricao = inscricaoDaParte(documento, participacao);
+    return inscricao.isEmpty() ? nullptr : MapaEmpresas::buscarEmpresa(inscricao, conexao);
 }
 
 QString getDiretorioPadrao(TDocumento& documento, const TEmpresaPesquisa* empresa)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 
 #include "manifesto/UDocumento.h"
 
 class TEmpresaPesquisa;
+class TFbConexao;
 
 // The participation rules of a distributed document for an office-side product that
 // registers its client companies (TEmpresaPesquisa): which registered company each party
@@ -19,6 +22,10 @@ namespace Participacao {
 // The registered company of the emitter or the recipient (the company map); none for an
 // empty inscription. tpKestroConnect: "Não permitido para o tipo Kestro Connect.".
 TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao);
+// The same searched in the database (MapaEmpresas::buscarEmpresa, on the connection when
+// given); the caller owns the answer.
+std::unique_ptr<TEmpresaPesquisa> buscarEmpresa(TDocumento& documento, TTipoParticipacao participacao,
+                                                TFbConexao* conexao = nullptr);
 // <program>/Processados/<code, 8 digits> - <legal name>/<year>/<month>/<type>/<direction>
 // (SAT: <year>/<month>/<serial number>/); empty without a company.
 QString getDiretorioPadrao(TDocumento& documento, const TEmpresaPesquisa* empresa);

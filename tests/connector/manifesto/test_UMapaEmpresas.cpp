@@ -179,10 +179,16 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
         TEmpresaPesquisa* empresa = Participacao::getEmpresa(documento, caso.papel);
         EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa), caso.esperado)
             << caso.modelo << " " << caso.tpNF << " " << int(caso.papel);
+        // the search in the database finds the same company
+        const auto buscada = Participacao::buscarEmpresa(documento, caso.papel, conexao.get());
+        EXPECT_EQ(buscada ? buscada->getId() : 0, empresa ? empresa->getId() : 0);
     }
     TDocumento documento;
     documento.setXmlString(xmlDocumento("55", "11222333000181", "", "0"));
     EXPECT_THROW(Participacao::getEmpresa(documento, tpKestroConnect), EExcecao);
+    EXPECT_THROW(Participacao::buscarEmpresa(documento, tpKestroConnect), EExcecao);
+    EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpDestinatario));  // no recipient
+    EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpIndefinido));
     EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181")),
               alfa + "NFe/");
 }
