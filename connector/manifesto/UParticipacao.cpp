@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "UArquivos.h"
 #include "UExcecoes.h"
 #include "ULog.h"
 #include "UPastaPrograma.h"
@@ -47,7 +48,7 @@ QString pastaEmpresa(const TEmpresaPesquisa* empresa)
     razao.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
     const QString nome = QStringLiteral("%1").arg(empresa->getCodigo(), 8, 10, QLatin1Char('0')) + QStringLiteral(" - ")
                          + razao.trimmed();
-    if (!Participacao::isNomeSimples(nome)) {
+    if (!Arquivos::isNomeSimples(nome)) {
         recusar(nome, QStringLiteral("Nome da empresa"));
         return QString();
     }
@@ -76,7 +77,7 @@ TPastaEmpresa montarPasta(TDocumento& documento, const TEmpresaPesquisa* empresa
             serie = QStringLiteral("numero série não informado");
         }
         // the serial comes from the document: it names one folder and nothing else
-        if (!Participacao::isNomeSimples(serie)) {
+        if (!Arquivos::isNomeSimples(serie)) {
             recusar(serie, QStringLiteral("Número de série do SAT"));
             return {};
         }
@@ -170,19 +171,6 @@ QString inscricaoDaParte(TDocumento& documento, TTipoParticipacao participacao)
 }  // namespace
 
 namespace Participacao {
-
-bool isNomeSimples(const QString& nome)
-{
-    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String("..")) {
-        return false;
-    }
-    for (const QChar c : nome) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
 
 TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao)
 {

@@ -40,8 +40,5 @@ QString getDiretorioEmpresaProcessou(TDocumento& documento);
 // "Carta Correção/" in place of the direction of the processing company's, the emitter's
 // and the recipient's folders.
 QStringList listarPastas(TDocumento& documento, TTIpoXml tipo);
-// Whether a text taken from outside may be one folder or file name: not empty, not "." or
-// "..", without a separator or a control character.
-bool isNomeSimples(const QString& nome);
 
 }  // namespace Participacao

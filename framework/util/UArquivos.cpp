@@ -354,4 +354,17 @@ bool isFileName(const QString& fileName)
     return nomeFinal.match(fileName).hasMatch();
 }
 
+bool isNomeSimples(const QString& nome)
+{
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String("..")) {
+        return false;
+    }
+    for (const QChar c : nome) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace Arquivos

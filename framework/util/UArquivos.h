@@ -81,6 +81,9 @@ void compactarArquivo(const QString& nomeArquivo, const QString& nomeZip);
 // Whether the text is a path ending in a usable file name (a separator followed by
 // at least one character a file name may hold).
 bool isFileName(const QString& fileName);
+// Whether a text taken from outside may be one folder or file name inside a folder and
+// nothing else: not empty, not "." or "..", without a separator or a control character.
+bool isNomeSimples(const QString& nome);
 
 // The log queue and its writer (the log service of ULog.h writes through these).
 // Completes the target (relative: under the program's folder) and the stamp and queues

@@ -297,4 +297,17 @@ TEST(NomeArquivo, NeedsASeparatorFollowedByAName)
     }
 }
 
+TEST(NomeArquivo, NomeSimplesNuncaSaiDaPasta)
+{
+    const std::pair<const char*, bool> casos[] = {
+        {"", false},   {".", false},         {"..", false},      {"a/b", false},        {"../fora", false},
+        {"a\\b", false}, {"a\nb", false},      {"a\x7f", false},    {"900123456", true},   {"...", true},
+        {"00000012 - Alfa - Beta Ltda", true}, {"Carta Correção", true},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        EXPECT_EQ(Arquivos::isNomeSimples(QString::fromUtf8(texto)), esperado) << texto;
+    }
+    EXPECT_FALSE(Arquivos::isNomeSimples(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
 }  // namespace

@@ -313,10 +313,6 @@ TEST_F(EmpresasServidor, NumeroDeSerieDoSatSoComoNomeDePasta)
         ASSERT_TRUE(documento.isTipo(tdSat));
         EXPECT_EQ(relativas(Participacao::listarPastas(documento, txmlNormal)), caso.esperado);
     }
-    for (const char* nome : {"", ".", "..", "a/b", "a\\b", "a\nb"}) {
-        EXPECT_FALSE(Participacao::isNomeSimples(QString::fromUtf8(nome))) << nome;
-    }
-    EXPECT_TRUE(Participacao::isNomeSimples(QStringLiteral("00000012 - Alfa - Beta Ltda")));
 }
 
 // Saving without a path writes each file once in every folder of the rules, hands each
