@@ -56,6 +56,9 @@ public:
 
     IServico<T>& getServico();
     bool isModoDetalhe() const { return modoDetalhe; }
+    // In detail mode, the master's class (its form shows no field for the reference back to it).
+    const TClasse* getTipoParametrizadoMestre() const { return tipoParametrizadoMestre; }
+    void setTipoParametrizadoMestre(const TClasse* classe) { tipoParametrizadoMestre = classe; }
     void setModoDetalhe(bool valor) { modoDetalhe = valor; }
     bool isModoInclusao() const { return modoInclusao; }
     void setModoInclusao(bool valor) { modoInclusao = valor; }
@@ -113,6 +116,7 @@ private:
 
     TMapaDetalhe* mapaDetalhe = nullptr;
     bool modoDetalhe = false;
+    const TClasse* tipoParametrizadoMestre = nullptr;
     bool modoInclusao = false;
     bool bloquearEdicao = false;
     bool salvo = false;

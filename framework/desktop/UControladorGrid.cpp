@@ -79,6 +79,7 @@ TControladorCadastro<T>* TControladorGrid<T>::getControladorCadastro()
         controladorCadastro->setAtributosPadrao(Base::atributosPadrao);
         if (modoDetalhe) {
             controladorCadastro->setModoDetalhe(true);
+            controladorCadastro->setTipoParametrizadoMestre(classeMestre);
         } else if (mapaDetalhe) {
             controladorCadastro->setMapaDetalhe(mapaDetalhe.get());
         }
