@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -260,38 +261,6 @@ private:
     int fAbaixo;
 };
 
-// The master's class of a controller in detail mode, when the controller can tell it.
-template <class C>
-const TClasse* classeMestre(C* controlador)
-{
-    if constexpr (requires { controlador->getTipoParametrizadoMestre(); }) {
-        return controlador->getTipoParametrizadoMestre();
-    } else {
-        return nullptr;
-    }
-}
-
-// How a detail shows on its master's form, as its list controller tells it (a list by default).
-template <class C>
-bool isModoLinha(C* detalhe)
-{
-    if constexpr (requires { detalhe->isModoLinha(); }) {
-        return detalhe->isModoLinha();
-    } else {
-        return false;
-    }
-}
-
-template <class C>
-bool isListaFixa(C* detalhe)
-{
-    if constexpr (requires { detalhe->isListaFixa(); }) {
-        return detalhe->isListaFixa();
-    } else {
-        return false;
-    }
-}
-
 // Whether a list-mode detail can have its objects changed: some attribute is not a reference, or
 // a reference that is neither transient, nor a key, nor of exactly the master's class.
 bool podeAlterar(const TClasse* classeDetalhe, const TClasse* classeMestrePrincipal)
@@ -385,6 +354,9 @@ void gravarValor(TControladorCadastro<TObject>* controlador, const TAtributo* at
 TObject* obterObjetoCondicional(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
                                 const TClasse* classeCondicional)
 {
+    if (controlador->isBloquearEdicao()) {
+        return nullptr;
+    }
     TObject* objeto = controlador->getObjeto();
     TObject* valor = atributo->getValorObjeto(objeto);
     if (atributo->temAnotacao<TipoCondicionalMultiplo>() || atributo->isTipoLista()) {
@@ -808,7 +780,7 @@ void criarCampos(TControladorCadastro<TObject>* controlador)
         throw EExcecao(QStringLiteral("Falha ao obter a Visualização."));
     }
     const TClasse* classe = analisador->getClasse();
-    criarCampos(formulario, mapa, classe, controlador->isModoDetalhe() ? classeMestre(controlador) : nullptr, false);
+    criarCampos(formulario, mapa, classe, controlador->isModoDetalhe() ? controlador->getTipoParametrizadoMestre() : nullptr, false);
 
     if (controlador->temDetalhes()) {
         auto* paginas = new QTabWidget(formulario);
@@ -828,7 +800,7 @@ void criarCampos(TControladorCadastro<TObject>* controlador)
         for (TControladorGrid<TObject>* detalhe : controlador->getDetalhes()) {
             const TClasse* classeDetalhe = detalhe->getTipoParametrizadoObjeto();
             QWidget* pagina = novaPagina(paginas, TAnalisador::getInstancia(classeDetalhe)->getTitulo());
-            if (isModoLinha(detalhe)) {
+            if (detalhe->isModoLinha()) {
                 TScrollBox* scroll = novoScrollBoxPagina(pagina);
                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 ajustarPaginas(paginas);
@@ -863,7 +835,7 @@ void criarCampos(TControladorCadastro<TObject>* controlador)
                 grade->setSelectionBehavior(QAbstractItemView::SelectRows);
                 grade->setSelectionMode(QAbstractItemView::SingleSelection);
                 layout->addWidget(grade, 1);
-                if (!isListaFixa(detalhe)) {
+                if (!detalhe->isListaFixa()) {
                     auto* painel = new QFrame(pagina);
                     painel->setFixedWidth(2 * ESPACAMENTO_HORIZONTAL + LARGURA_BOTAO_DETALHE);
                     painel->setAutoFillBackground(true);
@@ -928,7 +900,14 @@ void atualizarObjetoFormulario(TControladorCadastro<TObject>* controlador, QWidg
     if (QWidget* ativo = formulario->focusWidget()) {
         ativo->clearFocus();
     }
+    QList<QPointer<QObject>> componentes;
     for (QObject* componente : formulario->findChildren<QObject*>()) {
+        componentes << componente;
+    }
+    for (const QPointer<QObject>& componente : componentes) {
+        if (!componente) {
+            continue;
+        }
         try {
             atualizarObjeto(controlador, componente);
         } catch (const std::exception&) {
@@ -959,8 +938,13 @@ void limparCampos(QWidget* formulario)
     if (!formulario) {
         return;
     }
+    // emptying a control may free objects of its own (a list's rows): only the living are visited
+    QList<QPointer<QObject>> componentes;
     for (QObject* componente : formulario->findChildren<QObject*>()) {
-        if (TEdicaoMc* edicao = Mc::edicao(componente)) {
+        componentes << componente;
+    }
+    for (const QPointer<QObject>& componente : componentes) {
+        if (TEdicaoMc* edicao = componente ? Mc::edicao(componente) : nullptr) {
             edicao->setEditValue(QVariant());
         }
     }

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QMetaObject>
+#include <QWidget>
 
 #include "AplicacaoOffscreen.h"
 #include "EntidadesFormulario.h"
 #include "UAnalisadorObjeto.h"
 #include "UComponentes.h"
+#include "UDataSet.h"
 #include "UExcecoes.h"
+#include "UHelpersFormulario.h"
+#include "UHelpersRegistro.h"
+#include "mcBtn.h"
+#include "mcDbComboBox.h"
+#include "mcEdit.h"
+#include "mcLookupComboBox.h"
 
 namespace {
 
@@ -85,6 +95,142 @@ TEST(Componentes, TipoSemControle)
         EXPECT_EQ(e.mensagem(), QStringLiteral("Não foi possível determinar a classe do componente, o tipo "
                                                "\"System.Variant\" não foi previsto."));
     }
+}
+
+// Controls bound by hand, as the form builder binds them.
+class ComponentesLigados : public ::testing::Test {
+protected:
+    template <class W>
+    W* novo(const TClasse& classe, const char* atributo, const TClasse* condicional = nullptr,
+            const char* atributoCondicional = nullptr)
+    {
+        auto* w = new W(&formulario);
+        TDados dados;
+        dados.classe = &classe;
+        dados.atributo = ::atributo(classe, atributo);
+        if (condicional) {
+            dados.classeCondicional = condicional;
+            dados.AtributoCondicional = ::atributo(*condicional, atributoCondicional);
+        }
+        *TComponentHelper::getDados(w) = dados;
+        return w;
+    }
+    void SetUp() override
+    {
+        for (auto [id, nome, uf] : {std::tuple{7, "Campinas", "SP"}, {8, "", "RJ"}}) {
+            auto c = std::make_unique<TCidadeForm>();
+            c->fId = id;
+            c->fNome = QString::fromUtf8(nome);
+            c->fUf = QString::fromUtf8(uf);
+            lista.push_back(c.get());
+            cidades.push_back(std::move(c));
+        }
+    }
+    QWidget formulario;
+    std::vector<std::unique_ptr<TCidadeForm>> cidades;
+    std::vector<TObject*> lista;
+};
+
+TEST_F(ComponentesLigados, TesteDeLigacao)
+{
+    TClienteForm cliente;
+    TContatoForm contato;
+    auto* nome = novo<TmcEdit>(TClienteForm::classeEstatica(), "Nome");
+    EXPECT_TRUE(Componentes::isValido(nome, nullptr));
+    EXPECT_TRUE(Componentes::isValido(nome, &cliente));
+    EXPECT_FALSE(Componentes::isValido(nome, &contato));  // another class
+    EXPECT_FALSE(Componentes::isValido(new TmcEdit(&formulario), nullptr));  // never bound
+    // a button is no edit control, whatever its binding
+    EXPECT_FALSE(Componentes::isValido(novo<TmcBtn>(TClienteForm::classeEstatica(), "Cidade"), nullptr));
+    // conditional classes: one of the attribute's class, or of a list's item class
+    EXPECT_TRUE(Componentes::isValido(
+        novo<TmcEdit>(TClienteForm::classeEstatica(), "Pessoa", &TPessoaFisicaForm::classeEstatica(), "Cpf"), &cliente));
+    EXPECT_TRUE(Componentes::isValido(
+        novo<TmcEdit>(TClienteForm::classeEstatica(), "Meios", &TEmailForm::classeEstatica(), "Endereco"), &cliente));
+    EXPECT_FALSE(Componentes::isValido(
+        novo<TmcEdit>(TClienteForm::classeEstatica(), "Pessoa", &TEmailForm::classeEstatica(), "Endereco"), &cliente));
+    EXPECT_EQ(Componentes::getClasse(nome), &TClienteForm::classeEstatica());
+    EXPECT_EQ(Componentes::getAtributo(nome)->getNome(), QStringLiteral("Nome"));
+    EXPECT_EQ(Componentes::getClasseCondicional(nome), nullptr);
+    EXPECT_EQ(Componentes::getTitulo(nome), QStringLiteral("Nome"));
+    EXPECT_EQ(Componentes::getClasse(&formulario), nullptr);
+}
+
+TEST_F(ComponentesLigados, ListaDeUmaEnumeracao)
+{
+    auto* lookup = novo<TmcLookupComboBox>(TClienteForm::classeEstatica(), "Situacao");
+    Componentes::carregarListaLookup(lookup);
+    ASSERT_NE(lookup->dataSet(), nullptr);
+    const TDataSet& d = *lookup->dataSet();
+    EXPECT_EQ(d.nomesCampos(), (QStringList{"codigo", "descricao"}));
+    EXPECT_EQ(d.campos()[0].tipo, TTipoCampo::Inteiro);
+    EXPECT_EQ(d.campos()[1].tamanho, 8);
+    ASSERT_EQ(d.quantidadeRegistros(), 3);
+    EXPECT_EQ(d.valor(2, 0).toInt(), 2);
+    EXPECT_EQ(d.valor(2, 1).toString(), QStringLiteral("Suspensa"));
+    EXPECT_EQ(lookup->keyFieldNames(), QStringLiteral("codigo"));
+    EXPECT_EQ(lookup->listFieldNames(), QStringLiteral("codigo;descricao"));
+    EXPECT_EQ(lookup->listFieldIndex(), 1);
+    EXPECT_EQ(lookup->titulos(), (QStringList{"Cód.", "Descrição"}));
+    lookup->setEditValue(1);
+    EXPECT_EQ(lookup->currentText(), QStringLiteral("Inativa"));
+}
+
+TEST_F(ComponentesLigados, ListaDeUmaReferencia)
+{
+    auto* lookup = novo<TmcLookupComboBox>(TClienteForm::classeEstatica(), "Cidade");
+    Componentes::carregarListaLookup(lookup, &lista);
+    ASSERT_NE(lookup->dataSet(), nullptr);
+    const TDataSet& d = *lookup->dataSet();
+    EXPECT_EQ(d.nomesCampos(), (QStringList{"Id", "Nome", "Uf"}));
+    EXPECT_EQ(d.campos()[0].tamanho, 0);  // an integer key needs no size
+    EXPECT_EQ(d.campos()[1].tamanho, 8);
+    ASSERT_EQ(d.quantidadeRegistros(), 2);
+    EXPECT_EQ(d.valor(0, 1).toString(), QStringLiteral("Campinas"));
+    EXPECT_EQ(lookup->keyFieldNames(), QStringLiteral("Id"));
+    EXPECT_EQ(lookup->listFieldNames(), QStringLiteral("Nome;Uf"));
+    EXPECT_EQ(lookup->listFieldIndex(), 0);
+    EXPECT_EQ(lookup->titulos(), (QStringList{"Nome", "UF"}));
+    lookup->setEditValue(8);
+    EXPECT_EQ(lookup->valorCampo(QStringLiteral("Uf")), QVariant(QStringLiteral("RJ")));
+
+    // the main context cannot list the class here: the lookup stays as it was, nothing is raised
+    auto* semLista = novo<TmcLookupComboBox>(TClienteForm::classeEstatica(), "Cidade");
+    EXPECT_NO_THROW(Componentes::carregarListaLookup(semLista));
+    EXPECT_EQ(semLista->dataSet(), nullptr);
+    // an unbound lookup is left alone
+    auto* solto = new TmcLookupComboBox(&formulario);
+    Componentes::carregarListaLookup(solto, &lista);
+    EXPECT_EQ(solto->dataSet(), nullptr);
+}
+
+TEST_F(ComponentesLigados, ItensDeCombo)
+{
+    auto* combo = novo<TmcDbComboBox>(TClienteForm::classeEstatica(), "Cidade");
+    Componentes::carregarListaCombo(combo, &lista);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Campinas SP"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("RJ"));  // the empty name's space is trimmed away
+    EXPECT_EQ(Componentes::getObjetoItem(combo, 1), lista[1]);
+    EXPECT_EQ(Componentes::getIndex(combo, lista[1]), 1);
+    EXPECT_EQ(Componentes::getIndex(combo, nullptr), -1);
+    TCidadeForm outra;
+    outra.fId = 99;
+    EXPECT_EQ(Componentes::getIndex(combo, &outra), -1);
+    TCidadeForm mesmaChave;
+    mesmaChave.fId = 7;
+    EXPECT_EQ(Componentes::getIndex(combo, &mesmaChave), 0);
+
+    auto* situacao = novo<TmcDbComboBox>(TClienteForm::classeEstatica(), "Situacao");
+    Componentes::carregarListaCombo(situacao);
+    ASSERT_EQ(situacao->count(), 3);
+    EXPECT_EQ(situacao->itemText(1), QStringLiteral("Inativa"));
+    EXPECT_EQ(situacao->itemData(1).toInt(), 1);
+
+    auto* solto = new TmcDbComboBox(&formulario);
+    solto->addItem(QStringLiteral("x"));
+    Componentes::carregarListaCombo(solto, &lista);
+    EXPECT_EQ(solto->count(), 1);
 }
 
 }  // namespace
