@@ -213,26 +213,32 @@ bool TControladorJanela::formCloseQuery()
     return Dialogos::servico()->exibir(pedido) == Dialogos::TResposta::Sim;
 }
 
-bool TControladorJanela::encerrar(int limiteMs)
+void TControladorJanela::interromper()
 {
-    if (fEncerrado) {
-        const std::shared_ptr<TTarefa> manifesto = fBuscaManifesto->getTarefa();
-        return !isCicloExecutando() && (!manifesto || manifesto->isConcluida());
-    }
     fEncerrado = true;
     for (TTemporizador* t : {fTmrIntervalo.get(), fTimerInicializacao.get(), fTimerManifesto.get(),
                              fTimerReconexao.get()}) {
         t->setAtivo(false);
     }
-    // the tasks stop at their next step; while we wait their hand-overs to the
-    // main thread still run, so neither side waits for the other
-    const std::shared_ptr<TTarefa> ciclo = fCiclo ? fCiclo->getTarefa() : nullptr;
-    const std::shared_ptr<TTarefa> manifesto = fBuscaManifesto->getTarefa();
-    for (const auto& tarefa : {ciclo, manifesto}) {
+    for (const std::shared_ptr<TTarefa>& tarefa :
+         {fCiclo ? fCiclo->getTarefa() : nullptr, fBuscaManifesto->getTarefa()}) {
         if (tarefa) {
             tarefa->cancelar();
         }
     }
+}
+
+bool TControladorJanela::encerrar(int limiteMs)
+{
+    const std::shared_ptr<TTarefa> ciclo = fCiclo ? fCiclo->getTarefa() : nullptr;
+    const std::shared_ptr<TTarefa> manifesto = fBuscaManifesto->getTarefa();
+    if (fTarefasAguardadas) {
+        return !isCicloExecutando() && (!manifesto || manifesto->isConcluida());
+    }
+    fTarefasAguardadas = true;
+    // the tasks stop at their next step; while we wait their hand-overs to the
+    // main thread still run, so neither side waits for the other
+    interromper();
     QDeadlineTimer prazo(limiteMs);
     bool terminaram = true;
     for (const auto& tarefa : {ciclo, manifesto}) {

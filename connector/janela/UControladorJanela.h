@@ -158,11 +158,16 @@ public:
     void formShow();
     void formActivate() { fSistemaPodeMinimizar = true; }
     // The close question ("Tem certeza que deseja encerrar?", No the default).
-    // True: the caller closes the window after encerrar().
+    // True: the caller interrupts (interromper), leaves the event loops and
+    // waits for the tasks (encerrar) once back in the program's body.
     bool formCloseQuery();
-    // Stops the timers, asks the send cycle and the manifest run to stop at their
-    // next step and waits for them (at most `limiteMs`); frees `empresas`.
-    // True when every task ended in time. Idempotent.
+    // Stops the timers and asks the send cycle and the manifest run to stop at
+    // their next step (a service request or an upload in progress is cut short),
+    // without waiting for them: it may run inside the wait for a request that the
+    // cycle's task itself waits on.
+    void interromper();
+    // interromper, then waits for the tasks (at most `limiteMs`) and frees
+    // `empresas`. True when every task ended in time. Idempotent.
     bool encerrar(int limiteMs = 30000);
     // Header picture double click: "Exibir erros de leituras de XML" may be changed or not.
     void imgHeaderDblClick();
@@ -286,7 +291,8 @@ private:
     bool fVerificandoVersao = false;
     bool fSistemaPodeMinimizar = false;
     bool fMinimizouInicializacaoSemInternet = false;
-    bool fEncerrado = false;
+    bool fEncerrado = false;       // interrupted: nothing new starts
+    bool fTarefasAguardadas = false;
     qint32 fTempoEnvio = 0;
     quint8 fTempoReconexao = 0;
 };

@@ -16,7 +16,6 @@
 #include "UInstanciaUnica.h"
 #include "ULog.h"
 #include "UMemoria.h"
-#include "UTarefas.h"
 #include "UUnidades.h"
 #include "UWindowsApi.h"
 #include "UHelpersRegistro.h"
@@ -48,12 +47,7 @@ void registrar(const QString& texto)
 void encerrarPorSinal(TControladorJanela& controlador, int sinal)
 {
     registrar(QStringLiteral("Sinal %1 recebido: encerrando o Kestro Connect.").arg(TSinaisEncerramento::nome(sinal)));
-    for (const std::shared_ptr<TTarefa>& tarefa :
-         {controlador.ciclo().getTarefa(), controlador.buscaManifesto().getTarefa()}) {
-        if (tarefa) {
-            tarefa->cancelar();
-        }
-    }
+    controlador.interromper();
     // Qt closes every visible window before it leaves the event loops, and the main
     // window would ask the user whether to end the program: the windows go first
     for (QWidget* janela : QApplication::topLevelWidgets()) {

@@ -799,11 +799,16 @@ void TFrmMainForm::closeEvent(QCloseEvent* evento)
         evento->ignore();
         return;
     }
-    fControlador->encerrar();
+    // The close may come while the main thread waits, in a nested event loop, for
+    // a service request that the cycle's task waits on in turn: waiting for the
+    // task here would wait for the time limit. The tasks are asked to stop, every
+    // event loop ends (the request's wait with it), and the program's body waits
+    // for the tasks once it is back from the main loop.
+    fControlador->interromper();
     frmAguardando.reset();
     fBandeja->trayIcon()->hide();
     evento->accept();
-    QApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 bool TFrmMainForm::eventFilter(QObject* objeto, QEvent* evento)

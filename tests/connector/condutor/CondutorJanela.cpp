@@ -9,6 +9,11 @@
 //   linhas <objectName>      rows of the list view's model    -> the number
 //   habilitado <objectName>  whether the widget is enabled    -> "1" / "0"
 //   fechar                   closes the message box on top    -> "ok"
+//   responder <texto>        presses the button of that text in the
+//                            message box on top               -> "ok"
+//   fecharjanela <objectName> closes the window, as its title bar's close
+//                            button does (answered at once; the window may
+//                            ask first)                        -> "ok"
 // An unknown command or widget answers "erro".
 #include <atomic>
 #include <chrono>
@@ -19,9 +24,11 @@
 #include <string>
 #include <thread>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -53,6 +60,19 @@ std::string executar(const std::string& comando)
         caixa->close();
         return "ok";
     }
+    if (verbo == "responder") {
+        QWidget* caixa = QApplication::activeModalWidget();
+        if (caixa == nullptr) {
+            return "erro";
+        }
+        for (QAbstractButton* botao : caixa->findChildren<QAbstractButton*>()) {
+            if (botao->text() == QString::fromStdString(nome)) {
+                botao->click();
+                return "ok";
+            }
+        }
+        return "erro";
+    }
     QWidget* alvo = procurar(QString::fromStdString(nome));
     if (alvo == nullptr) {
         return "erro";
@@ -63,6 +83,12 @@ std::string executar(const std::string& comando)
             return "erro";
         }
         botao->click();
+        return "ok";
+    }
+    if (verbo == "fecharjanela") {
+        // the window may ask the user first, in an event loop of its own: the
+        // answer goes before that
+        QTimer::singleShot(0, alvo, [alvo] { alvo->close(); });
         return "ok";
     }
     if (verbo == "linhas") {

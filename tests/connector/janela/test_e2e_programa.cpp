@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -268,6 +269,9 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
 // Ends the program while the service's answer to the first announcement is
 // pending (the stand-in holds it), starts it again with the service remembering
 // that announcement: the document is uploaded and recorded, nothing goes twice.
+// Ended by a signal, or (0) by the user closing the window and confirming.
+constexpr int FECHADO_PELO_USUARIO = 0;
+
 class ProgramaInterrompido : public ProgramaReal, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
@@ -293,16 +297,31 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     EXPECT_TRUE(QString::fromLatin1(arquivoInterrompidos.readAll()).contains(hash));
     arquivoInterrompidos.close();
 
-    ::kill(static_cast<pid_t>(primeiro.processId()), sinal);
+    QElapsedTimer fechamento;
+    fechamento.start();
+    if (sinal == FECHADO_PELO_USUARIO) {
+        // the close asks first; the question is answered while the main thread
+        // still waits for the announcement's answer
+        ASSERT_EQ(comando(QStringLiteral("fecharjanela FrmMainForm")), QStringLiteral("ok"));
+        ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }, 10000));
+    } else {
+        ::kill(static_cast<pid_t>(primeiro.processId()), sinal);
+    }
     ASSERT_TRUE(primeiro.waitForFinished(20000));
     if (sinal == SIGKILL) {
         EXPECT_EQ(primeiro.exitStatus(), QProcess::CrashExit);
     } else {
-        // closed in order: the cycle stopped at once, the program said so
+        // closed in order: the cycle stopped at once, well before the 25-second
+        // limit of the pending request and the 30 seconds the close waits for the
+        // tasks, and the program said so
+        EXPECT_LT(fechamento.elapsed(), 10000);
         EXPECT_EQ(primeiro.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(primeiro.exitCode(), 0);
         const QString log = linhasDosLogs().join(QLatin1Char('\n'));
-        EXPECT_TRUE(log.contains(QStringLiteral("Sinal SIGTERM recebido: encerrando o Kestro Connect."))) << log.toStdString();
+        if (sinal == SIGTERM) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Sinal SIGTERM recebido: encerrando o Kestro Connect.")))
+                << log.toStdString();
+        }
         EXPECT_TRUE(log.contains(QStringLiteral("Kestro Connect encerrado em ordem."))) << log.toStdString();
         EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     }
@@ -339,9 +358,16 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     ASSERT_TRUE(segundo.waitForFinished(10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinais, ProgramaInterrompido, ::testing::Values(SIGKILL, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Sinais, ProgramaInterrompido, ::testing::Values(SIGKILL, SIGTERM, FECHADO_PELO_USUARIO),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SIGKILL ? std::string("SIGKILL") : std::string("SIGTERM");
+                             switch (info.param) {
+                             case SIGKILL:
+                                 return std::string("SIGKILL");
+                             case SIGTERM:
+                                 return std::string("SIGTERM");
+                             default:
+                                 return std::string("FechadoPeloUsuario");
+                             }
                          });
 
 }  // namespace
