@@ -78,17 +78,14 @@ QString nomeEntidade(const TClasse* classe)
     return TAnalisador::getInstancia(classe)->getNome();
 }
 
-// The class a list attribute holds ("TList<Unit.TX>" gives Unit.TX); any other attribute's own class.
+// The class a list attribute holds (its items' class); any other attribute's own class.
 const TClasse* classeElemento(const TAtributo* atributo)
 {
-    const QString tipo = atributo->getTipo();
-    const qsizetype inicio = tipo.indexOf(QStringLiteral("TList<"));
-    if (inicio >= 0) {
-        const qsizetype abre = inicio + 6;
-        const qsizetype fecha = tipo.lastIndexOf(QLatin1Char('>'));
-        return fecha > abre ? Tipos::getClasse(tipo.mid(abre, fecha - abre)) : nullptr;
+    const TClasse* classe = atributo->getTipoObjeto();
+    if (const TClasse* item = classe ? Listas::getTipoObjeto(classe) : nullptr) {
+        return item;
     }
-    return atributo->getTipoObjeto();
+    return classe;
 }
 
 QVariant primeiraChave(const TObject* objeto)
