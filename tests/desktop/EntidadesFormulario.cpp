@@ -36,6 +36,7 @@ KESTRO_DESCREVER(TPessoaJuridicaForm, "UClienteForm.TPessoaJuridicaForm", TPesso
     c.anotar(NomeBanco("PESSOA_JURIDICA_FORM", true), Titulo("Pessoa jurídica"));
     c.campo("fCnpj", &TPessoaJuridicaForm::fCnpj, Tamanho(14), Titulo("CNPJ"));
     c.campo("fRazaoSocial", &TPessoaJuridicaForm::fRazaoSocial, Tamanho(60), Titulo("Razão social"));
+    c.campo("fInscricaoEstadual", &TPessoaJuridicaForm::fInscricaoEstadual, Tamanho(20), Titulo("Inscrição estadual"));
 }
 
 KESTRO_DESCREVER(TMeioContatoForm, "UClienteForm.TMeioContatoForm", TEntidadeForm)

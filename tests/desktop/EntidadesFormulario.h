@@ -47,6 +47,7 @@ class TPessoaJuridicaForm : public TPessoaForm {
 public:
     QString fCnpj;
     QString fRazaoSocial;
+    QString fInscricaoEstadual;
 };
 
 class TMeioContatoForm : public TEntidadeForm {

@@ -107,26 +107,27 @@ struct TCampoEsperado {
     int tabOrder;
 };
 
-// The client's fields on a 744-pixel form: the single-choice group first (spanning the row, later
+// The client's fields on a 744-pixel form: the single-choice group first (spanning the row, grown
+// to 35 pixels below the second row of fields of its legal-person page, 82 + 35, and later
 // stretched to 744 - 7 - 14 when the next control starts a row, as are the name of 650 pixels and
 // the memo of 656 that each end a row), the plain fields, the reference
 // with its button (the field stretched to the row end when the multiple-choice group, last, starts
 // a new row), the details below.
 const TCampoEsperado camposCliente[] = {
-    {"grpPessoa", "QGroupBox", ret(7, 20, 723, 75), 0},
-    {"ClienteFormNome", "TmcEdit", ret(7, 115, 723, 21), 1},
-    {"ClienteFormObservacao", "TmcMemo", ret(7, 156, 723, 89), 2},
-    {"ClienteFormLimite", "TmcCurrencyEdit", ret(7, 265, 97, 21), 3},
-    {"ClienteFormPeso", "TmcCurrencyEdit", ret(111, 265, 58, 21), 4},
-    {"ClienteFormQuantidade", "TmcCurrencyEdit", ret(176, 265, 65, 21), 5},
-    {"ClienteFormCadastro", "TmcDateEdit", ret(248, 265, 130, 21), 6},
-    {"ClienteFormAtivo", "TmcCheckBox", ret(385, 265, 40, 21), 7},
-    {"ClienteFormVip", "TmcCheckBox", ret(432, 265, 40, 21), 8},
-    {"ClienteFormSituacao", "TmcLookupComboBox", ret(479, 265, 69, 21), 9},
-    {"ClienteFormCidade", "TmcLookupComboBox", ret(555, 265, 151, 21), 10},
-    {"ClienteFormCidadePesquisa", "TmcBtn", ret(709, 265, 21, 21), 11},
-    {"grpMeios", "QGroupBox", ret(7, 306, 730, 75), 12},
-    {"pgcDetalhes", "QTabWidget", ret(0, 401, 744, 150), 13},
+    {"grpPessoa", "QGroupBox", ret(7, 20, 723, 117), 0},
+    {"ClienteFormNome", "TmcEdit", ret(7, 157, 723, 21), 1},
+    {"ClienteFormObservacao", "TmcMemo", ret(7, 198, 723, 89), 2},
+    {"ClienteFormLimite", "TmcCurrencyEdit", ret(7, 307, 97, 21), 3},
+    {"ClienteFormPeso", "TmcCurrencyEdit", ret(111, 307, 58, 21), 4},
+    {"ClienteFormQuantidade", "TmcCurrencyEdit", ret(176, 307, 65, 21), 5},
+    {"ClienteFormCadastro", "TmcDateEdit", ret(248, 307, 130, 21), 6},
+    {"ClienteFormAtivo", "TmcCheckBox", ret(385, 307, 40, 21), 7},
+    {"ClienteFormVip", "TmcCheckBox", ret(432, 307, 40, 21), 8},
+    {"ClienteFormSituacao", "TmcLookupComboBox", ret(479, 307, 69, 21), 9},
+    {"ClienteFormCidade", "TmcLookupComboBox", ret(555, 307, 151, 21), 10},
+    {"ClienteFormCidadePesquisa", "TmcBtn", ret(709, 307, 21, 21), 11},
+    {"grpMeios", "QGroupBox", ret(7, 348, 730, 75), 12},
+    {"pgcDetalhes", "QTabWidget", ret(0, 443, 744, 150), 13},
 };
 
 TEST_F(Cadastro, NomesClassesGeometriaEOrdem)
@@ -147,7 +148,7 @@ TEST_F(Cadastro, NomesClassesGeometriaEOrdem)
     }
     // the search button takes no tab stop; the form grew below the details
     EXPECT_EQ(campo("ClienteFormCidadePesquisa")->focusPolicy(), Qt::ClickFocus);
-    EXPECT_EQ(formulario->height(), 401 + 150 + 20 + 15);
+    EXPECT_EQ(formulario->height(), 443 + 150 + 20 + 15);
 }
 
 TEST_F(Cadastro, TitulosEDadosDeLigacao)
@@ -227,6 +228,7 @@ TEST_F(Cadastro, GruposCondicionais)
               nullptr);
     EXPECT_EQ(campo("PessoaFisicaFormCpf")->geometry(), ret(7, 20, 71, 21));
     EXPECT_EQ(campo("PessoaFisicaFormNascimento")->geometry(), ret(85, 20, 130, 21));
+    EXPECT_EQ(campo("PessoaJuridicaFormInscricaoEstadual")->geometry(), ret(7, 61, 130, 21));
 
     auto* lista = campo<TmcCheckListBox>("ckLstMeiosCondicional");
     ASSERT_NE(lista, nullptr);
@@ -299,7 +301,7 @@ TEST_F(Cadastro, Detalhes)
     formulario->show();
     formulario->resize(900, 700);
     EXPECT_EQ(paginas->width(), 900);
-    EXPECT_EQ(paginas->geometry().bottom(), 700 - (586 - 551) - 1);
+    EXPECT_EQ(paginas->geometry().bottom(), 700 - (628 - 593) - 1);
 }
 
 // --- values ---
