@@ -1,0 +1,68 @@
+#include "ServidorExemplo.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "EntidadesExemplo.h"
+#include "UExcecoes.h"
+#include "UHelpers.h"
+#include "USessao.h"
+#include "UVisualizacaoGridObjeto.h"
+#include "UVisualizacaoRelatorioObjeto.h"
+
+void ServidorExemplo::SetUp()
+{
+    ServidorDao::SetUp();
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    Exemplo::criarEsquema(conexao.get());
+    Exemplo::preencher(conexao.get(), PEDIDOS);
+    TVisualizacaoGridObjeto::registrar();
+    TVisualizacaoRelatorioObjeto::registrar();
+    TObjectHelper::setTratadorErro([this](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const EAbort&) {
+            // the silent abort: the user was told already
+        } catch (const EMensagem& m) {
+            erros << m.mensagem();
+        } catch (const std::exception& x) {
+            erros << QString::fromUtf8(x.what());
+        }
+    });
+}
+
+void ServidorExemplo::TearDown()
+{
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+        janela->hide();
+    }
+    TObjectHelper::setTratadorErro(nullptr);
+    TSessao::liberarInstancias();
+    ServidorDao::TearDown();
+}
+
+int ServidorExemplo::contar(const QString& sql) const
+{
+    auto outra = novaConexao();
+    return valor(outra.get(), sql).toInt();
+}
+
+QWidget* ServidorExemplo::aguardarJanela(const QMetaObject& classe, int limiteMs)
+{
+    QWidget* achada = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* janela : QApplication::topLevelWidgets()) {
+                if (janela->isVisible() && classe.cast(janela)) {
+                    achada = janela;
+                    return true;
+                }
+            }
+            return false;
+        },
+        limiteMs);
+    return achada;
+}

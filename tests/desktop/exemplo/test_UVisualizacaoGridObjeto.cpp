@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "AplicacaoOffscreen.h"
+#include "EntidadesExemplo.h"
+#include "ServidorExemplo.h"
+#include "UControladorCadastro.h"
+#include "UControladorGrid.h"
+#include "UGrids.h"
+#include "UVisualizacaoGridObjeto.h"
+#include "UfrmAguardando.h"
+#include "desktop/VisualizacoesGravadoras.h"
+#include "mcBtn.h"
+#include "mcEdit.h"
+
+namespace {
+
+// Key by key, accented letters too (as a keyboard with dead keys delivers them).
+void digitar(QWidget* campo, const QString& texto)
+{
+    for (const QChar letra : texto) {
+        QTest::sendKeyEvent(QTest::Click, campo, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+    }
+}
+
+class ListaExemplo : public ServidorExemplo {
+protected:
+    void SetUp() override
+    {
+        ServidorExemplo::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        controlador = std::make_unique<TControladorGrid<TObject>>(&TPedidoExemplo::classeEstatica());
+    }
+    void TearDown() override
+    {
+        controlador.reset();
+        TControladorCadastro<TObject>::setFabricaVisualizacao(nullptr);
+        ServidorExemplo::TearDown();
+    }
+
+    // The list window of the orders, open as the program opens it.
+    TVisualizacaoGridObjeto* abrir()
+    {
+        controlador->visualizar();
+        auto* janela = dynamic_cast<TVisualizacaoGridObjeto*>(controlador->getVisualizacao());
+        if (janela) {
+            janela->setAtrasoBusca(20);
+        }
+        return janela;
+    }
+    Grids::TModeloGrade& modelo(TVisualizacaoGridObjeto* janela) { return *janela->getModelo(); }
+    int linhas(TVisualizacaoGridObjeto* janela) { return modelo(janela).getRecordCount(); }
+    // Types the search text and waits for the grid to follow it.
+    void buscar(TVisualizacaoGridObjeto* janela, const QString& texto)
+    {
+        janela->edtBusca->selectAll();
+        QTest::keyClick(janela->edtBusca, Qt::Key_Delete);
+        digitar(janela->edtBusca, texto);
+        QTest::qWait(janela->getAtrasoBusca() + 80);
+    }
+    // The descriptions the rows show, each checked against the object of its row.
+    QStringList descricoes(TVisualizacaoGridObjeto* janela)
+    {
+        Grids::TModeloGrade& m = modelo(janela);
+        const int coluna = m.getIndiceColuna(QStringLiteral("Descricao"));
+        QStringList r;
+        EXPECT_EQ(m.getLista().size(), m.getRecordCount()) << "rows and objects out of step";
+        for (int i = 0; i < m.getRecordCount(); ++i) {
+            const QString texto = m.getValue(i, coluna).toString();
+            EXPECT_EQ(m.getObjeto<TPedidoExemplo>(i)->fDescricao, texto) << "row " << i;
+            r << texto;
+        }
+        return r;
+    }
+    void clicar(QWidget* botao) { QTest::mouseClick(botao, Qt::LeftButton); }
+    // The registration window of the orders is what the user of the test does.
+    void registroFaz(std::function<void(TControladorCadastro<TObject>&)> usuario)
+    {
+        TControladorCadastro<TObject>::setFabricaVisualizacao([this, usuario](const TClasse*) {
+            auto* v = new TVisualizacaoCadastroGravadora(&registro);
+            v->usuario = usuario;
+            return v;
+        });
+    }
+
+    std::unique_ptr<TControladorGrid<TObject>> controlador;
+    std::vector<QString> registro;
+};
+
+TEST_F(ListaExemplo, PaginasDe1500PedidosEBarraDePaginas)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Lista de Pedido"));
+    EXPECT_EQ(janela->btnIncluir->text(), QStringLiteral("Incluir [F2]"));
+    EXPECT_EQ(janela->btnFechar->text(), QStringLiteral("Fechar [Esc]"));
+    EXPECT_EQ(linhas(janela), 1000);
+    EXPECT_TRUE(janela->pnlPaginacao->isVisibleTo(janela));
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_FALSE(janela->btnPrimeiraPagina->isEnabled());
+    EXPECT_FALSE(janela->btnPaginaAnterior->isEnabled());
+    EXPECT_TRUE(janela->btnProximaPagina->isEnabled());
+    EXPECT_TRUE(janela->btnUltimaPagina->isEnabled());
+    EXPECT_TRUE(janela->btnAlterar->isEnabled());
+
+    clicar(janela->btnProximaPagina);
+    EXPECT_EQ(linhas(janela), 500);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    EXPECT_TRUE(janela->btnPrimeiraPagina->isEnabled());
+    EXPECT_FALSE(janela->btnProximaPagina->isEnabled());
+    EXPECT_FALSE(janela->btnUltimaPagina->isEnabled());
+    EXPECT_EQ(modelo(janela).getObjeto<TPedidoExemplo>(0)->fId, 1001);
+
+    clicar(janela->btnPaginaAnterior);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(modelo(janela).getObjeto<TPedidoExemplo>(0)->fId, 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+    // a listing of one page hides the bar
+    controlador->adicionarAtributoPadrao(QStringLiteral("situacao"), TValorImplicito(QVariant(2)), true);
+    janela->close();
+    controlador->visualizar();
+    EXPECT_EQ(linhas(janela), PEDIDOS / 3);
+    EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela));
+}
+
+TEST_F(ListaExemplo, BuscaFiltraSoAPaginaCarregadaSemAcentoNemCaixa)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    struct Caso {
+        const char* texto;
+        int linhas;
+        const char* primeira;
+    };
+    // page 1 holds orders 1 to 1000: "Maçã verde" every id multiple of 3, "Pêra" every id of remainder 1
+    const std::vector<Caso> casos = {
+        {"MAÇÃ", 333, "Maçã verde 3"},
+        {"maca VERDE", 333, "Maçã verde 3"},
+        {"pera", 334, "Pêra 1"},
+        {"PÊRA 1000", 1, "Pêra 1000"},
+        {"especial", 0, nullptr},  // order 1234 lies on page 2
+        {"", 1000, "Pêra 1"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        buscar(janela, QString::fromUtf8(caso.texto));
+        const QStringList vistas = descricoes(janela);
+        EXPECT_EQ(vistas.size(), caso.linhas);
+        if (caso.primeira) {
+            ASSERT_FALSE(vistas.isEmpty());
+            EXPECT_EQ(vistas.first(), QString::fromUtf8(caso.primeira));
+        }
+        // a search that matches nothing leaves nothing to change or delete
+        EXPECT_EQ(janela->btnAlterar->isEnabled(), caso.linhas > 0);
+        EXPECT_EQ(janela->btnExcluir->isEnabled(), caso.linhas > 0);
+    }
+    EXPECT_EQ(controlador->getObjeto()->count(), 1000) << "the search never changes the loaded page";
+
+    // the search survives paging: page 2 shows only its own matches
+    buscar(janela, QStringLiteral("Especial"));
+    EXPECT_EQ(linhas(janela), 0);
+    clicar(janela->btnProximaPagina);
+    EXPECT_EQ(descricoes(janela), QStringList{QStringLiteral("Pedido especial 1234")});
+    EXPECT_TRUE(janela->btnAlterar->isEnabled());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(ListaExemplo, BuscaEsperaSeiscentosMilissegundosDepoisDaUltimaLetra)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    janela->setAtrasoBusca(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    QElapsedTimer relogio;
+    for (const char* letra : {"u", "v", "a"}) {
+        digitar(janela->edtBusca, QString::fromLatin1(letra));
+        relogio.start();
+        QTest::qWait(100);
+    }
+    QTest::qWait(350);  // 450 ms after the last letter: nothing filtered yet
+    EXPECT_EQ(linhas(janela), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333; }, 2000));
+    EXPECT_GE(relogio.elapsed(), TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+
+    // a letter typed and deleted within the wait filters nothing
+    bool preenchida = false;
+    QObject::connect(&modelo(janela), &QAbstractItemModel::rowsRemoved, [&] { preenchida = true; });
+    digitar(janela->edtBusca, QStringLiteral("x"));
+    QTest::keyClick(janela->edtBusca, Qt::Key_Backspace);
+    QTest::qWait(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS + 200);
+    EXPECT_FALSE(preenchida);
+    EXPECT_EQ(linhas(janela), 333);
+}
+
+TEST_F(ListaExemplo, FecharDuranteAEsperaDaBuscaNaoFiltraAJanelaFechada)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    janela->setAtrasoBusca(60);
+    digitar(janela->edtBusca, QStringLiteral("uva"));
+    QTest::keyClick(janela->edtBusca, Qt::Key_Escape);
+    EXPECT_FALSE(janela->isVisible());
+    QTest::qWait(200);
+    EXPECT_EQ(linhas(janela), 1000) << "the search ran on the closed window";
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+    // showing again reloads page 1 and keeps the text of the search box, which filters it
+    controlador->visualizar();
+    EXPECT_EQ(janela->edtBusca->text(), QStringLiteral("uva"));
+    EXPECT_EQ(linhas(janela), 333);
+}
+
+TEST_F(ListaExemplo, ExcluirComBuscaAtivaTiraDasDuasListasELiberaUmaVez)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    buscar(janela, QStringLiteral("pêra 1000"));
+    ASSERT_EQ(linhas(janela), 1);
+
+    // No changes nothing
+    dialogos->responder(Dialogos::TResposta::Nao);
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F4);
+    EXPECT_EQ(linhas(janela), 1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1000")), 1);
+
+    const int vivos = TPedidoExemplo::instancias();
+    dialogos->responder(Dialogos::TResposta::Sim);
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F4);
+    ASSERT_EQ(dialogos->pedidos().size(), 2);
+    EXPECT_EQ(dialogos->pedidos().at(1).texto, QStringLiteral("Deseja excluir o registro selecionado?"));
+    EXPECT_TRUE(dialogos->pedidos().at(1).confirmacao);
+    const QString titulo = dialogos->pedidos().at(1).titulo;
+    EXPECT_TRUE(titulo.isEmpty() || titulo == Dialogos::tituloAplicacao()) << titulo.toStdString();
+    EXPECT_EQ(linhas(janela), 0);
+    EXPECT_FALSE(janela->btnExcluir->isEnabled());
+    EXPECT_EQ(TPedidoExemplo::instancias(), vivos - 1) << "the deleted order is freed exactly once";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1000")), 0);
+
+    // without the search the page no longer holds it
+    buscar(janela, QString());
+    EXPECT_EQ(linhas(janela), 999);
+    for (TObject* o : *controlador->getObjeto()) {
+        EXPECT_NE(static_cast<TPedidoExemplo*>(o)->fId, 1000);
+    }
+    EXPECT_EQ(descricoes(janela).size(), 999);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(ListaExemplo, IncluirComBuscaAtivaMantemLinhasEObjetosJuntos)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    buscar(janela, QStringLiteral("especial"));
+    ASSERT_EQ(linhas(janela), 0);
+    QString descricao;
+    registroFaz([&](TControladorCadastro<TObject>& cadastro) {
+        cadastro.alterarValor(QStringLiteral("descricao"), TValorImplicito(QVariant(descricao)));
+        cadastro.incluir();
+    });
+
+    descricao = QStringLiteral("Especial da casa");
+    QTest::keyClick(janela->edtBusca, Qt::Key_F2);
+    EXPECT_EQ(descricoes(janela), QStringList{descricao});
+    EXPECT_EQ(janela->gridVisualizacao->currentIndex().row(), 0);
+    EXPECT_TRUE(janela->btnAlterar->isEnabled());
+
+    // one the search does not match joins the page but not the grid
+    descricao = QStringLiteral("Uva rosada");
+    clicar(janela->btnIncluir);
+    EXPECT_EQ(descricoes(janela), QStringList{QStringLiteral("Especial da casa")});
+    EXPECT_EQ(controlador->getObjeto()->count(), 1002);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO in ('Especial da casa', "
+                                    "'Uva rosada')")),
+              2);
+    buscar(janela, QString());
+    const QStringList todas = descricoes(janela);
+    EXPECT_EQ(todas.size(), 1002);
+    EXPECT_EQ(todas.mid(1000), (QStringList{QStringLiteral("Especial da casa"), QStringLiteral("Uva rosada")}));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    TPedidoExemplo* listado = modelo(janela).getObjeto<TPedidoExemplo>(4);
+    const TObject* editado = nullptr;
+    registroFaz([&](TControladorCadastro<TObject>& cadastro) {
+        editado = cadastro.getObjeto();
+        cadastro.alterarValor(QStringLiteral("descricao"), TValorImplicito(QVariant(QStringLiteral("Uva passa 5"))));
+        cadastro.alterar();
+    });
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(4, 0));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_Return);
+    EXPECT_NE(editado, nullptr);
+    EXPECT_NE(editado, listado) << "a copy is edited";
+    EXPECT_EQ(listado->fDescricao, QStringLiteral("Uva passa 5"));
+    EXPECT_EQ(descricoes(janela).at(4), QStringLiteral("Uva passa 5"));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 5 and DESCRICAO = 'Uva passa 5'")),
+              1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TVisualizacaoGridObjeto*)> usuario;
+        qint32 escolhido;  // 0: nothing
+        const char* descricao;
+    };
+    const std::vector<Caso> casos = {
+        {"duplo clique na terceira linha",
+         [](TVisualizacaoGridObjeto* j) {
+             const QModelIndex celula = j->getModelo()->index(2, 1);
+             j->gridVisualizacao->setCurrentIndex(celula);
+             const QPoint ponto = j->gridVisualizacao->visualRect(celula).center();
+             QTest::mouseClick(j->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+             QTest::mouseDClick(j->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+         },
+         3, "Maçã verde 3"},
+        {"Enter na quinta linha",
+         [](TVisualizacaoGridObjeto* j) {
+             j->gridVisualizacao->setCurrentIndex(j->getModelo()->index(4, 0));
+             QTest::keyClick(j->gridVisualizacao, Qt::Key_Return);
+         },
+         5, "Uva 5"},
+        {"Esc", [](TVisualizacaoGridObjeto* j) { QTest::keyClick(j->gridVisualizacao, Qt::Key_Escape); }, 0, nullptr},
+        {"Fechar", [](TVisualizacaoGridObjeto* j) { QTest::mouseClick(j->btnFechar, Qt::LeftButton); }, 0, nullptr},
+        {"Enter numa grade vazia não escolhe nada",
+         [](TVisualizacaoGridObjeto* j) {
+             j->setAtrasoBusca(0);
+             digitar(j->edtBusca, QStringLiteral("nenhum pedido assim"));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, 2000));
+             QTest::keyClick(j->gridVisualizacao, Qt::Key_Return);
+             EXPECT_TRUE(j->isVisible()) << "Enter on an empty grid closed the window";
+             EXPECT_FALSE(j->isSelecionado());
+             QTest::keyClick(j->gridVisualizacao, Qt::Key_Escape);
+         },
+         0, nullptr},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        bool agiu = false;
+        // the user acts once the window shows its first page and no wait window is left
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            TVisualizacaoGridObjeto* janela = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* j = qobject_cast<TVisualizacaoGridObjeto*>(w); j && j->isVisible()) {
+                    janela = j;
+                }
+            }
+            if (!janela || frmAguardando || !janela->getModelo() || janela->getModelo()->getRecordCount() == 0) {
+                return;
+            }
+            vigia.stop();
+            EXPECT_TRUE(janela->isModoSelecao());
+            EXPECT_TRUE(janela->isAbrirExclusivo());
+            caso.usuario(janela);
+            agiu = true;
+            if (janela->isVisible()) {
+                ADD_FAILURE() << "the window stayed open";
+                janela->close();
+            }
+        });
+        vigia.start();
+        std::unique_ptr<TObject> escolhido = TControladorGrid<TObject>::selecionar(&TPedidoExemplo::classeEstatica());
+        EXPECT_TRUE(agiu);
+        if (caso.escolhido == 0) {
+            EXPECT_EQ(escolhido, nullptr);
+        } else {
+            // the list and its window are gone: the answer is a copy the caller owns
+            auto* pedido = dynamic_cast<TPedidoExemplo*>(escolhido.get());
+            ASSERT_NE(pedido, nullptr);
+            EXPECT_EQ(pedido->fId, caso.escolhido);
+            EXPECT_EQ(pedido->fDescricao, QString::fromUtf8(caso.descricao));
+        }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return executarTestesOffscreen(argc, argv);
+}
