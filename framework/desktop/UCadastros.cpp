@@ -214,6 +214,19 @@ void ajustarGrupo(QGroupBox* grupo, QWidget* escolha, QTabWidget* paginas)
     ajustarPaginas(paginas);
 }
 
+// The same for a group whose width the flow changed after it was built.
+void reajustarGrupo(QWidget* grupo)
+{
+    auto* paginas = grupo->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget* escolha = grupo->findChild<TmcRadioGroup*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!escolha) {
+        escolha = grupo->findChild<TmcCheckListBox*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    if (paginas && escolha) {
+        ajustarGrupo(static_cast<QGroupBox*>(grupo), escolha, paginas);
+    }
+}
+
 // A page whose only content fills it, also once Qt lays the page out.
 QWidget* novaPagina(QTabWidget* paginas, const QString& titulo)
 {
@@ -539,6 +552,9 @@ void posicionarComponente(QWidget* controle, TMapaPosicao& mapaPosicao, const TA
     }
     if (p.anterior && anterior) {
         anterior->setGeometry(p.anterior->left, p.anterior->top, p.anterior->width, p.anterior->height);
+        if (isGrupoCondicional(anterior)) {
+            reajustarGrupo(anterior);
+        }
     }
     componente->setGeometry(p.geometria.left, p.geometria.top, p.geometria.width, p.geometria.height);
     componente->setProperty(PROPRIEDADE_TAB_ORDER, p.tabOrder);
@@ -673,6 +689,8 @@ void criarCamposCondicional(QWidget* controle, TMapaPosicao& mapaPosicao, const 
     // the radio group or the check list chooses the page
     paginas->tabBar()->hide();
     auto* layout = new QHBoxLayout(grupo);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     escolha->setFixedWidth(LARGURA_ESCOLHA_CONDICIONAL);
     layout->addWidget(escolha);

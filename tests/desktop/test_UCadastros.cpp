@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -237,6 +238,13 @@ TEST_F(Cadastro, GruposCondicionais)
     EXPECT_EQ(lista->item(1)->text(), QStringLiteral("E-mail"));
     auto* meios = campo<QTabWidget>("pgcMeiosCondicional");
     EXPECT_TRUE(meios->widget(1)->isAncestorOf(campo("EmailFormEndereco")));
+
+    // once shown, Qt lays the group out as it was built: the choice on the left, the pages in the rest
+    const QRect antes = paginas->geometry();
+    formulario->show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(radio->geometry().width(), 200);
+    EXPECT_EQ(paginas->geometry(), antes);
 
     // the page of the class the object holds is the radio group's choice
     TClienteForm objeto;
