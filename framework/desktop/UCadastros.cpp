@@ -823,12 +823,13 @@ void criarCampos(TControladorCadastro<TObject>* controlador)
                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 ajustarPaginas(paginas);
                 criarCampos(scroll, mapa, classeDetalhe, classe, false);
+                // below the fields: measured before the button joins them
+                const int y = getTop(scroll);
                 auto* botao = new TmcBtn(QStringLiteral("Visualizar Lista"), scroll->conteudo());
                 botao->setObjectName(QStringLiteral("btnLista") + classeDetalhe->getNome());
                 TDados dados;
                 dados.classe = classeDetalhe;
                 definirDados(botao, dados);
-                const int y = getTop(scroll);
                 const int limite = scroll->alturaCliente() - DISTANCIA_BOTAO_LISTA;
                 const int topoBotao = y < limite ? limite : y;
                 botao->setGeometry(scroll->larguraCliente() - LARGURA_BOTAO_LISTA - ESPACAMENTO_HORIZONTAL, topoBotao,

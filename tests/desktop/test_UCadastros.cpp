@@ -639,6 +639,38 @@ TEST(CadastroDetalhe, FormularioDoDetalheSemAReferenciaAoMestre)
     cadastro->setVisualizacao(nullptr);
 }
 
+TEST(CadastroDetalhe, ListaEmModoLinhaAbaixoDeCamposQueEnchemAPagina)
+{
+    // a city's clients in line mode: their fields fill the page, so the button goes below them
+    auto clientes = std::make_unique<TControladorGrid<TObject>>(cliente());
+    clientes->setModoLinha(true);
+    TControladorCadastro<TObject>::TMapaDetalhe mapa;
+    mapa[cliente()] = {0, clientes.get()};
+    TControladorCadastro<TObject> controlador(&TCidadeForm::classeEstatica());
+    controlador.setMapaDetalhe(&mapa);
+    TFormularioCadastro formulario;
+    controlador.setVisualizacao(&formulario);
+    Cadastros::criarCampos(&controlador);
+    EXPECT_NE(formulario.findChild<QWidget*>(QStringLiteral("CidadeFormNome")), nullptr);
+    EXPECT_EQ(formulario.findChild<QWidget*>(QStringLiteral("ClienteFormCidade")), nullptr);  // the master
+    auto* botao = formulario.findChild<TmcBtn*>(QStringLiteral("btnListaTClienteForm"));
+    auto* ultimo = formulario.findChild<QWidget*>(QStringLiteral("grpMeios"));
+    ASSERT_TRUE(botao && ultimo);
+    EXPECT_EQ(botao->y(), ultimo->geometry().bottom() + 1 + 20);
+    // an empty edit of no width keeps room below the button inside the scroll box
+    TmcEdit* espaco = nullptr;
+    for (auto* e : botao->parentWidget()->findChildren<TmcEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (e->width() == 0) {
+            espaco = e;
+        }
+    }
+    ASSERT_NE(espaco, nullptr);
+    EXPECT_EQ(espaco->y(), botao->y() + 7);
+    EXPECT_EQ(espaco->focusPolicy(), Qt::ClickFocus);
+    EXPECT_GT(botao->parentWidget()->height(), espaco->geometry().bottom());
+    controlador.setVisualizacao(nullptr);
+}
+
 TEST(CadastroErros, MensagensDaConstrucao)
 {
     Cadastros::TMapaPosicao mapa;
