@@ -194,7 +194,10 @@ void TVisualizacaoGridObjeto::listar(int pagina)
 {
     Visualizacoes::criaAguardando(QStringLiteral("Buscando dados..."), false, false);
     try {
-        getControlador()->listar(pagina);
+        // a detail list shows what its master's form holds in memory, never the stored rows
+        if (!getControlador()->isModoDetalhe()) {
+            getControlador()->listar(pagina);
+        }
         filtrar(true);
         atualizarDadosPaginacao();
     } catch (...) {

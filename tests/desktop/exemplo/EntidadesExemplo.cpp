@@ -145,7 +145,7 @@ void preencher(TFbConexao* conexao, int pedidos)
 std::unique_ptr<TControladorGrid<TObject>> novaListaPedidos()
 {
     auto pedidos = std::make_unique<TControladorGrid<TObject>>(&TPedidoExemplo::classeEstatica());
-    pedidos->adicionarDetalhe(&TContatoPedidoExemplo::classeEstatica(), 1);
+    pedidos->adicionarDetalhe(&TContatoPedidoExemplo::classeEstatica(), 1)->setModoLinha(true);
     pedidos->adicionarDetalhe(&TItemPedidoExemplo::classeEstatica(), 2);
     return pedidos;
 }

@@ -8,6 +8,7 @@
 #include "UExcecoes.h"
 #include "UHelpers.h"
 #include "USessao.h"
+#include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UVisualizacaoRelatorioObjeto.h"
 
@@ -21,6 +22,7 @@ void ServidorExemplo::SetUp()
     Exemplo::preencher(conexao.get(), PEDIDOS);
     TVisualizacaoGridObjeto::registrar();
     TVisualizacaoRelatorioObjeto::registrar();
+    TVisualizacaoCadastroObjeto::registrar();
     TObjectHelper::setTratadorErro([this](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);

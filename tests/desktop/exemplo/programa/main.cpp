@@ -25,6 +25,7 @@
 #include "UPastaPrograma.h"
 #include "USessao.h"
 #include "USql.h"
+#include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UVisualizacaoRelatorioObjeto.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
 
     TVisualizacaoGridObjeto::registrar();
     TVisualizacaoRelatorioObjeto::registrar();
+    TVisualizacaoCadastroObjeto::registrar();
     int resultado = 0;
     {
         auto pedidos = Exemplo::novaListaPedidos();

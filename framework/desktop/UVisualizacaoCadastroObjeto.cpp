@@ -1,0 +1,676 @@
+#include "UVisualizacaoCadastroObjeto.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
+#include "UCadastros.h"
+#include "UColecoes.h"
+#include "UComponentes.h"
+#include "UControladorCadastro.h"
+#include "UControladorGrid.h"
+#include "UDialogos.h"
+#include "UExcecoes.h"
+#include "UGrids.h"
+#include "UHelpers.h"
+#include "UHelpersFormulario.h"
+#include "UHelpersRegistro.h"
+#include "UObjectHelper.h"
+#include "USessao.h"
+#include "UUtilDesktop.h"
+#include "mcBtn.h"
+#include "mcCheckListBox.h"
+#include "mcEdicao.h"
+#include "mcLookupComboBox.h"
+#include "mcRadioGroup.h"
+
+namespace {
+
+const QString NOME_GENERICO = QStringLiteral("TVisualizacaoCadastroObjeto");
+
+}  // namespace
+
+TVisualizacaoCadastroObjeto::TVisualizacaoCadastroObjeto(QWidget* owner) : TVisualizacaoCadastro<TObject>(owner)
+{
+    setObjectName(QStringLiteral("VisualizacaoCadastroObjeto"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(744, 364);
+    btnGravar = new TmcBtn(QStringLiteral("Salvar"), this);
+    btnGravar->setObjectName(QStringLiteral("btnGravar"));
+    btnCancelar = new TmcBtn(QStringLiteral("Cancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    for (TmcBtn* b : {btnGravar, btnCancelar}) {
+        b->resize(75, 25);
+    }
+    setTabOrder(btnGravar, btnCancelar);
+    posicionarBotoes();
+    btnGravar->setOnClick([this](QObject*) { executar([this] { btnGravarClick(); }); });
+    btnCancelar->setOnClick([this](QObject*) { executar([this] { btnCancelarClick(); }); });
+    setOnShow([this] { executar([this] { FormShow(); }); });
+    // the close box cancels as Cancelar does: the controller lets go of the object
+    setOnClose([this](TAcaoFechar&) {
+        if (getControlador() && !getControlador()->isSalvo()) {
+            getControlador()->setObjeto(nullptr);
+        }
+    });
+}
+
+TVisualizacaoCadastroObjeto::~TVisualizacaoCadastroObjeto() = default;
+
+void TVisualizacaoCadastroObjeto::registrar()
+{
+    TControladorCadastro<TObject>::setFabricaVisualizacao([](const TClasse* classe) -> IVisualizacaoCadastro<TObject>* {
+        auto* visualizacao = new TVisualizacaoCadastroObjeto();
+        visualizacao->setConfiguracao(TConfiguracaoCadastro::newInstancia(classe));
+        return visualizacao;
+    });
+}
+
+void TVisualizacaoCadastroObjeto::executar(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (...) {
+        TObjectHelper::tratarErro(std::current_exception());
+    }
+}
+
+void TVisualizacaoCadastroObjeto::posicionarBotoes()
+{
+    // anchored to the right and bottom edges, as designed on a 744 x 364 client area
+    btnGravar->move(width() - 744 + 580, height() - 364 + 331);
+    btnCancelar->move(width() - 744 + 661, height() - 364 + 331);
+}
+
+void TVisualizacaoCadastroObjeto::resizeEvent(QResizeEvent* evento)
+{
+    TVisualizacaoCadastro<TObject>::resizeEvent(evento);
+    posicionarBotoes();
+}
+
+bool TVisualizacaoCadastroObjeto::isVisualizacaoGenerica() const
+{
+    const TAnalisador* analisador = const_cast<TVisualizacaoCadastroObjeto*>(this)->getAnalisador();
+    return QString::fromLatin1(metaObject()->className()) == NOME_GENERICO ||
+           (analisador && analisador->temAnotacao<CriarCampos>());
+}
+
+TControladorGrid<TObject>* TVisualizacaoCadastroObjeto::getDetalhe(const TClasse* classe) const
+{
+    if (!classe || !getControlador()) {
+        return nullptr;
+    }
+    for (TControladorGrid<TObject>* detalhe : getControlador()->getDetalhes()) {
+        if (detalhe->getTipoParametrizadoObjeto() == classe) {
+            return detalhe;
+        }
+    }
+    return nullptr;
+}
+
+void TVisualizacaoCadastroObjeto::FormShow()
+{
+    if (!isVisualizacaoGenerica()) {
+        return;
+    }
+    TControladorCadastro<TObject>* controlador = getControlador();
+    fAbrindoTela = true;
+    try {
+        if (controlador->temDetalhes()) {
+            controlador->listarDetalhes();
+        }
+        if (!fCriadoCampos) {
+            setWindowTitle(QStringLiteral("Cadastro de ") + getAnalisador()->getTitulo());
+            Cadastros::criarCampos(controlador);
+            // the fields come after the form was shown: each is shown unless the builder hid it
+            for (QWidget* filho : findChildren<QWidget*>()) {
+                if (!filho->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    filho->setVisible(true);
+                }
+            }
+            Visualizacoes::definirIcone16(3, btnGravar);
+            Visualizacoes::definirIcone16(4, btnCancelar);
+            btnGravar->raise();
+            btnCancelar->raise();
+            posicionarBotoes();
+            configurarComponentes();
+            fCriadoCampos = true;
+            Visualizacoes::centralizar(this);
+        }
+        if (controlador->isBloquearEdicao()) {
+            TWinControlHelper::desabilitarControlesExceto(this, {btnCancelar});
+        } else {
+            TWinControlHelper::habilitarControles(this, true);
+        }
+        TObject* objeto = controlador->getObjeto();
+        for (const TAtributoPadrao& padrao : controlador->getAtributosPadrao()) {
+            QWidget* controle = getComponente(padrao.atributo->getNome(), nullptr);
+            if (controle && (controlador->isModoInclusao() ||
+                             padrao.atributo->getValorVariant(objeto) == padrao.valorAtributo.getValorVariant())) {
+                controle->setEnabled(false);
+            }
+        }
+        const auto* empresa = getAnalisador()->getAnotacao<FiltrarEmpresaSelecionada>();
+        if (empresa && empresa->isUtilizarComoAtributoPadrao()) {
+            if (QWidget* controle = getComponente(empresa->getNomeAtributoEmpresa(), nullptr)) {
+                controle->setEnabled(false);
+            }
+        }
+        if (configuracao) {
+            configuracao->onPrepareEdition(controlador->isModoInclusao());
+        }
+        Componentes::atualizarFormulario(objeto, this);
+        for (TControladorGrid<TObject>* detalhe : controlador->getDetalhes()) {
+            if (detalhe->isModoLinha()) {
+                Componentes::atualizarFormulario(getObjetoPrincipalDetalhe(detalhe), this);
+            } else {
+                QTableView* grade = getTableViewDetalhe(detalhe);
+                detalhe->criarObjeto();
+                const auto& itens = detalhe->getObjeto()->itens();
+                Grids::preencher(*static_cast<Grids::TModeloGrade*>(grade->model()),
+                                 QList<TObject*>(itens.begin(), itens.end()), detalhe->getTipoParametrizadoObjeto(),
+                                 grade);
+            }
+        }
+        if (configuracao) {
+            if (controlador->isModoInclusao()) {
+                configuracao->onAfterInsert();
+            } else {
+                configuracao->onAfterEdit();
+            }
+        }
+        verificarAbasCondicionais();
+        habilitarBotoes();
+    } catch (...) {
+        fAbrindoTela = false;
+        throw;
+    }
+    fAbrindoTela = false;
+}
+
+void TVisualizacaoCadastroObjeto::configurarComponentes()
+{
+    const QList<QObject*> componentes = findChildren<QObject*>();
+    for (QObject* componente : componentes) {
+        if (auto* botao = qobject_cast<TmcBtn*>(componente)) {
+            if (botao == btnGravar || botao == btnCancelar) {
+                continue;
+            }
+            if (botao->onClick()) {
+                fMapaEventos[botao] = botao->onClick();
+            }
+            const QString nome = botao->objectName();
+            if (nome.contains(QStringLiteral("Pesquisa"))) {
+                botao->setOnClick([this](QObject* s) { executar([this, s] { onClickPesquisa(s); }); });
+            } else if (nome.contains(QStringLiteral("Inclusao"))) {
+                botao->setOnClick([this](QObject* s) { executar([this, s] { onClickDetalhe(s, true); }); });
+            } else if (nome.contains(QStringLiteral("Alteracao"))) {
+                botao->setOnClick([this](QObject* s) { executar([this, s] { onClickDetalhe(s, false); }); });
+            } else if (nome.contains(QStringLiteral("Exclusao"))) {
+                botao->setOnClick([this](QObject* s) { executar([this, s] { onClickExclusaoDetalhe(s); }); });
+            } else if (nome.contains(QStringLiteral("btnLista"))) {
+                botao->setOnClick([this](QObject* s) { executar([this, s] { onClickListaDetalhe(s); }); });
+            }
+        } else if (auto* radio = qobject_cast<TmcRadioGroup*>(componente)) {
+            if (radio->onEditValueChanged()) {
+                fMapaEventos[radio] = radio->onEditValueChanged();
+            }
+            radio->setOnEditValueChanged(
+                [this](QObject* s) { executar([this, s] { onEditValueChangedRadioGroupCondicional(s); }); });
+        } else if (auto* lista = qobject_cast<TmcCheckListBox*>(componente)) {
+            if (lista->onClickCheck()) {
+                fMapaEventos[lista] = lista->onClickCheck();
+            }
+            lista->setOnClickCheck([this](QObject* s) {
+                executar([this, s] {
+                    verificarAbasCondicionais();
+                    executarAnterior(s, s);
+                });
+            });
+        } else if (TEdicaoMc* edicao = Mc::edicao(componente)) {
+            if (edicao->onEditValueChanged()) {
+                fMapaEventos[componente] = edicao->onEditValueChanged();
+            }
+            edicao->setOnEditValueChanged([this](QObject* s) { executar([this, s] { onEditValueChanged(s); }); });
+        }
+    }
+    // the form sees Esc first, wherever the focus is
+    for (QWidget* filho : findChildren<QWidget*>()) {
+        filho->installEventFilter(this);
+    }
+}
+
+void TVisualizacaoCadastroObjeto::executarAnterior(QObject* controle, QObject* sender)
+{
+    const auto it = fMapaEventos.find(controle);
+    if (it != fMapaEventos.end() && it->second) {
+        it->second(sender);
+    }
+}
+
+void TVisualizacaoCadastroObjeto::escreverValor(TControladorCadastro<TObject>* controlador, QObject* componente)
+{
+    if (!fAbrindoTela) {
+        Cadastros::atualizarObjeto(controlador, componente);
+    }
+    if (configuracao) {
+        const TAtributo* atributo = Componentes::getAtributo(componente);
+        const std::shared_ptr<TDados> dados = THelpers::getDados(componente);
+        TEdicaoMc* edicao = Mc::edicao(componente);
+        configuracao->onEditValueChanged(dados.get(),
+                                         atributo && controlador->getObjeto()
+                                             ? atributo->getValorVariant(controlador->getObjeto())
+                                             : QVariant(),
+                                         edicao ? edicao->editValue() : QVariant());
+    }
+    if (!fAbrindoTela) {
+        // refreshing the controls announces their values: nothing of that is written back
+        fAbrindoTela = true;
+        try {
+            Componentes::atualizarFormulario(controlador->getObjeto(), this);
+        } catch (...) {
+            fAbrindoTela = false;
+            throw;
+        }
+        fAbrindoTela = false;
+    }
+}
+
+void TVisualizacaoCadastroObjeto::onEditValueChanged(QObject* sender)
+{
+    QWidget* ativo = QApplication::focusWidget();
+    std::exception_ptr falha;
+    try {
+        TControladorCadastro<TObject>* controlador = getControlador();
+        const TClasse* classe = Componentes::getClasse(sender);
+        if (classe && controlador && classe == controlador->getTipoParametrizadoObjeto()) {
+            escreverValor(controlador, sender);
+        } else if (TControladorGrid<TObject>* detalhe = getDetalhe(classe); detalhe && detalhe->isModoLinha()) {
+            TObject* objetoDetalhe = getObjetoPrincipalDetalhe(detalhe);
+            TControladorCadastro<TObject>* cadastroDetalhe = detalhe->getControladorCadastro();
+            cadastroDetalhe->setObjeto(objetoDetalhe);
+            escreverValor(cadastroDetalhe, sender);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    executarAnterior(sender, sender);
+    if (ativo && ativo != QApplication::focusWidget() && ativo->isVisible()) {
+        ativo->setFocus();
+    }
+    if (falha) {
+        std::rethrow_exception(falha);
+    }
+}
+
+void TVisualizacaoCadastroObjeto::onEditValueChangedRadioGroupCondicional(QObject* sender)
+{
+    verificarAbasCondicionais();
+    executarAnterior(sender, sender);
+}
+
+void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
+{
+    const std::shared_ptr<TDados> dados = THelpers::getDados(sender);
+    if (!dados || !dados->atributo) {
+        return;
+    }
+    const TClasse* referenciada = dados->atributo->getTipoObjeto();
+    std::unique_ptr<TObject> escolhido = getControlador()->visualizarSelecao(referenciada);
+    QObject* controle = Visualizacoes::getComponente(this, dados->nomeComponenteLista);
+    if (auto* lookup = qobject_cast<TmcLookupComboBox*>(controle)) {
+        const QVariant anterior = lookup->editValue();
+        const TListaObjetos<TObject>& cache = TSessao::getInstanciaPrincipal()->getLista(referenciada);
+        std::vector<TObject*> lista;
+        for (const auto& item : cache.itens) {
+            lista.push_back(item.get());
+        }
+        Componentes::carregarListaLookup(lookup, &lista);
+        if (escolhido) {
+            const TAnalisador* analisador = TAnalisador::getInstancia(referenciada);
+            lookup->setEditValue(analisador->listarAtributosChavePrimaria().front()->getValorVariant(escolhido.get()));
+        } else {
+            // kept when it is still in the list, otherwise emptied
+            lookup->setEditValue(anterior);
+        }
+    }
+    if (auto* campo = qobject_cast<QWidget*>(controle)) {
+        TWinControlHelper::focar(campo);
+    }
+    executarAnterior(sender, sender);
+}
+
+QTableView* TVisualizacaoCadastroObjeto::getTableViewDetalhe(TControladorGrid<TObject>* detalhe)
+{
+    if (detalhe->isModoLinha()) {
+        throw EExcecao(QStringLiteral("Operação não suportada para detalhe em modo linha"));
+    }
+    auto* grade = qobject_cast<QTableView*>(Visualizacoes::getComponente(
+        this, QStringLiteral("TableView") + detalhe->getTipoParametrizadoObjeto()->getNome()));
+    if (!grade || !grade->model()) {
+        throw EExcecao(QStringLiteral("View não encontrado."));
+    }
+    return grade;
+}
+
+TObject* TVisualizacaoCadastroObjeto::getObjetoSelecionadoDetalhe(TControladorGrid<TObject>* detalhe)
+{
+    QTableView* grade = getTableViewDetalhe(detalhe);
+    auto* modelo = static_cast<TControladorDados*>(grade->model());
+    const QModelIndex atual = grade->currentIndex();
+    if (!atual.isValid() || atual.row() >= modelo->getLista().size()) {
+        return nullptr;
+    }
+    return modelo->getObjeto(atual.row());
+}
+
+TObject* TVisualizacaoCadastroObjeto::getObjetoPrincipalDetalhe(TControladorGrid<TObject>* detalhe)
+{
+    detalhe->criarObjeto();
+    TList<TObject*>* lista = detalhe->getObjeto();
+    if (lista->count() > 0) {
+        TObject* principal = nullptr;
+        try {
+            principal = Listas::getObjetoPrincipal(detalhe->getTipoParametrizadoObjeto(), lista);
+        } catch (const std::exception&) {
+            principal = nullptr;
+        }
+        return principal ? principal : (*lista)[0];
+    }
+    TObject* novo = Objetos::criar(detalhe->getTipoParametrizadoObjeto());
+    lista->adicionar(novo);
+    const TClasse* classeMestre = getControlador()->getTipoParametrizadoObjeto();
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&novo->getClasse())->listarAtributos()) {
+        if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
+            atributo->setValor(novo, TValorImplicito(TValor::deObjeto(getControlador()->getObjeto())));
+            break;
+        }
+    }
+    return novo;
+}
+
+void TVisualizacaoCadastroObjeto::onClickDetalhe(QObject* sender, bool incluir)
+{
+    TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(sender));
+    if (!detalhe) {
+        return;
+    }
+    std::unique_ptr<TObject> objeto;
+    if (incluir) {
+        objeto.reset(Objetos::criar(detalhe->getTipoParametrizadoObjeto()));
+    } else if (TObject* selecionado = getObjetoSelecionadoDetalhe(detalhe)) {
+        objeto.reset(TObjectHelperRtti::clone(selecionado));
+    }
+    if (objeto && detalhe->visualizarCadastro(objeto.get(), false)) {
+        // the list holds its own object now (a copy, or the listed one updated)
+        QTableView* grade = getTableViewDetalhe(detalhe);
+        const auto& itens = detalhe->getObjeto()->itens();
+        Grids::preencher(*static_cast<Grids::TModeloGrade*>(grade->model()),
+                         QList<TObject*>(itens.begin(), itens.end()), detalhe->getTipoParametrizadoObjeto(), grade);
+    }
+    executarAnterior(sender, sender);
+    habilitarBotoes();
+}
+
+void TVisualizacaoCadastroObjeto::onClickExclusaoDetalhe(QObject* sender)
+{
+    TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(sender));
+    if (!detalhe || !Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
+        return;
+    }
+    TObject* selecionado = getObjetoSelecionadoDetalhe(detalhe);
+    if (!selecionado) {
+        return;
+    }
+    const int linha = getTableViewDetalhe(detalhe)->currentIndex().row();
+    // in detail mode the object waits, owned, for the master's update
+    detalhe->excluir(selecionado);
+    QTableView* grade = getTableViewDetalhe(detalhe);
+    const auto& itens = detalhe->getObjeto()->itens();
+    auto* modelo = static_cast<Grids::TModeloGrade*>(grade->model());
+    Grids::preencher(*modelo, QList<TObject*>(itens.begin(), itens.end()), detalhe->getTipoParametrizadoObjeto(),
+                     grade);
+    if (modelo->getRecordCount() > 0) {
+        grade->setCurrentIndex(modelo->index(std::min(linha, modelo->getRecordCount() - 1), 0));
+    }
+    habilitarBotoes();
+}
+
+void TVisualizacaoCadastroObjeto::onClickListaDetalhe(QObject* sender)
+{
+    TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(sender));
+    if (!detalhe) {
+        return;
+    }
+    detalhe->criarObjeto();
+    TList<TObject*>* lista = detalhe->getObjeto();
+    if (lista->count() == 1 && !Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
+        // the empty line the fields showed is no detail
+        TObject* vazio = (*lista)[0];
+        lista->limpar();
+        delete vazio;
+    }
+    detalhe->visualizarLista();
+    fAbrindoTela = true;
+    try {
+        Componentes::atualizarFormulario(getObjetoPrincipalDetalhe(detalhe), this);
+    } catch (...) {
+        fAbrindoTela = false;
+        throw;
+    }
+    fAbrindoTela = false;
+    executarAnterior(sender, sender);
+}
+
+void TVisualizacaoCadastroObjeto::verificarAbasCondicionais()
+{
+    for (TmcRadioGroup* radio : findChildren<TmcRadioGroup*>()) {
+        const QString nome = radio->objectName();
+        if (!nome.startsWith(QStringLiteral("rdg")) || !nome.endsWith(QStringLiteral("Condicional"))) {
+            continue;
+        }
+        if (auto* paginas = findChild<QTabWidget*>(QStringLiteral("pgc") + nome.mid(3))) {
+            paginas->setCurrentIndex(radio->itemIndex());
+        }
+    }
+    for (TmcCheckListBox* lista : findChildren<TmcCheckListBox*>()) {
+        const QString nome = lista->objectName();
+        if (!nome.startsWith(QStringLiteral("ckLst")) || !nome.endsWith(QStringLiteral("Condicional"))) {
+            continue;
+        }
+        if (auto* paginas = findChild<QTabWidget*>(QStringLiteral("pgc") + nome.mid(5))) {
+            int primeira = -1;
+            for (int i = 0; i < paginas->count(); ++i) {
+                const bool marcado = i < lista->count() && lista->isMarcado(i);
+                paginas->widget(i)->setVisible(marcado);
+                paginas->setTabVisible(i, marcado);
+                if (marcado && primeira < 0) {
+                    primeira = i;
+                }
+            }
+            if (primeira >= 0) {
+                paginas->setCurrentIndex(primeira);
+            }
+        }
+    }
+}
+
+void TVisualizacaoCadastroObjeto::habilitarBotoes()
+{
+    for (TmcBtn* botao : findChildren<TmcBtn*>()) {
+        const QString nome = botao->objectName();
+        if (!nome.contains(QStringLiteral("Alteracao")) && !nome.contains(QStringLiteral("Exclusao"))) {
+            continue;
+        }
+        TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(botao));
+        if (detalhe && !detalhe->isModoLinha()) {
+            botao->setEnabled(getTableViewDetalhe(detalhe)->model()->rowCount() > 0);
+        }
+    }
+}
+
+void TVisualizacaoCadastroObjeto::ValidarLancamento(TObject* objeto)
+{
+    if (QWidget* ativo = focusWidget()) {
+        // leaving the field confirms what was typed in it
+        ativo->clearFocus();
+    }
+    if (!objeto) {
+        return;
+    }
+    try {
+        TAnalisador::getInstancia(&objeto->getClasse())->verificarGravacao(objeto);
+    } catch (const ECampoObrigatorio& e) {
+        Dialogos::aviso(e.mensagem());
+        const QString nome = TAnalisador::getInstancia(&objeto->getClasse())->getNome() + e.getNomeAtributo();
+        if (auto* campo = qobject_cast<QWidget*>(Visualizacoes::getComponente(this, nome))) {
+            TWinControlHelper::focar(campo);
+        }
+        throw EAbort();
+    }
+}
+
+void TVisualizacaoCadastroObjeto::btnGravarClick()
+{
+    TControladorCadastro<TObject>* controlador = getControlador();
+    ValidarLancamento(controlador->getObjeto());
+    for (TControladorGrid<TObject>* detalhe : controlador->getDetalhes()) {
+        if (!detalhe->temObjeto() || !detalhe->isModoLinha()) {
+            continue;
+        }
+        if (Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
+            ValidarLancamento(getObjetoPrincipalDetalhe(detalhe));
+        } else if (detalhe->getObjeto()->count() > 0) {
+            // an empty line is not stored: a stored one is deleted with the master's
+            // update, one never stored simply goes
+            TObject* vazio = getObjetoPrincipalDetalhe(detalhe);
+            if (TAnalisador::isInformadoChavePrimaria(vazio)) {
+                detalhe->excluir(vazio);
+            } else {
+                auto& itens = detalhe->getObjeto()->itens();
+                itens.erase(std::remove(itens.begin(), itens.end(), vazio), itens.end());
+                delete vazio;
+            }
+        }
+    }
+    if (controlador->isModoInclusao()) {
+        controlador->incluir();
+    } else {
+        controlador->alterar();
+    }
+    close();
+}
+
+void TVisualizacaoCadastroObjeto::btnCancelarClick()
+{
+    getControlador()->setObjeto(nullptr);
+    close();
+}
+
+bool TVisualizacaoCadastroObjeto::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+        executar([this] { btnCancelarClick(); });
+        return true;
+    }
+    return TVisualizacaoCadastro<TObject>::eventFilter(objeto, evento);
+}
+
+void TVisualizacaoCadastroObjeto::keyPressEvent(QKeyEvent* evento)
+{
+    if (evento->key() == Qt::Key_Escape) {
+        executar([this] { btnCancelarClick(); });
+        return;
+    }
+    TVisualizacaoCadastro<TObject>::keyPressEvent(evento);
+}
+
+const TAtributo* TVisualizacaoCadastroObjeto::atributoDe(const QString& nomeAtributo, const TClasse* classe)
+{
+    const TClasse* alvo = classe ? classe : (getControlador() ? getControlador()->getTipoParametrizadoObjeto() : nullptr);
+    return alvo ? TAnalisador::getInstancia(alvo)->getAtributo(nomeAtributo) : nullptr;
+}
+
+QWidget* TVisualizacaoCadastroObjeto::getComponente(const QString& nomeAtributo, const TClasse* classe)
+{
+    const TClasse* alvo = classe ? classe : (getControlador() ? getControlador()->getTipoParametrizadoObjeto() : nullptr);
+    if (!alvo) {
+        return nullptr;
+    }
+    const TAnalisador* analisador = TAnalisador::getInstancia(alvo);
+    const TAtributo* atributo = analisador->getAtributo(nomeAtributo);
+    if (!atributo) {
+        return nullptr;
+    }
+    return qobject_cast<QWidget*>(Visualizacoes::getComponente(this, analisador->getNome() + atributo->getNome()));
+}
+
+void TVisualizacaoCadastroObjeto::setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+{
+    if (QWidget* controle = getComponente(nomeAtributo, classe)) {
+        const bool anterior = controle->isVisible();
+        controle->setVisible(valor.toBool());
+        if (configuracao) {
+            configuracao->onVisibleChanged(atributoDe(nomeAtributo, classe), anterior, valor.toBool(), nullptr);
+        }
+    }
+}
+
+void TVisualizacaoCadastroObjeto::setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+{
+    if (QWidget* controle = getComponente(nomeAtributo, classe)) {
+        const bool anterior = controle->isEnabled();
+        controle->setEnabled(valor.toBool());
+        if (const std::shared_ptr<TDados> dados = THelpers::getDados(controle); dados && !dados->nomeBotaoPesquisa.isEmpty()) {
+            if (auto* botao = qobject_cast<QWidget*>(Visualizacoes::getComponente(this, dados->nomeBotaoPesquisa))) {
+                botao->setEnabled(valor.toBool());
+            }
+        }
+        if (configuracao) {
+            configuracao->onEnabledChanged(atributoDe(nomeAtributo, classe), anterior, valor.toBool(), nullptr);
+        }
+    }
+}
+
+void TVisualizacaoCadastroObjeto::setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+{
+    QWidget* controle = getComponente(nomeAtributo, classe);
+    TEdicaoMc* edicao = Mc::edicao(controle);
+    if (edicao) {
+        const bool anterior = edicao->isReadOnly();
+        edicao->setReadOnly(valor.toBool());
+        if (configuracao) {
+            configuracao->onReadOnlyChanged(atributoDe(nomeAtributo, classe), anterior, valor.toBool(), nullptr);
+        }
+    }
+}
+
+void TVisualizacaoCadastroObjeto::setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+{
+    QWidget* controle = getComponente(nomeAtributo, classe);
+    TEdicaoMc* edicao = Mc::edicao(controle);
+    if (edicao) {
+        const QString anterior = edicao->caption();
+        edicao->setCaption(valor.toString());
+        if (configuracao) {
+            configuracao->onLabelChanged(atributoDe(nomeAtributo, classe), anterior, valor.toString(), nullptr);
+        }
+    }
+}
+
+QVariant TVisualizacaoCadastroObjeto::getValor(const QString& nomeAtributo, const QString& propriedade,
+                                               const TClasse* classe)
+{
+    QWidget* controle = getComponente(nomeAtributo, classe);
+    if (!controle) {
+        return QVariant();
+    }
+    return controle->property((propriedade.isEmpty() ? QStringLiteral("EditValue") : propriedade).toLatin1().constData());
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "UVisualizacao.h"
+
+class QTableView;
+class TmcBtn;
+class TAtributo;
+class TDados;
+
+// The registration window of every annotated class that has no designed window of its own
+// (or whose designed window asks for generated fields): on its first showing it builds
+// the fields of the controller's class, then shows the controller's object in them,
+// writes every change back through the registration controller, runs reference
+// searches, conditional pages and the detail tabs (as lists or, in line mode, as fields),
+// and saves ("Salvar": the master, then the line-mode details are validated, then the
+// controller includes or changes) or cancels ("Cancelar", Esc, the close box: nothing
+// is written). The window shows and forwards; the decisions stay in the controller.
+// Main thread only.
+class TVisualizacaoCadastroObjeto : public TVisualizacaoCadastro<TObject> {
+    Q_OBJECT
+
+public:
+    explicit TVisualizacaoCadastroObjeto(QWidget* owner = nullptr);
+    ~TVisualizacaoCadastroObjeto() override;
+
+    // Makes this window the registration window of every class without one of its own.
+    static void registrar();
+
+    QWidget* getComponente(const QString& nomeAtributo, const TClasse* classe) override;
+    void setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
+    void setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
+    void setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
+    void setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
+    QVariant getValor(const QString& nomeAtributo, const QString& propriedade, const TClasse* classe) override;
+
+    bool isCriadoCampos() const { return fCriadoCampos; }
+    bool isAbrindoTela() const { return fAbrindoTela; }
+
+    // The object a line-mode detail shows as fields: its list's main object; an empty
+    // list gets a new one, tied to the master's object.
+    TObject* getObjetoPrincipalDetalhe(TControladorGrid<TObject>* detalhe);
+    // The list tab's grid of a list-mode detail ("View não encontrado." when missing).
+    QTableView* getTableViewDetalhe(TControladorGrid<TObject>* detalhe);
+    TObject* getObjetoSelecionadoDetalhe(TControladorGrid<TObject>* detalhe);
+
+    TmcBtn* btnGravar = nullptr;
+    TmcBtn* btnCancelar = nullptr;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void FormShow();
+    void btnGravarClick();
+    void btnCancelarClick();
+    void configurarComponentes();
+    void onClickPesquisa(QObject* sender);
+    void onClickDetalhe(QObject* sender, bool incluir);
+    void onClickExclusaoDetalhe(QObject* sender);
+    void onClickListaDetalhe(QObject* sender);
+    void onEditValueChanged(QObject* sender);
+    void onEditValueChangedRadioGroupCondicional(QObject* sender);
+    void escreverValor(TControladorCadastro<TObject>* controlador, QObject* componente);
+    void ValidarLancamento(TObject* objeto);
+    void verificarAbasCondicionais();
+    void habilitarBotoes();
+    void posicionarBotoes();
+    bool isVisualizacaoGenerica() const;
+    TControladorGrid<TObject>* getDetalhe(const TClasse* classe) const;
+    const TAtributo* atributoDe(const QString& nomeAtributo, const TClasse* classe);
+    // The handler the control had before the window took its event over.
+    void executarAnterior(QObject* controle, QObject* sender);
+    void executar(const std::function<void()>& acao);
+
+    std::map<const QObject*, std::function<void(QObject*)>> fMapaEventos;
+    bool fCriadoCampos = false;
+    bool fAbrindoTela = false;
+};

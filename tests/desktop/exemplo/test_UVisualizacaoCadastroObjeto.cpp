@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include <QApplication>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "AplicacaoOffscreen.h"
+#include "EntidadesExemplo.h"
+#include "ServidorExemplo.h"
+#include "UControladorCadastro.h"
+#include "UControladorGrid.h"
+#include "UGrids.h"
+#include "UUtilDesktop.h"
+#include "UVisualizacaoCadastroObjeto.h"
+#include "UVisualizacaoGridObjeto.h"
+#include "UfrmAguardando.h"
+#include "mcBtn.h"
+#include "mcEdicao.h"
+
+namespace {
+
+// What the user does, step by step: each step waits for its window, then acts. Steps
+// run from a timer, so that they also run inside the modal windows they open.
+class TRoteiro {
+public:
+    using TJanela = std::function<QWidget*()>;
+    TRoteiro()
+    {
+        fVigia.setInterval(20);
+        QObject::connect(&fVigia, &QTimer::timeout, [this] { avancar(); });
+    }
+    void passo(const char* nome, TJanela janela, std::function<void(QWidget*)> acao)
+    {
+        fPassos.push_back({nome, std::move(janela), std::move(acao)});
+    }
+    void iniciar()
+    {
+        fRelogio.start();
+        fVigia.start();
+    }
+    bool terminou() const { return fPassos.empty(); }
+    QString pendente() const { return fPassos.empty() ? QString() : QString::fromUtf8(fPassos.front().nome); }
+
+private:
+    struct TPasso {
+        const char* nome;
+        TJanela janela;
+        std::function<void(QWidget*)> acao;
+    };
+    void avancar()
+    {
+        if (fPassos.empty()) {
+            fVigia.stop();
+            return;
+        }
+        QWidget* janela = frmAguardando ? nullptr : fPassos.front().janela();
+        if (!janela) {
+            if (fRelogio.elapsed() > 8000) {
+                // a step that never comes: the modal windows close so that the test ends
+                ADD_FAILURE() << "step never reached: " << fPassos.front().nome;
+                fPassos.clear();
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w->isVisible() && w->isModal()) {
+                        w->close();
+                    }
+                }
+            }
+            return;
+        }
+        fRelogio.restart();
+        TPasso passo = fPassos.front();
+        fPassos.pop_front();
+        // from a timer of its own: an action that opens a modal window does not hold
+        // this one, which Qt never fires again while its handler runs
+        QPointer<QWidget> alvo(janela);
+        QTimer::singleShot(0, [passo, alvo] {
+            if (alvo) {
+                passo.acao(alvo);
+            }
+        });
+    }
+    QTimer fVigia;
+    QElapsedTimer fRelogio;
+    std::deque<TPasso> fPassos;
+};
+
+// The visible window of that title, the last one shown on top.
+TRoteiro::TJanela janela(const QString& titulo)
+{
+    return [titulo]() -> QWidget* {
+        QWidget* achada = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == titulo) {
+                achada = w;
+            }
+        }
+        return achada;
+    };
+}
+// The window of that title once its grid shows `linhas` rows.
+TRoteiro::TJanela listaCom(const QString& titulo, int linhas)
+{
+    return [titulo, linhas]() -> QWidget* {
+        auto* lista = qobject_cast<TVisualizacaoGridObjeto*>(janela(titulo)());
+        return lista && lista->getModelo() && lista->getModelo()->getRecordCount() == linhas ? lista : nullptr;
+    };
+}
+
+QWidget* campo(QWidget* formulario, const QString& nome)
+{
+    auto* w = qobject_cast<QWidget*>(Visualizacoes::getComponente(formulario, nome));
+    EXPECT_NE(w, nullptr) << nome.toStdString();
+    return w;
+}
+// The user's choice or typing, confirmed: the control announces its new value.
+void preencher(QWidget* formulario, const QString& nome, const QVariant& valor)
+{
+    if (QWidget* w = campo(formulario, nome)) {
+        w->clearFocus();
+        Mc::edicao(w)->setEditValue(valor);
+    }
+}
+void clicar(QWidget* formulario, const QString& nome)
+{
+    if (QWidget* w = campo(formulario, nome)) {
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+}
+
+class CadastroExemplo : public ServidorExemplo {
+protected:
+    void SetUp() override
+    {
+        ServidorExemplo::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        pedidos = Exemplo::novaListaPedidos();
+        pedidos->visualizar();
+        lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
+        ASSERT_NE(lista, nullptr);
+    }
+    void TearDown() override
+    {
+        pedidos.reset();
+        ServidorExemplo::TearDown();
+    }
+    // Runs the script from a key of the list window; the modal windows close before it returns.
+    void executar(TRoteiro& roteiro, Qt::Key tecla)
+    {
+        roteiro.iniciar();
+        QTest::keyClick(lista->gridVisualizacao, tecla);
+        EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    }
+
+    std::unique_ptr<TControladorGrid<TObject>> pedidos;
+    TVisualizacaoGridObjeto* lista = nullptr;
+};
+
+const QString CADASTRO_PEDIDO = QStringLiteral("Cadastro de Pedido");
+
+TEST_F(CadastroExemplo, IncluiMestreComDoisContatosEUmItemQueOutraConexaoLe)
+{
+    TRoteiro roteiro;
+    roteiro.passo("pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(campo(j, QStringLiteral("btnGravar"))->property("Caption").toString(), QStringLiteral("Salvar"));
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido da feira"));
+        preencher(j, QStringLiteral("PedidoExemploSituacao"), 1);
+        preencher(j, QStringLiteral("PedidoExemploValor"), 99.5);
+        preencher(j, QStringLiteral("ContatoPedidoExemploNome"), QStringLiteral("Rita"));
+        preencher(j, QStringLiteral("ContatoPedidoExemploTelefone"), QStringLiteral("1111"));
+        clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+    });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("lista de contatos", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        EXPECT_EQ(itens ? itens->model()->rowCount() : -1, 1);
+        clicar(j, QStringLiteral("btnListaTContatoPedidoExemplo"));
+    });
+    roteiro.passo("segundo contato", listaCom(QStringLiteral("Lista de Contato"), 1),
+                  [](QWidget* j) { QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(j)->gridVisualizacao, Qt::Key_F2); });
+    roteiro.passo("contato", janela(QStringLiteral("Cadastro de Contato")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ContatoPedidoExemploNome"), QStringLiteral("Otávio"));
+        preencher(j, QStringLiteral("ContatoPedidoExemploTelefone"), QStringLiteral("2222"));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("fecha a lista de contatos", listaCom(QStringLiteral("Lista de Contato"), 2),
+                  [](QWidget* j) { QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(j)->gridVisualizacao, Qt::Key_Escape); });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // the fields show the main contact again
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ContatoPedidoExemploNome")))->editValue().toString(),
+                  QStringLiteral("Rita"));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = 'Pedido da feira' and "
+                                    "SITUACAO = 1 and VALOR = 99.5 and ID = 1501")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO where ID_PEDIDO = 1501 and "
+                                    "((NOME = 'Rita' and TELEFONE = '1111') or (NOME = 'Otávio' and TELEFONE = '2222'))")),
+              2);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1501 and "
+                                    "PRODUTO = 'Caqui' and QUANTIDADE = 4")),
+              1);
+    // the list shows the new order, focused
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 1001);
+    EXPECT_EQ(lista->gridVisualizacao->currentIndex().row(), 1000);
+}
+
+TEST_F(CadastroExemplo, CampoObrigatorioVazioAvisaFocaENadaGrava)
+{
+    TRoteiro roteiro;
+    roteiro.passo("salvar sem descrição", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        QApplication::setActiveWindow(j);
+        preencher(j, QStringLiteral("PedidoExemploValor"), 10);
+        clicar(j, QStringLiteral("btnGravar"));
+        EXPECT_TRUE(j->isVisible()) << "the window stays open";
+        EXPECT_EQ(j->focusWidget(), campo(j, QStringLiteral("PedidoExemploDescricao")));
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_EQ(dialogos->textos(), QStringList{QStringLiteral("O campo \"Descrição\" é obrigatório.")});
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(CadastroExemplo, EscOuCaixaDeFecharDepoisDeEditarNadaGrava)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(QWidget*)> fechar;
+    };
+    const std::vector<Caso> casos = {
+        {"Esc", [](QWidget* j) { QTest::keyClick(campo(j, QStringLiteral("PedidoExemploDescricao")), Qt::Key_Escape); }},
+        {"caixa de fechar", [](QWidget* j) { j->close(); }},
+        {"Cancelar", [](QWidget* j) { clicar(j, QStringLiteral("btnCancelar")); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TRoteiro roteiro;
+        roteiro.passo("editar e fechar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploDescricao")))->editValue().toString(),
+                      QStringLiteral("Pêra 1"));
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Abacaxi"));
+            preencher(j, QStringLiteral("ContatoPedidoExemploNome"), QStringLiteral("Zé"));
+            caso.fechar(j);
+            EXPECT_FALSE(j->isVisible());
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+        executar(roteiro, Qt::Key_Return);
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fDescricao, QStringLiteral("Pêra 1"));
+        EXPECT_EQ(lista->getModelo()->getValue(0, 1).toString(), QStringLiteral("Pêra 1"));
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1 and DESCRICAO = 'Pêra 1'")),
+                  1);
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO")), 0);
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return executarTestesOffscreen(argc, argv);
+}
