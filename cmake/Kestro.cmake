@@ -12,11 +12,35 @@ function(kestro_layer alvo)
     add_library(${alvo} STATIC ${fontes})
     target_include_directories(${alvo} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${alvo} PUBLIC ${K_DEPS})
+    kestro_pch_camada(${alvo})
   else()
     # a layer that has no source yet
     add_library(${alvo} INTERFACE)
     target_include_directories(${alvo} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${alvo} INTERFACE ${K_DEPS})
+  endif()
+endfunction()
+
+# Precompiled headers (KESTRO_PCH): the standard library, Qt and GoogleTest headers
+# parsed once per layer and once for all tests, which roughly halves a build from
+# a cold cache (scripts/build.sh turns them on).
+option(KESTRO_PCH "Precompile the common headers" OFF)
+
+function(kestro_pch_camada alvo)
+  if(KESTRO_PCH)
+    target_precompile_headers(${alvo} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PchCamadas.h)
+  endif()
+endfunction()
+
+# Every test target reuses the one precompiled header of kestro_pch_testes, so they
+# all see the same Qt modules and definitions it was made with.
+# The moc file of a target without Q_OBJECT is empty: it skips the header.
+function(kestro_pch_teste alvo)
+  if(KESTRO_PCH)
+    target_link_libraries(${alvo} PRIVATE kestro_pch_testes)
+    target_precompile_headers(${alvo} REUSE_FROM kestro_pch_testes)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${alvo}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -40,12 +64,14 @@ function(kestro_tests)
     add_library(apoio_${pasta} STATIC ${apoio})
     target_include_directories(apoio_${pasta} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(apoio_${pasta} PUBLIC ${K_LIBS} kestro_testes_comum GTest::gtest)
+    kestro_pch_teste(apoio_${pasta})
     set(apoio_lib apoio_${pasta})
   endif()
   foreach(teste ${testes})
     get_filename_component(nome ${teste} NAME_WE)
     add_executable(${nome} ${teste})
     target_link_libraries(${nome} PRIVATE ${K_LIBS} ${apoio_lib} kestro_testes_comum GTest::gtest GTest::gtest_main GTest::gmock)
+    kestro_pch_teste(${nome})
     gtest_discover_tests(${nome}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRO_BINARY_DIR=${PROJECT_BINARY_DIR}"

@@ -9,5 +9,10 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$RAIZ"
   LANCADOR=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$RAIZ" -B "$BUILD" -G Ninja "${LANCADOR[@]}" "$@" >/dev/null
+# The common headers precompiled (cmake/Kestro.cmake), which ccache then caches too,
+# and line tables only as debug information: a build from nothing takes about half
+# the time, and a crash still names files and lines.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+cmake -S "$RAIZ" -B "$BUILD" -G Ninja "${LANCADOR[@]}" -DKESTRO_PCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"

@@ -8,12 +8,13 @@ SEGUNDOS="${KESTRO_FUZZ_SEGUNDOS:-30}"
 
 LANCADOR=()
 if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$RAIZ"
+  export CCACHE_BASEDIR="$RAIZ" CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   LANCADOR=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LANCADOR[@]}" \
-  -DKESTRO_FUZZ=ON -DKESTRO_TESTS=ON -DKESTRO_BENCHMARKS=OFF >/dev/null
+  -DKESTRO_FUZZ=ON -DKESTRO_TESTS=ON -DKESTRO_BENCHMARKS=OFF -DKESTRO_PCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target fuzz_extracao fuzz_retorno_dfe
 
 export QT_QPA_PLATFORM=offscreen

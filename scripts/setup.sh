@@ -18,7 +18,7 @@ PACOTES=(
   tzdata
   libxcb1-dev
   xvfb xauth x11-apps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 faltando=()
