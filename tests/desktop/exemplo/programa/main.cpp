@@ -15,6 +15,7 @@
 
 #include "BancoTeste.h"
 #include "EntidadesExemplo.h"
+#include "UAcessoDados.h"
 #include "UAplicacao.h"
 #include "UBancoDados.h"
 #include "UCatalogo.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
         resultado = app.exec() == 0 ? resultado : 1;
     }
     TSessao::liberarInstancias();
+    TAcessoDadosEstatico::liberarInstancias();
+    Catalogos::definirFornecedor(nullptr);
     BancoDados::finalizar();
     return resultado;
 }
