@@ -271,6 +271,84 @@ TEST_F(CadastroExemplo, EscOuCaixaDeFecharDepoisDeEditarNadaGrava)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+TEST_F(CadastroExemplo, AlteraUmDetalheExcluiOutroEDepoisOMestreComConfirmacao)
+{
+    for (const char* sql : {"insert into CONTATO_PEDIDO_EXEMPLO (ID_PEDIDO, NOME) values (1, 'Rita')",
+                            "insert into CONTATO_PEDIDO_EXEMPLO (ID_PEDIDO, NOME) values (1, 'Caio')",
+                            "insert into ITEM_PEDIDO_EXEMPLO (ID_PEDIDO, PRODUTO, QUANTIDADE) values (1, 'Caqui', 1)",
+                            "insert into ITEM_PEDIDO_EXEMPLO (ID_PEDIDO, PRODUTO, QUANTIDADE) values (1, 'Kiwi', 2)"}) {
+        ServidorDao::executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    const auto* mapa = pedidos->getMapaDetalheCadastro();
+    ASSERT_NE(mapa, nullptr);
+    TControladorGrid<TObject>* contatos = mapa->at(&TContatoPedidoExemplo::classeEstatica()).controlador;
+    auto selecionar = [](QWidget* j, const QString& grade, int linha) {
+        auto* t = qobject_cast<QTableView*>(campo(j, grade));
+        ASSERT_NE(t, nullptr);
+        t->setCurrentIndex(t->model()->index(linha, 0));
+    };
+    TRoteiro roteiro;
+    roteiro.passo("altera o primeiro item", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        EXPECT_EQ(itens ? itens->model()->rowCount() : -1, 2);
+        selecionar(j, QStringLiteral("TableViewTItemPedidoExemplo"), 0);
+        clicar(j, QStringLiteral("ItemPedidoExemploAlteracao"));
+    });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ItemPedidoExemploProduto")))->editValue().toString(),
+                  QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui maduro"));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("exclui o segundo item e abre os contatos", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        selecionar(j, QStringLiteral("TableViewTItemPedidoExemplo"), 1);
+        dialogos->responder(Dialogos::TResposta::Sim);
+        clicar(j, QStringLiteral("ItemPedidoExemploExclusao"));
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        EXPECT_EQ(itens ? itens->model()->rowCount() : -1, 1);
+        // a change not saved yet: the list of contacts must show it, not the stored row
+        preencher(j, QStringLiteral("ContatoPedidoExemploNome"), QStringLiteral("Rita Lee"));
+        clicar(j, QStringLiteral("btnListaTContatoPedidoExemplo"));
+    });
+    roteiro.passo("exclui um contato na lista", listaCom(QStringLiteral("Lista de Contato"), 2), [&](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        EXPECT_EQ(l->getModelo()->getObjeto<TContatoPedidoExemplo>(0)->fNome, QStringLiteral("Rita Lee"));
+        EXPECT_FALSE(l->pnlPaginacao->isVisibleTo(l));
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(1, 0));
+        dialogos->responder(Dialogos::TResposta::Sim);
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_F4);
+        EXPECT_EQ(l->getModelo()->getRecordCount(), 1);
+        EXPECT_EQ(contatos->getObjeto()->count(), 1);
+        // waiting, once, for the master's update
+        EXPECT_EQ(contatos->getListaExclusaoDetalhe().size(), 1u);
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Escape);
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnGravar")); });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_Return);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1")), 1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and "
+                                    "PRODUTO = 'Caqui maduro' and QUANTIDADE = 1")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO where ID_PEDIDO = 1")), 1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO where NOME = 'Rita Lee'")), 1);
+
+    // the master goes with its details, after the question
+    dialogos->limpar();
+    dialogos->responder(Dialogos::TResposta::Sim);
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F4);
+    EXPECT_EQ(dialogos->textos(), QStringList{QStringLiteral("Deseja excluir o registro selecionado?")});
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO")), 0);
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 999);
+    EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
