@@ -65,6 +65,22 @@ QString primeiroTexto(const TDocumentoXml& xml, const char* nome)
     return achados.isEmpty() ? QString() : textoNo(achados.first());
 }
 
+// The text of the first `filho` of each `elemento` of the document, in document order.
+QStringList textosDosElementos(const TDocumentoXml& xml, const char* elemento, const char* filho)
+{
+    QList<xmlNodePtr> elementos;
+    coletar(xmlDocGetRootElement(xml.doc), elemento, elementos);
+    QStringList textos;
+    for (xmlNodePtr no : elementos) {
+        QList<xmlNodePtr> achados;
+        coletar(no->children, filho, achados);
+        if (!achados.isEmpty()) {
+            textos.append(textoNo(achados.first()));
+        }
+    }
+    return textos;
+}
+
 // A readable reason of a failed request, without any secret: transport error, or
 // the HTTP status with the storage's own error code and message.
 QString motivo(const THttpResposta& r)
@@ -169,17 +185,51 @@ QStringList TClienteS3::listarBuckets() const
     if (xml.doc == nullptr) {
         throw EErro(QStringLiteral("Falha ao listar os buckets do armazenamento: resposta ilegível."));
     }
-    QList<xmlNodePtr> buckets;
-    coletar(xmlDocGetRootElement(xml.doc), "Bucket", buckets);
-    QStringList nomes;
-    for (xmlNodePtr bucket : buckets) {
-        QList<xmlNodePtr> nome;
-        coletar(bucket->children, "Name", nome);
-        if (!nome.isEmpty()) {
-            nomes.append(textoNo(nome.first()));
+    return textosDosElementos(xml, "Bucket", "Name");
+}
+
+std::optional<QSet<QString>> TClienteS3::listarObjetos(const QString& bucket, int paginasMaximas, int porPagina) const
+{
+    // The first listing of S3 (GET Bucket): each page goes on after the last name of
+    // the one before, which every S3 service understands.
+    QSet<QString> nomes;
+    QString depoisDe;
+    for (int pagina = 0; pagina < paginasMaximas; ++pagina) {
+        THttpRequisicao req = novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), bucket, {}, {});
+        // the parameters in the order the signature's canonical query puts them
+        req.url += QStringLiteral("?");
+        if (!depoisDe.isEmpty()) {
+            req.url += QStringLiteral("marker=") + THttp::codificarValor(depoisDe) + QLatin1Char('&');
         }
+        req.url += QStringLiteral("max-keys=%1").arg(porPagina);
+        const THttpResposta r = executar(req);
+        if (r.transporteOk() && r.status == 404) {
+            return nomes;
+        }
+        if (r.transporteOk() && r.status == 403) {
+            throw ELeituraRecusadaS3(
+                QStringLiteral("O armazenamento recusou a listagem do bucket \"%1\": ").arg(bucket) + motivo(r));
+        }
+        const QString falha = QStringLiteral("Falha ao listar o bucket \"%1\" do armazenamento: ").arg(bucket);
+        if (!r.sucesso()) {
+            throw EErro(falha + motivo(r));
+        }
+        const TDocumentoXml xml(r.corpo);
+        if (xml.doc == nullptr) {
+            throw EErro(falha + QStringLiteral("resposta ilegível."));
+        }
+        const QStringList chaves = textosDosElementos(xml, "Contents", "Key");
+        const QString ultimo = chaves.isEmpty() ? QString() : chaves.last();
+        nomes.unite(QSet<QString>(chaves.begin(), chaves.end()));
+        if (primeiroTexto(xml, "IsTruncated") != QLatin1String("true")) {
+            return nomes;
+        }
+        if (ultimo.isEmpty() || ultimo == depoisDe) {
+            throw EErro(falha + QStringLiteral("resposta ilegível."));
+        }
+        depoisDe = ultimo;
     }
-    return nomes;
+    return std::nullopt;
 }
 
 void TClienteS3::criarBucket(const QString& nome, const QString& regiao) const

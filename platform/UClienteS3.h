@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,11 @@ public:
     // "x-amz-meta-" header. Raises EErro naming the object when the upload fails.
     void enviarObjeto(const QString& bucket, const QString& nome, const QByteArray& conteudo,
                       const TMetadadosS3& metadados = {}) const;
+
+    // The names of the bucket's objects (`porPagina` a page, at most 1,000), or none when the bucket holds more than `paginasMaximas` pages of them.
+    // A bucket that does not exist holds none. Raises ELeituraRecusadaS3 when the key
+    // pair may not read the bucket's listing (403), EErro for any other failure.
+    std::optional<QSet<QString>> listarObjetos(const QString& bucket, int paginasMaximas, int porPagina = 1000) const;
 
     // HEAD: the object's size and ETag, or none when the object (or its bucket)
     // does not exist. Raises ELeituraRecusadaS3 when the key pair may not read

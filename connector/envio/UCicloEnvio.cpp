@@ -498,6 +498,8 @@ void TCicloEnvio::lerArquivos()
     fEmpresasCiclo = fEstado.getEmpresas();
     fInscricaoCiclo = fEstado.getInscricaoEmpresa();
     fFiltroCiclo = fEstado.getFiltroData();
+    // once: the date of the machine's time zone costs a reading of the zone each time
+    fHojeCiclo = QDate::currentDate();
     fLinhasNovas.clear();
     fTotalArquivos = static_cast<int>(fArquivos.size());
     fUltimaTela.invalidate();
@@ -590,7 +592,7 @@ void TCicloEnvio::adicionarArquivo(const QString& arquivo)
         return;
     }
     const Extracao::TAvaliacao avaliacao =
-        Extracao::avaliar(campos, xml, fEmpresasCiclo, fInscricaoCiclo, fFiltroCiclo, QDate::currentDate());
+        Extracao::avaliar(campos, xml, fEmpresasCiclo, fInscricaoCiclo, fFiltroCiclo, fHojeCiclo);
     if (!avaliacao.aceito) {
         return;
     }
@@ -654,6 +656,8 @@ void TCicloEnvio::enviarRelatorioArmazenamento(qint64 armazenamentoAtual)
 void TCicloEnvio::uploadNota()
 {
     const int total = fNotas.quantidadeRegistros();
+    fObjetosBucket.clear();
+    fPaginasListagem = 1 + total / ENVIOS_POR_PAGINA_LISTADA;
     bool armazenamentoLido = false;
     qint64 armazenamentoAtual = 0;
     QElapsedTimer cronometro;
@@ -721,6 +725,10 @@ void TCicloEnvio::uploadNota()
                         verificarPasta(bucket);
                         fS3.enviarObjeto(bucket, nomeObjeto, conteudo,
                                          {{QStringLiteral("Content-type"), QStringLiteral("text/xml")}});
+                        if (auto listados = fObjetosBucket.find(bucket);
+                            listados != fObjetosBucket.end() && listados->has_value()) {
+                            (*listados)->insert(nomeObjeto);
+                        }
                         descricao = QStringLiteral("Enviado");
                     } else if (resposta4 > 0) {
                         descricao = QStringLiteral("Não enviado - duplicidade");
@@ -742,6 +750,10 @@ void TCicloEnvio::uploadNota()
                         abortarSilenciosamente();
                     }
                     status = NotasPendentes::stFalha;
+                    // what the storage held is asked again: a storage that failed now
+                    // fails the next rows before they are announced, as a request about
+                    // their own object would
+                    fObjetosBucket.clear();
                     log(QStringLiteral("Erro: ") + mensagemDe(e));
                 }
                 fNotas.posicionar(linha);
@@ -843,10 +855,33 @@ bool TCicloEnvio::isMesmoDocumento(const QString& bucket, const QString& nome, c
     }
 }
 
+const std::optional<QSet<QString>>& TCicloEnvio::objetosDoBucket(const QString& bucket)
+{
+    auto listados = fObjetosBucket.find(bucket);
+    if (listados == fObjetosBucket.end()) {
+        std::optional<QSet<QString>> nomes;
+        try {
+            nomes = fS3.listarObjetos(bucket, fPaginasListagem);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            // refused (a key pair without read rights) or failed: each object is asked
+            // for, with the rules of that question
+        }
+        listados = fObjetosBucket.insert(bucket, std::move(nomes));
+    }
+    return *listados;
+}
+
 QString TCicloEnvio::evitarSobrescrita(int linha, const QString& bucket)
 {
     const QString caminhoZip = textoDaLinha(linha, "ARQUIVO");
     const QString nome = QFileInfo(caminhoZip).fileName();
+    // one listing of the bucket answers for every name it does not hold; a name
+    // it holds is looked at as before
+    if (const std::optional<QSet<QString>>& listados = objetosDoBucket(bucket); listados && !listados->contains(nome)) {
+        return caminhoZip;
+    }
     try {
         if (!fS3.getInfoObjeto(bucket, nome)) {
             return caminhoZip;

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -100,6 +102,9 @@ private:
     void verificarPasta(const QString& aNomePasta);
     QString getBucketDaLinha(int linha, const QString& inscricaoPrincipal) const;
     QString evitarSobrescrita(int linha, const QString& bucket);
+    // The names the bucket holds, listed once per upload; none when they are not
+    // known (a listing refused, failed or too long): each object is then asked for.
+    const std::optional<QSet<QString>>& objetosDoBucket(const QString& bucket);
     bool isMesmoDocumento(const QString& bucket, const QString& nome, const QByteArray& zip) const;
     void enviarRelatorioArmazenamento(qint64 armazenamentoAtual);
     // The event log of the local database; raises ELogIndisponivel (UCicloEnvio.cpp)
@@ -126,6 +131,12 @@ private:
     std::unique_ptr<TModeloNotasPendentes> fModelo;
     QStringList fArquivos;           // arquivo
     QSet<QString> fPastasVerificadas;
+    // objetosDoBucket, for the running upload (only its task uses it), and how many
+    // pages of a listing it reads: one page answers for up to 1,000 names, worth it
+    // while it saves at least a hundred requests of one object each.
+    QHash<QString, std::optional<QSet<QString>>> fObjetosBucket;
+    int fPaginasListagem = 1;
+    static constexpr int ENVIOS_POR_PAGINA_LISTADA = 100;
     mutable std::mutex fTravaPastas;
     // Announced and not yet recorded, on the disk before each announcement (only the
     // cycle's task, one cycle at a time, uses it after the constructor).
@@ -138,6 +149,7 @@ private:
     TListaEmpresas fEmpresasCiclo;   // the state as the scan started
     QString fInscricaoCiclo;
     QDate fFiltroCiclo;
+    QDate fHojeCiclo;                // today, as the scan started
     QList<QVariantList> fLinhasNovas;   // rows not yet handed to the grid
     QElapsedTimer fUltimaTela;
     TFilaCompactacao* fFila = nullptr;   // the zips of the running scan

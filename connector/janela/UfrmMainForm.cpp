@@ -53,16 +53,20 @@ QString mascaraQt(const QString& mascara)
 }
 
 // The columns follow their contents each time the list changes. Measuring them
-// lays out the text of up to a thousand rows, so it is done once for the changes
-// that come together (a batch of the scan, the rows of an upload), at most every
-// INTERVALO_MS, and only while the grid is shown: a hidden grid catches up when
-// it is shown again.
+// lays out the text of each row measured, so it is done once for the changes that
+// come together (a batch of the scan, the rows of an upload), at most every
+// INTERVALO_MS, only while the grid is shown (a hidden grid catches up when it is
+// shown again), and over the rows in view and LINHAS_MEDIDAS around them: the
+// rows of these lists differ little in width, and measuring a thousand rows of
+// nine columns five times a second kept the main thread busy during a scan.
 class TAjusteColunas : public QObject {
 public:
     static constexpr int INTERVALO_MS = 200;
+    static constexpr int LINHAS_MEDIDAS = 100;
 
     explicit TAjusteColunas(QTableView* grade) : QObject(grade), fGrade(grade)
     {
+        grade->horizontalHeader()->setResizeContentsPrecision(LINHAS_MEDIDAS);
         fEspera.setSingleShot(true);
         fEspera.setInterval(INTERVALO_MS);
         connect(&fEspera, &QTimer::timeout, this, [this] { ajustar(); });

@@ -20,6 +20,22 @@ namespace {
 std::mutex travaLimites;
 TLimites limitesAtuais;
 
+// The downloads of the process share one connection while they come one after
+// the other (the send cycle reads the version list each time): the system's CA
+// store is read once instead of for each of them. A download asked for while
+// another runs goes on a handle of its own rather than wait for it.
+THttpResposta executarNaSessao(const THttpRequisicao& requisicao)
+{
+    // kept to the end of the process: libcurl is never left with a handle freed after it
+    static auto* sessao = new THttpSessao();
+    static std::mutex emUso;
+    std::unique_lock trava(emUso, std::try_to_lock);
+    if (!trava.owns_lock()) {
+        return THttp::executar(requisicao);
+    }
+    return sessao->executar(requisicao);
+}
+
 // A plain GET; only a complete 2xx answer counts (an error page is never taken for the file).
 bool buscar(const QString& url, QByteArray& conteudo)
 {
@@ -33,7 +49,7 @@ bool buscar(const QString& url, QByteArray& conteudo)
     requisicao.tempoVelocidadeMinimaS = limites.velocidadeBaixaSegundos;
     requisicao.arquivoCA = THttp::arquivoCAInstalacao();
     try {
-        THttpResposta resposta = THttp::executar(requisicao);
+        THttpResposta resposta = executarNaSessao(requisicao);
         if (!resposta.sucesso()) {
             return false;
         }

@@ -176,6 +176,8 @@ void TZip::extrair(const QString& pasta) const
 
 namespace {
 
+constexpr zip_uint32_t NIVEL_DEFLATE = 6;
+
 // Adds every entry as Deflate; the entries' bytes must stay alive until the archive is closed.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
@@ -192,7 +194,11 @@ void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& 
             }
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }
-        if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, 0) != 0) {
+        // zlib's default level, as the run-time library's zip class writes: libzip's own
+        // default for deflate is the best compression, about twice the work on XML for a
+        // few bytes less
+        if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, NIVEL_DEFLATE)
+            != 0) {
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }
     }

@@ -34,8 +34,8 @@ public:
     // Stops the peer (its data stays in pastaDados until the destructor).
     void parar();
     // Arms a stop in the middle of the client's work: the first request with this
-    // method whose path starts with `prefixoCaminho` is recorded, its connection
-    // dropped, and the peer ends. Disarmed by iniciar().
+    // method whose path starts with `prefixoCaminho` (is the path before a final
+    // "$") is recorded, its connection dropped, and the peer ends. Disarmed by iniciar().
     void pararNaRequisicao(const QString& metodo, const QString& prefixoCaminho);
     bool isAtivo() const;
     // The key pair may list and create buckets and put objects, but any read of an

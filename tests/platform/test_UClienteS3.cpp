@@ -122,6 +122,35 @@ TEST_F(ClienteS3Test, BucketEObjetoPrivadosAssinadosComMetadados)
     EXPECT_TRUE(assinados.contains(QStringLiteral("x-amz-meta-content-type")));
 }
 
+TEST_F(ClienteS3Test, ListagemDoBucketPorPaginasAssinadas)
+{
+    TClienteS3 cliente(s3->getConexao());
+    const QString bucket = QStringLiteral("33444555000172");
+    cliente.criarBucket(bucket);
+    const std::optional<QSet<QString>> nenhum = cliente.listarObjetos(bucket, 1);
+    ASSERT_TRUE(nenhum.has_value());
+    EXPECT_TRUE(nenhum->isEmpty());
+    const QSet<QString> nomes{QStringLiteral("a.zip"), QStringLiteral("NFe 3524 ação.zip"), QStringLiteral("b+c=d.zip"),
+                              QStringLiteral("e_0123.zip"), QStringLiteral("z.zip")};
+    for (const QString& nome : nomes) {
+        cliente.enviarObjeto(bucket, nome, nome.toUtf8());
+    }
+    const qsizetype antes = s3->getRequisicoes(QStringLiteral("GET"), QStringLiteral("/") + bucket).size();
+    // two a page: three pages, each going on after the last name of the one before
+    const std::optional<QSet<QString>> listados = cliente.listarObjetos(bucket, 3, 2);
+    ASSERT_TRUE(listados.has_value());
+    EXPECT_EQ(*listados, nomes);
+    const QList<QJsonObject> paginas = s3->getRequisicoes(QStringLiteral("GET"), QStringLiteral("/") + bucket).mid(antes);
+    ASSERT_EQ(paginas.size(), 3);
+    EXPECT_TRUE(paginas[1].value(QStringLiteral("caminho")).toString().contains(QLatin1String("marker=")));
+    for (const QJsonObject& req : paginas) {
+        conferirAssinada(req);
+    }
+    // more pages than allowed: not known
+    EXPECT_FALSE(cliente.listarObjetos(bucket, 2, 2).has_value());
+    EXPECT_EQ(*cliente.listarObjetos(bucket, 1), nomes);
+}
+
 TEST_F(ClienteS3Test, FalhasViramMensagemSemASenha)
 {
     TConexaoS3 errada = s3->getConexao();
@@ -273,6 +302,7 @@ TEST(ClienteS3SomenteEscrita, LeituraRecusadaNaoPassaPorAusente)
     EXPECT_THROW(cliente.getInfoObjeto(bucket, QStringLiteral("a.zip")), ELeituraRecusadaS3);
     EXPECT_THROW(cliente.getInfoObjeto(bucket, QStringLiteral("ausente.zip")), ELeituraRecusadaS3);
     EXPECT_THROW(cliente.lerObjeto(bucket, QStringLiteral("a.zip")), ELeituraRecusadaS3);
+    EXPECT_THROW(cliente.listarObjetos(bucket, 1), ELeituraRecusadaS3);
     EXPECT_EQ(s3.getRequisicoes(QStringLiteral("PUT"), QStringLiteral("/") + bucket + "/a.zip").size(), 1);
     EXPECT_TRUE(QFileInfo::exists(s3.getPastaDados() + QStringLiteral("/") + bucket));
 }

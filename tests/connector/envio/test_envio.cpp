@@ -731,7 +731,7 @@ TEST_F(CicloEnvioTest, BucketSoELembradoDepoisDeListadoOuCriado)
 {
     gravar(QStringLiteral("1.xml"), nfe(7001));
     // the storage goes down as the bucket list is asked for
-    fS3->pararNaRequisicao(QStringLiteral("GET"), QStringLiteral("/"));
+    fS3->pararNaRequisicao(QStringLiteral("GET"), QStringLiteral("/$"));
     rodarCiclo();
     EXPECT_EQ(funcao("4").size(), 1);
     EXPECT_TRUE(fCiclo->getPastasVerificadas().isEmpty());
@@ -814,6 +814,16 @@ TEST_F(CicloEnvioTest, ZipNuncaSobrescreveOutroDocumento)
     }
     EXPECT_EQ(gravados, (QStringList{QStringLiteral("nota.zip"), distintaB, distintaC}));
     EXPECT_TRUE(QFile::exists(PastaPrograma::arquivo(QStringLiteral("Zip/") + distintaC)));
+    // the bucket was listed once, signed as sent; only the name it held was asked for
+    const auto listagens = fS3->getRequisicoes(QStringLiteral("GET"), QStringLiteral("/") + EMPRESA + QStringLiteral("?"));
+    ASSERT_EQ(listagens.size(), 1);
+    EXPECT_TRUE(listagens.first().value(QStringLiteral("assinatura")).toObject().value(QStringLiteral("valida")).toBool());
+    const auto consultas = fS3->getRequisicoes(QStringLiteral("HEAD"), QStringLiteral("/") + EMPRESA + QStringLiteral("/"));
+    ASSERT_FALSE(consultas.isEmpty());
+    for (const QJsonObject& consulta : consultas) {
+        EXPECT_EQ(consulta.value(QStringLiteral("caminho")).toString(),
+                  QStringLiteral("/") + EMPRESA + QStringLiteral("/terceira.zip"));
+    }
 }
 
 TEST_F(CicloEnvioTest, ZipQueNaoPodeSerGravadoFicaParaOProximoCiclo)

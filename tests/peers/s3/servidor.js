@@ -9,8 +9,9 @@
 // node servidor.js --pasta DIR --log FILE --conta ID --chave SECRET [--porta N]
 //                  [--parar-em FILE] [--somente-escrita]
 // (--porta: the front's port, to come back on the same address after a stop;
-// --parar-em: a file that, while it exists, holds "METHOD /path-prefix": the first
-// request that matches is recorded, its connection dropped and the server ends,
+// --parar-em: a file that, while it exists, holds "METHOD /path-prefix" (or "METHOD
+// /path$" for that path exactly): the first request that matches is recorded, its
+// connection dropped and the server ends,
 // as storage that goes down in the middle of a request;
 // --somente-escrita: the key pair may list and create buckets and put objects but
 // not read them: a GET or HEAD of an object or of a bucket's listing is refused
@@ -60,7 +61,9 @@ function deveParar(req) {
     return false;
   }
   const i = regra.indexOf(' ');
-  return i > 0 && req.method === regra.slice(0, i) && req.url.startsWith(regra.slice(i + 1));
+  if (i <= 0 || req.method !== regra.slice(0, i)) return false;
+  const alvo = regra.slice(i + 1);
+  return alvo.endsWith('$') ? req.url === alvo.slice(0, -1) : req.url.startsWith(alvo);
 }
 
 // A request for the contents of a bucket or of an object ("/bucket[/key]").
