@@ -182,7 +182,7 @@ void TVisualizacaoGridObjeto::FormShow()
         gridVisualizacaoTableView = new Grids::TModeloGrade(QStringLiteral("gridVisualizacaoTableView"),
                                                             controlador->getTipoParametrizadoObjeto(), classeExcecao,
                                                             this);
-        gridVisualizacao->setModel(gridVisualizacaoTableView);
+        gridVisualizacaoTableView->aplicar(gridVisualizacao);
         fCriadoGrid = true;
     }
     listar(1);

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "AplicacaoOffscreen.h"
 #include "EntidadesExemplo.h"
@@ -346,6 +347,23 @@ TEST_F(CadastroExemplo, AlteraUmDetalheExcluiOutroEDepoisOMestreComConfirmacao)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO")), 0);
     EXPECT_EQ(lista->getModelo()->getRecordCount(), 999);
     EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
+{
+    TRoteiro roteiro;
+    roteiro.passo("somente leitura", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_FALSE(campo(j, QStringLiteral("btnGravar"))->isEnabled());
+        EXPECT_FALSE(campo(j, QStringLiteral("PedidoExemploDescricao"))->isEnabled());
+        EXPECT_FALSE(campo(j, QStringLiteral("ContatoPedidoExemploNome"))->isEnabled());
+        EXPECT_TRUE(campo(j, QStringLiteral("btnCancelar"))->isEnabled());
+        clicar(j, QStringLiteral("btnCancelar"));
+    });
+    roteiro.iniciar();
+    QTest::mouseClick(lista->btnVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(roteiro.terminou()) << roteiro.pendente().toStdString();
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
