@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "mcBtn.h"
+#include "mcRadioGroup.h"
 #include "mcEdicao.h"
 
 namespace {
@@ -365,6 +368,37 @@ TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
     EXPECT_TRUE(roteiro.terminou()) << roteiro.pendente().toStdString();
     EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(CadastroExemplo, PesquisaDaReferenciaEPaginaDoPagamentoEscolhido)
+{
+    TRoteiro roteiro;
+    roteiro.passo("pesquisa o cliente", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // the payment's choice shows the page of the chosen class
+        auto* escolha = qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
+        auto* paginas = qobject_cast<QTabWidget*>(campo(j, QStringLiteral("pgcPagamentoCondicional")));
+        ASSERT_TRUE(escolha && paginas);
+        EXPECT_EQ(paginas->currentIndex(), 0);
+        escolha->botao(1)->click();
+        EXPECT_EQ(paginas->currentIndex(), 1);
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido pesquisado"));
+        clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+    });
+    roteiro.passo("escolhe Diego", listaCom(QStringLiteral("Lista de Cliente"), 5), [](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        EXPECT_TRUE(l->isModoSelecao());
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(3, 0));
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = 'Pedido pesquisado' and "
+                                    "ID_CLIENTE = 4")),
+              1);
 }
 
 }  // namespace
