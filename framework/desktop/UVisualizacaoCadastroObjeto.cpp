@@ -16,6 +16,7 @@
 #include "UComponentes.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
+#include "URegistroVisualizacoes.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
 #include "UGrids.h"
@@ -66,11 +67,9 @@ TVisualizacaoCadastroObjeto::~TVisualizacaoCadastroObjeto() = default;
 
 void TVisualizacaoCadastroObjeto::registrar()
 {
-    TControladorCadastro<TObject>::setFabricaVisualizacao([](const TClasse* classe) -> IVisualizacaoCadastro<TObject>* {
-        auto* visualizacao = new TVisualizacaoCadastroObjeto();
-        visualizacao->setConfiguracao(TConfiguracaoCadastro::newInstancia(classe));
-        return visualizacao;
-    });
+    // the registry hands the window the configuration of its class
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroObjeto>(
+        QStringLiteral("UVisualizacaoCadastroObjeto.TVisualizacaoCadastroObjeto"));
 }
 
 void TVisualizacaoCadastroObjeto::executar(const std::function<void()>& acao)

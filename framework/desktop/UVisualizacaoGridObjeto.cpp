@@ -16,6 +16,7 @@
 
 #include "UAnalisadorObjeto.h"
 #include "UControladorGrid.h"
+#include "URegistroVisualizacoes.h"
 #include "UExcecoes.h"
 #include "UGrids.h"
 #include "UHelpers.h"
@@ -64,11 +65,8 @@ TVisualizacaoGridObjeto::~TVisualizacaoGridObjeto() = default;
 
 void TVisualizacaoGridObjeto::registrar()
 {
-    TControladorGrid<TObject>::setFabricaVisualizacao([](const TClasse*) -> IVisualizacaoGrid<TObject>* {
-        auto* visualizacao = new TVisualizacaoGridObjeto();
-        TFormHelper::ajustarCorGrids(visualizacao);
-        return visualizacao;
-    });
+    RegistroVisualizacoes::registrar<TVisualizacaoGridObjeto>(
+        QStringLiteral("UVisualizacaoGridObjeto.TVisualizacaoGridObjeto"));
 }
 
 void TVisualizacaoGridObjeto::criarComponentes()

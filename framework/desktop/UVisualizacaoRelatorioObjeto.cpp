@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "UControladorRelatorio.h"
+#include "URegistroVisualizacoes.h"
 
 TVisualizacaoRelatorioObjeto::TVisualizacaoRelatorioObjeto(QWidget* owner) : TVisualizacaoRelatorio<TObject>(owner)
 {
@@ -14,6 +15,6 @@ TVisualizacaoRelatorioObjeto::TVisualizacaoRelatorioObjeto(QWidget* owner) : TVi
 
 void TVisualizacaoRelatorioObjeto::registrar()
 {
-    TControladorRelatorio<TObject>::setFabricaVisualizacao(
-        [](const TClasse*) -> IVisualizacaoRelatorio<TObject>* { return new TVisualizacaoRelatorioObjeto(); });
+    RegistroVisualizacoes::registrar<TVisualizacaoRelatorioObjeto>(
+        QStringLiteral("UVisualizacaoRelatorioObjeto.TVisualizacaoRelatorioObjeto"));
 }
