@@ -56,7 +56,7 @@ QString mascaraQt(const QString& mascara)
 // lays out the text of each row measured, so it is done once for the changes that
 // come together (a batch of the scan, the rows of an upload), at most every
 // INTERVALO_MS, only while the grid is shown (a hidden grid catches up when it is
-// shown again), and over the rows in view and LINHAS_MEDIDAS around them: the
+// shown again), and over at most LINHAS_MEDIDAS rows, those in view first: the
 // rows of these lists differ little in width, and measuring a thousand rows of
 // nine columns five times a second kept the main thread busy during a scan.
 class TAjusteColunas : public QObject {
