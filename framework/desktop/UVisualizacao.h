@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "UConfiguracaoVisualizacao.h"
+#include "UControladorCadastro.h"
+#include "UOperacoesCadastro.h"
 #include "UVisualizacoes.h"
 
 class QTimer;
@@ -170,12 +172,32 @@ public:
         }
     }
 
-    virtual QWidget* getComponente(const QString& nomeAtributo, const TClasse* classe) = 0;
-    virtual void setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
-    virtual void setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
-    virtual void setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
-    virtual void setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) = 0;
-    virtual QVariant getValor(const QString& nomeAtributo, const QString& propriedade, const TClasse* classe) = 0;
+    // The control of an attribute of `classe` (none: the controller's class), named entity
+    // name + attribute name; the setters then run the configuration's hook.
+    virtual QWidget* getComponente(const QString& nomeAtributo, const TClasse* classe)
+    {
+        return OperacoesCadastro::getComponente(this, nomeAtributo, classeDe(classe));
+    }
+    virtual void setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+    {
+        OperacoesCadastro::setVisible(this, configuracao.get(), nomeAtributo, valor, classeDe(classe));
+    }
+    virtual void setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+    {
+        OperacoesCadastro::setEnabled(this, configuracao.get(), nomeAtributo, valor, classeDe(classe));
+    }
+    virtual void setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+    {
+        OperacoesCadastro::setReadOnly(this, configuracao.get(), nomeAtributo, valor, classeDe(classe));
+    }
+    virtual void setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe)
+    {
+        OperacoesCadastro::setLabel(this, configuracao.get(), nomeAtributo, valor, classeDe(classe));
+    }
+    virtual QVariant getValor(const QString& nomeAtributo, const QString& propriedade, const TClasse* classe)
+    {
+        return OperacoesCadastro::getValor(this, nomeAtributo, propriedade, classeDe(classe));
+    }
 
 protected:
     virtual void prepararConfiguracao()
@@ -189,4 +211,10 @@ protected:
     }
 
     std::unique_ptr<TConfiguracaoCadastro> configuracao;
+
+private:
+    const TClasse* classeDe(const TClasse* classe) const
+    {
+        return classe ? classe : (this->getControlador() ? this->getControlador()->getTipoParametrizadoObjeto() : nullptr);
+    }
 };

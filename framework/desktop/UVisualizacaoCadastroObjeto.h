@@ -29,13 +29,6 @@ public:
     // Makes this window the registration window of every class without one of its own.
     static void registrar();
 
-    QWidget* getComponente(const QString& nomeAtributo, const TClasse* classe) override;
-    void setVisible(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
-    void setEnabled(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
-    void setReadOnly(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
-    void setLabel(const QString& nomeAtributo, const QVariant& valor, const TClasse* classe) override;
-    QVariant getValor(const QString& nomeAtributo, const QString& propriedade, const TClasse* classe) override;
-
     bool isCriadoCampos() const { return fCriadoCampos; }
     bool isAbrindoTela() const { return fAbrindoTela; }
 
@@ -72,7 +65,6 @@ private:
     void posicionarBotoes();
     bool isVisualizacaoGenerica() const;
     TControladorGrid<TObject>* getDetalhe(const TClasse* classe) const;
-    const TAtributo* atributoDe(const QString& nomeAtributo, const TClasse* classe);
     // The handler the control had before the window took its event over.
     void executarAnterior(QObject* controle, QObject* sender);
     void executar(const std::function<void()>& acao);

@@ -401,6 +401,33 @@ TEST_F(CadastroExemplo, PesquisaDaReferenciaEPaginaDoPagamentoEscolhido)
               1);
 }
 
+TEST_F(CadastroExemplo, OperacoesDaJanelaSobreOsCamposDeUmAtributo)
+{
+    TRoteiro roteiro;
+    roteiro.passo("campos", janela(CADASTRO_PEDIDO), [](QWidget* w) {
+        auto* j = qobject_cast<TVisualizacaoCadastroObjeto*>(w);
+        ASSERT_NE(j, nullptr);
+        EXPECT_EQ(j->getValor(QStringLiteral("descricao"), QString(), nullptr).toString(), QStringLiteral("Pêra 1"));
+        EXPECT_EQ(j->getComponente(QStringLiteral("descricao"), nullptr), campo(j, QStringLiteral("PedidoExemploDescricao")));
+        EXPECT_EQ(j->getComponente(QStringLiteral("inexistente"), nullptr), nullptr);
+        j->setEnabled(QStringLiteral("cliente"), false, nullptr);
+        EXPECT_FALSE(campo(j, QStringLiteral("PedidoExemploCliente"))->isEnabled());
+        EXPECT_FALSE(campo(j, QStringLiteral("PedidoExemploClientePesquisa"))->isEnabled()) << "its search button too";
+        j->setLabel(QStringLiteral("descricao"), QStringLiteral("Resumo"), nullptr);
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploDescricao")))->caption(), QStringLiteral("Resumo"));
+        j->setReadOnly(QStringLiteral("descricao"), true, nullptr);
+        EXPECT_TRUE(Mc::edicao(campo(j, QStringLiteral("PedidoExemploDescricao")))->isReadOnly());
+        j->setVisible(QStringLiteral("nome"), false, &TContatoPedidoExemplo::classeEstatica());
+        EXPECT_TRUE(campo(j, QStringLiteral("ContatoPedidoExemploNome"))->isHidden());
+        // the configuration reaches the same operations
+        ASSERT_NE(j->getConfiguracao(), nullptr);
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
