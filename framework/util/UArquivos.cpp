@@ -1,5 +1,7 @@
 #include "UArquivos.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <openssl/evp.h>
@@ -120,8 +122,12 @@ bool isPossivelUTF16(const QByteArray& bytes, TCodificacao* codificacao)
     }
     qsizetype zerosImpares = 0;
     qsizetype zerosPares = 0;
-    for (qsizetype i = 1; i < tamanho; ++i) {  // the first byte is never counted
-        if (bytes.at(i) == '\0') {
+    // the first byte is never counted; a text with no zero byte (nearly every XML) is
+    // answered by one search
+    const char* dados = bytes.constData();
+    const void* zero = std::memchr(dados + 1, '\0', static_cast<size_t>(tamanho - 1));
+    for (qsizetype i = zero == nullptr ? tamanho : static_cast<const char*>(zero) - dados; i < tamanho; ++i) {
+        if (dados[i] == '\0') {
             (i % 2 != 0 ? zerosImpares : zerosPares)++;
         }
     }
@@ -152,9 +158,22 @@ bool isPossivelUTF8(const QByteArray& bytes, bool preverFalsoPositivoUTF16)
         return false;
     }
     const qsizetype tamanho = bytes.size();
+    const char* dados = bytes.constData();
     qsizetype i = 0;
     while (i < tamanho) {
-        const auto lider = static_cast<unsigned char>(bytes.at(i++));
+        // runs of plain ASCII, 8 bytes at a time: no byte with its high bit set
+        while (tamanho - i >= 8) {
+            std::uint64_t oito;
+            std::memcpy(&oito, dados + i, sizeof oito);
+            if ((oito & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= tamanho) {
+            break;
+        }
+        const auto lider = static_cast<unsigned char>(dados[i++]);
         int seguintes = 0;
         if (lider < 0x80) {
             continue;
@@ -169,7 +188,7 @@ bool isPossivelUTF8(const QByteArray& bytes, bool preverFalsoPositivoUTF16)
         }
         // a sequence cut by the end of the buffer is accepted
         for (int n = 0; n < seguintes && i < tamanho; ++n, ++i) {
-            if ((static_cast<unsigned char>(bytes.at(i)) & 0xC0) != 0x80) {
+            if ((static_cast<unsigned char>(dados[i]) & 0xC0) != 0x80) {
                 return false;
             }
         }

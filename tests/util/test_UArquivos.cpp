@@ -67,6 +67,74 @@ TEST(Codificacao, DetectionFollowsTheZeroByteAndSequenceRules)
     EXPECT_FALSE(Arquivos::isPossivelUTF8(bytes({0x41, 0x00}), true));
 }
 
+// Long inputs, where a byte that decides the answer sits anywhere: before, across
+// and after 8-byte boundaries, or far behind plain ASCII.
+TEST(Codificacao, DetectionAnswersTheSameWhereverTheDecidingByteIs)
+{
+    const auto ascii = [](int n) { return QByteArray(n, 'a'); };
+    const auto utf16 = [](const char* texto, bool bigEndian) {
+        QByteArray b;
+        for (const char* c = texto; *c != '\0'; ++c) {
+            b.append(bigEndian ? '\0' : *c).append(bigEndian ? *c : '\0');
+        }
+        return b;
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray entrada;
+        TCodificacao utf16;   // what isPossivelUTF16 reports
+        bool utf8;            // isPossivelUTF8 without the UTF-16 precaution
+        bool utf8Prevendo;    // and with it
+        TCodificacao encoding;
+    };
+    const TCodificacao nenhuma = TCodificacao::Nenhuma;
+    const TCodificacao le = TCodificacao::Utf16LE;
+    const TCodificacao be = TCodificacao::Utf16BE;
+    const Caso casos[] = {
+        {"long plain ASCII", ascii(4096), nenhuma, true, true, TCodificacao::Utf8},
+        {"invalid lead as the last byte", ascii(4095) + bytes({0xFF}), nenhuma, false, false, TCodificacao::Ansi},
+        {"lone continuation opening the second word", ascii(8) + bytes({0x80}) + ascii(7), nenhuma, false, false,
+         TCodificacao::Ansi},
+        {"two-byte sequence across a word boundary", ascii(7) + bytes({0xC3, 0xA7}) + ascii(7), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"two-byte sequence opening the second word", ascii(8) + bytes({0xC3, 0xA7}) + ascii(6), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"three-byte sequence across a word boundary", ascii(6) + bytes({0xE2, 0x82, 0xAC}) + ascii(5), nenhuma, true,
+         true, TCodificacao::Utf8},
+        {"four-byte sequence", ascii(9) + bytes({0xF0, 0x9F, 0x98, 0x80}) + ascii(9), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"sequence broken by ASCII far in", ascii(100) + bytes({0xE2, 0x82, 0x41}) + ascii(9), nenhuma, false, false,
+         TCodificacao::Ansi},
+        {"overlong C0 80 passes the sequence test", ascii(10) + bytes({0xC0, 0x80}) + ascii(4), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"three-byte sequence cut by the end", ascii(13) + bytes({0xE2, 0x82}), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"one high byte alone", bytes({0xE9}), nenhuma, true, true, TCodificacao::Utf8},
+        {"Windows-1252 text", Codificacao::paraWindows1252(QStringLiteral("Ação fiscal")), nenhuma, false, false,
+         TCodificacao::Ansi},
+        {"UTF-8 text, then ASCII, then a lone continuation",
+         QStringLiteral("Nota de prestação").toUtf8() + ascii(64) + bytes({0x80}), nenhuma, false, false,
+         TCodificacao::Ansi},
+        {"UTF-8 mark before an invalid byte", bytes({0xEF, 0xBB, 0xBF, 0xFF}), nenhuma, true, true,
+         TCodificacao::Utf8},
+        {"one zero byte far in", ascii(1000) + bytes({0}) + ascii(999), nenhuma, true, true, TCodificacao::Utf8},
+        {"a zero as the first byte only", bytes({0}) + ascii(15), nenhuma, true, true, TCodificacao::Utf8},
+        {"only zeros", QByteArray(16, '\0'), le, true, false, le},
+        {"UTF-16 LE without mark", utf16("nota fiscal eletronica", false), le, true, false, le},
+        {"UTF-16 BE without mark", utf16("nota fiscal eletronica", true), be, true, false, be},
+        {"UTF-16 LE with mark", bytes({0xFF, 0xFE}) + utf16("nota fiscal eletronica", false), le, false, false, le},
+        {"UTF-16 BE with mark", bytes({0xFE, 0xFF}) + utf16("nota fiscal eletronica", true), be, false, false, be},
+    };
+    for (const Caso& c : casos) {
+        TCodificacao utf16Visto = TCodificacao::Utf8;
+        EXPECT_EQ(Arquivos::isPossivelUTF16(c.entrada, &utf16Visto), c.utf16 != nenhuma) << c.nome;
+        EXPECT_EQ(utf16Visto, c.utf16) << c.nome;
+        EXPECT_EQ(Arquivos::isPossivelUTF8(c.entrada, false), c.utf8) << c.nome;
+        EXPECT_EQ(Arquivos::isPossivelUTF8(c.entrada, true), c.utf8Prevendo) << c.nome;
+        EXPECT_EQ(Arquivos::getEncoding(c.entrada), c.encoding) << c.nome;
+    }
+}
+
 TEST(Codificacao, GetTextDropsTheMarkAndDecodes)
 {
     QTemporaryDir pasta;
