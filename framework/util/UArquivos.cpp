@@ -216,7 +216,8 @@ TCodificacao getEncoding(const QByteArray& bytes)
 QByteArray lerBytes(const QString& nomeArquivo)
 {
     QFile arquivo(nomeArquivo);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
+    // read whole in one call: the device's own buffer would only be filled and copied again
+    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, arquivo.errorString()));
     }
     return arquivo.readAll();
