@@ -62,12 +62,19 @@ qsizetype tamanhoMarca(const QByteArray& bytes, TCodificacao codificacao)
     }
 }
 
+// Looked up once: EVP_md5() makes the library look the algorithm up again for every digest.
+const EVP_MD* algoritmoMd5()
+{
+    static EVP_MD* const algoritmo = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return algoritmo != nullptr ? algoritmo : EVP_md5();
+}
+
 class TMd5 {
 public:
     TMd5()
         : fContexto(EVP_MD_CTX_new())
     {
-        if (fContexto == nullptr || EVP_DigestInit_ex(fContexto, EVP_md5(), nullptr) != 1) {
+        if (fContexto == nullptr || EVP_DigestInit_ex(fContexto, algoritmoMd5(), nullptr) != 1) {
             throw EErro(QStringLiteral("Falha ao iniciar o cálculo do MD5."));
         }
     }
