@@ -362,44 +362,6 @@ void gravarValor(TControladorCadastro<TObject>* controlador, const TAtributo* at
     }
 }
 
-// The object of the conditional class the control writes to, made (and put into the attribute
-// through the controller) when the object holds none yet; none when the change was refused.
-TObject* obterObjetoCondicional(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
-                                const TClasse* classeCondicional)
-{
-    if (controlador->isBloquearEdicao()) {
-        return nullptr;
-    }
-    TObject* objeto = controlador->getObjeto();
-    TObject* valor = atributo->getValorObjeto(objeto);
-    if (atributo->temAnotacao<TipoCondicionalMultiplo>() || atributo->isTipoLista()) {
-        if (!valor) {
-            std::unique_ptr<TObject> lista(Objetos::criar(atributo->getTipoObjeto()));
-            if (!lista || !controlador->alterarValor(atributo, TValorImplicito(lista.get()))) {
-                return nullptr;
-            }
-            valor = lista.release();
-        }
-        TListaGenerica* itens = Listas::comoLista(valor);
-        if (TObject* existente = Objetos::getCondicionalMultiplo(classeCondicional, itens)) {
-            return existente;
-        }
-        std::unique_ptr<TObject> novo(Objetos::criar(classeCondicional));
-        itens->inserirItem(itens->quantidade(), TValor::deObjeto(novo.get()));
-        return novo.release();
-    }
-    if (valor && &valor->getClasse() == classeCondicional) {
-        return valor;
-    }
-    std::unique_ptr<TObject> novo(Objetos::criar(classeCondicional));
-    if (!controlador->alterarValor(atributo, TValorImplicito(novo.get()))) {
-        return nullptr;
-    }
-    // the object held before is freed once its replacement has been accepted
-    delete valor;
-    return novo.release();
-}
-
 void gravarValorCondicional(TControladorCadastro<TObject>* controlador, const TDados& dados, QObject* componente)
 {
     // an empty field of a class the object does not hold makes no object of that class: a
@@ -408,7 +370,7 @@ void gravarValorCondicional(TControladorCadastro<TObject>* controlador, const TD
         !Componentes::getObjetoCondicional(controlador->getObjeto(), dados.atributo, dados.classeCondicional)) {
         return;
     }
-    TObject* condicional = obterObjetoCondicional(controlador, dados.atributo, dados.classeCondicional);
+    TObject* condicional = Cadastros::obterObjetoCondicional(controlador, dados.atributo, dados.classeCondicional);
     if (!condicional) {
         return;
     }
@@ -888,6 +850,62 @@ void criarCampos(TControladorCadastro<TObject>* controlador)
 }
 
 // --- values ---
+
+TObject* obterObjetoCondicional(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
+                                const TClasse* classeCondicional)
+{
+    if (controlador->isBloquearEdicao()) {
+        return nullptr;
+    }
+    TObject* objeto = controlador->getObjeto();
+    TObject* valor = atributo->getValorObjeto(objeto);
+    if (atributo->temAnotacao<TipoCondicionalMultiplo>() || atributo->isTipoLista()) {
+        if (!valor) {
+            std::unique_ptr<TObject> lista(Objetos::criar(atributo->getTipoObjeto()));
+            if (!lista || !controlador->alterarValor(atributo, TValorImplicito(lista.get()))) {
+                return nullptr;
+            }
+            valor = lista.release();
+        }
+        TListaGenerica* itens = Listas::comoLista(valor);
+        if (TObject* existente = Objetos::getCondicionalMultiplo(classeCondicional, itens)) {
+            return existente;
+        }
+        std::unique_ptr<TObject> novo(Objetos::criar(classeCondicional));
+        itens->inserirItem(itens->quantidade(), TValor::deObjeto(novo.get()));
+        return novo.release();
+    }
+    if (valor && &valor->getClasse() == classeCondicional) {
+        return valor;
+    }
+    std::unique_ptr<TObject> novo(Objetos::criar(classeCondicional));
+    if (!controlador->alterarValor(atributo, TValorImplicito(novo.get()))) {
+        return nullptr;
+    }
+    // the object held before is freed once its replacement has been accepted
+    delete valor;
+    return novo.release();
+}
+
+bool liberarCondicionalMultiplo(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
+                                const TClasse* classeCondicional)
+{
+    if (!controlador || !controlador->temObjeto() || controlador->isBloquearEdicao()) {
+        return false;
+    }
+    TListaGenerica* itens = Listas::comoLista(atributo->getValorObjeto(controlador->getObjeto()));
+    TObject* existente = itens ? Objetos::getCondicionalMultiplo(classeCondicional, itens) : nullptr;
+    if (!existente) {
+        return false;
+    }
+    for (int i = itens->quantidade() - 1; i >= 0; --i) {
+        if (itens->getItem(i).getObjeto() == existente) {
+            itens->removerItem(i);
+        }
+    }
+    delete existente;
+    return true;
+}
 
 void atualizarObjeto(TControladorCadastro<TObject>* controlador, QObject* componente)
 {

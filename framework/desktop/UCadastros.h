@@ -88,6 +88,17 @@ void atualizarObjeto(TControladorCadastro<TObject>* controlador, QObject* compon
 // "Objeto não informado para atualização." / "Formulario não informado para atualização.".
 void atualizarObjetoFormulario(TControladorCadastro<TObject>* controlador, QWidget* formulario);
 
+// The object of a conditional class in the attribute of the controller's object: the one it
+// holds, else a new one, put into the attribute through the controller (a multiple-choice
+// attribute gets its list that way when it has none, and the new object appended to it). None
+// when editing is blocked or the change was refused.
+TObject* obterObjetoCondicional(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
+                                const TClasse* classeCondicional);
+// The object of a conditional class leaves the list of a multiple-choice attribute and is freed;
+// false when the list holds none or editing is blocked.
+bool liberarCondicionalMultiplo(TControladorCadastro<TObject>* controlador, const TAtributo* atributo,
+                                const TClasse* classeCondicional);
+
 // Whether any control of the class on the form holds a value (a number 0 and an unticked
 // Boolean are no value).
 bool preencheuCampos(QWidget* formulario, const TClasse* classe);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
@@ -62,4 +63,18 @@ bool TScrollBox::eventFilter(QObject* objeto, QEvent* evento)
         ajustarConteudo();
     }
     return QScrollArea::eventFilter(objeto, evento);
+}
+
+void TScrollBox::wheelEvent(QWheelEvent* evento)
+{
+    // only the vertical wheel is the box's wheel: a sideways turn scrolls as usual
+    if (fOnMouseWheel && evento->angleDelta().y() != 0) {
+        bool tratado = false;
+        fOnMouseWheel(this, evento->angleDelta().y(), tratado);
+        if (tratado) {
+            evento->accept();
+            return;
+        }
+    }
+    QScrollArea::wheelEvent(evento);
 }

@@ -24,6 +24,7 @@
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
 #include "UObjectHelper.h"
+#include "UScrollBox.h"
 #include "USessao.h"
 #include "UUtilDesktop.h"
 #include "mcBtn.h"
@@ -35,6 +36,8 @@
 namespace {
 
 const QString NOME_GENERICO = QStringLiteral("TVisualizacaoCadastroObjeto");
+// Scroll positions per wheel turn in a scroll box of the form.
+constexpr int PASSOS_RODA = 3;
 
 }  // namespace
 
@@ -227,11 +230,11 @@ void TVisualizacaoCadastroObjeto::configurarComponentes()
             if (lista->onClickCheck()) {
                 fMapaEventos[lista] = lista->onClickCheck();
             }
-            lista->setOnClickCheck([this](QObject* s) {
-                executar([this, s] {
-                    verificarAbasCondicionais();
-                    executarAnterior(s, s);
-                });
+            lista->setOnClickCheck([this](QObject* s) { executar([this, s] { OnClickCheckCondicional(s); }); });
+        } else if (auto* caixa = qobject_cast<TScrollBox*>(componente);
+                   caixa && caixa->metaObject() == &TScrollBox::staticMetaObject) {
+            caixa->setOnMouseWheel([this](QObject* s, int delta, bool& tratado) {
+                executar([this, s, delta, &tratado] { onMouseWheelScrollBox(s, delta, tratado); });
             });
         } else if (TEdicaoMc* edicao = Mc::edicao(componente)) {
             if (edicao->onEditValueChanged()) {
@@ -270,16 +273,21 @@ void TVisualizacaoCadastroObjeto::escreverValor(TControladorCadastro<TObject>* c
                                          edicao ? edicao->editValue() : QVariant());
     }
     if (!fAbrindoTela) {
-        // refreshing the controls announces their values: nothing of that is written back
-        fAbrindoTela = true;
-        try {
-            Componentes::atualizarFormulario(controlador->getObjeto(), this);
-        } catch (...) {
-            fAbrindoTela = false;
-            throw;
-        }
-        fAbrindoTela = false;
+        mostrarObjeto(controlador->getObjeto());
     }
+}
+
+void TVisualizacaoCadastroObjeto::mostrarObjeto(TObject* objeto)
+{
+    // refreshing the controls announces their values: nothing of that is written back
+    fAbrindoTela = true;
+    try {
+        Componentes::atualizarFormulario(objeto, this);
+    } catch (...) {
+        fAbrindoTela = false;
+        throw;
+    }
+    fAbrindoTela = false;
 }
 
 void TVisualizacaoCadastroObjeto::onEditValueChanged(QObject* sender)
@@ -313,6 +321,60 @@ void TVisualizacaoCadastroObjeto::onEditValueChangedRadioGroupCondicional(QObjec
 {
     verificarAbasCondicionais();
     executarAnterior(sender, sender);
+}
+
+void TVisualizacaoCadastroObjeto::OnClickCheckCondicional(QObject* sender)
+{
+    auto* lista = qobject_cast<TmcCheckListBox*>(sender);
+    if (!lista) {
+        return;
+    }
+    const int indice = lista->currentRow();
+    verificarAbasCondicionais();
+    TControladorCadastro<TObject>* controlador = getControlador();
+    const QString nome = lista->objectName();
+    const TAtributo* atributo =
+        controlador && !fAbrindoTela && nome.startsWith(QStringLiteral("ckLst")) &&
+                nome.endsWith(QStringLiteral("Condicional"))
+            ? getAnalisador()->getAtributo(nome.mid(5, nome.size() - 5 - int(qstrlen("Condicional"))))
+            : nullptr;
+    const auto* anotacao = atributo ? atributo->getAnotacao<TipoCondicionalMultiplo>() : nullptr;
+    std::exception_ptr falha;
+    if (anotacao && controlador->temObjeto()) {
+        try {
+            const std::vector<const TClasse*> classes = anotacao->getClasses();
+            if (indice >= 0 && indice < int(classes.size())) {
+                if (lista->isMarcado(indice)) {
+                    if (Cadastros::obterObjetoCondicional(controlador, atributo, classes[size_t(indice)])) {
+                        Cadastros::atualizarObjetoFormulario(controlador, this);
+                    }
+                } else {
+                    Cadastros::liberarCondicionalMultiplo(controlador, atributo, classes[size_t(indice)]);
+                }
+            }
+            // the fields of a class no longer held are emptied (a later whole-form write would bring
+            // the object back), and a tick that changed nothing is undone
+            mostrarObjeto(controlador->getObjeto());
+            verificarAbasCondicionais();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+    }
+    executarAnterior(sender, sender);
+    if (falha) {
+        std::rethrow_exception(falha);
+    }
+}
+
+void TVisualizacaoCadastroObjeto::onMouseWheelScrollBox(QObject* sender, int delta, bool& tratado)
+{
+    // a scroll box of exactly this class moves by fixed steps per wheel turn
+    auto* caixa = qobject_cast<TScrollBox*>(sender);
+    if (!caixa || caixa->metaObject() != &TScrollBox::staticMetaObject) {
+        return;
+    }
+    caixa->rolar(delta > 0 ? PASSOS_RODA : -PASSOS_RODA);
+    tratado = true;
 }
 
 void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
@@ -457,14 +519,7 @@ void TVisualizacaoCadastroObjeto::onClickListaDetalhe(QObject* sender)
         delete vazio;
     }
     detalhe->visualizarLista();
-    fAbrindoTela = true;
-    try {
-        Componentes::atualizarFormulario(getObjetoPrincipalDetalhe(detalhe), this);
-    } catch (...) {
-        fAbrindoTela = false;
-        throw;
-    }
-    fAbrindoTela = false;
+    mostrarObjeto(getObjetoPrincipalDetalhe(detalhe));
     executarAnterior(sender, sender);
 }
 

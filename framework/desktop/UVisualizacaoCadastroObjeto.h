@@ -58,6 +58,10 @@ private:
     void onClickListaDetalhe(QObject* sender);
     void onEditValueChanged(QObject* sender);
     void onEditValueChangedRadioGroupCondicional(QObject* sender);
+    void OnClickCheckCondicional(QObject* sender);
+    void onMouseWheelScrollBox(QObject* sender, int delta, bool& tratado);
+    // The object shown again in the controls; what the controls announce then is not written back.
+    void mostrarObjeto(TObject* objeto);
     void escreverValor(TControladorCadastro<TObject>* controlador, QObject* componente);
     void ValidarLancamento(TObject* objeto);
     void verificarAbasCondicionais();

@@ -52,6 +52,14 @@ public:
 
 class TMeioContatoForm : public TEntidadeForm {
     KESTRO_CLASSE(TMeioContatoForm)
+public:
+    TMeioContatoForm() { ++vivos; }
+    TMeioContatoForm(const TMeioContatoForm& outro) : TEntidadeForm(outro) { ++vivos; }
+    TMeioContatoForm& operator=(const TMeioContatoForm&) = default;
+    ~TMeioContatoForm() override { --vivos; }
+
+    // The contact objects alive now: the tests count what the forms make and free.
+    static inline int vivos = 0;
 };
 
 class TTelefoneForm : public TMeioContatoForm {

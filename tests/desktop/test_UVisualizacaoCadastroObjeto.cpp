@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include "AplicacaoOffscreen.h"
+#include "EntidadesFormulario.h"
+#include "UControladorCadastro.h"
+#include "UScrollBox.h"
+#include "UVisualizacaoCadastroObjeto.h"
+#include "mcCheckListBox.h"
+#include "mcEdicao.h"
+
+namespace {
+
+// The generic registration window of a client, shown over a client object the test owns.
+class JanelaCadastro : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vivosAntes = TMeioContatoForm::vivos;
+        cliente = std::make_unique<TClienteForm>();
+        cliente->fId = 4;
+        controlador = std::make_unique<TControladorCadastro<TObject>>(&TClienteForm::classeEstatica());
+        janela = std::make_unique<TVisualizacaoCadastroObjeto>();
+        controlador->setVisualizacao(janela.get());
+        janela->setControlador(controlador.get());
+        controlador->setObjeto(cliente.get());
+    }
+    void TearDown() override
+    {
+        controlador->setObjeto(nullptr);
+        controlador->setVisualizacao(nullptr);
+        janela.reset();
+        cliente.reset();
+        // every contact the window made belonged to the client and went with it
+        EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes);
+    }
+
+    void mostrar()
+    {
+        janela->show();
+        ASSERT_TRUE(janela->isCriadoCampos());
+        meios = janela->findChild<TmcCheckListBox*>(QStringLiteral("ckLstMeiosCondicional"));
+        paginas = janela->findChild<QTabWidget*>(QStringLiteral("pgcMeiosCondicional"));
+        ASSERT_TRUE(meios && paginas);
+    }
+    // The user ticks or unticks an item of the contacts' check list.
+    void clicar(int indice, bool marcado) const
+    {
+        meios->item(indice)->setCheckState(marcado ? Qt::Checked : Qt::Unchecked);
+    }
+    int quantidadeMeios() const { return cliente->fMeios ? cliente->fMeios->count() : 0; }
+    TEdicaoMc* campo(const char* nome) const
+    {
+        return Mc::edicao(janela->findChild<QWidget*>(QString::fromUtf8(nome)));
+    }
+
+    int vivosAntes = 0;
+    std::unique_ptr<TClienteForm> cliente;
+    std::unique_ptr<TControladorCadastro<TObject>> controlador;
+    std::unique_ptr<TVisualizacaoCadastroObjeto> janela;
+    TmcCheckListBox* meios = nullptr;
+    QTabWidget* paginas = nullptr;
+};
+
+constexpr int TELEFONE = 0;
+constexpr int EMAIL = 1;
+
+TEST_F(JanelaCadastro, MarcarCriaOObjetoDaClasseEDesmarcarOLibera)
+{
+    mostrar();
+    EXPECT_EQ(cliente->fMeios, nullptr);
+
+    clicar(EMAIL, true);
+    ASSERT_NE(cliente->fMeios, nullptr);
+    ASSERT_EQ(quantidadeMeios(), 1);
+    EXPECT_NE(dynamic_cast<TEmailForm*>((*cliente->fMeios)[0]), nullptr);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 1);
+    EXPECT_TRUE(meios->isMarcado(EMAIL));
+    EXPECT_TRUE(paginas->isTabVisible(EMAIL));
+    EXPECT_FALSE(paginas->isTabVisible(TELEFONE));
+
+    // a value typed into the page goes into that class's object
+    campo("EmailFormEndereco")->setEditValue(QStringLiteral("a@b.c"));
+    EXPECT_EQ(dynamic_cast<TEmailForm*>((*cliente->fMeios)[0])->fEndereco, QStringLiteral("a@b.c"));
+
+    clicar(TELEFONE, true);
+    ASSERT_EQ(quantidadeMeios(), 2);
+    EXPECT_NE(dynamic_cast<TTelefoneForm*>((*cliente->fMeios)[1]), nullptr);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 2);
+    EXPECT_EQ(dynamic_cast<TEmailForm*>((*cliente->fMeios)[0])->fEndereco, QStringLiteral("a@b.c"));
+
+    // unticking frees that class's object once and empties its fields
+    clicar(EMAIL, false);
+    ASSERT_EQ(quantidadeMeios(), 1);
+    EXPECT_NE(dynamic_cast<TTelefoneForm*>((*cliente->fMeios)[0]), nullptr);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 1);
+    EXPECT_TRUE(campo("EmailFormEndereco")->isNulo());
+    EXPECT_FALSE(paginas->isTabVisible(EMAIL));
+
+    // the freed class does not come back when another class is ticked again
+    clicar(TELEFONE, false);
+    EXPECT_EQ(quantidadeMeios(), 0);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes);
+    clicar(TELEFONE, true);
+    ASSERT_EQ(quantidadeMeios(), 1);
+    EXPECT_NE(dynamic_cast<TTelefoneForm*>((*cliente->fMeios)[0]), nullptr);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 1);
+}
+
+TEST_F(JanelaCadastro, ComEdicaoBloqueadaMarcarEDesmarcarNadaMudam)
+{
+    auto* email = new TEmailForm();
+    cliente->fMeios = new TList<TMeioContatoForm*>();
+    cliente->fMeios->adicionar(email);
+    controlador->setBloquearEdicao(true);
+    mostrar();
+    EXPECT_TRUE(meios->isMarcado(EMAIL));
+
+    clicar(TELEFONE, true);
+    clicar(EMAIL, false);
+    ASSERT_EQ(quantidadeMeios(), 1);
+    EXPECT_EQ((*cliente->fMeios)[0], email);
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 1);
+    // the ticks show the object as it stayed
+    EXPECT_FALSE(meios->isMarcado(TELEFONE));
+    EXPECT_TRUE(meios->isMarcado(EMAIL));
+    EXPECT_TRUE(paginas->isTabVisible(EMAIL));
+}
+
+QWheelEvent roda(int delta)
+{
+    return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+}
+
+TEST_F(JanelaCadastro, RodaDoMouseMoveAsCaixasDeRolagemPorPassosFixos)
+{
+    mostrar();
+    // an open drop-down list takes every wheel turn of the application
+    while (QWidget* aberta = QApplication::activePopupWidget()) {
+        aberta->close();
+    }
+    const QList<TScrollBox*> caixas = janela->findChildren<TScrollBox*>();
+    ASSERT_FALSE(caixas.isEmpty());
+    for (TScrollBox* caixa : caixas) {
+        // as over content far taller than the box (a box on a hidden page has no range of its own)
+        QScrollBar* barra = caixa->verticalScrollBar();
+        barra->setRange(0, 2000);
+        EXPECT_TRUE(caixa->onMouseWheel()) << caixa->objectName().toStdString();
+        barra->setValue(10);
+        struct {
+            int delta;
+            int esperado;
+        } const voltas[] = {{120, 7}, {360, 4}, {-120, 7}, {-15, 10}};
+        for (const auto& volta : voltas) {
+            QWheelEvent evento = roda(volta.delta);
+            QApplication::sendEvent(caixa->viewport(), &evento);
+            EXPECT_EQ(barra->value(), volta.esperado) << volta.delta;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Catalogos::definirFornecedor(EntidadesFormulario::novoFornecedorCatalogo());
+    return executarTestesOffscreen(argc, argv);
+}
