@@ -30,7 +30,11 @@ TmcRadioGroup::TmcRadioGroup(const QString& titulo, QWidget* parent) : QGroupBox
             verificarValor();
         }
     });
-    new QVBoxLayout(this);
+    // items share the group's height evenly with small margins, so that two or three
+    // choices fit the short groups of the generated forms
+    auto* disposicao = new QVBoxLayout(this);
+    disposicao->setContentsMargins(6, 2, 6, 2);
+    disposicao->setSpacing(0);
     pintarBorda(false);
 }
 
