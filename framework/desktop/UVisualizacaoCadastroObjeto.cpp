@@ -131,9 +131,10 @@ void TVisualizacaoCadastroObjeto::FormShow()
         if (!fCriadoCampos) {
             setWindowTitle(QStringLiteral("Cadastro de ") + getAnalisador()->getTitulo());
             Cadastros::criarCampos(controlador);
-            // the fields come after the form was shown: each is shown unless the builder hid it
+            // the fields come after the form was shown: each is shown unless the builder hid it;
+            // windows among the children (drop-down lists, calendar menus) open only when asked
             for (QWidget* filho : findChildren<QWidget*>()) {
-                if (!filho->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                if (!filho->isWindow() && !filho->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
                     filho->setVisible(true);
                 }
             }
@@ -630,7 +631,10 @@ void TVisualizacaoCadastroObjeto::btnCancelarClick()
 
 bool TVisualizacaoCadastroObjeto::eventFilter(QObject* objeto, QEvent* evento)
 {
-    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+    // Esc in an open drop-down list closes that list, not the form
+    const auto* widget = qobject_cast<QWidget*>(objeto);
+    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape
+        && (!widget || widget->window() == this)) {
         executar([this] { btnCancelarClick(); });
         return true;
     }

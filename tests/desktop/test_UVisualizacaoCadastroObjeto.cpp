@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -133,6 +136,23 @@ TEST_F(JanelaCadastro, ComEdicaoBloqueadaMarcarEDesmarcarNadaMudam)
     EXPECT_TRUE(paginas->isTabVisible(EMAIL));
 }
 
+TEST_F(JanelaCadastro, EscNumaListaAbertaFechaAListaENaoAJanela)
+{
+    mostrar();
+    auto* situacao = janela->findChild<QComboBox*>(QStringLiteral("ClienteFormSituacao"));
+    ASSERT_NE(situacao, nullptr);
+    situacao->showPopup();
+    ASSERT_TRUE(situacao->view()->isVisible());
+
+    QTest::keyClick(situacao->view(), Qt::Key_Escape);
+    EXPECT_FALSE(situacao->view()->isVisible());
+    EXPECT_TRUE(janela->isVisible());
+
+    // with the list closed, Esc is the form's again
+    QTest::keyClick(situacao, Qt::Key_Escape);
+    EXPECT_FALSE(janela->isVisible());
+}
+
 QWheelEvent roda(int delta)
 {
     return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -142,10 +162,8 @@ QWheelEvent roda(int delta)
 TEST_F(JanelaCadastro, RodaDoMouseMoveAsCaixasDeRolagemPorPassosFixos)
 {
     mostrar();
-    // an open drop-down list takes every wheel turn of the application
-    while (QWidget* aberta = QApplication::activePopupWidget()) {
-        aberta->close();
-    }
+    // no drop-down list or calendar menu opens with the window (one would take every wheel turn)
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     const QList<TScrollBox*> caixas = janela->findChildren<TScrollBox*>();
     ASSERT_FALSE(caixas.isEmpty());
     for (TScrollBox* caixa : caixas) {
