@@ -51,12 +51,6 @@ public:
         cancelar->setObjectName(QStringLiteral("btnCancelar"));
         cancelar->setGeometry(661, 331, 75, 25);
     }
-    QWidget* getComponente(const QString&, const TClasse*) override { return nullptr; }
-    void setVisible(const QString&, const QVariant&, const TClasse*) override {}
-    void setEnabled(const QString&, const QVariant&, const TClasse*) override {}
-    void setReadOnly(const QString&, const QVariant&, const TClasse*) override {}
-    void setLabel(const QString&, const QVariant&, const TClasse*) override {}
-    QVariant getValor(const QString&, const QString&, const TClasse*) override { return {}; }
 };
 
 const TClasse* cliente() { return &TClienteForm::classeEstatica(); }

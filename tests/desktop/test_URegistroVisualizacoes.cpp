@@ -54,12 +54,6 @@ public:
 class TJanelaCadastro : public TVisualizacaoCadastro<TObject> {
 public:
     using TVisualizacaoCadastro<TObject>::TVisualizacaoCadastro;
-    QWidget* getComponente(const QString&, const TClasse*) override { return nullptr; }
-    void setVisible(const QString&, const QVariant&, const TClasse*) override {}
-    void setEnabled(const QString&, const QVariant&, const TClasse*) override {}
-    void setReadOnly(const QString&, const QVariant&, const TClasse*) override {}
-    void setLabel(const QString&, const QVariant&, const TClasse*) override {}
-    QVariant getValor(const QString&, const QString&, const TClasse*) override { return {}; }
 };
 
 class TJanelaRelatorio : public TVisualizacaoRelatorio<TObject> {
