@@ -61,13 +61,6 @@ void naThreadPrincipal(const std::function<void()>& procedimento)
     }
 }
 
-// A name from the version list becomes a file in "Instalacoes": nothing but a plain name.
-bool isNomeArquivoSimples(const QString& nome)
-{
-    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..") && !nome.contains(QLatin1Char('/'))
-           && !nome.contains(QLatin1Char('\\')) && !nome.contains(QChar(0));
-}
-
 // Whether the file in "Instalacoes" is the installer the list names (its digest).
 bool isInstaladorDaLista(const QString& arquivo, const QString& checksum)
 {
@@ -227,7 +220,8 @@ TResultado verificarInstalador(const TAcoes& acoes)
     }
 
     naThreadPrincipal(acoes.pararEnvio);
-    if (!isNomeArquivoSimples(disponivel.arquivo)) {
+    // a name from the version list becomes a file in "Instalacoes": nothing but a plain name
+    if (!Arquivos::isNomeSimples(disponivel.arquivo)) {
         throw EErro(QStringLiteral("Nome de instalador inválido na lista de versões."));
     }
     const QString pastaInstalacoes = PastaPrograma::arquivo(PASTA_INSTALACOES());
