@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -104,10 +105,16 @@ pid_t lerPid(const QString& nome)
     return ok ? pid : 0;
 }
 
-// Whether the pid still runs the service's program (a reused pid does not count).
+// Whether the pid still runs the service's program (a reused pid does not count). While
+// env still runs in its place, its command line names the program too: that is not yet
+// the service (and the exec that follows may show an empty command line for a moment).
 bool processoDoServico(pid_t pid, const QString& programa)
 {
     if (pid <= 0 || ::kill(pid, 0) != 0) {
+        return false;
+    }
+    static const QString env = QFileInfo(QStringLiteral("/usr/bin/env")).canonicalFilePath();
+    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == env) {
         return false;
     }
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "UExcecoes.h"
 #include "UServicos.h"
@@ -25,21 +22,13 @@ protected:
         Servicos::definirModo(Servicos::TModo::Automatico);
         qunsetenv("XDG_STATE_HOME");
     }
-    // The environment of the supervised program once it runs /bin/sleep: between the
-    // fork and the exec the child still shows the supervisor's own environment.
     QByteArray ambienteDoProcesso() const
     {
         QFile pid(pasta.filePath(QStringLiteral("estado/kestro/servicos/teste-servico.pid")));
         if (!pid.open(QIODevice::ReadOnly)) {
             return {};
         }
-        const QString processo = QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll().trimmed());
-        QDeadlineTimer limite(5000);
-        while (!QFileInfo(processo + QStringLiteral("/exe")).symLinkTarget().endsWith(QStringLiteral("bin/sleep"))
-               && !limite.hasExpired()) {
-            QThread::msleep(10);
-        }
-        QFile ambiente(processo + QStringLiteral("/environ"));
+        QFile ambiente(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid.readAll().trimmed())));
         return ambiente.open(QIODevice::ReadOnly) ? ambiente.readAll() : QByteArray();
     }
     QTemporaryDir pasta;
