@@ -8,7 +8,7 @@ PACOTES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-server-core firebird3.0-utils
-  libcurl4-openssl-dev libzip-dev zlib1g-dev zipcmp unzip zip
+  libcurl4-openssl-dev libzip-dev libdeflate-dev zlib1g-dev zipcmp unzip zip
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1
   libssl-dev openssl
   nlohmann-json3-dev libjwt-dev

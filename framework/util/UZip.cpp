@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <QDir>
@@ -176,29 +180,111 @@ void TZip::extrair(const QString& pasta) const
 
 namespace {
 
-constexpr zip_uint32_t NIVEL_DEFLATE = 6;
+// zlib's default level, as the run-time library's zip class writes (libzip's own
+// default for deflate is the best compression, about twice the work on XML for a
+// few bytes less)
+constexpr int NIVEL_DEFLATE = 6;
 
-// Adds every entry as Deflate; the entries' bytes must stay alive until the archive is closed.
+// One compressor per thread, kept: its tables are set up once, not for every file.
+libdeflate_compressor* compressor()
+{
+    struct TLiberar {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, TLiberar> proprio(libdeflate_alloc_compressor(NIVEL_DEFLATE));
+    if (!proprio) {
+        throw EErro(QStringLiteral("Memória insuficiente para compactar."));
+    }
+    return proprio.get();
+}
+
+// An entry deflated ahead of the archive: libzip copies the deflated bytes into it
+// as they are, with the size and CRC given here.
+struct TEntradaDeflate {
+    QByteArray deflate;
+    zip_uint64_t tamanho = 0;
+    zip_uint32_t crc = 0;
+    time_t data = 0;
+    zip_uint64_t lidos = 0;
+    zip_error_t erro{};
+
+    explicit TEntradaDeflate(const QByteArray& conteudo)
+        : tamanho(static_cast<zip_uint64_t>(conteudo.size()))
+        , data(std::time(nullptr))
+    {
+        zip_error_init(&erro);
+        libdeflate_compressor* c = compressor();
+        const auto bruto = static_cast<size_t>(conteudo.size());
+        deflate.resize(static_cast<qsizetype>(libdeflate_deflate_compress_bound(c, bruto)));
+        const size_t gerados = libdeflate_deflate_compress(c, conteudo.constData(), bruto, deflate.data(),
+                                                           static_cast<size_t>(deflate.size()));
+        if (gerados == 0) {
+            throw EErro(QStringLiteral("Falha na compressão Deflate."));
+        }
+        deflate.truncate(static_cast<qsizetype>(gerados));
+        crc = libdeflate_crc32(0, conteudo.constData(), bruto);
+    }
+    ~TEntradaDeflate() { zip_error_fini(&erro); }
+    TEntradaDeflate(const TEntradaDeflate&) = delete;
+    TEntradaDeflate& operator=(const TEntradaDeflate&) = delete;
+};
+
+zip_int64_t fonteDeflate(void* estado, void* dados, zip_uint64_t tamanho, zip_source_cmd_t comando)
+{
+    auto* entrada = static_cast<TEntradaDeflate*>(estado);
+    switch (comando) {
+    case ZIP_SOURCE_OPEN:
+        entrada->lidos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t restam = static_cast<zip_uint64_t>(entrada->deflate.size()) - entrada->lidos;
+        const zip_uint64_t n = std::min(tamanho, restam);
+        std::memcpy(dados, entrada->deflate.constData() + entrada->lidos, n);
+        entrada->lidos += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* info = static_cast<zip_stat_t*>(dados);
+        zip_stat_init(info);
+        info->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+        info->size = entrada->tamanho;
+        info->comp_size = static_cast<zip_uint64_t>(entrada->deflate.size());
+        info->crc = entrada->crc;
+        info->comp_method = ZIP_CM_DEFLATE;
+        info->mtime = entrada->data;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entrada->erro, dados, tamanho);
+    case ZIP_SOURCE_FREE:
+        delete entrada;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&entrada->erro, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Adds every entry as Deflate. The deflate data is made here (libdeflate: the same
+// format as zlib's at a fraction of the work), not by libzip.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
     for (const auto& [nome, conteudo] : entradas) {
         atual = nome;
-        zip_source_t* fonte =
-            zip_source_buffer(arquivo, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
-        const zip_int64_t indice = fonte == nullptr
-            ? -1
-            : zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (indice < 0) {
-            if (fonte != nullptr) {
-                zip_source_free(fonte);
-            }
+        auto* entrada = new TEntradaDeflate(conteudo);
+        zip_source_t* fonte = zip_source_function(arquivo, fonteDeflate, entrada);
+        if (fonte == nullptr) {
+            delete entrada;
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }
-        // zlib's default level, as the run-time library's zip class writes: libzip's own
-        // default for deflate is the best compression, about twice the work on XML for a
-        // few bytes less
-        if (zip_set_file_compression(arquivo, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, NIVEL_DEFLATE)
-            != 0) {
+        // from here on the source owns the entry
+        if (zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(fonte);
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }
     }

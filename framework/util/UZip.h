@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-// The ZIP archives of the system, on libzip. Reads stored and Deflate entries;
-// writes Deflate entries. Failures raise EErro with a Portuguese message.
+// The ZIP archives of the system, on libzip (entries written are deflated by
+// libdeflate). Reads stored and Deflate entries; writes Deflate entries. Failures raise EErro with a Portuguese message.
 class TZip {
 public:
     struct TEntrada {

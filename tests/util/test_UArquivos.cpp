@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -220,8 +221,14 @@ TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     ASSERT_FALSE(unzip.isEmpty()) << "unzip is installed by scripts/setup.sh";
     const QByteArray xml = QByteArray("<nfeProc>").append(QByteArray(5000, 'a')).append("</nfeProc>");
+    // bytes that do not compress: the deflate data comes out larger than they are
+    QByteArray ruido(70000, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(ruido.data()), ruido.size() / 4);
     const QString zipNome = caminho(QStringLiteral("Zip/sub/nota.zip"));
-    Arquivos::compactar(zipNome, {{QStringLiteral("nota.xml"), xml}, {QStringLiteral("pasta/b.txt"), "b"}});
+    Arquivos::compactar(zipNome, {{QStringLiteral("nota.xml"), xml},
+                                  {QStringLiteral("pasta/b.txt"), "b"},
+                                  {QStringLiteral("vazio.txt"), QByteArray()},
+                                  {QStringLiteral("ruido.bin"), ruido}});
 
     QProcess teste;
     teste.start(unzip, {QStringLiteral("-t"), zipNome});
@@ -232,13 +239,15 @@ TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
     lista.start(unzip, {QStringLiteral("-v"), zipNome});
     ASSERT_TRUE(lista.waitForFinished(10000));
     const QString saida = QString::fromLocal8Bit(lista.readAll());
-    EXPECT_EQ(saida.count(QStringLiteral("Defl:")), 2) << saida.toStdString();
+    EXPECT_EQ(saida.count(QStringLiteral("Defl:")), 4) << saida.toStdString();
 
     // round trip
     QString erro;
     ASSERT_TRUE(Arquivos::descompactar(zipNome, caminho(QStringLiteral("saida")), &erro)) << erro.toStdString();
     EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/nota.xml"))), xml);
     EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/pasta/b.txt"))), QByteArray("b"));
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/vazio.txt"))), QByteArray());
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("saida/ruido.bin"))), ruido);
 
     // empty target: the archive's own folder
     ASSERT_TRUE(Arquivos::descompactar(zipNome, QString()));
