@@ -80,6 +80,8 @@ struct TCicloEnvio::TZipPendente {
 // up to two helper threads take the zips in order; when they fall behind, the
 // scan's own thread takes the oldest waiting ones, so the scan never waits on a
 // helper to start. Rows are handed back in the order the files were read.
+// A sleeping helper is woken for a few zips at once, and the scan's thread only
+// when it waits for one: a wake-up for every file costed more than the zip itself.
 class TCicloEnvio::TFilaCompactacao {
 public:
     TFilaCompactacao()
@@ -96,7 +98,7 @@ public:
             fFim = true;
             fEspera.clear();
         }
-        fSinal.notify_all();
+        fSinalAjudantes.notify_all();
         for (std::thread& ajudante : fAjudantes) {
             ajudante.join();
         }
@@ -110,8 +112,11 @@ public:
         while (fEspera.size() > CAPACIDADE) {
             executarMaisAntigo(trava);
         }
+        const bool acordar = fOciosos > 0 && fEspera.size() >= LOTE;
         trava.unlock();
-        fSinal.notify_all();
+        if (acordar) {
+            fSinalAjudantes.notify_one();
+        }
     }
 
     // The zips done at the head of the order; with `todos`, every zip (the
@@ -129,7 +134,10 @@ public:
                 if (!fEspera.empty() && fEspera.front() == primeiro) {
                     executarMaisAntigo(trava);
                 } else {
-                    fSinal.wait(trava, [&]() { return primeiro->feito; });
+                    // a helper is making it
+                    fAguardando = true;
+                    fSinalPronto.wait(trava, [&]() { return primeiro->feito; });
+                    fAguardando = false;
                 }
                 continue;
             }
@@ -140,7 +148,8 @@ public:
     }
 
 private:
-    static constexpr size_t CAPACIDADE = 8;
+    static constexpr size_t CAPACIDADE = 16;
+    static constexpr size_t LOTE = 8;
     static constexpr int AJUDANTES_MAXIMO = 2;
 
     static void compactar(TZipPendente& zip)
@@ -159,14 +168,11 @@ private:
     // it is uploaded, so it is written in place. A write that fails leaves nothing.
     static void gravarNaPastaZip(const QString& caminhoZip, const QString& nomeEntrada, const QByteArray& arquivoZip)
     {
-        QFile arquivo(caminhoZip);
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(arquivoZip) != arquivoZip.size()
-            || !arquivo.flush()) {
-            const QString motivo = arquivo.errorString();
-            arquivo.close();
-            arquivo.remove();
+        try {
+            Arquivos::gravarBytes(caminhoZip, arquivoZip);
+        } catch (const EMensagem& e) {
             throw EErro(QStringLiteral("Falha ao compactar o arquivo.\r\n") + nomeEntrada + QStringLiteral("\r\n")
-                        + QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminhoZip, motivo));
+                        + e.mensagem());
         }
     }
 
@@ -179,25 +185,34 @@ private:
         compactar(*zip);
         trava.lock();
         zip->feito = true;
-        fSinal.notify_all();
+        if (fAguardando) {
+            fSinalPronto.notify_one();
+        }
     }
 
     void trabalhar()
     {
         std::unique_lock trava(fTrava);
         while (true) {
-            fSinal.wait(trava, [this]() { return fFim || !fEspera.empty(); });
+            ++fOciosos;
+            fSinalAjudantes.wait(trava, [this]() { return fFim || !fEspera.empty(); });
+            --fOciosos;
             if (fEspera.empty()) {
                 return;
             }
-            executarMaisAntigo(trava);
+            while (!fEspera.empty()) {
+                executarMaisAntigo(trava);
+            }
         }
     }
 
     std::mutex fTrava;
-    std::condition_variable fSinal;
+    std::condition_variable fSinalAjudantes;   // zips waiting, or the end
+    std::condition_variable fSinalPronto;      // a zip the scan's thread waits for is done
     std::deque<std::shared_ptr<TZipPendente>> fOrdem;    // every zip not yet handed back
     std::deque<std::shared_ptr<TZipPendente>> fEspera;   // not yet started
+    size_t fOciosos = 0;                                 // helpers asleep
+    bool fAguardando = false;                            // the scan's thread waits for a helper
     bool fFim = false;
     std::vector<std::thread> fAjudantes;
 };

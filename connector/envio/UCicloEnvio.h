@@ -159,5 +159,5 @@ private:
 
     std::vector<std::shared_ptr<TTarefa>> fTarefas;   // started and not seen ended
     int fPausaMs = 0;
-    int fIntervaloTelaMs = 100;
+    int fIntervaloTelaMs = 250;
 };

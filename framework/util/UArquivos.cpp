@@ -1,5 +1,11 @@
 #include "UArquivos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -220,14 +226,126 @@ TCodificacao getEncoding(const QByteArray& bytes)
     return TCodificacao::Ansi;
 }
 
+namespace {
+
+QString motivoSistema(int codigo)
+{
+    return QString::fromLocal8Bit(std::strerror(codigo));
+}
+
+// A file descriptor closed however the caller ends.
+class TDescritor {
+public:
+    explicit TDescritor(int fd)
+        : fFd(fd)
+    {
+    }
+    ~TDescritor()
+    {
+        if (fFd >= 0) {
+            ::close(fFd);
+        }
+    }
+    TDescritor(const TDescritor&) = delete;
+    TDescritor& operator=(const TDescritor&) = delete;
+    int get() const { return fFd; }
+    // Closes now, answering close's own result (a deferred write error shows here).
+    int fechar()
+    {
+        const int resultado = ::close(fFd);
+        fFd = -1;
+        return resultado;
+    }
+
+private:
+    int fFd;
+};
+
+int abrir(const QByteArray& caminho, int modo, mode_t permissao = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(caminho.constData(), modo | O_CLOEXEC, permissao);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+// Straight on the system's calls: the send cycle reads and writes thousands of small
+// files, and a file object spends three status calls on each.
 QByteArray lerBytes(const QString& nomeArquivo)
 {
-    QFile arquivo(nomeArquivo);
-    // read whole in one call: the device's own buffer would only be filled and copied again
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, arquivo.errorString()));
+    const auto falha = [&nomeArquivo](int codigo) {
+        return EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, motivoSistema(codigo)));
+    };
+    TDescritor arquivo(abrir(QFile::encodeName(nomeArquivo), O_RDONLY));
+    if (arquivo.get() < 0) {
+        throw falha(errno);
     }
-    return arquivo.readAll();
+    struct stat info {};
+    if (::fstat(arquivo.get(), &info) != 0) {
+        throw falha(errno);
+    }
+    // sized by the file, read to its end (it may have grown since)
+    QByteArray bytes(std::max<qsizetype>(static_cast<qsizetype>(info.st_size), 0) + 1, Qt::Uninitialized);
+    qsizetype lidos = 0;
+    while (true) {
+        if (lidos == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t n = ::read(arquivo.get(), bytes.data() + lidos, static_cast<size_t>(bytes.size() - lidos));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw falha(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        lidos += n;
+    }
+    bytes.truncate(lidos);
+    return bytes;
+}
+
+void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes)
+{
+    const QByteArray caminho = QFile::encodeName(nomeArquivo);
+    const auto falha = [&](int codigo, bool remover) {
+        if (remover) {
+            ::unlink(caminho.constData());
+        }
+        return EErro(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nomeArquivo, motivoSistema(codigo)));
+    };
+    TDescritor arquivo(abrir(caminho, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (arquivo.get() < 0) {
+        throw falha(errno, false);
+    }
+    qsizetype gravados = 0;
+    while (gravados < bytes.size()) {
+        const ssize_t n =
+            ::write(arquivo.get(), bytes.constData() + gravados, static_cast<size_t>(bytes.size() - gravados));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int codigo = errno;
+            // a half-written file is removed; a device or pipe named by the path is not ours to remove
+            struct stat info {};
+            const bool regular = ::fstat(arquivo.get(), &info) == 0 && S_ISREG(info.st_mode);
+            arquivo.fechar();
+            throw falha(codigo, regular);
+        }
+        gravados += n;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(arquivo.get(), &info) == 0 && S_ISREG(info.st_mode);
+    if (arquivo.fechar() != 0) {
+        throw falha(errno, regular);
+    }
 }
 
 QString getText(const QString& nomeArquivo)

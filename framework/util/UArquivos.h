@@ -39,6 +39,9 @@ QString getTextFromUtf16File(const QString& nomeArquivo);
 std::unique_ptr<QBuffer> newStringStream(const QString& nomeArquivo);
 // The file's bytes; raises EErro "Não foi possível ler o arquivo ..." when it cannot be read.
 QByteArray lerBytes(const QString& nomeArquivo);
+// Writes `bytes` as the whole file (created or emptied first); raises EErro "Não foi
+// possível gravar o arquivo ..." when it cannot, and then leaves no file behind.
+void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes);
 
 // MD5 as 32 upper-case hexadecimal digits.
 // Of a stream from its position to its end; the position is restored afterwards.

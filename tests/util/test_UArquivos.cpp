@@ -1,6 +1,10 @@
 // File services: encoding detection, text loading, MD5, ZIP archives.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -8,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -162,6 +167,59 @@ TEST(Codificacao, GetTextDropsTheMarkAndDecodes)
     // the UTF-16 reader keeps the mark
     EXPECT_EQ(Arquivos::getTextFromUtf16File(pasta.filePath(QStringLiteral("utf16"))), QChar(0xFEFF) + texto);
     EXPECT_THROW(Arquivos::getText(pasta.filePath(QStringLiteral("nao-existe"))), EErro);
+}
+
+// Whole files in and out: sizes around the read's own buffer, a file that is not
+// what its size said, and failures that name the file and the system's reason.
+TEST(BytesDeArquivo, LidosEGravadosPorInteiro)
+{
+    QTemporaryDir pasta;
+    for (const qsizetype tamanho : {0, 1, 8214, 65536, 300001}) {
+        QByteArray conteudo(tamanho, Qt::Uninitialized);
+        for (qsizetype i = 0; i < tamanho; ++i) {
+            conteudo[i] = static_cast<char>(i * 31 + 7);
+        }
+        const QString nome = pasta.filePath(QStringLiteral("a%1.bin").arg(tamanho));
+        Arquivos::gravarBytes(nome, conteudo);
+        EXPECT_EQ(lerArquivo(nome), conteudo) << tamanho;
+        EXPECT_EQ(Arquivos::lerBytes(nome), conteudo) << tamanho;
+    }
+    // writing again replaces the whole content
+    const QString nome = pasta.filePath(QStringLiteral("b.xml"));
+    Arquivos::gravarBytes(nome, QByteArray(5000, 'x'));
+    Arquivos::gravarBytes(nome, "curto");
+    EXPECT_EQ(Arquivos::lerBytes(nome), QByteArray("curto"));
+    // a file whose size says nothing of its content is read to its end
+    EXPECT_FALSE(Arquivos::lerBytes(QStringLiteral("/proc/self/status")).isEmpty());
+}
+
+TEST(BytesDeArquivo, FalhasDizemOArquivoEOMotivo)
+{
+    QTemporaryDir pasta;
+    const auto mensagem = [](const std::function<void()>& passo) {
+        try {
+            passo();
+        } catch (const EErro& e) {
+            return e.mensagem();
+        }
+        return QStringLiteral("(nada)");
+    };
+    const auto motivo = [](int codigo) { return QString::fromLocal8Bit(std::strerror(codigo)); };
+    const QString ausente = pasta.filePath(QStringLiteral("nao-existe.xml"));
+    EXPECT_EQ(mensagem([&] { Arquivos::lerBytes(ausente); }),
+              QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(ausente, motivo(ENOENT)));
+    EXPECT_EQ(mensagem([&] { Arquivos::lerBytes(pasta.path()); }),
+              QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(pasta.path(), motivo(EISDIR)));
+    const QString semPasta = pasta.filePath(QStringLiteral("sem/pasta.zip"));
+    EXPECT_EQ(mensagem([&] { Arquivos::gravarBytes(semPasta, "x"); }),
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(semPasta, motivo(ENOENT)));
+    // a write refused half-way (a full device) fails, and a path that is not a plain
+    // file is left where it is
+    const QString cheio = pasta.filePath(QStringLiteral("cheio"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), cheio));
+    EXPECT_EQ(mensagem([&] { Arquivos::gravarBytes(cheio, QByteArray(100, 'x')); }),
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(cheio, motivo(ENOSPC)));
+    EXPECT_TRUE(QFileInfo(cheio).isSymLink());
 }
 
 TEST(Md5, DigestsAre32UpperCaseHexDigits)
