@@ -403,6 +403,36 @@ TEST_F(CicloEnvioTest, CancelarProximoEnvioVarreMasNaoEnvia)
     EXPECT_TRUE(registros().isEmpty());
 }
 
+// Enough files for the zip helpers to take turns with the scan's own thread: every
+// row comes back in the order the files were read, with its own zip holding its
+// own bytes and its size.
+TEST_F(CicloEnvioTest, MuitosArquivosVoltamNaOrdemDaLeituraCadaUmComSeuZip)
+{
+    constexpr int QUANTIDADE = 150;
+    QList<QByteArray> conteudos;
+    for (int i = 0; i < QUANTIDADE; ++i) {
+        conteudos.append(nfe(5000 + i));
+        gravar(QStringLiteral("lote/n%1.xml").arg(i, 3, 10, QLatin1Char('0')), conteudos.last());
+    }
+    fJanela.cancelarProximo = true;
+    rodarCiclo();
+
+    ASSERT_EQ(fCiclo->getNotas().quantidadeRegistros(), QUANTIDADE);
+    ASSERT_EQ(fCiclo->getModeloPendentes()->rowCount(), QUANTIDADE);
+    for (int i = 0; i < QUANTIDADE; ++i) {
+        const QString zip = pendente(i, "ARQUIVO").toString();
+        ASSERT_TRUE(zip.endsWith(QStringLiteral("/Zip/n%1.zip").arg(i, 3, 10, QLatin1Char('0')))) << i << zip.toStdString();
+        EXPECT_EQ(pendente(i, "ID").toInt(), i + 1);
+        EXPECT_EQ(pendente(i, "HASH").toString(), Arquivos::md5Bytes(conteudos.at(i))) << i;
+        const QByteArray bytes = Arquivos::lerBytes(zip);
+        EXPECT_EQ(pendente(i, "TAMANHO").toString(), QString::number(bytes.size())) << i;
+        const TZip arquivo(bytes);
+        ASSERT_EQ(arquivo.listar().size(), 1);
+        EXPECT_EQ(arquivo.listar().first().nome, QStringLiteral("n%1.xml").arg(i, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(arquivo.ler(0), conteudos.at(i)) << i;
+    }
+}
+
 TEST_F(CicloEnvioTest, RecusaGuardaOFiltroEParaSemVarrer)
 {
     responderPermissao(QStringLiteral("2024-02-02"), QStringLiteral("1"));
