@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,10 @@
 #include "S3Simulado.h"
 #include "ServicoSimulado.h"
 #include "UAplicacao.h"
+#include "UArquivos.h"
+#include "UClienteS3.h"
 #include "UInstanciaUnica.h"
+#include "UZip.h"
 #include "comum/Ambiente.h"
 
 namespace {
@@ -245,6 +249,19 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
             << objeto.toStdString();
     }
     EXPECT_EQ(servico.requisicoesFuncao(QStringLiteral("4")).size(), 3);
+    // stored as they were: each object is a zip of its document's own bytes
+    const TClienteS3 armazenamento(s3.getConexao());
+    for (const QString& nome : documentos) {
+        const QString objeto = QFileInfo(nome).completeBaseName() + QStringLiteral(".zip");
+        const std::optional<QByteArray> zip =
+            armazenamento.lerObjeto(QString::fromLatin1(JanelaTeste::INSCRICAO_EMPRESA), objeto);
+        ASSERT_TRUE(zip.has_value()) << objeto.toStdString();
+        const TZip arquivo(*zip);
+        ASSERT_EQ(arquivo.listar().size(), 1) << objeto.toStdString();
+        EXPECT_EQ(arquivo.listar().first().nome, nome);
+        EXPECT_EQ(arquivo.ler(0), Arquivos::lerBytes(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome)))
+            << objeto.toStdString();
+    }
     EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }, 5000));
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("ADVERTENCIA")), 0);
