@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "UDescritor.h"
 #include "UProcesso.h"
 
 extern char** environ;
@@ -34,28 +35,6 @@ bool naThreadPrincipal()
     auto* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
 }
-
-class TDescritor {
-public:
-    explicit TDescritor(int fd = -1)
-        : fFd(fd)
-    {
-    }
-    ~TDescritor() { fechar(); }
-    TDescritor(const TDescritor&) = delete;
-    TDescritor& operator=(const TDescritor&) = delete;
-    int get() const { return fFd; }
-    void fechar()
-    {
-        if (fFd >= 0) {
-            ::close(fFd);
-            fFd = -1;
-        }
-    }
-
-private:
-    int fFd;
-};
 
 }  // namespace
 

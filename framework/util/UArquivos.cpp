@@ -19,6 +19,7 @@
 #include <QStringDecoder>
 
 #include "UCodificacao.h"
+#include "UDescritor.h"
 #include "UExcecoes.h"
 #include "UZip.h"
 
@@ -233,34 +234,6 @@ QString motivoSistema(int codigo)
     return QString::fromLocal8Bit(std::strerror(codigo));
 }
 
-// A file descriptor closed however the caller ends.
-class TDescritor {
-public:
-    explicit TDescritor(int fd)
-        : fFd(fd)
-    {
-    }
-    ~TDescritor()
-    {
-        if (fFd >= 0) {
-            ::close(fFd);
-        }
-    }
-    TDescritor(const TDescritor&) = delete;
-    TDescritor& operator=(const TDescritor&) = delete;
-    int get() const { return fFd; }
-    // Closes now, answering close's own result (a deferred write error shows here).
-    int fechar()
-    {
-        const int resultado = ::close(fFd);
-        fFd = -1;
-        return resultado;
-    }
-
-private:
-    int fFd;
-};
-
 int abrir(const QByteArray& caminho, int modo, mode_t permissao = 0)
 {
     int fd = -1;
@@ -313,17 +286,24 @@ QByteArray lerBytes(const QString& nomeArquivo)
 void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes)
 {
     const QByteArray caminho = QFile::encodeName(nomeArquivo);
-    const auto falha = [&](int codigo, bool remover) {
-        if (remover) {
-            ::unlink(caminho.constData());
-        }
+    const auto falha = [&nomeArquivo](int codigo) {
         return EErro(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nomeArquivo, motivoSistema(codigo)));
     };
     TDescritor arquivo(abrir(caminho, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (arquivo.get() < 0) {
-        throw falha(errno, false);
+        throw falha(errno);
     }
+    // a half-written file is removed; a device or pipe named by the path is not ours to remove
+    struct stat info {};
+    const bool regular = ::fstat(arquivo.get(), &info) == 0 && S_ISREG(info.st_mode);
+    const auto desistir = [&](int codigo) {
+        arquivo.fechar();
+        if (regular) {
+            ::unlink(caminho.constData());
+        }
+        return falha(codigo);
+    };
     qsizetype gravados = 0;
     while (gravados < bytes.size()) {
         const ssize_t n =
@@ -332,19 +312,12 @@ void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes)
             if (errno == EINTR) {
                 continue;
             }
-            const int codigo = errno;
-            // a half-written file is removed; a device or pipe named by the path is not ours to remove
-            struct stat info {};
-            const bool regular = ::fstat(arquivo.get(), &info) == 0 && S_ISREG(info.st_mode);
-            arquivo.fechar();
-            throw falha(codigo, regular);
+            throw desistir(errno);
         }
         gravados += n;
     }
-    struct stat info {};
-    const bool regular = ::fstat(arquivo.get(), &info) == 0 && S_ISREG(info.st_mode);
     if (arquivo.fechar() != 0) {
-        throw falha(errno, regular);
+        throw desistir(errno);
     }
 }
 
