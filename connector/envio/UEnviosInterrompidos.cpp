@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "UDescritor.h"
 #include "UExcecoes.h"
 
 namespace {
@@ -33,22 +34,6 @@ bool sincronizarPasta(const QString& arquivo)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-bool escreverTudo(int fd, const QByteArray& bytes)
-{
-    qsizetype escrito = 0;
-    while (escrito < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + escrito, static_cast<size_t>(bytes.size() - escrito));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        escrito += n;
-    }
-    return true;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "UCodificacao.h"
+#include "UDescritor.h"
 #include "UExcecoes.h"
 
 namespace {
@@ -311,15 +312,10 @@ void TArquivoIni::salvar(bool privado) const
     if (fd < 0) {
         falha("criação");
     }
-    qsizetype escrito = 0;
-    while (escrito < conteudo.size()) {
-        const ssize_t n = ::write(fd, conteudo.constData() + escrito, static_cast<size_t>(conteudo.size() - escrito));
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(modelo.constData());
-            falha("escrita");
-        }
-        escrito += n;
+    if (!escreverTudo(fd, conteudo)) {
+        ::close(fd);
+        ::unlink(modelo.constData());
+        falha("escrita");
     }
     if (!privado) {
         // an existing file keeps its mode (a private file stays private)

@@ -304,19 +304,7 @@ void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes)
         }
         return falha(codigo);
     };
-    qsizetype gravados = 0;
-    while (gravados < bytes.size()) {
-        const ssize_t n =
-            ::write(arquivo.get(), bytes.constData() + gravados, static_cast<size_t>(bytes.size() - gravados));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw desistir(errno);
-        }
-        gravados += n;
-    }
-    if (arquivo.fechar() != 0) {
+    if (!escreverTudo(arquivo.get(), bytes) || arquivo.fechar() != 0) {
         throw desistir(errno);
     }
 }

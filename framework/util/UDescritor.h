@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <QByteArray>
+
 // A file descriptor of the system, closed however its owner ends.
 class TDescritor {
 public:
@@ -28,3 +32,20 @@ public:
 private:
     int fFd;
 };
+
+// Writes every byte (again after an interrupted call); false on a failure, errno telling why.
+inline bool escreverTudo(int fd, const QByteArray& bytes)
+{
+    qsizetype escrito = 0;
+    while (escrito < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + escrito, static_cast<size_t>(bytes.size() - escrito));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        escrito += n;
+    }
+    return true;
+}
