@@ -134,12 +134,6 @@ void definirDados(QObject* componente, const TDados& dados)
     *TComponentHelper::getDados(componente) = dados;
 }
 
-std::shared_ptr<TDados> lerDados(const QObject* componente)
-{
-    const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(componente));
-    return registro ? registro->dados : nullptr;
-}
-
 // The child widgets of a container that the layout counts (caption labels are drawn, not windowed).
 QList<QWidget*> controlesJanela(QWidget* controle)
 {
@@ -496,7 +490,7 @@ void posicionarComponente(QWidget* controle, TMapaPosicao& mapaPosicao, const TA
         layoutAnterior.tabOrder = anterior->property(PROPRIEDADE_TAB_ORDER).toInt();
         layoutAnterior.botaoPesquisa = qobject_cast<TmcBtn*>(anterior) != nullptr;
         if (layoutAnterior.botaoPesquisa) {
-            if (const std::shared_ptr<TDados> dados = lerDados(anterior)) {
+            if (const std::shared_ptr<TDados> dados = THelpers::lerDados(anterior)) {
                 servido = getAreaControles(controle)->findChild<QWidget*>(dados->nomeComponenteLista,
                                                                            Qt::FindDirectChildrenOnly);
             }
@@ -574,10 +568,8 @@ QWidget* criarCampo(QWidget* controle, TMapaPosicao& mapaPosicao, const TAnalisa
     }
     if (Propriedades::existe(componente, QStringLiteral("Properties.DecimalPlaces"))) {
         const int escala = atributo->getEscala();
+        // the control's own money format follows its decimal places
         Propriedades::escrever(componente, QStringLiteral("Properties.DecimalPlaces"), escala);
-        const QString casas = escala > 0 ? QStringLiteral(".") + QString(escala, QLatin1Char('0')) : QString();
-        Propriedades::escrever(componente, QStringLiteral("Properties.DisplayFormat"),
-                               QStringLiteral(",0") + casas + QStringLiteral(";(,0") + casas + QStringLiteral(")"));
     }
 
     if (analisadorPrincipal && atributoPrincipal) {
@@ -918,7 +910,7 @@ void atualizarObjeto(TControladorCadastro<TObject>* controlador, QObject* compon
     if (!Componentes::isValido(componente, controlador->getObjeto())) {
         throw ETiposIncompativeis(QStringLiteral("Componente incompatível com o Objeto informado."));
     }
-    const std::shared_ptr<TDados> dados = lerDados(componente);
+    const std::shared_ptr<TDados> dados = THelpers::lerDados(componente);
     if (dados->classeCondicional) {
         gravarValorCondicional(controlador, *dados, componente);
         return;

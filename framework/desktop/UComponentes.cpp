@@ -52,23 +52,13 @@ bool isReferencia(const TAtributo* atributo)
     return !atributo->isTipoPrimitivo() && !atributo->isEnum();
 }
 
-// The binding a control already has; none when it was never bound (nothing is made here).
-std::shared_ptr<TDados> lerDados(const QObject* componente)
-{
-    if (!componente) {
-        return nullptr;
-    }
-    const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(componente));
-    return registro ? registro->dados : nullptr;
-}
-
 // The binding given, else the control's own (kept alive by `guarda`).
 const TDados* dadosDe(const QObject* componente, const TDados* dados, std::shared_ptr<TDados>& guarda)
 {
     if (dados) {
         return dados;
     }
-    guarda = lerDados(componente);
+    guarda = THelpers::lerDados(componente);
     return guarda.get();
 }
 
@@ -86,15 +76,6 @@ const TClasse* classeElemento(const TAtributo* atributo)
         return item;
     }
     return classe;
-}
-
-QVariant primeiraChave(const TObject* objeto)
-{
-    if (!objeto) {
-        return QVariant();
-    }
-    const QVariantList chaves = TAnalisador::getInstancia(&objeto->getClasse())->getValoresPK(objeto);
-    return chaves.isEmpty() ? QVariant() : chaves.first();
 }
 
 // The objects of a list given, else of the main context's cached list of the class.
@@ -133,6 +114,15 @@ void esvaziar(QObject* componente)
 }  // namespace
 
 namespace Componentes {
+
+QVariant primeiraChave(const TObject* objeto)
+{
+    if (!objeto) {
+        return QVariant();
+    }
+    const QVariantList chaves = TAnalisador::getInstancia(&objeto->getClasse())->getValoresPK(objeto);
+    return chaves.isEmpty() ? QVariant() : chaves.first();
+}
 
 const QMetaObject& getClasse(const TAtributo* atributo)
 {
@@ -488,7 +478,7 @@ QWidget* getComponente(QWidget* formulario, const TClasse* classe, const TAtribu
         if (!Mc::edicao(controle)) {
             continue;
         }
-        const std::shared_ptr<TDados> d = lerDados(controle);
+        const std::shared_ptr<TDados> d = THelpers::lerDados(controle);
         if (d && d->classe == classe && d->atributo == atributo && d->classeCondicional == classeCondicional &&
             d->AtributoCondicional == atributoCondicional) {
             return controle;

@@ -57,6 +57,8 @@ bool isValido(const QObject* componente, const TObject* objeto, const TDados* da
 // exactly that class, or the attribute list's object of that class; none otherwise.
 TObject* getObjetoCondicional(TObject* objeto, const TAtributo* atributo, const TClasse* classeCondicional);
 
+// The value of the object's first key attribute (null for no object).
+QVariant primeiraChave(const TObject* objeto);
 // The item whose object has the same first key value as the object; -1 for none.
 int getIndex(const QComboBox* combo, const TObject* objeto);
 // The object of a combo item (a reference's), or none.

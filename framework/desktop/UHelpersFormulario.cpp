@@ -199,11 +199,11 @@ void TFormHelper::tratarExcecao(QWidget* form, std::exception_ptr excecao, bool 
         const TAtributo* atributo = nullptr;
         const auto componentes = form ? form->findChildren<QWidget*>() : QList<QWidget*>();
         for (QWidget* c : componentes) {
-            const auto dados = THelpers::getControle(THelpers::getHash(c));
-            if (!dados || !dados->dados || !dados->dados->atributo) {
+            const std::shared_ptr<TDados> dados = THelpers::lerDados(c);
+            if (!dados || !dados->atributo) {
                 continue;
             }
-            const TAtributo* a = dados->dados->atributo;
+            const TAtributo* a = dados->atributo;
             if (!a->isNome(e.getNomeAtributo())) {
                 continue;
             }

@@ -256,8 +256,7 @@ QWidget* getComponente(QWidget* formulario, const TDados* dados)
             continue;
         }
         // read without making an entry: a control never bound has no data to compare
-        const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(controle));
-        if (registro && registro->dados.get() == dados) {
+        if (THelpers::lerDados(controle).get() == dados) {
             return controle;
         }
     }
@@ -450,9 +449,9 @@ void validarCampo(QWidget* componente, bool campoNumerico, bool permiteZero)
         TWinControlHelper::focar(componente);
     }
     QString titulo;
-    const std::optional<TControle> registro = THelpers::getControle(THelpers::getHash(componente));
-    if (registro && registro->dados && registro->dados->atributo) {
-        titulo = registro->dados->atributo->getTitulo();
+    const std::shared_ptr<TDados> dados = THelpers::lerDados(componente);
+    if (dados && dados->atributo) {
+        titulo = dados->atributo->getTitulo();
     } else {
         titulo = TCustomEditHelper::getTitulo(componente);
     }

@@ -58,15 +58,18 @@ QTimer* TVisualizacaoFormulario::novoTimer(int intervaloMs, bool unico, const st
     auto* timer = new QTimer(this);
     timer->setSingleShot(unico);
     timer->setInterval(intervaloMs);
-    connect(timer, &QTimer::timeout, this, [acao] {
-        try {
-            acao();
-        } catch (...) {
-            TObjectHelper::tratarErro(std::current_exception());
-        }
-    });
+    connect(timer, &QTimer::timeout, this, [acao] { executar(acao); });
     timer->start();
     return timer;
+}
+
+void TVisualizacaoFormulario::executar(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (...) {
+        TObjectHelper::tratarErro(std::current_exception());
+    }
 }
 
 void TVisualizacaoFormulario::showEvent(QShowEvent* evento)
@@ -74,11 +77,7 @@ void TVisualizacaoFormulario::showEvent(QShowEvent* evento)
     QWidget::showEvent(evento);
     fAbrirExclusivo = windowModality() != Qt::NonModal;
     if (fOnShow && temControlador()) {
-        try {
-            fOnShow();
-        } catch (...) {
-            TObjectHelper::tratarErro(std::current_exception());
-        }
+        executar(fOnShow);
     }
     fVerificacao->start(0);
 }

@@ -52,6 +52,8 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
+    // Runs a handler of the form; a failure goes to the application's error handler.
+    static void executar(const std::function<void()>& acao);
 
 private:
     void verificarControlador();

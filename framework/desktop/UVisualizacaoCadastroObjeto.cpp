@@ -57,7 +57,7 @@ TVisualizacaoCadastroObjeto::TVisualizacaoCadastroObjeto(QWidget* owner) : TVisu
     posicionarBotoes();
     btnGravar->setOnClick([this](QObject*) { executar([this] { btnGravarClick(); }); });
     btnCancelar->setOnClick([this](QObject*) { executar([this] { btnCancelarClick(); }); });
-    setOnShow([this] { executar([this] { FormShow(); }); });
+    setOnShow([this] { FormShow(); });
     // the close box cancels as Cancelar does: the controller lets go of the object
     setOnClose([this](TAcaoFechar&) {
         if (getControlador() && !getControlador()->isSalvo()) {
@@ -73,15 +73,6 @@ void TVisualizacaoCadastroObjeto::registrar()
     // the registry hands the window the configuration of its class
     RegistroVisualizacoes::registrar<TVisualizacaoCadastroObjeto>(
         QStringLiteral("UVisualizacaoCadastroObjeto.TVisualizacaoCadastroObjeto"));
-}
-
-void TVisualizacaoCadastroObjeto::executar(const std::function<void()>& acao)
-{
-    try {
-        acao();
-    } catch (...) {
-        TObjectHelper::tratarErro(std::current_exception());
-    }
 }
 
 void TVisualizacaoCadastroObjeto::posicionarBotoes()
@@ -109,12 +100,8 @@ TControladorGrid<TObject>* TVisualizacaoCadastroObjeto::getDetalhe(const TClasse
     if (!classe || !getControlador()) {
         return nullptr;
     }
-    for (TControladorGrid<TObject>* detalhe : getControlador()->getDetalhes()) {
-        if (detalhe->getTipoParametrizadoObjeto() == classe) {
-            return detalhe;
-        }
-    }
-    return nullptr;
+    const auto* detalhe = getControlador()->getDetalhe(classe);
+    return detalhe ? detalhe->controlador : nullptr;
 }
 
 void TVisualizacaoCadastroObjeto::FormShow()
@@ -389,15 +376,10 @@ void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
     QObject* controle = Visualizacoes::getComponente(this, dados->nomeComponenteLista);
     if (auto* lookup = qobject_cast<TmcLookupComboBox*>(controle)) {
         const QVariant anterior = lookup->editValue();
-        const TListaObjetos<TObject>& cache = TSessao::getInstanciaPrincipal()->getLista(referenciada);
-        std::vector<TObject*> lista;
-        for (const auto& item : cache.itens) {
-            lista.push_back(item.get());
-        }
-        Componentes::carregarListaLookup(lookup, &lista);
+        // the main context's cached list, which the selection has just brought up to date
+        Componentes::carregarListaLookup(lookup);
         if (escolhido) {
-            const TAnalisador* analisador = TAnalisador::getInstancia(referenciada);
-            lookup->setEditValue(analisador->listarAtributosChavePrimaria().front()->getValorVariant(escolhido.get()));
+            lookup->setEditValue(Componentes::primeiraChave(escolhido.get()));
         } else {
             // kept when it is still in the list, otherwise emptied
             lookup->setEditValue(anterior);

@@ -71,7 +71,6 @@ private:
     TControladorGrid<TObject>* getDetalhe(const TClasse* classe) const;
     // The handler the control had before the window took its event over.
     void executarAnterior(QObject* controle, QObject* sender);
-    void executar(const std::function<void()>& acao);
 
     std::map<const QObject*, std::function<void(QObject*)>> fMapaEventos;
     bool fCriadoCampos = false;

@@ -170,6 +170,15 @@ std::shared_ptr<TDados> THelpers::getDados(const QObject* dono)
     return dados;
 }
 
+std::shared_ptr<TDados> THelpers::lerDados(const QObject* dono)
+{
+    if (!dono) {
+        return nullptr;
+    }
+    const std::optional<TControle> registro = getControle(getHash(dono));
+    return registro ? registro->dados : nullptr;
+}
+
 void THelpers::removerEntradas(const QString& hash)
 {
     std::vector<TControle> controles;  // their handlers are released after the lock

@@ -99,6 +99,8 @@ public:
     static bool removerControle(const QString& chave);
     // The control's binding, made by the registry on first request.
     static std::shared_ptr<TDados> getDados(const QObject* dono);
+    // The control's binding when it has one; none for a control never bound (nothing is made).
+    static std::shared_ptr<TDados> lerDados(const QObject* dono);
 
     // Every entry (both maps) of one identity: the key equal to it or beginning with it and "*".
     static void removerEntradas(const QString& hash);
