@@ -2,6 +2,7 @@
 
 #include "UAnotacao.h"
 #include "UFbConexao.h"
+#include "USessao.h"
 
 KESTRO_DESCREVER(TPedidoSrv, "UPedidoSrv.TPedidoSrv", TObject)
 {
@@ -23,6 +24,18 @@ KESTRO_DESCREVER(TParcelaPedidoSrv, "UParcelaPedidoSrv.TParcelaPedidoSrv", TObje
     c.campo("fId", &TParcelaPedidoSrv::fId, ChavePrimaria());
     c.campo("fPedido", &TParcelaPedidoSrv::fPedido, NomeBanco("ID_PEDIDO"));
     c.campo("fValor", &TParcelaPedidoSrv::fValor);
+}
+KESTRO_DESCREVER(TCidadeSrv, "UCidadeSrv.TCidadeSrv", TObject)
+{
+    c.anotar(NomeBanco("CIDADE_SRV"), Titulo("Cidade"));
+    c.campo("fId", &TCidadeSrv::fId, ChavePrimaria());
+    c.campo("fNome", &TCidadeSrv::fNome, Tamanho(40), AtributoExibicao(0, true), Titulo("Nome"));
+}
+KESTRO_DESCREVER(TClienteSrv, "UClienteSrv.TClienteSrv", TObject)
+{
+    c.anotar(NomeBanco("CLIENTE_SRV"), Titulo("Cliente"));
+    c.campo("fId", &TClienteSrv::fId, ChavePrimaria());
+    c.campo("fCidade", &TClienteSrv::fCidade, NomeBanco("ID_CIDADE"), ChaveEstrangeira(), Titulo("Cidade"));
 }
 
 void PedidosServidor::SetUp()
@@ -48,4 +61,27 @@ int PedidosServidor::contar(const char* tabela, const QString& condicao)
 {
     conexao->commit();
     return valor(conexao.get(), QStringLiteral("select count(*) from %1 where %2").arg(tabela, condicao)).toInt();
+}
+
+void CidadesServidor::SetUp()
+{
+    ServidorDao::SetUp();
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    for (const char* sql : {
+             "create table CIDADE_SRV (ID integer not null primary key, NOME varchar(40))",
+             "create table CLIENTE_SRV (ID integer not null primary key, ID_CIDADE integer references CIDADE_SRV (ID))",
+             "insert into CIDADE_SRV values (1, 'Santos')",
+             "insert into CIDADE_SRV values (2, 'Campinas')",
+         }) {
+        executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+}
+
+void CidadesServidor::TearDown()
+{
+    TSessao::liberarInstancias();
+    ServidorDao::TearDown();
 }

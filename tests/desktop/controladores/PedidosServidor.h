@@ -37,3 +37,25 @@ protected:
     // Rows of a table that meet the condition, read after committing the test's own connection.
     int contar(const char* tabela, const QString& condicao = QStringLiteral("1 = 1"));
 };
+
+// A customer whose city is a reference to another entity, with captions for the windows.
+class TCidadeSrv : public TObject {
+    KESTRO_CLASSE(TCidadeSrv)
+public:
+    qint32 fId = 0;
+    QString fNome;
+};
+class TClienteSrv : public TObject {
+    KESTRO_CLASSE(TClienteSrv)
+public:
+    qint32 fId = 0;
+    TCidadeSrv* fCidade = nullptr;
+};
+
+// The test database of ServidorDao with CIDADE_SRV holding 1 'Santos' and 2 'Campinas' and an
+// empty CLIENTE_SRV; the sessions' cached lists are released after each test.
+class CidadesServidor : public ServidorDao {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
