@@ -149,11 +149,12 @@ const QHash<QString, int>& tamanhos()
 
 class TCatalogoForm : public ICatalogo {
 public:
+    explicit TCatalogoForm(const QString& sufixo) : fSufixo(sufixo) {}
     bool conectar() override { return true; }
     TInfoCampo getInfoCampo(const QString& tabela, const QString& campo) override
     {
         TInfoCampo info;
-        if (tabela.endsWith(QStringLiteral("_FORM"))) {
+        if (tabela.endsWith(fSufixo)) {
             info.nomeCampo = campo;
             info.chavePrimaria = campo == QStringLiteral("ID");
             info.tamanhoCampo = tamanhos().value(campo, 0);
@@ -161,24 +162,28 @@ public:
         return info;
     }
     std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString&, const QString&) override { return {}; }
+
+private:
+    QString fSufixo;
 };
 
 class TFornecedorForm : public IFornecedorCatalogo {
 public:
+    explicit TFornecedorForm(const QString& sufixo) : fCatalogo(std::make_shared<TCatalogoForm>(sufixo)) {}
     QString getNomeConfiguracaoPadrao() override { return QStringLiteral("PRINCIPAL"); }
     std::shared_ptr<ICatalogo> getCatalogo(const QString&) override { return fCatalogo; }
 
 private:
-    std::shared_ptr<ICatalogo> fCatalogo = std::make_shared<TCatalogoForm>();
+    std::shared_ptr<ICatalogo> fCatalogo;
 };
 
 }  // namespace
 
 namespace EntidadesFormulario {
 
-std::shared_ptr<IFornecedorCatalogo> novoFornecedorCatalogo()
+std::shared_ptr<IFornecedorCatalogo> novoFornecedorCatalogo(const QString& sufixo)
 {
-    return std::make_shared<TFornecedorForm>();
+    return std::make_shared<TFornecedorForm>(sufixo);
 }
 
 }  // namespace EntidadesFormulario

@@ -154,7 +154,8 @@ public:
 
 namespace EntidadesFormulario {
 
-// The catalogue of the "_FORM" tables (sizes of the columns without a Tamanho annotation included).
-std::shared_ptr<IFornecedorCatalogo> novoFornecedorCatalogo();
+// The catalogue of the tables whose names end in the suffix: every member's column exists, ID is
+// the key (sizes of the columns without a Tamanho annotation included).
+std::shared_ptr<IFornecedorCatalogo> novoFornecedorCatalogo(const QString& sufixo = QStringLiteral("_FORM"));
 
 }  // namespace EntidadesFormulario

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "AplicacaoOffscreen.h"
+#include "EntidadesFormulario.h"
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UCatalogo.h"
@@ -76,32 +77,6 @@ KESTRO_DESCREVER(TProdutoGrade, "UProdutoGrade.TProdutoGrade", TObject)
 namespace {
 
 using namespace Grids;
-
-// The tables of these entities as a database would list them: every member's column
-// exists, ID is the key.
-class TCatalogoGrade : public ICatalogo {
-public:
-    bool conectar() override { return true; }
-    TInfoCampo getInfoCampo(const QString& tabela, const QString& campo) override
-    {
-        TInfoCampo info;
-        if (tabela.endsWith(QStringLiteral("_GRADE"))) {
-            info.nomeCampo = campo;
-            info.chavePrimaria = campo == QStringLiteral("ID");
-        }
-        return info;
-    }
-    std::vector<TCampoLigacao> getCamposChaveEstrangeira(const QString&, const QString&) override { return {}; }
-};
-
-class TFornecedorGrade : public IFornecedorCatalogo {
-public:
-    QString getNomeConfiguracaoPadrao() override { return QStringLiteral("PRINCIPAL"); }
-    std::shared_ptr<ICatalogo> getCatalogo(const QString&) override { return fCatalogo; }
-
-private:
-    std::shared_ptr<ICatalogo> fCatalogo = std::make_shared<TCatalogoGrade>();
-};
 
 QStringList nomes(const std::vector<const TAtributo*>& lista)
 {
@@ -346,6 +321,7 @@ TEST_F(GridsTest, LargurasEEditoresDasColunas)
 
 int main(int argc, char** argv)
 {
-    Catalogos::definirFornecedor(std::make_shared<TFornecedorGrade>());
+    // the tables of these entities as a database would list them
+    Catalogos::definirFornecedor(EntidadesFormulario::novoFornecedorCatalogo(QStringLiteral("_GRADE")));
     return executarTestesOffscreen(argc, argv);
 }
