@@ -105,16 +105,10 @@ pid_t lerPid(const QString& nome)
     return ok ? pid : 0;
 }
 
-// Whether the pid still runs the service's program (a reused pid does not count). While
-// env still runs in its place, its command line names the program too: that is not yet
-// the service (and the exec that follows may show an empty command line for a moment).
+// Whether the pid still runs the service's program (a reused pid does not count).
 bool processoDoServico(pid_t pid, const QString& programa)
 {
     if (pid <= 0 || ::kill(pid, 0) != 0) {
-        return false;
-    }
-    static const QString env = QFileInfo(QStringLiteral("/usr/bin/env")).canonicalFilePath();
-    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == env) {
         return false;
     }
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -139,30 +133,21 @@ QString iniciarSupervisionado(const QString& nome)
     if (processoDoServico(lerPid(nome), programa)) {
         return QStringLiteral("Serviço \"%1\" já em execução.").arg(nome);
     }
-    // env sets the service's variables and runs the program in its place (same pid)
-    QStringList argumentos;
-    for (const QString& chave : definicao.listarChaves(QStringLiteral("Ambiente"))) {
-        argumentos << chave + QLatin1Char('=') + definicao.lerTexto(QStringLiteral("Ambiente"), chave);
-    }
-    argumentos << programa;
-    for (int i = 0; definicao.temChave(secao, QStringLiteral("Argumento%1").arg(i)); ++i) {
-        argumentos << definicao.lerTexto(secao, QStringLiteral("Argumento%1").arg(i));
-    }
     Processo::TInicio inicio;
-    inicio.programa = QStringLiteral("/usr/bin/env");
-    inicio.argumentos = argumentos;
+    inicio.programa = programa;
+    for (int i = 0; definicao.temChave(secao, QStringLiteral("Argumento%1").arg(i)); ++i) {
+        inicio.argumentos << definicao.lerTexto(secao, QStringLiteral("Argumento%1").arg(i));
+    }
     inicio.pastaTrabalho = definicao.lerTexto(secao, QStringLiteral("Pasta"));
+    for (const QString& chave : definicao.listarChaves(QStringLiteral("Ambiente"))) {
+        inicio.ambiente << chave + QLatin1Char('=') + definicao.lerTexto(QStringLiteral("Ambiente"), chave);
+    }
     QString erro;
     const pid_t pid = Processo::iniciarDesanexado(inicio, &erro);
     if (pid <= 0) {
         throw EErro(QStringLiteral("Não foi possível iniciar o serviço \"%1\": %2").arg(nome, erro));
     }
     gravarTexto(arquivoPid(nome), QByteArray::number(pid) + '\n');
-    // the child is ours once it runs the program (env replaced by it, same pid)
-    for (int esperado = 0; esperado < ESPERA_PARADA_MS && !processoDoServico(pid, programa) && ::kill(pid, 0) == 0;
-         esperado += 10) {
-        QThread::msleep(10);
-    }
     return QStringLiteral("Serviço \"%1\" iniciado (processo %2).").arg(nome).arg(pid);
 }
 

@@ -15,6 +15,7 @@ struct TInicio {
     QString programa;        // path of the executable (a bare name is looked up in PATH)
     QStringList argumentos;  // without the program itself
     QString pastaTrabalho;   // empty: the caller's
+    QStringList ambiente{};  // "NOME=valor" added to the caller's environment (replacing a variable of that name)
 };
 
 // The NULL-ended argument vector of a start (the program first), owning its texts;

@@ -313,6 +313,29 @@ TEST(Processo, IniciaNaPastaDadaSemShell)
     }
 }
 
+TEST(Processo, AmbienteAcrescidoSubstituiVariavelDeMesmoNome)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString programa = pasta.filePath(QStringLiteral("ambiente"));
+    script(programa, "env | grep '^KESTRO_AMB_' | sort > \"$1\"; echo FIM >> \"$1\"\n");
+    qputenv("KESTRO_AMB_HERDADA", "herdada");
+    qputenv("KESTRO_AMB_TROCADA", "antiga");
+
+    Processo::TInicio inicio;
+    inicio.programa = programa;
+    inicio.argumentos = {pasta.filePath(QStringLiteral("saida"))};
+    inicio.ambiente = {QStringLiteral("KESTRO_AMB_TROCADA=nova; $HOME"), QStringLiteral("KESTRO_AMB_NOVA=ç é")};
+    QString erro;
+    EXPECT_GT(Processo::iniciarDesanexado(inicio, &erro), 0) << erro.toStdString();
+    EXPECT_EQ(aguardarArquivo(pasta.filePath(QStringLiteral("saida"))),
+              QByteArray("KESTRO_AMB_HERDADA=herdada\nKESTRO_AMB_NOVA=ç é\nKESTRO_AMB_TROCADA=nova; $HOME\nFIM\n"));
+    // this program's own environment is left as it was
+    EXPECT_EQ(qgetenv("KESTRO_AMB_TROCADA"), QByteArray("antiga"));
+    qunsetenv("KESTRO_AMB_HERDADA");
+    qunsetenv("KESTRO_AMB_TROCADA");
+}
+
 TEST(Aplicacao, EncerrarProcessosPeloNomeSemDiferencaDeCaixa)
 {
     QTemporaryDir pasta;
