@@ -99,7 +99,13 @@ void TControladorGrid<T>::removerDetalhe(T* objeto)
         return;
     }
     itens.erase(it);
-    listaExclusaoDetalhe.emplace_back(objeto);
+    if (TAnalisador::isInformadoChavePrimaria(objeto)) {
+        // stored: deleted with the master's update
+        listaExclusaoDetalhe.emplace_back(objeto);
+    } else {
+        // never stored: nothing to delete, it simply goes
+        delete objeto;
+    }
 }
 
 template <class T>

@@ -585,16 +585,8 @@ void TVisualizacaoCadastroObjeto::btnGravarClick()
         if (Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
             ValidarLancamento(getObjetoPrincipalDetalhe(detalhe));
         } else if (detalhe->getObjeto()->count() > 0) {
-            // an empty line is not stored: a stored one is deleted with the master's
-            // update, one never stored simply goes
-            TObject* vazio = getObjetoPrincipalDetalhe(detalhe);
-            if (TAnalisador::isInformadoChavePrimaria(vazio)) {
-                detalhe->excluir(vazio);
-            } else {
-                auto& itens = detalhe->getObjeto()->itens();
-                itens.erase(std::remove(itens.begin(), itens.end(), vazio), itens.end());
-                delete vazio;
-            }
+            // an empty line is not stored (a stored one is deleted with the master's update)
+            detalhe->excluir(getObjetoPrincipalDetalhe(detalhe));
         }
     }
     if (controlador->isModoInclusao()) {

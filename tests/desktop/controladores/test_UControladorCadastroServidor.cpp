@@ -187,6 +187,23 @@ TEST_F(CadastroServidor, AlteraComDetalheNovoEDetalheRemovido)
                              "depoisExcluir TItemPedidoSrv 101"}));
 }
 
+// A detail added and removed again before any save was never stored: it is not
+// deleted with the master's update (a delete without key values is refused).
+TEST_F(CadastroServidor, DetalheNuncaGravadoRemovidoNaoVaiAoBanco)
+{
+    TPedidoSrv pedido;
+    incluirPedido(pedido);
+    ganchos().clear();
+    itens->removerDetalhe(item(0, 10, QStringLiteral("nunca gravado")));
+    EXPECT_TRUE(itens->getListaExclusaoDetalhe().empty());
+    EXPECT_EQ(itens->getObjeto()->count(), 2);
+    cadastro->alterar();
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 2);
+    for (const QString& gancho : ganchos()) {
+        EXPECT_FALSE(gancho.contains(QStringLiteral("Excluir"))) << gancho.toStdString();
+    }
+}
+
 TEST_F(CadastroServidor, FalhaAoAlterarDetalheNaoViraInclusao)
 {
     TPedidoSrv pedido;
