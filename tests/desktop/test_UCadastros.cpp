@@ -24,6 +24,7 @@
 #include "UHelpersRegistro.h"
 #include "UScrollBox.h"
 #include "UVisualizacao.h"
+#include "comum/MensagemErroTeste.h"
 #include "mcBtn.h"
 #include "mcCheckBox.h"
 #include "mcCheckListBox.h"
@@ -544,46 +545,35 @@ TEST_F(Cadastro, PreenchidosELimpeza)
     EXPECT_TRUE(Cadastros::preencheuCampos(formulario.get(), &TEnderecoForm::classeEstatica()));
 }
 
-template <class E, class F>
-QString mensagemDe(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("<nada>");
-}
-
 TEST_F(Cadastro, MensagensDosValores)
 {
     TClienteForm objeto;
     TContatoForm outro;
     QWidget* nome = campo("ClienteFormNome");
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Componentes::atualizar(nullptr, nome); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Componentes::atualizar(nullptr, nome); }),
               QStringLiteral("Objeto não informado para atualização."));
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Componentes::atualizar(&objeto, nullptr); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Componentes::atualizar(&objeto, nullptr); }),
               QStringLiteral("Componente não informado para atualização."));
-    EXPECT_EQ(mensagemDe<EExcecao>([&] { Componentes::atualizar(&outro, nome); }),
+    EXPECT_EQ(erroDe<EExcecao>([&] { Componentes::atualizar(&outro, nome); }),
               QStringLiteral("Componente inválido para a atualização."));
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Componentes::atualizarFormulario(nullptr, formulario.get()); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Componentes::atualizarFormulario(nullptr, formulario.get()); }),
               QStringLiteral("Objeto não informado para atualização."));
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Componentes::atualizarFormulario(&objeto, nullptr); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Componentes::atualizarFormulario(&objeto, nullptr); }),
               QStringLiteral("Formulario não informado para atualização."));
 
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Cadastros::atualizarObjeto(controlador.get(), nome); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Cadastros::atualizarObjeto(controlador.get(), nome); }),
               QStringLiteral("Objeto não informado para atualização."));
-    EXPECT_EQ(mensagemDe<EObjetoNulo>(
+    EXPECT_EQ(erroDe<EObjetoNulo>(
                   [&] { Cadastros::atualizarObjetoFormulario(controlador.get(), formulario.get()); }),
               QStringLiteral("Objeto não informado para atualização."));
     controlador->setObjeto(&objeto);
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Cadastros::atualizarObjeto(controlador.get(), nullptr); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Cadastros::atualizarObjeto(controlador.get(), nullptr); }),
               QStringLiteral("Componente não informado para atualização."));
-    EXPECT_EQ(mensagemDe<EObjetoNulo>([&] { Cadastros::atualizarObjetoFormulario(controlador.get(), nullptr); }),
+    EXPECT_EQ(erroDe<EObjetoNulo>([&] { Cadastros::atualizarObjetoFormulario(controlador.get(), nullptr); }),
               QStringLiteral("Formulario não informado para atualização."));
     // a detail's field, a button and a label do not fit the client
     for (const char* c : {"EnderecoFormNumero", "ClienteFormCidadePesquisa"}) {
-        EXPECT_EQ(mensagemDe<ETiposIncompativeis>([&] { Cadastros::atualizarObjeto(controlador.get(), campo(c)); }),
+        EXPECT_EQ(erroDe<ETiposIncompativeis>([&] { Cadastros::atualizarObjeto(controlador.get(), campo(c)); }),
                   QStringLiteral("Componente incompatível com o Objeto informado."))
             << c;
     }

@@ -5,7 +5,7 @@
 
 #include "CatalogoTeste.h"
 #include "EntidadesHelpersTeste.h"
-#include "MensagemErroTeste.h"
+#include "comum/MensagemErroTeste.h"
 #include "UColecoes.h"
 #include "UDataSet.h"
 #include "UDataSetObjetos.h"

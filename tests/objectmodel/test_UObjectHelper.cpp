@@ -9,7 +9,7 @@
 
 #include "CatalogoTeste.h"
 #include "EntidadesHelpersTeste.h"
-#include "MensagemErroTeste.h"
+#include "comum/MensagemErroTeste.h"
 #include "UAnalisadorObjeto.h"
 #include "UDicionario.h"
 #include "UObjectHelper.h"

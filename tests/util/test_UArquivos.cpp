@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -22,6 +21,7 @@
 #include "UArquivos.h"
 #include "UCodificacao.h"
 #include "UExcecoes.h"
+#include "comum/MensagemErroTeste.h"
 
 using Arquivos::TCodificacao;
 
@@ -196,28 +196,20 @@ TEST(BytesDeArquivo, LidosEGravadosPorInteiro)
 TEST(BytesDeArquivo, FalhasDizemOArquivoEOMotivo)
 {
     QTemporaryDir pasta;
-    const auto mensagem = [](const std::function<void()>& passo) {
-        try {
-            passo();
-        } catch (const EErro& e) {
-            return e.mensagem();
-        }
-        return QStringLiteral("(nada)");
-    };
     const auto motivo = [](int codigo) { return QString::fromLocal8Bit(std::strerror(codigo)); };
     const QString ausente = pasta.filePath(QStringLiteral("nao-existe.xml"));
-    EXPECT_EQ(mensagem([&] { Arquivos::lerBytes(ausente); }),
+    EXPECT_EQ(erroDe<EErro>([&] { Arquivos::lerBytes(ausente); }),
               QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(ausente, motivo(ENOENT)));
-    EXPECT_EQ(mensagem([&] { Arquivos::lerBytes(pasta.path()); }),
+    EXPECT_EQ(erroDe<EErro>([&] { Arquivos::lerBytes(pasta.path()); }),
               QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(pasta.path(), motivo(EISDIR)));
     const QString semPasta = pasta.filePath(QStringLiteral("sem/pasta.zip"));
-    EXPECT_EQ(mensagem([&] { Arquivos::gravarBytes(semPasta, "x"); }),
+    EXPECT_EQ(erroDe<EErro>([&] { Arquivos::gravarBytes(semPasta, "x"); }),
               QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(semPasta, motivo(ENOENT)));
     // a write refused half-way (a full device) fails, and a path that is not a plain
     // file is left where it is
     const QString cheio = pasta.filePath(QStringLiteral("cheio"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), cheio));
-    EXPECT_EQ(mensagem([&] { Arquivos::gravarBytes(cheio, QByteArray(100, 'x')); }),
+    EXPECT_EQ(erroDe<EErro>([&] { Arquivos::gravarBytes(cheio, QByteArray(100, 'x')); }),
               QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(cheio, motivo(ENOSPC)));
     EXPECT_TRUE(QFileInfo(cheio).isSymLink());
 }

@@ -15,3 +15,16 @@ inline QString erroDe(const std::function<void()>& acao)
     }
     return QStringLiteral("<nenhum erro>");
 }
+
+// The same for a failure of the kind E alone: one of another kind escapes to the test,
+// which then fails on it.
+template <class E>
+QString erroDe(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const E& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<nenhum erro>");
+}
