@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <QWidget>
 
+#include "AplicacaoOffscreen.h"
 #include "PedidosServidor.h"
 #include "UCadastros.h"
 #include "UComponentes.h"
@@ -60,8 +60,5 @@ TEST_F(CadastrosServidor, ReferenciaEscolhidaNoLookupVemDaListaDoContexto)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication aplicacao(argc, argv);
-    return RUN_ALL_TESTS();
+    return executarTestesOffscreen(argc, argv);
 }
