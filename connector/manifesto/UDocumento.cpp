@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,7 @@
 #include "UPastaPrograma.h"
 #include "UStrings.h"
 #include "USistema.h"
+#include "UZip.h"
 #include "manifesto/UParticipacao.h"
 
 namespace {
@@ -115,16 +115,13 @@ void TDocumento::setXml(const QByteArray& conteudo)
     QByteArray xml = conteudo;
     if (fKestroConnect) {
         // what came through the connector is zipped: its first entry is the XML
-        QBuffer compactado(&xml);
-        QByteArray descompactado;
-        QString erro;
-        if (!compactado.open(QIODevice::ReadOnly) || !Arquivos::descompactar(compactado, descompactado, &erro)) {
+        try {
+            xml = TZip(conteudo).ler(0);
+        } catch (const std::exception& e) {
             Sistema::salvarLog(QStringLiteral("manifesto"),
-                               QStringLiteral("Xml compactado ilegível da chave \"%1\": %2").arg(fChave, erro));
-            descompactado.clear();
+                               QStringLiteral("Xml compactado ilegível da chave \"%1\": %2").arg(fChave, mensagemDe(e)));
+            xml.clear();
         }
-        compactado.close();
-        xml = descompactado;
     }
     fHashArquivoBaixado = Arquivos::md5Bytes(xml);
     lerXml(Arquivos::getTextDeBytes(xml));
