@@ -454,17 +454,13 @@ QStringList TDocumento::getNomesArquivos(const QString& chave)
 
 QStringList TDocumento::listarArquivosXmlsCorrespondentes(const QString& chave)
 {
-    QStringList nomes;
-    QString nome = Sistema::getNomeQualificado(chave + QStringLiteral("-procNFe.xml"));
-    if (nome.isEmpty()) {
-        nome = Sistema::getNomeQualificado(chave + QStringLiteral(".xml"));
-    }
-    if (!nome.isEmpty()) {
-        nomes.append(nome);
-    }
-    nome = Sistema::getNomeQualificado(chave + QStringLiteral("-canc.xml"));
-    if (!nome.isEmpty()) {
-        nomes.append(nome);
+    // the authorised XML stands for the plain one (the map keys files by their own name)
+    QStringList nomes = getNomesArquivos(chave);
+    const auto chamado = [&chave](const QString& nome, QLatin1String final) {
+        return QFileInfo(nome).fileName() == chave + final;
+    };
+    if (!nomes.isEmpty() && chamado(nomes.first(), QLatin1String("-procNFe.xml"))) {
+        nomes.removeIf([&](const QString& nome) { return chamado(nome, QLatin1String(".xml")); });
     }
     return nomes;
 }
