@@ -224,11 +224,10 @@ const TClasse* Listas::getTipoObjeto(const TObject* objeto)
 
 const TClasse* Listas::getTipoObjeto(const TClasse* classe)
 {
-    try {
-        return Rtti::getClasse(getTipo(classe));
-    } catch (const std::exception&) {
+    if (!classe || !classe->getNome().startsWith(u"TList<")) {
         return nullptr;
     }
+    return Rtti::getClasse(getTipo(classe));
 }
 
 bool Listas::isTipoObjeto(const TObject* objeto)

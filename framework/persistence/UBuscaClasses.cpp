@@ -20,14 +20,6 @@ QString aplicarPassos(const QString& palavraBase, QString nome, bool passoUnidad
     return nome;
 }
 
-const TClasse* elementoLista(const TClasse* classe)
-{
-    if (!classe || !classe->getNome().startsWith(QStringLiteral("TList<"))) {
-        return nullptr;
-    }
-    return Listas::getTipoObjeto(classe);
-}
-
 }  // namespace
 
 namespace BuscaClasses {
@@ -37,7 +29,7 @@ QString getNomeEntidade(const TClasse* classeEntidade, TRemoverEntidade remover)
     if (!classeEntidade) {
         return {};
     }
-    if (const TClasse* elemento = elementoLista(classeEntidade)) {
+    if (const TClasse* elemento = Listas::getTipoObjeto(classeEntidade)) {
         return elemento->getNomeQualificado();
     }
     QString nome = classeEntidade->getNomeQualificado();

@@ -141,6 +141,7 @@ TEST_F(Colecoes, ListValidationAndElementTypes)
     EXPECT_EQ(Listas::getTipoObjeto(&fLista), &TItemPedidoTeste::classeEstatica());
     EXPECT_EQ(Listas::getTipoObjeto(&textos), nullptr);
     EXPECT_EQ(Listas::getTipoObjeto(&empresa), nullptr);  // none, never an error
+    EXPECT_EQ(Listas::getTipoObjeto(static_cast<const TClasse*>(nullptr)), nullptr);
     EXPECT_TRUE(Listas::isTipoObjeto(&fLista));
     EXPECT_FALSE(Listas::isTipoObjeto(&textos));
 }
