@@ -101,6 +101,22 @@ QString motivo(const THttpResposta& r)
     return texto;
 }
 
+// Whether a read found its bucket or object: false when the storage does not know it;
+// a refusal raises ELeituraRecusadaS3 with `recusa`, any other failure EErro with `falha`.
+bool encontrado(const THttpResposta& r, const QString& recusa, const QString& falha)
+{
+    if (r.transporteOk() && r.status == 404) {
+        return false;
+    }
+    if (r.transporteOk() && r.status == 403) {
+        throw ELeituraRecusadaS3(recusa + motivo(r));
+    }
+    if (!r.sucesso()) {
+        throw EErro(falha + motivo(r));
+    }
+    return true;
+}
+
 }  // namespace
 
 TConexaoS3 TConexaoS3::daInstalacao()
@@ -203,16 +219,10 @@ std::optional<QSet<QString>> TClienteS3::listarObjetos(const QString& bucket, in
         }
         req.url += QStringLiteral("max-keys=%1").arg(porPagina);
         const THttpResposta r = executar(req);
-        if (r.transporteOk() && r.status == 404) {
-            return nomes;
-        }
-        if (r.transporteOk() && r.status == 403) {
-            throw ELeituraRecusadaS3(
-                QStringLiteral("O armazenamento recusou a listagem do bucket \"%1\": ").arg(bucket) + motivo(r));
-        }
         const QString falha = QStringLiteral("Falha ao listar o bucket \"%1\" do armazenamento: ").arg(bucket);
-        if (!r.sucesso()) {
-            throw EErro(falha + motivo(r));
+        if (!encontrado(r, QStringLiteral("O armazenamento recusou a listagem do bucket \"%1\": ").arg(bucket),
+                        falha)) {
+            return nomes;
         }
         const TDocumentoXml xml(r.corpo);
         if (xml.doc == nullptr) {
@@ -273,15 +283,9 @@ std::optional<TInfoObjetoS3> TClienteS3::getInfoObjeto(const QString& bucket, co
 {
     const THttpResposta r =
         executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("HEAD"), bucket, nome, {}));
-    if (r.transporteOk() && r.status == 404) {
+    if (!encontrado(r, QStringLiteral("O armazenamento recusou a consulta do arquivo \"%1\": ").arg(nome),
+                    QStringLiteral("Falha ao consultar o arquivo \"%1\" no armazenamento: ").arg(nome))) {
         return std::nullopt;
-    }
-    if (r.transporteOk() && r.status == 403) {
-        throw ELeituraRecusadaS3(QStringLiteral("O armazenamento recusou a consulta do arquivo \"%1\": ").arg(nome)
-                                 + motivo(r));
-    }
-    if (!r.sucesso()) {
-        throw EErro(QStringLiteral("Falha ao consultar o arquivo \"%1\" no armazenamento: ").arg(nome) + motivo(r));
     }
     TInfoObjetoS3 info;
     info.tamanho = r.cabecalhos.value(QByteArrayLiteral("content-length")).toLongLong();
@@ -293,15 +297,9 @@ std::optional<QByteArray> TClienteS3::lerObjeto(const QString& bucket, const QSt
 {
     THttpResposta r =
         executar(novaRequisicao(fConexao, fLimiteMs, fCancelado, QStringLiteral("GET"), bucket, nome, {}));
-    if (r.transporteOk() && r.status == 404) {
+    if (!encontrado(r, QStringLiteral("O armazenamento recusou a leitura do arquivo \"%1\": ").arg(nome),
+                    QStringLiteral("Falha ao ler o arquivo \"%1\" do armazenamento: ").arg(nome))) {
         return std::nullopt;
-    }
-    if (r.transporteOk() && r.status == 403) {
-        throw ELeituraRecusadaS3(QStringLiteral("O armazenamento recusou a leitura do arquivo \"%1\": ").arg(nome)
-                                 + motivo(r));
-    }
-    if (!r.sucesso()) {
-        throw EErro(QStringLiteral("Falha ao ler o arquivo \"%1\" do armazenamento: ").arg(nome) + motivo(r));
     }
     return std::move(r.corpo);
 }
