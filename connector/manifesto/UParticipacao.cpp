@@ -174,15 +174,13 @@ namespace Participacao {
 
 TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao)
 {
-    const QString inscricao = inscricaoDaParte(documento, participacao);
-    return inscricao.isEmpty() ? nullptr : MapaEmpresas::getEmpresa(inscricao);
+    return MapaEmpresas::getEmpresa(inscricaoDaParte(documento, participacao));
 }
 
 std::unique_ptr<TEmpresaPesquisa> buscarEmpresa(TDocumento& documento, TTipoParticipacao participacao,
                                                 TFbConexao* conexao)
 {
-    const QString inscricao = inscricaoDaParte(documento, participacao);
-    return inscricao.isEmpty() ? nullptr : MapaEmpresas::buscarEmpresa(inscricao, conexao);
+    return MapaEmpresas::buscarEmpresa(inscricaoDaParte(documento, participacao), conexao);
 }
 
 QString getDiretorioPadrao(TDocumento& documento, const TEmpresaPesquisa* empresa)
