@@ -1,7 +1,6 @@
 #include "ServidorExemplo.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QWidget>
 
 #include "EntidadesExemplo.h"
@@ -50,21 +49,4 @@ int ServidorExemplo::contar(const QString& sql) const
 {
     auto outra = novaConexao();
     return valor(outra.get(), sql).toInt();
-}
-
-QWidget* ServidorExemplo::aguardarJanela(const QMetaObject& classe, int limiteMs)
-{
-    QWidget* achada = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (QWidget* janela : QApplication::topLevelWidgets()) {
-                if (janela->isVisible() && classe.cast(janela)) {
-                    achada = janela;
-                    return true;
-                }
-            }
-            return false;
-        },
-        limiteMs);
-    return achada;
 }
