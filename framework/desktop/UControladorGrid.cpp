@@ -109,6 +109,17 @@ void TControladorGrid<T>::removerDetalhe(T* objeto)
 }
 
 template <class T>
+void TControladorGrid<T>::vincularMestre(TObject* detalhe, const TClasse* classeMestre, TObject* mestre)
+{
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&detalhe->getClasse())->listarAtributos()) {
+        if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
+            atributo->setValor(detalhe, TValorImplicito(TValor::deObjeto(mestre)));
+            return;
+        }
+    }
+}
+
+template <class T>
 void TControladorGrid<T>::mesclar(T* objeto, bool adotar)
 {
     if (!objeto) {
@@ -266,12 +277,7 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
     T* editado = objeto ? objeto : novo.get();
     cadastro->setObjeto(editado);
     if (modoDetalhe && classeMestre && objetoMestre) {
-        for (const TAtributo* atributo : Base::getAnalisador()->listarAtributos()) {
-            if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
-                atributo->setValor(editado, TValorImplicito(TValor::deObjeto(objetoMestre)));
-                break;
-            }
-        }
+        vincularMestre(editado, classeMestre, objetoMestre);
     }
     cadastro->setBloquearEdicao(bloquearEdicao);
     cadastro->setSalvo(false);

@@ -73,8 +73,11 @@ public:
     // Detail objects removed in the master's form, deleted by its next update (owned).
     std::vector<std::unique_ptr<TObject>>& getListaExclusaoDetalhe() { return listaExclusaoDetalhe; }
     void destruirListaExclusaoDetalhe() { listaExclusaoDetalhe.clear(); }
-    // Detail mode: the object leaves the shown list and waits for the master's update.
+    // Detail mode: the object leaves the shown list; a stored one waits for the master's update,
+    // one never stored is freed.
     void removerDetalhe(T* objeto);
+    // A detail's first attribute referring to the master's class (or an ancestor of it) takes the master.
+    static void vincularMestre(TObject* detalhe, const TClasse* classeMestre, TObject* mestre);
     // Puts a saved object into the shown list: into the listed object with the same
     // key when the key is informed, else the same object, else appended. `adotar`: the
     // list takes the object (freed with it); otherwise a copy goes in.

@@ -430,13 +430,8 @@ TObject* TVisualizacaoCadastroObjeto::getObjetoPrincipalDetalhe(TControladorGrid
     }
     TObject* novo = Objetos::criar(detalhe->getTipoParametrizadoObjeto());
     lista->adicionar(novo);
-    const TClasse* classeMestre = getControlador()->getTipoParametrizadoObjeto();
-    for (const TAtributo* atributo : TAnalisador::getInstancia(&novo->getClasse())->listarAtributos()) {
-        if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
-            atributo->setValor(novo, TValorImplicito(TValor::deObjeto(getControlador()->getObjeto())));
-            break;
-        }
-    }
+    TControladorGrid<TObject>::vincularMestre(novo, getControlador()->getTipoParametrizadoObjeto(),
+                                              getControlador()->getObjeto());
     return novo;
 }
 
