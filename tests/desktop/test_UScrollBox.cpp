@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QScrollBar>
-#include <QWheelEvent>
 
 #include "AplicacaoOffscreen.h"
+#include "RodaMouseTeste.h"
 #include "UScrollBox.h"
 
 namespace {
-
-void girar(TScrollBox& caixa, QPoint delta)
-{
-    QWheelEvent evento(QPointF(5, 5), QPointF(5, 5), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
-                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(caixa.viewport(), &evento);
-}
 
 // A box of 200 x 100 over content 1000 pixels tall, scrolled to 50.
 struct Caixa {
@@ -53,19 +45,19 @@ TEST(ScrollBox, ManipuladorDaRodaDecideSeACaixaRolaComoDeCostume)
         recebido = delta;
         tratado = tratar;
     });
-    girar(c.caixa, QPoint(0, -120));
+    girarRoda(c.caixa.viewport(), QPoint(0, -120));
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(recebido, -120);
     EXPECT_EQ(c.posicao(), 50);
 
     // not taken care of: the box scrolls by its own steps
     tratar = false;
-    girar(c.caixa, QPoint(0, -120));
+    girarRoda(c.caixa.viewport(), QPoint(0, -120));
     EXPECT_EQ(chamadas, 2);
     EXPECT_GT(c.posicao(), 50);
 
     // a sideways turn never reaches the handler
-    girar(c.caixa, QPoint(120, 0));
+    girarRoda(c.caixa.viewport(), QPoint(120, 0));
     EXPECT_EQ(chamadas, 2);
 }
 

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QWheelEvent>
 
 #include "AplicacaoOffscreen.h"
 #include "EntidadesFormulario.h"
+#include "RodaMouseTeste.h"
 #include "UControladorCadastro.h"
 #include "UScrollBox.h"
 #include "UVisualizacaoCadastroObjeto.h"
@@ -153,12 +153,6 @@ TEST_F(JanelaCadastro, EscNumaListaAbertaFechaAListaENaoAJanela)
     EXPECT_FALSE(janela->isVisible());
 }
 
-QWheelEvent roda(int delta)
-{
-    return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                       Qt::NoScrollPhase, false);
-}
-
 TEST_F(JanelaCadastro, RodaDoMouseMoveAsCaixasDeRolagemPorPassosFixos)
 {
     mostrar();
@@ -177,8 +171,7 @@ TEST_F(JanelaCadastro, RodaDoMouseMoveAsCaixasDeRolagemPorPassosFixos)
             int esperado;
         } const voltas[] = {{120, 7}, {360, 4}, {-120, 7}, {-15, 10}};
         for (const auto& volta : voltas) {
-            QWheelEvent evento = roda(volta.delta);
-            QApplication::sendEvent(caixa->viewport(), &evento);
+            girarRoda(caixa->viewport(), QPoint(0, volta.delta));
             EXPECT_EQ(barra->value(), volta.esperado) << volta.delta;
         }
     }
