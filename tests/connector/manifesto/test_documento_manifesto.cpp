@@ -100,13 +100,10 @@ TEST(DocumentoManifesto, SalvaResumoCompletoECartasDeCorrecaoSemSobrescrever)
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 6);  // the summary stays
 
     // an existing file is never overwritten
-    QFile f(QDir(pasta.path()).filePath(c + ".xml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("antigo");
-    f.close();
+    const QString existente = QDir(pasta.path()).filePath(c + ".xml");
+    Arquivos::gravarBytes(existente, "antigo");
     d.salvarXml(pasta.path());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("antigo"));
+    EXPECT_EQ(Arquivos::lerBytes(existente), QByteArray("antigo"));
 }
 
 TEST(DocumentoManifesto, ArquivoInterrompidoESubstituidoESoOArquivoInteiroTemNomeXml)
@@ -130,10 +127,7 @@ TEST(DocumentoManifesto, ArquivoInterrompidoESubstituidoESoOArquivoInteiroTemNom
 
     // a file cut short by a crash in an earlier write (empty, or part of the document) is replaced
     for (const QByteArray& cortado : {QByteArray(), xml.toUtf8().left(25)}) {
-        QFile f(nome);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(cortado);
-        f.close();
+        Arquivos::gravarBytes(nome, cortado);
         d.salvarXml(pasta.path());
         EXPECT_EQ(conteudo(), xml.toUtf8());
         EXPECT_EQ(todos(), QStringList{c + ".xml"});
@@ -230,13 +224,11 @@ TEST(DocumentoManifesto, XmlCompactadoDoConnector)
 
     // a file is read the same way
     QTemporaryDir pasta;
-    QFile f(QDir(pasta.path()).filePath(QStringLiteral("doc.zip")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(zip);
-    f.close();
+    const QString arquivo = QDir(pasta.path()).filePath(QStringLiteral("doc.zip"));
+    Arquivos::gravarBytes(arquivo, zip);
     TDocumento doArquivo;
     doArquivo.setKestroConnect(true);
-    EXPECT_TRUE(doArquivo.loadFromFile(f.fileName()));
+    EXPECT_TRUE(doArquivo.loadFromFile(arquivo));
     EXPECT_EQ(doArquivo.getChave(), c);
 }
 
@@ -250,9 +242,7 @@ TEST(DocumentoManifesto, ArquivosConhecidosDaChave)
     const QString finais[] = {QStringLiteral("-procNFe.xml"), QStringLiteral(".xml"), QStringLiteral("-canc.xml")};
     const auto nome = [&](int i) { return QDir(pasta.path()).filePath(c + finais[i]); };
     for (int i = 0; i < 3; ++i) {
-        QFile f(nome(i));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudos[i].toUtf8());
+        Arquivos::gravarBytes(nome(i), conteudos[i].toUtf8());
     }
     const struct {
         QList<int> mapeados;
