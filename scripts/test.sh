@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, runs the fuzz targets for a short fixed
-# time, then every test.
+# Installs what the tests need, builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-san/ (or $KESTRO_SAN_BUILD_DIR), runs the
+# fuzz targets for a short fixed time, then every test.
 set -euo pipefail
 RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${KESTRO_BUILD_DIR:-$RAIZ/build}"
+BUILD="${KESTRO_SAN_BUILD_DIR:-$RAIZ/build-san}"
 
 bash "$RAIZ/scripts/setup.sh"
-KESTRO_BUILD_DIR="$BUILD" bash "$RAIZ/scripts/build.sh"
+# -O1: a sanitized build at -O2 takes longer to compile and finds nothing more;
+# the benchmarks belong to the plain build of scripts/build.sh.
+echo "test: building with -fsanitize=address,undefined (-O1) into $BUILD"
+KESTRO_BUILD_DIR="$BUILD" bash "$RAIZ/scripts/build.sh" -DKESTRO_SANITIZAR=ON -DKESTRO_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 KESTRO_FUZZ_SEGUNDOS="${KESTRO_FUZZ_SEGUNDOS:-15}" bash "$RAIZ/scripts/fuzz.sh"
 
