@@ -1,5 +1,7 @@
 #include "mcLookupComboBox.h"
 
+#include <utility>
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -117,7 +119,8 @@ void TmcLookupComboBox::configurar(std::shared_ptr<TDataSet> dataSet, const QStr
             throw EAtributoNaoEncontrado(QStringLiteral("Campo \"%1\" não encontrado na lista.").arg(campo));
         }
     }
-    fDataSet = std::move(dataSet);
+    // the old dataset lives until the list model that watches it is gone (montarLista)
+    const std::shared_ptr<TDataSet> anterior = std::exchange(fDataSet, std::move(dataSet));
     fKeyFieldNames = keyFieldNames;
     fListFieldNames = listFieldNames;
     fListFieldIndex = listFieldIndex;

@@ -570,3 +570,25 @@ TEST(ControlesEdicao, lookupConfiguradoPorNomesDeCampos)
     QTest::keyClick(cliente, Qt::Key_Return);
     EXPECT_EQ(cliente->editValue(), QVariant(3));
 }
+
+// A lookup set up again while it alone holds its dataset: the old list lets go of
+// that dataset before it is freed (a sanitized build reports the write otherwise),
+// and the key chosen before stays chosen in the new list.
+TEST(ControlesEdicao, lookupConfiguradoDeNovoSoltaOConjuntoAnterior)
+{
+    TFormTeste form;
+    auto* cliente = new TmcLookupComboBox(&form);
+    cliente->configurar(clientes(), QStringLiteral("ID"), QStringLiteral("NOME"), 0);
+    cliente->setEditValue(2);
+    std::weak_ptr<TDataSet> primeiro;
+    {
+        const auto segundo = clientes();
+        cliente->configurar(segundo, QStringLiteral("ID"), QStringLiteral("NOME;CPF"), 0);
+        cliente->configurar(clientes(), QStringLiteral("ID"), QStringLiteral("NOME"), 0);
+        primeiro = segundo;
+    }
+    EXPECT_TRUE(primeiro.expired());  // nothing but the combo held it, and the combo let go
+    EXPECT_EQ(cliente->editValue(), QVariant(2));
+    EXPECT_EQ(cliente->currentText(), QStringLiteral("PEDRO ALVES"));
+    EXPECT_EQ(cliente->model()->rowCount(), 3);
+}
