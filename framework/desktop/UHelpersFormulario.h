@@ -18,7 +18,9 @@ class TDados;
 // data of generated fields. Main thread only.
 //
 // The platform's classes map to Qt as follows: a page control is a QTabWidget, a
-// tab sheet is one of its pages, a group box a QGroupBox and a panel a plain QFrame.
+// tab sheet is one of its pages, a group box a QGroupBox and a panel a plain QFrame
+// (a plain QWidget that only holds a layout is left alone by the enable pass, as a
+// panel is).
 
 enum class TipoOrdemFoco { toPrimeiro, toUltimo };
 

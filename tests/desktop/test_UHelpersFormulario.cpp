@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -417,6 +418,36 @@ TEST_F(FormularioTest, HabilitarEDesabilitarControles)
     EXPECT_EQ(cliques, 0);
     QApplication::processEvents();
     EXPECT_EQ(cliques, 1);
+}
+
+// Containers stay usable in a disabled form: the pages of a page control are still
+// switched by clicking their tabs, and a field kept enabled inside a plain container
+// (a widget that only holds a layout) can be used.
+TEST_F(FormularioTest, ContainersContinuamUsaveisComOFormDesabilitado)
+{
+    auto* simples = new QWidget(form.get());
+    auto* fora = new QLineEdit(simples);
+    auto* mantido = new QLineEdit(simples);
+    form->layout()->addWidget(simples);
+    TWinControlHelper::desabilitarControlesExceto(form.get(), {mantido});
+    EXPECT_TRUE(mantido->isEnabled());
+    EXPECT_TRUE(simples->isEnabled());
+    EXPECT_FALSE(fora->isEnabled());
+    EXPECT_FALSE(cpf->isEnabled());
+
+    QTabBar* barra = abas->tabBar();
+    QApplication::processEvents();
+    ASSERT_EQ(abas->currentIndex(), 0);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(1).center());
+    EXPECT_EQ(abas->currentIndex(), 1);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(0).center());
+    EXPECT_EQ(abas->currentIndex(), 0);
+    // the pages' fields stay disabled
+    EXPECT_FALSE(cidade->isEnabled());
+
+    TWinControlHelper::habilitarControles(form.get(), true);
+    EXPECT_TRUE(fora->isEnabled());
+    EXPECT_TRUE(cidade->isEnabled());
 }
 
 // The form's registry entries, and those of the widgets it owns, go with it;
