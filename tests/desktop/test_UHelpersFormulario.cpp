@@ -356,6 +356,29 @@ TEST_F(FormularioTest, OrdemDeTabulacaoEPrimeiroCampo)
     EXPECT_TRUE(TWinControlHelper::getIdentificador(cpf).endsWith(QStringLiteral("*TmcEdit")));
 }
 
+// The last focusable field of a page is the last candidate of the walk, not the first;
+// a field that cannot take the focus is passed by.
+TEST_F(FormularioTest, UltimoCampoFocavelDaPagina)
+{
+    auto* pagina = abas->widget(0);
+    QWidget* rg = novoCampo(pagina, QStringLiteral("RG"));
+    auto* fone = new QLineEdit(pagina);
+    pagina->layout()->addWidget(rg);
+    pagina->layout()->addWidget(fone);
+    rg->show();
+    fone->show();
+    const auto dentro = [](QWidget* campo, QWidget* achado) {
+        return achado && (achado == campo || campo->isAncestorOf(achado));
+    };
+    EXPECT_TRUE(dentro(cpf, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toPrimeiro)));
+    EXPECT_EQ(TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo), fone);
+    fone->setEnabled(false);
+    EXPECT_TRUE(dentro(rg, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo)));
+    fone->setFocusPolicy(Qt::ClickFocus);
+    fone->setEnabled(true);
+    EXPECT_TRUE(dentro(rg, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo)));
+}
+
 // A hidden tab's field is not focusable until its tab shows; a field of the form
 // behind a hidden window is not either.
 TEST_F(FormularioTest, FocoAbreAsAbasEnvolventes)
