@@ -291,11 +291,8 @@ void TFormHelper::onDestroyForm(QObject* form)
     if (const auto controle = THelpers::getControle(hash); controle && controle->onDestroy) {
         controle->onDestroy(form);
     }
-    const auto componentes = form->findChildren<QObject*>();
-    for (QObject* c : componentes) {
-        THelpers::removerEntradas(THelpers::getHash(c));
-    }
-    THelpers::removerEntradas(hash);
+    // the entries of the form and of its widgets are not removed here: every object
+    // that writes an entry is watched by the registry, which removes them when it ends
 }
 
 void TFormHelper::ajustarCorGrid(QTableView* tableview)
