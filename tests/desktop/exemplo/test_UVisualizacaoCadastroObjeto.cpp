@@ -377,8 +377,16 @@ TEST_F(CadastroExemplo, VisualizarTrocaAsPaginasDosDetalhesPeloClique)
 {
     TRoteiro roteiro;
     roteiro.passo("troca as páginas", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // clicks reach the window only once it has opened (its details listed, no wait
+        // window in front of it)
+        auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(j);
+        const bool aberta = cadastro && QTest::qWaitFor([&] {
+            return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
+                   QApplication::activeModalWidget() == cadastro;
+        });
+        EXPECT_TRUE(aberta);
         auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
-        if (paginas && paginas->count() == 2) {
+        if (aberta && paginas && paginas->count() == 2) {
             QTabBar* barra = paginas->tabBar();
             const int inicial = paginas->currentIndex();
             const int outra = 1 - inicial;
