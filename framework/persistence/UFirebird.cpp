@@ -68,10 +68,16 @@ void Firebird::provisionar(const QString& versao)
     if (!download(versao) || !unzip(versao)) {
         return;
     }
-    if (Sistema::isModoDebug(false) || hasServicoInstalado()) {
+    if (Sistema::isModoDebug(false)) {
         return;
     }
-    instalarServico(versao);
+    if (!hasServicoInstalado()) {
+        instalarServico(versao);
+    } else if (!Servicos::isAtivo(NOME_SERVICO)) {
+        // installed at an earlier start but not running (the machine restarted)
+        Sistema::salvarLog(QStringLiteral("Servidor Firebird instalado e parado: iniciando. ") +
+                           Servicos::iniciar(NOME_SERVICO));
+    }
 }
 
 QString Firebird::LINK_DOWNLOAD()

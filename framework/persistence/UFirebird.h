@@ -31,7 +31,8 @@ public:
 
     // Starts the provisioning task (once per program start); nothing waits for it.
     static std::shared_ptr<TTarefa> inicializar();
-    // The steps of that task, for the version given.
+    // The steps of that task, for the version given: fetch, unpack, then install the
+    // server as the service, or start it when it is installed and not running.
     static void provisionar(const QString& versao);
 
     // The archive's address: https://<ServidorDownload>/ruvididuzudode/Outros/Firebird/
