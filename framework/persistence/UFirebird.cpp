@@ -89,13 +89,14 @@ QString Firebird::LINK_DOWNLOAD()
 QString Firebird::getChecksum(const QString& versao)
 {
     std::lock_guard trava(gTravaChecksums);
-    return checksums().value(versao);
+    // a digest may be given as md5sum prints it (lower case); files' digests are upper case
+    return checksums().value(versao).trimmed().toUpper();
 }
 
 void Firebird::setChecksum(const QString& versao, const QString& checksum)
 {
     std::lock_guard trava(gTravaChecksums);
-    checksums().insert(versao, checksum.toUpper());
+    checksums().insert(versao, checksum);
 }
 
 bool Firebird::download(const QString& versao)

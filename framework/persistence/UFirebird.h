@@ -41,7 +41,8 @@ public:
     static bool downloadServidorLocal(const QString& versao);
     static bool unzip(const QString& versao);
 
-    // The expected MD5 of a known version's archive; empty for any other.
+    // The expected MD5 of a known version's archive in upper case, however it was given;
+    // empty for any other.
     static QString getChecksum(const QString& versao);
     // Replaces the expected digest of a version (tools and tests that publish their own archive).
     static void setChecksum(const QString& versao, const QString& checksum);

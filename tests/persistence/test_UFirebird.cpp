@@ -267,6 +267,20 @@ TEST_F(Provisionamento, ServidorInstaladoParadoEIniciadoNaProximaPartida)
     exigirServidorNaPorta(porta);
 }
 
+// The built-in digest may come as md5sum prints it, in lower case: the archive in place
+// is recognised and downloaded once.
+TEST_F(Provisionamento, DigestoEmMinusculasConfere)
+{
+    publicar();
+    Firebird::setChecksum(kVersao, Arquivos::md5Bytes(sArquivo).toLower());
+    EXPECT_EQ(Firebird::getChecksum(kVersao), Arquivos::md5Bytes(sArquivo).toUpper());
+    EXPECT_TRUE(Firebird::download(kVersao));
+    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 1);
+    EXPECT_TRUE(Firebird::download(kVersao));
+    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 1);
+    EXPECT_TRUE(QFile::exists(arquivoLocal()));
+}
+
 TEST_F(Provisionamento, SemArquivoValidoNadaEInstalado)
 {
     publicar();
