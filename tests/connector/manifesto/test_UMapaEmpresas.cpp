@@ -119,6 +119,10 @@ TEST(EmpresaPesquisa, InscricaoMascarasEUltimaEmissao)
         {agora.addDays(-150), agora.addDays(-99)},                 // too old
         {agora.addDays(3), QDateTime(QDate(2026, 3, 15), QTime(0, 0))},  // in the future: today
         {agora.addDays(-10), agora.addDays(-10)},                  // within bounds: kept
+        // whole days of 24 hours, not calendar days
+        {agora.addDays(-100), agora.addDays(-99)},                       // exactly 100 days
+        {agora.addDays(-100).addSecs(60), agora.addDays(-100).addSecs(60)},  // 99 days 23:59: kept
+        {agora.addDays(100).addSecs(-60), QDateTime(QDate(2026, 3, 15), QTime(0, 0))},  // ahead, 99 days: today
     };
     for (const auto& caso : casos) {
         TEmpresaPesquisa empresa;
@@ -366,3 +370,4 @@ TEST_F(EmpresasServidor, MapaLiberadoNoFimDoPrograma)
     Unidades::limpar();
     EXPECT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
 }
+
