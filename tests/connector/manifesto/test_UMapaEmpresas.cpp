@@ -371,3 +371,113 @@ TEST_F(EmpresasServidor, MapaLiberadoNoFimDoPrograma)
     EXPECT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
 }
 
+namespace {
+
+// Nested elements for a dotted path ("rem.CPF" gives <rem><CPF>valor</CPF></rem>).
+QString aninhar(const QStringList& tags, const QString& valor)
+{
+    QString xml = valor;
+    for (qsizetype i = tags.size() - 1; i >= 0; --i) {
+        xml = QStringLiteral("<%1>%2</%1>").arg(tags[i], xml);
+    }
+    return xml;
+}
+
+// A CT-e issued in March 2024 by that emitter with that CFOP, one party at a dotted path
+// (under ide when the path starts there).
+QString xmlCte(const QString& emitente, const QString& cfop, const QString& caminhoParte = {},
+               const QString& inscricaoParte = {})
+{
+    QStringList tags = caminhoParte.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    QString ide;
+    QString partes;
+    if (!tags.isEmpty() && tags.first() == QLatin1String("ide")) {
+        ide = aninhar(tags.mid(1), inscricaoParte);
+    } else if (!tags.isEmpty()) {
+        partes = aninhar(tags, inscricaoParte);
+    }
+    return QStringLiteral("<cteProc><CTe><infCte Id=\"CTe35240399999999000199570010000000011000000019\"><ide><CFOP>%1"
+                          "</CFOP><dhEmi>2024-03-10T10:00:00-03:00</dhEmi>%2</ide><emit><CNPJ>%3</CNPJ></emit>%4"
+                          "</infCte></CTe></cteProc>")
+        .arg(cfop, ide, emitente, partes);
+}
+
+}  // namespace
+
+// The direction of a CT-e: "Saida" for the emitter of a CFOP of outgoing service only;
+// "Entrada" for each of the parties the rule names, "Recebedor" being none of them.
+TEST_F(EmpresasServidor, DirecaoDoCtePelaParticipacao)
+{
+    const QString alfa = QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/CTe/");
+    const QString gama = QStringLiteral("00000013 - Gama/2024/03/CTe/");
+    const QString pessoa = QStringLiteral("00000014 - Pessoa/2024/03/CTe/");
+    const QString cnpjAlfa = QStringLiteral("11222333000181");
+    const QString outra = QStringLiteral("99999999000199");
+    const struct {
+        QString emitente, cfop, caminho, inscricao;
+        QString empresa;  // the company whose folder is asked for
+        QString esperado;
+    } casos[] = {
+        {cnpjAlfa, "1206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "2206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "3206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "5353", {}, {}, cnpjAlfa, alfa},  // no outgoing service: no direction
+        {cnpjAlfa, "1205", {}, {}, cnpjAlfa, alfa},
+        // the CFOP rule is the emitter's: a recipient of the same CT-e enters it
+        {cnpjAlfa, "1206", "dest.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "dest.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "ide.toma4.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "ide.toma4.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "rem.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "rem.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "exped.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "exped.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "toma.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "toma.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "receb.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama},  // not a party of the rule
+    };
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE((caso.cfop + " " + caso.caminho).toStdString());
+        TDocumento documento;
+        documento.setXmlString(xmlCte(caso.emitente, caso.cfop, caso.caminho, caso.inscricao));
+        ASSERT_TRUE(documento.isTipo(tdCTe));
+        const auto empresa = MapaEmpresas::buscarEmpresa(caso.empresa, conexao.get());
+        ASSERT_TRUE(empresa);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), base + caso.esperado);
+    }
+}
+
+// An NF-e of exit (tpNF 1) goes to the month of its exit date for a company that is not
+// its emitter when the document is told so and the date is known; else to its issue month.
+TEST_F(EmpresasServidor, DataDeSaidaParaNfDeEntrada)
+{
+    const QString alfa = QStringLiteral("00000012 - Alfa - Beta Ltda/");
+    const QString gama = QStringLiteral("00000013 - Gama/");
+    const QDateTime saida(QDate(2024, 4, 2), QTime(8, 0));
+    const struct {
+        const char* caso;
+        const char* tpNF;
+        QString empresa;
+        bool usarDataSaida;
+        QDateTime dataSaida;
+        QString esperado;
+    } casos[] = {
+        {"destinatário, pedido e data conhecida", "1", "12ABC34501DE35", true, saida, gama + "2024/04/NFe/Entrada/"},
+        {"sem o pedido", "1", "12ABC34501DE35", false, saida, gama + "2024/03/NFe/Entrada/"},
+        {"sem data de saída", "1", "12ABC34501DE35", true, QDateTime(), gama + "2024/03/NFe/Entrada/"},
+        {"o emitente", "1", "11222333000181", true, saida, alfa + "2024/03/NFe/Saida/"},
+        {"nota de entrada (tpNF 0)", "0", "12ABC34501DE35", true, saida, gama + "2024/03/NFe/Saida Terceiros/"},
+    };
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        TDocumento documento;
+        documento.setXmlString(xmlDocumento("55", "11222333000181", "12ABC34501DE35", caso.tpNF));
+        documento.setusarDataSaidaParaNfEntrada(caso.usarDataSaida);
+        documento.setDataHoraSaida(caso.dataSaida);
+        const auto empresa = MapaEmpresas::buscarEmpresa(caso.empresa, conexao.get());
+        ASSERT_TRUE(empresa);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), base + caso.esperado);
+    }
+}
