@@ -70,7 +70,7 @@ TEST_F(EmpresasServidor, LidaPeloObjetoDeAcessoComAsColunasLigadas)
 TEST_F(EmpresasServidor, MapaEBuscaPorInscricao)
 {
     const auto& mapa = MapaEmpresas::getMapaEmpresa();
-    EXPECT_EQ(mapa.size(), 2u);  // the person has no CNPJ
+    EXPECT_EQ(mapa.size(), 3u);  // the person by its CPF
     ASSERT_NE(MapaEmpresas::getEmpresa("11222333000181"), nullptr);
     EXPECT_EQ(MapaEmpresas::getEmpresa("11222333000181")->getCodigo(), 12);
     // an alphanumeric CNPJ is found whatever the case of its letters
@@ -180,8 +180,8 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
     for (const auto& caso : casos) {
         TDocumento documento;
         documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF));
-        TEmpresaPesquisa* empresa = Participacao::getEmpresa(documento, caso.papel);
-        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa), caso.esperado)
+        const auto empresa = Participacao::getEmpresa(documento, caso.papel);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), caso.esperado)
             << caso.modelo << " " << caso.tpNF << " " << int(caso.papel);
         // the search in the database finds the same company
         const auto buscada = Participacao::buscarEmpresa(documento, caso.papel, conexao.get());
@@ -193,7 +193,7 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
     EXPECT_THROW(Participacao::buscarEmpresa(documento, tpKestroConnect), EExcecao);
     EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpDestinatario));  // no recipient
     EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpIndefinido));
-    EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181")),
+    EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181").get()),
               alfa + "NFe/");
 }
 
@@ -281,12 +281,12 @@ TEST_F(EmpresasServidor, PastasDeUmaGravacaoSemCaminho)
         {"pelo connector, cancelamento: o nome da empresa fica", "55", deltaCnpj, "12ABC34501DE35", "1", {},
          deltaPeloConnector, txmlCancelamento, {delta + "NFe/Cancelamento/"}},
     };
-    TEmpresaPesquisa processou = ::delta();
+    const auto processou = std::make_shared<TEmpresaPesquisa>(::delta());
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         TDocumento documento;
         documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF, caso.extra));
-        documento.setEmpresaProcessou(caso.processou == nenhuma ? nullptr : &processou);
+        documento.setEmpresaProcessou(caso.processou == nenhuma ? nullptr : processou);
         documento.setKestroConnect(caso.processou == deltaPeloConnector);
         EXPECT_EQ(relativas(Participacao::listarPastas(documento, caso.tipo)), caso.esperado);
     }
@@ -369,6 +369,47 @@ TEST_F(EmpresasServidor, MapaLiberadoNoFimDoPrograma)
     Unidades::finalizar();
     Unidades::limpar();
     EXPECT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
+}
+
+// A company handed out by the map, or held by a document as the company it is processed
+// for, outlives a rebuild of the map: the later save still reads it.
+TEST_F(EmpresasServidor, EmpresaEmUsoSobreviveAReconstrucaoDoMapa)
+{
+    auto alfa = MapaEmpresas::getEmpresa("11222333000181");
+    ASSERT_TRUE(alfa);
+    TDocumento documento;
+    documento.setXmlString(xmlDocumento("55", QStringLiteral("99999999000199"), QString(), "1"));
+    documento.setEmpresaProcessou(MapaEmpresas::getEmpresa("12ABC34501DE35"));
+    ASSERT_TRUE(documento.getEmpresaProcessou());
+
+    executar(conexao.get(), QStringLiteral("update EMPRESA set RAZAO_SOCIAL = 'Gama Nova' where ID = 2"));
+    MapaEmpresas::atualizarMapaEmpresa();
+    EXPECT_EQ(alfa->getCodigo(), 12);
+    EXPECT_EQ(alfa->getRazaoSocial(), QStringLiteral("Alfa / Beta Ltda"));
+    QStringList salvos;
+    documento.salvarXml(QString(), [&](const QString& arquivo) { salvos << arquivo; });
+    ASSERT_EQ(salvos.size(), 1);
+    EXPECT_TRUE(salvos.first().contains(QStringLiteral("/00000013 - Gama/2024/03/NFe/Autorizado/"))) << salvos.first().toStdString();
+    // the map answers the company as it is now
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12ABC34501DE35")->getRazaoSocial(), QStringLiteral("Gama Nova"));
+    Sistema::limparMapaArquivos();
+}
+
+// A person registered by CPF alone is in the map like any company: the recipient of an
+// NF-e to that CPF is found.
+TEST_F(EmpresasServidor, EmpresaSoComCpfNoMapa)
+{
+    ASSERT_TRUE(MapaEmpresas::getEmpresa("12345678909"));
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12345678909")->getCodigo(), 14);
+    TDocumento documento;
+    documento.setXmlString(xmlDocumento("55", QStringLiteral("11222333000181"), QString(), "1")
+                               .replace(QStringLiteral("<dest><CNPJ></CNPJ></dest>"),
+                                        QStringLiteral("<dest><CPF>12345678909</CPF></dest>")));
+    ASSERT_EQ(documento.getinscricaoDestinatario(), QStringLiteral("12345678909"));
+    const auto pessoa = Participacao::getEmpresa(documento, tpDestinatario);
+    ASSERT_TRUE(pessoa);
+    EXPECT_EQ(Participacao::getDiretorioPadrao(documento, pessoa.get()),
+              PastaPrograma::arquivo(QStringLiteral("Processados/00000014 - Pessoa/2024/03/NFe/Entrada/")));
 }
 
 namespace {
