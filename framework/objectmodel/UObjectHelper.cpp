@@ -6,6 +6,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UConversoes.h"
+#include "UFormatosBR.h"
 #include "UHelpersRegistro.h"
 #include "UStrings.h"
 #include "UTipos.h"
@@ -505,6 +506,19 @@ QString DateTimeHelper::toString(TDateTime valor, const QString& formato)
     bool depoisDeHora = false;
     for (qsizetype i = 0; i < origem.size();) {
         const QChar c = origem.at(i).toLower();
+        // text between single or double quotes is written as it is ("d 'de' mmmm")
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype fim = origem.indexOf(c, i + 1);
+            if (fim < 0) {
+                fim = origem.size();
+            }
+            QString literal = origem.mid(i + 1, fim - i - 1);
+            if (!literal.isEmpty()) {
+                qt += QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            }
+            i = fim + 1;
+            continue;
+        }
         qsizetype n = 1;
         while (i + n < origem.size() && origem.at(i + n).toLower() == c) {
             ++n;
@@ -544,7 +558,7 @@ QString DateTimeHelper::toString(TDateTime valor, const QString& formato)
         }
         i += n;
     }
-    return DataHora::paraQDateTime(valor.valor).toString(qt);
+    return FormatosBR::dataHora(DataHora::paraQDateTime(valor.valor), qt);
 }
 
 bool VariantHelper::isNullOrEmpty(const QVariant& valor)

@@ -172,7 +172,9 @@ namespace DateTimeHelper {
 // The first day of the value's month, without the time.
 TDateTime firstDay(TDateTime valor);
 // Formatted with a format of the system's letters (d, m, yy, yyyy, h, n, s, z;
-// "m" after "h" is the minutes; letter case ignored); empty: "DD/MM/YYYY".
+// "m" after "h" is the minutes; letter case ignored; text between quotes as it
+// is); empty: "DD/MM/YYYY". Day and month names ("ddd", "dddd", "mmm", "mmmm") in
+// Portuguese, whatever the machine's locale.
 QString toString(TDateTime valor, const QString& formato = QString());
 }  // namespace DateTimeHelper
 

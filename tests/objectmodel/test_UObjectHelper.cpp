@@ -329,6 +329,9 @@ TEST(DateTimeHelperTeste, FirstDayAndFormats)
         {"hh:mm", "15:30"},
         {"d/m/yy", "17/12/26"},
         {"hh:nn:ss.zzz", "15:30:05.120"},
+        // names in Portuguese whatever the machine's locale
+        {"dddd, d \"de\" mmmm \"de\" yyyy", "quinta-feira, 17 de dezembro de 2026"},
+        {"ddd d 'de' mmm", "qui. 17 de dez."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formato.toStdString());
