@@ -57,12 +57,13 @@ QString textoData(double valor)
     return DataHora::paraQDateTime(valor).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// The date and time as written: a zone in the text is dropped, so that the
+// reading never passes through the machine's zone (a date written at a zone's
+// midnight stays that date).
 double lerData(const QString& texto)
 {
     QDateTime dt = QDateTime::fromString(texto, Qt::ISODateWithMs);
     if (dt.isValid() && dt.timeSpec() != Qt::LocalTime) {
-        // a text with a zone names an instant: its local reading
-        dt = dt.toLocalTime();
         return DataHora::codificar(dt);
     }
     dt = QDateTime::fromString(texto + QLatin1Char('Z'), Qt::ISODateWithMs);
@@ -589,7 +590,15 @@ private:
         switch (esperado->getKind()) {
         case TTipoKind::Flutuante:
             if (isTipoData(esperado)) {
-                return TValor(esperado, lerData(s));
+                // a TDate keeps the date alone, a TTime the time of day alone
+                const double valor = lerData(s);
+                if (esperado->getNome() == u"TDate") {
+                    return TValor(esperado, TDate(DataHora::getData(valor)).valor);
+                }
+                if (esperado->getNome() == u"TTime") {
+                    return TValor(esperado, TTime(DataHora::getHora(valor)).valor);
+                }
+                return TValor(esperado, valor);
             }
             break;
         case TTipoKind::Enumeracao: {

@@ -20,7 +20,10 @@
 // ancestors' fields first (a field a descendant declares again is written
 // once, the descendant's). Integers of 64 bits are JSON integers; Currency,
 // Double and the other decimals are numbers; dates are texts
-// "yyyy-MM-ddTHH:mm:ss.zzz" (the wall-clock reading, no zone); enumerations
+// "yyyy-MM-ddTHH:mm:ss.zzz" (the wall-clock reading, no zone; a zone in a text
+// read is dropped, the date and time kept as written, and a TDate keeps the
+// date alone, a TTime the time alone: no date passes through the machine's
+// zone); enumerations
 // are the names of their values; raw bytes are base64 text; a Null or Empty
 // variant is null.
 //

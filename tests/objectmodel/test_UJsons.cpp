@@ -293,6 +293,42 @@ TEST_F(JsonsTest, FormaSimplesSemTipoLidaPelosTiposDeclarados)
     EXPECT_EQ(Jsons::serialize(lido.get(), false), texto);
 }
 
+TEST_F(JsonsTest, DatasLidasComoEscritasSemPassarPeloFusoDaMaquina)
+{
+    struct TCaso {
+        const char* json;
+        const char* campo;
+        double esperado;
+    };
+    // the zones at both ends of the clock: whatever the machine's zone, turning
+    // one of them into local time moves the date
+    const std::vector<TCaso> casos{
+        {R"({"fEntrega":"2027-01-05T00:00:00+14:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05T23:30:00-12:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05T10:00:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fCriadoEm":"2026-12-17T00:15:00+14:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(0, 15), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T23:30:00.250-12:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 30, 0, 250), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T10:45:30Z"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(10, 45, 30), Qt::UTC)).valor},
+        {R"({"fHora":"2026-12-17T08:00:00+05:00"})", "fHora", TTime(QTime(8, 0)).valor},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.json);
+        std::unique_ptr<TPedidoJson> lido(Jsons::deserialize<TPedidoJson>(QString::fromUtf8(c.json), false));
+        ASSERT_NE(lido, nullptr);
+        const TCampo* campo = nullptr;
+        for (const TClasse* k = &TPedidoJson::classeEstatica(); k && !campo; k = k->getPai()) {
+            campo = k->getCampo(QString::fromLatin1(c.campo));
+        }
+        ASSERT_NE(campo, nullptr);
+        EXPECT_EQ(campo->getValor(lido.get()).getDouble(), c.esperado)
+            << DataHora::paraQDateTime(campo->getValor(lido.get()).getDouble()).toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
 TEST_F(JsonsTest, MembroJsonGuardaOTextoSimplesDoObjeto)
 {
     TContratoJson contrato;
