@@ -11,7 +11,10 @@
 //   written as a JSON object whose first member "__Type" names its registered
 //   type, so that the reader rebuilds the same classes without being told them.
 //   A set is {"__Type": ..., "value": [names of its values]}; a generic list is
-//   {"__Type": "System.Generics.Collections.TList<...>", "itens": [...]}.
+//   {"__Type": "System.Generics.Collections.TList<...>", "itens": [...]}, a
+//   generic map {"__Type": "System.Generics.Collections.TDictionary<...>",
+//   "itens": {...}} with one member per entry, named by the key's text (a map
+//   whose keys have no text, such as objects, is not written and is logged).
 // - the plain form: the same members without "__Type"; the reader takes the
 //   classes from the declared types (the class asked for, the members' types).
 //   Object members annotated JSON are stored in this form.
