@@ -148,12 +148,17 @@ const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString
     }
 }
 
-const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
-                                            const std::vector<const TTipo*>& tiposParametros)
+namespace {
+
+// The first method of that name whose parameters take the given types; with
+// `soMetodosClasse`, class methods only. Nil on any failure.
+const TMetodo* selecionarMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                const std::vector<const TTipo*>& tiposParametros, bool soMetodosClasse)
 {
     try {
-        for (const TMetodo* m : getMethods(classe, nomeMetodo)) {
-            if (size_t(m->getQuantidadeParametros()) != tiposParametros.size()) {
+        for (const TMetodo* m : TObjectHelperRtti::getMethods(classe, nomeMetodo)) {
+            if (size_t(m->getQuantidadeParametros()) != tiposParametros.size()
+                || (soMetodosClasse && !m->isMetodoClasse())) {
                 continue;
             }
             bool compativel = true;
@@ -169,14 +174,27 @@ const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString
     return nullptr;
 }
 
-const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
-                                            const TParametros& parametros)
+std::vector<const TTipo*> tiposDe(const TObjectHelperRtti::TParametros& parametros)
 {
     std::vector<const TTipo*> tipos;
     for (const TValorImplicito& p : parametros) {
         tipos.push_back(p.getValor().getTipo());
     }
-    return getMetodo(classe, nomeMetodo, tipos);
+    return tipos;
+}
+
+}  // namespace
+
+const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                            const std::vector<const TTipo*>& tiposParametros)
+{
+    return selecionarMetodo(classe, nomeMetodo, tiposParametros, false);
+}
+
+const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                            const TParametros& parametros)
+{
+    return getMetodo(classe, nomeMetodo, tiposDe(parametros));
 }
 
 bool TObjectHelperRtti::hasArrayParams(const TMetodo* metodo)
@@ -209,6 +227,24 @@ TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMet
         }
         const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
         return metodo->invocar(objeto, argumentos);
+    } catch (const std::exception&) {
+        if (silenciarExcecoes) {
+            return TValor();
+        }
+        throw;
+    }
+}
+
+TValor TObjectHelperRtti::executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
+                                                 const TParametros& parametros, bool silenciarExcecoes)
+{
+    try {
+        const TMetodo* metodo = selecionarMetodo(classe, nomeMetodo, tiposDe(parametros), true);
+        if (!metodo) {
+            throw EErro(QStringLiteral("Método \"%1\" não encontrado.").arg(nomeMetodo));
+        }
+        const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
+        return metodo->invocar(nullptr, argumentos);
     } catch (const std::exception&) {
         if (silenciarExcecoes) {
             return TValor();

@@ -70,6 +70,18 @@ public:
         return executarMetodo(objeto, nomeMetodo, TParametros(), silenciarExcecoes);
     }
 
+    // A class method of the class or an ancestor, chosen and called as executarMetodo
+    // does, with no object: "Método "<nome>" não encontrado." when no class method
+    // fits (methods of instances are no candidates); silenced as executarMetodo.
+    static TValor executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
+                                         const TParametros& parametros = {}, bool silenciarExcecoes = false);
+    template <class B>
+        requires std::same_as<B, bool>
+    static TValor executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo, B silenciarExcecoes)
+    {
+        return executarMetodoEstatico(classe, nomeMetodo, TParametros(), silenciarExcecoes);
+    }
+
     // Fields by name without regard to case, the class's own first, then its ancestors'.
     static const TCampo* getField(const TClasse* classe, const QString& fieldName);
     // EErro when the class has no such field.
