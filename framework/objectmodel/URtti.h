@@ -516,6 +516,17 @@ std::vector<const TClasse*> listarClasses();
 // Descriptions of the primitives, by short name ("Integer", "string", "TDate", "Boolean").
 const TTipo* primitivo(const char* nome);
 
+// The registry as one type context, for callers that look types up in "the"
+// context they are handed (Objetos::getContext): it holds nothing of its own.
+class TContexto {
+public:
+    // By qualified name, as getTipo; none when unknown.
+    const TTipo* findType(const QString& nomeQualificado) const { return getTipo(nomeQualificado); }
+    const TClasse* getType(const TObject* objeto) const;
+    // Every registered class, in order of registration.
+    std::vector<const TClasse*> getTypes() const { return listarClasses(); }
+};
+
 // Registers the classes a layer's program reaches only by name (see the rule at
 // the top of this file): naming them here keeps their files in the program.
 template <class... C>
