@@ -142,7 +142,14 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
                 destino->setValor(ligado.get(),
                                   Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
             }
-            atributo->setValor(objeto, TValor::de(ligado.release()));
+            TObject* feito = ligado.get();
+            if (referenciasListagem) {
+                // the listing keeps it; its row borrows it
+                referenciasListagem->push_back(std::move(ligado));
+            } else {
+                ligado.release();
+            }
+            atributo->setValor(objeto, TValor::de(feito));
             return;
         }
         if (query.isBlob(indice)) {
@@ -514,6 +521,11 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         condicao->configurarParametros(*query);
     }
     query->abrir();
+    struct TColeta {
+        std::vector<std::unique_ptr<TObject>>*& destino;
+        ~TColeta() { destino = nullptr; }
+    } coleta{referenciasListagem};
+    referenciasListagem = &lista.referencias;
     while (!query->isEof()) {
         try {
             std::unique_ptr<TObject> objeto = novoObjeto();
@@ -544,6 +556,9 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse
         TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
         for (auto& objeto : parte.itens) {
             lista.itens.push_back(std::move(objeto));
+        }
+        for (auto& referencia : parte.referencias) {
+            lista.referencias.push_back(std::move(referencia));
         }
     }
     if (comparador) {
