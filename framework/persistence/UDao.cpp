@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
 #include "UConsultaHelper.h"
 #include "UExcecoes.h"
 #include "UFbConexao.h"
@@ -143,8 +144,11 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
                                   Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
             }
             TObject* feito = ligado.get();
-            if (referenciasListagem) {
-                // the listing keeps it; its row borrows it
+            const bool condicional =
+                atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>();
+            if (referenciasListagem && !condicional) {
+                // a reference: the listing keeps it and its row borrows it (a conditional member is
+                // its holder's own)
                 referenciasListagem->push_back(std::move(ligado));
             } else {
                 ligado.release();

@@ -38,8 +38,9 @@ template <class T>
 struct TListaObjetos {
     std::vector<std::unique_ptr<T>> itens;
     TComparadorObjetos comparador;
-    // The objects made for the rows' references (a linked entity read with its key alone):
-    // the rows borrow them, so whoever keeps the rows keeps these too.
+    // The objects made for the rows' references (a linked entity read with its key alone; not a
+    // conditional member, which belongs to its row): the rows borrow them, so whoever keeps the
+    // rows keeps these too.
     std::vector<std::unique_ptr<TObject>> referencias;
 
     qsizetype size() const { return qsizetype(itens.size()); }
