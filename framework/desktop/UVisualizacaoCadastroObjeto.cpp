@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "UComponentes.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
+#include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
@@ -117,7 +119,7 @@ void TVisualizacaoCadastroObjeto::FormShow()
         }
         if (!fCriadoCampos) {
             setWindowTitle(QStringLiteral("Cadastro de ") + getAnalisador()->getTitulo());
-            Cadastros::criarCampos(controlador);
+            criarCampos(controlador);
             // the fields come after the form was shown: each is shown unless the builder hid it;
             // windows among the children (drop-down lists, calendar menus) open only when asked
             for (QWidget* filho : findChildren<QWidget*>()) {
@@ -183,6 +185,27 @@ void TVisualizacaoCadastroObjeto::FormShow()
         throw;
     }
     fAbrindoTela = false;
+}
+
+void TVisualizacaoCadastroObjeto::criarCampos(TControladorCadastro<TObject>* controlador)
+{
+    const QObjectList anteriores = children();
+    try {
+        Cadastros::criarCampos(controlador);
+    } catch (...) {
+        // a build that stops half-way leaves nothing behind: the next showing builds from scratch
+        // a control takes its caption label with it: each goes once, if still there
+        QList<QPointer<QObject>> novos;
+        for (QObject* filho : children()) {
+            if (!anteriores.contains(filho)) {
+                novos.append(filho);
+            }
+        }
+        for (const QPointer<QObject>& filho : novos) {
+            delete filho.data();
+        }
+        throw;
+    }
 }
 
 void TVisualizacaoCadastroObjeto::configurarComponentes()
@@ -442,13 +465,14 @@ void TVisualizacaoCadastroObjeto::onClickDetalhe(QObject* sender, bool incluir)
         return;
     }
     std::unique_ptr<TObject> objeto;
+    TObject* selecionado = nullptr;
     if (incluir) {
         objeto.reset(Objetos::criar(detalhe->getTipoParametrizadoObjeto()));
-    } else if (TObject* selecionado = getObjetoSelecionadoDetalhe(detalhe)) {
-        objeto.reset(TObjectHelperRtti::clone(selecionado));
+    } else if ((selecionado = getObjetoSelecionadoDetalhe(detalhe))) {
+        objeto.reset(CopiasEdicao::criar(selecionado));
     }
-    if (objeto && detalhe->visualizarCadastro(objeto.get(), false)) {
-        // the list holds its own object now (a copy, or the listed one updated)
+    if (objeto && detalhe->visualizarCadastro(objeto.get(), false, selecionado)) {
+        // the list holds its own object now (a copy, or the listed one the copy was made from, updated)
         QTableView* grade = getTableViewDetalhe(detalhe);
         const auto& itens = detalhe->getObjeto()->itens();
         Grids::preencher(*static_cast<Grids::TModeloGrade*>(grade->model()),

@@ -51,6 +51,8 @@ private:
     void FormShow();
     void btnGravarClick();
     void btnCancelarClick();
+    // The fields of the controller's class; none left over when the build fails.
+    void criarCampos(TControladorCadastro<TObject>* controlador);
     void configurarComponentes();
     void onClickPesquisa(QObject* sender);
     void onClickDetalhe(QObject* sender, bool incluir);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
 #include "UConsultaHelper.h"
 #include "UExcecoes.h"
 #include "UFbConexao.h"
@@ -142,7 +143,17 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
                 destino->setValor(ligado.get(),
                                   Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
             }
-            atributo->setValor(objeto, TValor::de(ligado.release()));
+            TObject* feito = ligado.get();
+            const bool condicional =
+                atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>();
+            if (referenciasListagem && !condicional) {
+                // a reference: the listing keeps it and its row borrows it (a conditional member is
+                // its holder's own)
+                referenciasListagem->push_back(std::move(ligado));
+            } else {
+                ligado.release();
+            }
+            atributo->setValor(objeto, TValor::de(feito));
             return;
         }
         if (query.isBlob(indice)) {
@@ -514,6 +525,11 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         condicao->configurarParametros(*query);
     }
     query->abrir();
+    struct TColeta {
+        std::vector<std::unique_ptr<TObject>>*& destino;
+        ~TColeta() { destino = nullptr; }
+    } coleta{referenciasListagem};
+    referenciasListagem = &lista.referencias;
     while (!query->isEof()) {
         try {
             std::unique_ptr<TObject> objeto = novoObjeto();
@@ -544,6 +560,9 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse
         TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
         for (auto& objeto : parte.itens) {
             lista.itens.push_back(std::move(objeto));
+        }
+        for (auto& referencia : parte.referencias) {
+            lista.referencias.push_back(std::move(referencia));
         }
     }
     if (comparador) {

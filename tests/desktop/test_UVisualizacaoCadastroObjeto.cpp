@@ -5,7 +5,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -13,10 +16,16 @@
 #include "EntidadesFormulario.h"
 #include "RodaMouseTeste.h"
 #include "UControladorCadastro.h"
+#include "UControladorGrid.h"
+#include "UExcecoes.h"
+#include "UGrids.h"
+#include "UHelpers.h"
 #include "UScrollBox.h"
 #include "UVisualizacaoCadastroObjeto.h"
+#include "UVisualizacaoGridObjeto.h"
 #include "mcCheckListBox.h"
 #include "mcEdicao.h"
+#include "mcRadioGroup.h"
 
 namespace {
 
@@ -175,6 +184,198 @@ TEST_F(JanelaCadastro, RodaDoMouseMoveAsCaixasDeRolagemPorPassosFixos)
             EXPECT_EQ(barra->value(), volta.esperado) << volta.delta;
         }
     }
+}
+
+// A client listed in memory (a detail list lists nothing from the database) and changed with
+// F3 in the generic registration window, which the test drives once it shows.
+class AlterarDaLista : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vivosAntes = TMeioContatoForm::vivos;
+        TControladorCadastro<TObject>::setFabricaVisualizacao(
+            [](const TClasse*) -> IVisualizacaoCadastro<TObject>* { return new TVisualizacaoCadastroObjeto(); });
+        lista = std::make_unique<TControladorGrid<TObject>>(&TClienteForm::classeEstatica());
+        lista->setModoDetalhe(true);
+        lista->criarObjeto();
+        listado = new TClienteForm();
+        listado->fId = 4;
+        listado->fNome = QStringLiteral("Ana");
+        fisica = new TPessoaFisicaForm();
+        fisica->fCpf = QStringLiteral("123");
+        listado->fPessoa = fisica;
+        listado->fMeios = new TList<TMeioContatoForm*>();
+        email = new TEmailForm();
+        email->fEndereco = QStringLiteral("a@b.c");
+        listado->fMeios->adicionar(email);
+        lista->getObjeto()->adicionar(listado);
+        janela = std::make_unique<TVisualizacaoGridObjeto>();
+        lista->setVisualizacao(janela.get());
+        lista->visualizar();
+        ASSERT_EQ(janela->getModelo()->getRecordCount(), 1);
+        janela->gridVisualizacao->setCurrentIndex(janela->getModelo()->index(0, 0));
+        vigia.setInterval(10);
+    }
+    void TearDown() override
+    {
+        vigia.stop();
+        janela->hide();
+        lista->setVisualizacao(nullptr);
+        janela.reset();
+        lista.reset();
+        TControladorCadastro<TObject>::setFabricaVisualizacao({});
+        // the copies the windows edited went with everything they held
+        EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes);
+    }
+    // F3 on the list; `usuario` acts in the registration window once it shows, and closes it.
+    void alterar(std::function<void(QWidget*)> usuario)
+    {
+        bool agiu = false;
+        vigia.disconnect();
+        QObject::connect(&vigia, &QTimer::timeout, [this, usuario, &agiu] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<TVisualizacaoCadastroObjeto*>(w) && w->isVisible()) {
+                    vigia.stop();
+                    agiu = true;
+                    usuario(w);
+                    if (w->isVisible()) {
+                        ADD_FAILURE() << "the registration window stayed open";
+                        w->close();
+                    }
+                    return;
+                }
+            }
+        });
+        vigia.start();
+        QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+        vigia.stop();
+        EXPECT_TRUE(agiu) << "no registration window";
+    }
+    static void preencher(QWidget* formulario, const char* nome, const QVariant& valor)
+    {
+        auto* campo = formulario->findChild<QWidget*>(QString::fromUtf8(nome));
+        ASSERT_NE(campo, nullptr) << nome;
+        campo->clearFocus();
+        Mc::edicao(campo)->setEditValue(valor);
+    }
+    static void clicar(QWidget* formulario, const char* nome)
+    {
+        auto* botao = formulario->findChild<QWidget*>(QString::fromUtf8(nome));
+        ASSERT_NE(botao, nullptr) << nome;
+        QTest::mouseClick(botao, Qt::LeftButton);
+    }
+    // The user picks the legal-person page and types a CNPJ (the form makes that class's object).
+    static void escolherJuridica(QWidget* formulario)
+    {
+        auto* escolha = formulario->findChild<TmcRadioGroup*>(QStringLiteral("rdgPessoaCondicional"));
+        ASSERT_NE(escolha, nullptr);
+        escolha->botao(1)->click();
+        preencher(formulario, "PessoaJuridicaFormCnpj", QStringLiteral("99"));
+    }
+    static void marcarTelefone(QWidget* formulario)
+    {
+        auto* meios = formulario->findChild<TmcCheckListBox*>(QStringLiteral("ckLstMeiosCondicional"));
+        ASSERT_NE(meios, nullptr);
+        meios->item(0)->setCheckState(Qt::Checked);
+    }
+
+    int vivosAntes = 0;
+    std::unique_ptr<TControladorGrid<TObject>> lista;
+    std::unique_ptr<TVisualizacaoGridObjeto> janela;
+    TClienteForm* listado = nullptr;
+    TPessoaFisicaForm* fisica = nullptr;
+    TEmailForm* email = nullptr;
+    QTimer vigia;
+};
+
+TEST_F(AlterarDaLista, CancelarNaoMudaNemLiberaNadaDoListado)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(QWidget*)> editar;
+    };
+    const std::vector<Caso> casos = {
+        {"outra classe da escolha única", [](QWidget* j) { escolherJuridica(j); }},
+        {"campo da classe que ele tem", [](QWidget* j) { preencher(j, "PessoaFisicaFormCpf", QStringLiteral("999")); }},
+        {"campo de um meio de contato", [](QWidget* j) { preencher(j, "EmailFormEndereco", QStringLiteral("x@y.z")); }},
+        {"marca outra classe da escolha múltipla", [](QWidget* j) { marcarTelefone(j); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        alterar([&](QWidget* j) {
+            caso.editar(j);
+            clicar(j, "btnCancelar");
+        });
+        // F3 again copies the listed object as it was: nothing of it was freed or changed
+        alterar([](QWidget* j) {
+            EXPECT_EQ(Mc::edicao(j->findChild<QWidget*>(QStringLiteral("PessoaFisicaFormCpf")))->editValue().toString(),
+                      QStringLiteral("123"));
+            clicar(j, "btnCancelar");
+        });
+        EXPECT_EQ(listado->fPessoa, fisica);
+        EXPECT_EQ(fisica->fCpf, QStringLiteral("123"));
+        ASSERT_NE(listado->fMeios, nullptr);
+        ASSERT_EQ(listado->fMeios->count(), 1);
+        EXPECT_EQ((*listado->fMeios)[0], email);
+        EXPECT_EQ(email->fEndereco, QStringLiteral("a@b.c"));
+        EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 1);
+    }
+}
+
+TEST_F(AlterarDaLista, SalvarPassaAoListadoOQueACopiaTinha)
+{
+    alterar([](QWidget* j) {
+        escolherJuridica(j);
+        marcarTelefone(j);
+        preencher(j, "TelefoneFormNumero", QStringLiteral("5555"));
+        clicar(j, "btnGravar");
+    });
+    EXPECT_EQ(lista->getObjeto()->count(), 1);
+    auto* juridica = dynamic_cast<TPessoaJuridicaForm*>(listado->fPessoa);
+    ASSERT_NE(juridica, nullptr);
+    EXPECT_EQ(juridica->fCnpj, QStringLiteral("99"));
+    ASSERT_EQ(listado->fMeios->count(), 2);
+    EXPECT_EQ(dynamic_cast<TTelefoneForm*>((*listado->fMeios)[1])->fNumero, QStringLiteral("5555"));
+    // the copy is gone; only the listed object's contacts live
+    EXPECT_EQ(TMeioContatoForm::vivos, vivosAntes + 2);
+    alterar([](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(j->findChild<QWidget*>(QStringLiteral("PessoaJuridicaFormCnpj")))->editValue().toString(),
+                  QStringLiteral("99"));
+        clicar(j, "btnCancelar");
+    });
+}
+
+TEST(JanelaCadastroSemControle, ConstrucaoQueParaNoMeioNaoDeixaCamposPelaMetade)
+{
+    QStringList erros;
+    TObjectHelper::setTratadorErro([&erros](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const EMensagem& m) {
+            erros << m.mensagem();
+        } catch (const std::exception& x) {
+            erros << QString::fromUtf8(x.what());
+        }
+    });
+    TVarianteForm variante;
+    TControladorCadastro<TObject> controlador(&TVarianteForm::classeEstatica());
+    TVisualizacaoCadastroObjeto janela;
+    controlador.setVisualizacao(&janela);
+    janela.setControlador(&controlador);
+    controlador.setObjeto(&variante);
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        janela.show();
+        EXPECT_FALSE(janela.isCriadoCampos());
+        // the field built before the attribute without a control is gone again: each showing starts clean
+        EXPECT_TRUE(janela.findChildren<QWidget*>(QStringLiteral("VarianteFormNome")).isEmpty());
+        EXPECT_NE(janela.findChild<QWidget*>(QStringLiteral("btnGravar")), nullptr);
+        janela.hide();
+    }
+    EXPECT_EQ(erros.size(), 2) << erros.join('\n').toStdString();
+    TObjectHelper::setTratadorErro(nullptr);
+    controlador.setObjeto(nullptr);
+    controlador.setVisualizacao(nullptr);
 }
 
 }  // namespace

@@ -354,6 +354,48 @@ TEST_F(CadastroExemplo, AlteraUmDetalheExcluiOutroEDepoisOMestreComConfirmacao)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+TEST_F(CadastroExemplo, ItemNovoAlteradoAntesDeSalvarOPedidoGravaUmaLinha)
+{
+    const QString cadastroItem = QStringLiteral("Cadastro de Item");
+    auto linhasItens = [](QWidget* j) {
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        return itens ? itens->model()->rowCount() : -1;
+    };
+    TRoteiro roteiro;
+    roteiro.passo("pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido do item mudado"));
+        clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+    });
+    roteiro.passo("item", janela(cadastroItem), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("altera o item ainda não gravado", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(linhasItens(j), 1);
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        ASSERT_NE(itens, nullptr);
+        itens->setCurrentIndex(itens->model()->index(0, 0));
+        clicar(j, QStringLiteral("ItemPedidoExemploAlteracao"));
+    });
+    roteiro.passo("item alterado", janela(cadastroItem), [](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ItemPedidoExemploProduto")))->editValue().toString(),
+                  QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui maduro"));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(linhasItens(j), 1) << "the changed item is the same row";
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1501")), 1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1501 and "
+                                    "PRODUTO = 'Caqui maduro' and QUANTIDADE = 4")),
+              1);
+}
+
 TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
 {
     TRoteiro roteiro;
