@@ -22,6 +22,7 @@
 #include "UGrids.h"
 #include "UHelpers.h"
 #include "UHelpersFormulario.h"
+#include "UImageList.h"
 #include "UObjectHelper.h"
 #include "UUtilDesktop.h"
 #include "mcBtn.h"
@@ -83,17 +84,19 @@ void TVisualizacaoGridObjeto::criarComponentes()
     dxBarManager1Bar1 = new QToolBar(QStringLiteral("Edicao"), this);
     dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
     dxBarManager1Bar1->setMovable(false);
-    btnIncluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnIncluir"), QStringLiteral("Incluir [F2]"), 0);
+    btnIncluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnIncluir"), QStringLiteral("Incluir [F2]"), ImageList::icIncluir);
     dxBarManager1Bar1->addSeparator();
-    btnAlterar = novoBotao(dxBarManager1Bar1, QStringLiteral("btnAlterar"), QStringLiteral("Alterar [F3]"), 1);
+    btnAlterar = novoBotao(dxBarManager1Bar1, QStringLiteral("btnAlterar"), QStringLiteral("Alterar [F3]"), ImageList::icAlterar);
     dxBarManager1Bar1->addSeparator();
-    btnExcluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnExcluir"), QStringLiteral("Excluir [F4]"), 2);
+    btnExcluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnExcluir"), QStringLiteral("Excluir [F4]"), ImageList::icExcluir);
     dxBarManager1Bar2 = new QToolBar(QStringLiteral("Custom 1"), this);
     dxBarManager1Bar2->setObjectName(QStringLiteral("dxBarManager1Bar2"));
     dxBarManager1Bar2->setMovable(false);
-    btnVisualizar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnVisualizar"), QStringLiteral("Visualizar"), 6);
+    btnVisualizar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnVisualizar"), QStringLiteral("Visualizar"),
+                              ImageList::icVisualizar);
     dxBarManager1Bar2->addSeparator();
-    btnFechar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnFechar"), QStringLiteral("Fechar [Esc]"), 5);
+    btnFechar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnFechar"), QStringLiteral("Fechar [Esc]"),
+                          ImageList::icFechar);
     barras->addWidget(dxBarManager1Bar1);
     barras->addWidget(dxBarManager1Bar2);
     barras->addStretch();

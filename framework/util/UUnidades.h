@@ -20,6 +20,7 @@ enum class TInicio {
     ValorImplicito,   // the default-value table of the value carrier
     FilaLog,          // the log queue and its writer
     Json,             // the type context of the JSON operations
+    Visualizacoes,    // the generic windows' icons and fallback window classes (framework/desktop)
 };
 
 // Tear-down, in this order. Every step's failure is ignored (the program is ending).

@@ -1,31 +1,68 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QScrollBar>
-#include <QTabWidget>
 
 #include "AplicacaoOffscreen.h"
 #include "EntidadesFormulario.h"
 #include "RodaMouseTeste.h"
+#include "UAnotacao.h"
+#include "UConfiguracaoVisualizacao.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UExcecoes.h"
 #include "UGrids.h"
 #include "UHelpers.h"
+#include "URegistroDesktop.h"
 #include "UScrollBox.h"
+#include "USessao.h"
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "mcCheckListBox.h"
 #include "mcEdicao.h"
 #include "mcRadioGroup.h"
+
+// An invoice of the selected company: the company is its default attribute, and so may be
+// its series.
+class TNotaForm : public TEntidadeForm {
+    KESTRO_CLASSE(TNotaForm)
+public:
+    qint32 fEmpresa = 0;
+    qint32 fSerie = 0;
+    QString fNumero;
+};
+KESTRO_DESCREVER(TNotaForm, "UNotaForm.TNotaForm", TEntidadeForm)
+{
+    c.anotar(NomeBanco("NOTA_FORM", true), Titulo("Nota"), FiltrarEmpresaSelecionada("empresa", true));
+    c.campo("fEmpresa", &TNotaForm::fEmpresa, Titulo("Empresa"));
+    c.campo("fSerie", &TNotaForm::fSerie, Titulo("Série"));
+    c.campo("fNumero", &TNotaForm::fNumero, Tamanho(9), Titulo("Número"));
+}
+
+// The invoice's registration configuration, found by name: the hooks the window ran, in order.
+class TConfiguracaoCadastroNotaForm : public TConfiguracaoCadastro {
+    KESTRO_CLASSE(TConfiguracaoCadastroNotaForm)
+public:
+    void onAfterInsert() override { ganchos().append(QStringLiteral("onAfterInsert")); }
+    void onAfterEdit() override { ganchos().append(QStringLiteral("onAfterEdit")); }
+    static QStringList& ganchos()
+    {
+        static QStringList lista;
+        return lista;
+    }
+};
+KESTRO_DESCREVER(TConfiguracaoCadastroNotaForm, "UConfiguracaoCadastroNotaForm.TConfiguracaoCadastroNotaForm",
+                 TConfiguracaoCadastro) {}
 
 namespace {
 
@@ -376,6 +413,94 @@ TEST(JanelaCadastroSemControle, ConstrucaoQueParaNoMeioNaoDeixaCamposPelaMetade)
     TObjectHelper::setTratadorErro(nullptr);
     controlador.setObjeto(nullptr);
     controlador.setVisualizacao(nullptr);
+}
+
+// Invoices opened from their list controller in the generic registration window, as the
+// program opens them: the selected company is 7, the series defaults to 1.
+class NotaPelaLista : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        inicializarUnidadeDesktop();
+        TSessao::getInstanciaPrincipal()->setIdEmpresaSelecionada(7);
+        controlador.adicionarAtributoPadrao(QStringLiteral("serie"), TValorImplicito(QVariant(1)), false);
+        TConfiguracaoCadastroNotaForm::ganchos().clear();
+    }
+    void TearDown() override
+    {
+        TSessao::liberarInstancias();
+        finalizarUnidadeDesktop();
+    }
+    // Opens the registration window of the object (none: a new one), runs `olhar` on it once it
+    // is shown, and cancels it.
+    TObject* abrir(TObject* objeto, const std::function<void(QWidget*)>& olhar)
+    {
+        bool visto = false;
+        QTimer vigia;
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* janela = qobject_cast<TVisualizacaoCadastroObjeto*>(QApplication::activeModalWidget());
+            if (janela && janela->isCriadoCampos() && !visto) {
+                visto = true;
+                olhar(janela);
+                QTest::keyClick(janela, Qt::Key_Escape);
+            }
+        });
+        vigia.start();
+        TObject* salvo = objeto ? controlador.visualizarCadastro(objeto) : controlador.visualizarCadastro();
+        EXPECT_TRUE(visto);
+        return salvo;
+    }
+    static bool habilitado(QWidget* janela, const char* nome)
+    {
+        auto* campo = janela->findChild<QWidget*>(QString::fromLatin1(nome));
+        EXPECT_NE(campo, nullptr) << nome;
+        return campo && campo->isEnabled();
+    }
+    static QVariant valor(QWidget* janela, const char* nome)
+    {
+        TEdicaoMc* edicao = Mc::edicao(janela->findChild<QWidget*>(QString::fromLatin1(nome)));
+        return edicao ? edicao->editValue() : QVariant();
+    }
+
+    TControladorGrid<TObject> controlador{&TNotaForm::classeEstatica()};
+};
+
+TEST_F(NotaPelaLista, NovaTemEmpresaESeriePadraoTravadasEOnAfterInsert)
+{
+    EXPECT_EQ(abrir(nullptr,
+                    [](QWidget* j) {
+                        // the new invoice is the selected company's, and the window says so in a locked field
+                        EXPECT_EQ(valor(j, "NotaFormEmpresa").toInt(), 7);
+                        EXPECT_FALSE(habilitado(j, "NotaFormEmpresa"));
+                        EXPECT_EQ(valor(j, "NotaFormSerie").toInt(), 1);
+                        EXPECT_FALSE(habilitado(j, "NotaFormSerie"));
+                        EXPECT_TRUE(habilitado(j, "NotaFormNumero"));
+                    }),
+              nullptr);
+    EXPECT_EQ(TConfiguracaoCadastroNotaForm::ganchos(), QStringList{QStringLiteral("onAfterInsert")});
+}
+
+TEST_F(NotaPelaLista, GuardadaTravaAEmpresaEASerieSoQuandoEhAPadraoEOnAfterEdit)
+{
+    const struct {
+        qint32 serie;
+        bool serieHabilitada;
+    } casos[] = {{1, false}, {2, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.serie);
+        TConfiguracaoCadastroNotaForm::ganchos().clear();
+        TNotaForm nota;
+        nota.fId = 12;
+        nota.fEmpresa = 7;
+        nota.fSerie = caso.serie;
+        abrir(&nota, [&](QWidget* j) {
+            EXPECT_FALSE(habilitado(j, "NotaFormEmpresa"));
+            EXPECT_EQ(habilitado(j, "NotaFormSerie"), caso.serieHabilitada);
+            EXPECT_EQ(valor(j, "NotaFormSerie").toInt(), caso.serie);
+        });
+        EXPECT_EQ(TConfiguracaoCadastroNotaForm::ganchos(), QStringList{QStringLiteral("onAfterEdit")});
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UGrids.h"
+#include "UImageList.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "desktop/VisualizacoesGravadoras.h"
@@ -136,6 +138,31 @@ TEST_F(ListaExemplo, PaginasDe1500PedidosEBarraDePaginas)
     controlador->visualizar();
     EXPECT_EQ(linhas(janela), PEDIDOS / 3);
     EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela));
+}
+
+TEST_F(ListaExemplo, CadaBotaoComOGlifoDaSuaAcaoECabecalhosInteiros)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    const struct {
+        QToolButton* botao;
+        ImageList::TIcone icone;
+    } botoes[] = {
+        {janela->btnIncluir, ImageList::icIncluir},     {janela->btnAlterar, ImageList::icAlterar},
+        {janela->btnExcluir, ImageList::icExcluir},     {janela->btnVisualizar, ImageList::icVisualizar},
+        {janela->btnFechar, ImageList::icFechar},
+    };
+    for (const auto& b : botoes) {
+        SCOPED_TRACE(b.botao->text().toStdString());
+        ASSERT_FALSE(b.botao->icon().isNull());
+        EXPECT_EQ(b.botao->icon().pixmap(16, 16).toImage(), ImageList::desenharIcone(b.icone, 16).toImage());
+    }
+    // every column at least as wide as its title ("Código" whole, not "Códig")
+    QHeaderView* cabecalho = janela->gridVisualizacao->horizontalHeader();
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        SCOPED_TRACE(modelo(janela).headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(cabecalho->sectionSize(c), cabecalho->sectionSizeHint(c));
+    }
 }
 
 TEST_F(ListaExemplo, BuscaFiltraSoAPaginaCarregadaSemAcentoNemCaixa)
