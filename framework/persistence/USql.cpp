@@ -87,7 +87,7 @@ void TSql::finalizar()
 TSql* TSql::getInstancia(BancoDados::TConfiguracao* configuracao)
 {
     BancoDados::TConfiguracao* alvo = configuracao ? configuracao : BancoDados::getConfiguracao();
-    return TAcessoDadosEstatico::getInstancia<TSql>(alvo->getNome(), alvo);
+    return TAcessoDadosEstatico::getInstancia<TSql>(alvo->getIdentidade(), alvo);
 }
 
 BancoDados::TConfiguracao* TSql::getConfiguracao(TFbConexao* conexao)

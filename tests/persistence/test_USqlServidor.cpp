@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,6 +126,8 @@ protected:
 
     QTemporaryDir pasta;
     QStringList bancos;
+    // configurations without name made by the tests (the statement builders keep them)
+    std::vector<std::unique_ptr<BancoDados::TConfiguracao>> semNome;
 };
 
 TEST_F(SqlServidor, LeitoresDoCatalogo)
@@ -425,6 +428,40 @@ TEST_F(SqlServidor, TabelasAutomaticasSoNoBancoTelvoran)
         }
     }
     EXPECT_FALSE(sql->existeTabela("VARIANTE"));
+}
+
+// Two configurations without name, each for a database of its own: each has its own statement
+// builder, whose catalogue reads and automatic tables are those of its database.
+TEST_F(SqlServidor, ConfiguracoesSemNomeEmSeusBancos)
+{
+    BancoDados::TConfiguracao* modeloA = novoBanco(QStringLiteral("TELVORAN.FDB"));
+    BancoDados::TConfiguracao* modeloB = novoBanco(QStringLiteral("TELVORAN.FDB"));
+    semNome.push_back(BancoDados::newConfiguracao(QStringLiteral("TELVORAN"), modeloA));
+    semNome.push_back(BancoDados::newConfiguracao(QStringLiteral("TELVORAN"), modeloB));
+    BancoDados::TConfiguracao* a = semNome[0].get();
+    BancoDados::TConfiguracao* b = semNome[1].get();
+    ASSERT_TRUE(a->isPadrao());
+    ASSERT_TRUE(b->isPadrao());
+    EXPECT_EQ(a->getCaminho(), modeloA->getCaminho());
+
+    TSql* sqlA = TSql::getInstancia(a);
+    TSql* sqlB = TSql::getInstancia(b);
+    ASSERT_NE(sqlA, sqlB);
+    EXPECT_EQ(TSql::getInstancia(a), sqlA);
+    EXPECT_EQ(sqlA->getConexao()->getBanco(), modeloA->getCaminho());
+    EXPECT_EQ(sqlB->getConexao()->getBanco(), modeloB->getCaminho());
+
+    executar(sqlA->getConexao(), QStringLiteral("create table SO_EM_A (ID integer not null primary key)"));
+    EXPECT_EQ(sqlA->getCamposPK("SO_EM_A"), QStringList{"ID"});
+    EXPECT_TRUE(sqlB->getCamposPK("SO_EM_A").isEmpty());
+    EXPECT_FALSE(sqlB->existeTabela("SO_EM_A"));
+
+    // the automatic table of a class is made in each database
+    sqlA->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    EXPECT_TRUE(sqlA->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    EXPECT_FALSE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    sqlB->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    EXPECT_TRUE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
 }
 
 }  // namespace
