@@ -81,6 +81,7 @@ void TSql::finalizar()
     cacheCamposPK.reset();
     cacheChavesEstrangeiras.reset();
     classesAtualizadas.clear();
+    classesChavePendente.clear();
     TAcessoDadosEstatico::finalizar();
 }
 
@@ -568,6 +569,8 @@ qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, T
     try {
         verificar(tabela);
         verificar(campo);
+        // the cached query is this builder's, shared by every thread that inserts
+        std::lock_guard trava(fTravaCatalogo);
         std::unique_ptr<TFbConsulta> propria;
         TFbConsulta* query = nullptr;
         if (condicao.isEmpty()) {
