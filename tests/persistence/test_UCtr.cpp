@@ -79,6 +79,33 @@ TEST_F(CtrServidor, ListaTudoEExcluiPorCondicao)
     EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 21);
 }
 
+// The class form and the typed form of the registry answer one controller for a class and
+// configuration, whichever comes first: one connection, one data-access object, one mode.
+TEST_F(CtrServidor, FormaDaClasseETipadaUmSoControlador)
+{
+    TCtrObjeto* daClasse = TCtrRegistro::getInstancia(&TItemDao::classeEstatica());
+    TCtr<TItemDao>* tipado = TCtrRegistro::getInstancia<TItemDao>();
+    EXPECT_EQ(tipado->getConexao(), daClasse->getConexao());
+    EXPECT_EQ(tipado->getDao(), daClasse->getDao());
+    EXPECT_EQ(TCtrRegistro::getInstancia<TItemDao>(), tipado);
+
+    // a write pending in the typed form is the class form's to cancel
+    tipado->setPersistenciaManual();
+    EXPECT_TRUE(daClasse->isPersistenciaManual());
+    auto novo = std::make_unique<TItemDao>();
+    novo->fId = 1;
+    novo->fNome = QStringLiteral("pendente");
+    tipado->incluir(novo.get());
+    EXPECT_EQ(daClasse->listarObjetos(TCondicaoRef()).size(), 1u);
+    daClasse->cancelarAlteracoes(false);
+    EXPECT_TRUE(tipado->listar().empty());
+    tipado->setPersistenciaAutomatica();
+
+    // typed first: the class form finds it
+    TCtr<TParDao>* pares = TCtrRegistro::getInstancia<TParDao>();
+    EXPECT_EQ(TCtrRegistro::getInstancia(&TParDao::classeEstatica()), pares);
+}
+
 // Two configurations without name, on two databases: two controllers, each reading its own rows.
 TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
 {
