@@ -26,6 +26,7 @@
 #include "UInstanciaUnica.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Sanitizador.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ protected:
                 p->waitForFinished(5000);
             }
         }
+        const QString relatorios = Sanitizador::relatorios(pasta.raiz());
+        EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
     }
 
     void iniciar(QProcess& processo, bool conduzido = false)
@@ -72,10 +75,12 @@ protected:
         if (conduzido) {
             // presses the buttons and reads the lists from inside, as a user at the window
             ambiente.insert(QStringLiteral("LD_PRELOAD"),
-                            Ambiente::pastaBuild() + QStringLiteral("/tests/connector/janela/libcondutor_janela.so"));
+                            Sanitizador::preload(Ambiente::pastaBuild()
+                                                 + QStringLiteral("/tests/connector/janela/libcondutor_janela.so")));
             ambiente.insert(QStringLiteral("KESTRO_CONDUTOR"), condutor());
         }
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        Sanitizador::direcionarRelatorios(processo, ambiente, pasta.raiz());
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
         processo.setProcessEnvironment(ambiente);
