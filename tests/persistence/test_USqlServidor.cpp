@@ -15,6 +15,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAplicacao.h"
 #include "UBancoDados.h"
+#include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UPastaPrograma.h"
@@ -601,6 +602,13 @@ TEST_F(SqlServidor, ConfiguracoesSemNomeEmSeusBancos)
     EXPECT_FALSE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
     sqlB->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
     EXPECT_TRUE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+
+    // a data-access object made on such a configuration builds its statements with that builder
+    executar(sqlB->getConexao(), QStringLiteral("insert into TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO, NOME) values (5, 'em B')"));
+    TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TTabelaGerada2Sql::classeEstatica(), b));
+    const auto lidos = dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 1);
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(static_cast<const TTabelaGerada2Sql*>(lidos[0])->fNome, QStringLiteral("em B"));
 }
 
 // The cached next-value query runs on the connection the caller gives, every time.
