@@ -631,7 +631,8 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         }
         if (completarChave && chaves.size() == 1) {
             const QString colunaChave = chaves.front()->getNomeBanco();
-            const QString generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave);
+            const QString generator =
+                getNomeObjetoTabela(QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave);
             if (!existeGenerator(generator)) {
                 script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
                 executar(conexao, script);

@@ -529,8 +529,8 @@ TEST_F(SqlServidor, TabelaAutomaticaQueFalhaDesfeita)
     const QString nomeChave = nomeDaChave(modelo->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2");
 
     TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
-    executar(sql->getConexao(), QStringLiteral("create table OCUPA (ID integer not null, constraint %1 primary key (ID))")
-                                    .arg(nomeChave));
+    executar(sql->getConexao(),
+             QStringLiteral("create table OCUPA (ID integer not null, constraint %1 primary key (ID))").arg(nomeChave));
     sql->setPersistenciaManual();
     EXPECT_THROW(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true), EExcecao);
     EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
@@ -604,7 +604,8 @@ TEST_F(SqlServidor, ConfiguracoesSemNomeEmSeusBancos)
     EXPECT_TRUE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
 
     // a data-access object made on such a configuration builds its statements with that builder
-    executar(sqlB->getConexao(), QStringLiteral("insert into TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO, NOME) values (5, 'em B')"));
+    executar(sqlB->getConexao(),
+             QStringLiteral("insert into TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO, NOME) values (5, 'em B')"));
     TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TTabelaGerada2Sql::classeEstatica(), b));
     const auto lidos = dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 1);
     ASSERT_EQ(lidos.size(), 1u);
