@@ -301,14 +301,12 @@ TValorImplicito referenciaNula(const TAtributo* atributo)
     return TValorImplicito(TValor(atributo->getTipoRtti(), static_cast<TObject*>(nullptr)));
 }
 
-// The control's value as the attribute's type.
+// The control's value as the attribute's type, an enumeration's through its type
+// name as every other; an empty control gives an enumeration its first value.
 TValorImplicito valorPrimitivo(const TAtributo* atributo, const QVariant& valor)
 {
-    if (atributo->isEnum() && !atributo->isTipoPrimitivo()) {
-        if (Variantes::isNuloOuVazio(valor)) {
-            return TValorImplicito(TValor::padrao(atributo->getTipoRtti()));
-        }
-        return TValorImplicito(TValor(atributo->getTipoRtti(), qint64(valor.toLongLong())));
+    if (atributo->isEnum() && !atributo->isTipoPrimitivo() && Variantes::isNuloOuVazio(valor)) {
+        return TValorImplicito(TValor::padrao(atributo->getTipoRtti()));
     }
     return TValorImplicito(Conversoes::toTValue(TValorImplicito(valor), atributo->getTipo()));
 }
