@@ -454,10 +454,11 @@ QString TDaoObjeto::getInstrucaoSelect(const TCondicaoRef& condicao, bool pagina
     return select_.instrucao;
 }
 
-int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total)
+int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores)
 {
     auto query = newQuery(true);
     query->setSql(getSql()->getInstrucaoCount(classe, condicao));
+    TConsultaHelper::valorParametros(*query, valores, 0);
     if (condicao) {
         condicao->configurarParametros(*query);
     }
@@ -508,7 +509,8 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         dadosListagem.quantidadeTotalRegistros = 0;
     } else {
         qint64 total = 0;
-        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total);
+        // the count sees the rows the listing sees: the same positional values
+        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total, valores);
         dadosListagem.quantidadeTotalRegistros = total;
         dadosListagem.ultimaPaginaListada = pagina;
     }

@@ -116,7 +116,8 @@ public:
 
     qint64 getCount(const TCondicaoRef& condicao);
     bool temRegistro(const TCondicaoRef& condicao);
-    int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total);
+    // Positional values are bound as the listing binds them without paging (from the first parameter).
+    int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
     void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
