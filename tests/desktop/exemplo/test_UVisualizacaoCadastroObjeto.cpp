@@ -616,6 +616,47 @@ TEST_F(CadastroExemplo, PagamentoGuardadoApareceAoAbrirEVaiComOPedido)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_BOLETO_EXEMPLO")), 0);
 }
 
+// Alterar of an order that holds a payment: the window edits a copy with a payment of its
+// own, so Cancelar after choosing the card leaves the listed order's slip as it was, and
+// Salvar gives the listed order the card (and the database the card alone).
+TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
+{
+    ServidorDao::executar(conexao.get(),
+                          QStringLiteral("insert into PAGAMENTO_BOLETO_EXEMPLO (ID, VENCIMENTO) values (1, '2026-05-20')"));
+    conexao->commit();
+    for (const bool salvar : {false, true}) {
+        SCOPED_TRACE(salvar ? "Salvar" : "Cancelar");
+        TRoteiro roteiro;
+        roteiro.passo("troca o boleto pelo cartão", janela(CADASTRO_PEDIDO), [salvar](QWidget* j) {
+            EXPECT_EQ(escolha(j)->itemIndex(), 1);
+            EXPECT_EQ(Mc::edicao(campo(j, VENCIMENTO))->editValue().toDate(), QDate(2026, 5, 20));
+            escolha(j)->botao(0)->click();
+            preencher(j, BANDEIRA, QStringLiteral("Elo"));
+            preencher(j, PARCELAS, 2);
+            clicar(j, salvar ? QStringLiteral("btnGravar") : QStringLiteral("btnCancelar"));
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+        executar(roteiro, Qt::Key_F3);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_BOLETO_EXEMPLO where ID = 1")), salvar ? 0 : 1);
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 1 and "
+                                        "BANDEIRA = 'Elo' and PARCELAS = 2")),
+                  salvar ? 1 : 0);
+    }
+
+    // opened again, the listed order shows what was saved
+    TRoteiro roteiro;
+    roteiro.passo("mostra o cartão", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(escolha(j)->itemIndex(), 0);
+        EXPECT_EQ(Mc::edicao(campo(j, BANDEIRA))->editValue().toString(), QStringLiteral("Elo"));
+        EXPECT_TRUE(Mc::edicao(campo(j, VENCIMENTO))->editValue().isNull());
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
