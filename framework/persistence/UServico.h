@@ -22,23 +22,6 @@ QStringList getNomesCandidatos(const TClasse* classeEntidade, const QString& pal
 // The first candidate registered as a class, or none.
 const TClasse* getTipoInstancia(const TClasse* classeEntidade);
 
-// The hooks of a service whatever entity type it was written for: none of them names
-// the type, so a service written for TServico<TCliente> runs for a caller that names
-// TObject, as the generic windows do.
-class IGanchosServico : public virtual IInterface {
-public:
-    virtual void onBeforeValueChanged(const TAtributo* atributo, const TValorImplicito& newValue) = 0;
-    virtual void onAfterValueChanged(const TAtributo* atributo, const TValorImplicito& oldValue) = 0;
-    virtual void onBeforeInsert(TConexao& conexao) = 0;
-    virtual void onAfterInsert(TConexao& conexao) = 0;
-    virtual void onBeforeUpdate(TConexao& conexao) = 0;
-    virtual void onAfterUpdate(TConexao& conexao) = 0;
-    virtual void onBeforeDelete(TConexao& conexao) = 0;
-    virtual void onAfterDelete(TConexao& conexao) = 0;
-    virtual void onPrepareEdition(bool incluindo) = 0;
-    virtual void onValidateRecord(bool incluindo) = 0;
-};
-
 // A found class that is not a service (derived from no TServico).
 [[noreturn]] void recusarClasse(const TClasse* classe);
 
@@ -52,7 +35,7 @@ class TServicoAdaptado;
 // TObject), and it is found and created at run time in this one's place, whatever type
 // the caller names.
 template <class T>
-class TServico : public TObject, public TPersistentInterface, public IServico<T>, public Servicos::IGanchosServico {
+class TServico : public TObject, public TPersistentInterface, public IServico<T> {
 public:
     TServico() = default;
 
@@ -69,8 +52,8 @@ public:
             if (auto* mesmoTipo = dynamic_cast<TServico<T>*>(objeto.get())) {
                 objeto.release();
                 servico = mesmoTipo;
-            } else if (auto* outroTipo = dynamic_cast<Servicos::IGanchosServico*>(objeto.get())) {
-                TRef<Servicos::IGanchosServico> encontrado(outroTipo);
+            } else if (auto* outroTipo = dynamic_cast<IGanchosServico*>(objeto.get())) {
+                TRef<IGanchosServico> encontrado(outroTipo);
                 objeto.release();  // the reference above owns it now
                 servico = criarObjeto<TServicoAdaptado<T>>(std::move(encontrado));
             } else {
@@ -129,8 +112,8 @@ private:
 template <class T>
 class TServicoAdaptado : public TServico<T> {
 public:
-    void Create(TRef<Servicos::IGanchosServico> servico) { adaptado = std::move(servico); }
-    Servicos::IGanchosServico* getAdaptado() const { return adaptado.get(); }
+    void Create(TRef<IGanchosServico> servico) { adaptado = std::move(servico); }
+    IGanchosServico* getAdaptado() const { return adaptado.get(); }
 
     void onBeforeValueChanged(const TAtributo* atributo, const TValorImplicito& novo) override
     {
@@ -157,5 +140,5 @@ protected:
     }
 
 private:
-    TRef<Servicos::IGanchosServico> adaptado;
+    TRef<IGanchosServico> adaptado;
 };
