@@ -9,13 +9,25 @@ BUILD="${KESTRO_SAN_BUILD_DIR:-$RAIZ/build-san}"
 bash "$RAIZ/scripts/setup.sh"
 # -O1: a sanitized build at -O2 takes longer to compile and finds nothing more;
 # the benchmarks belong to the plain build of scripts/build.sh.
-echo "test: building with -fsanitize=address,undefined (-O1) into $BUILD"
 KESTRO_BUILD_DIR="$BUILD" bash "$RAIZ/scripts/build.sh" -DKESTRO_SANITIZAR=ON -DKESTRO_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+# what the tests were really compiled with, as the compiler was called
+echo "test: sanitized build in $BUILD; a test unit was compiled with:"
+python3 - "$BUILD/compile_commands.json" <<'PY'
+import json, sys
+comandos = json.load(open(sys.argv[1]))
+print("  " + next(c["command"] for c in comandos if "/tests/" in c["file"] and "-fsanitize=" in c["command"]).split(" -o ")[0])
+PY
 
 KESTRO_FUZZ_SEGUNDOS="${KESTRO_FUZZ_SEGUNDOS:-15}" bash "$RAIZ/scripts/fuzz.sh"
 
 export QT_QPA_PLATFORM=offscreen
+# A memory error ends the process that meets it (AddressSanitizer's default), and so
+# does undefined behaviour (print_stacktrace for where it came from). Leak detection is
+# off: Qt and the plugins it loads keep what they allocated until the process exits,
+# and every test would end with those reports.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 # The Firebird server of the tests: loopback, its own administrator password and folder.
 FB_PASTA="$(mktemp -d)"

@@ -529,6 +529,7 @@ void TCicloEnvio::lerArquivos()
     for (int i = 0; i < enviados.quantidadeRegistros(); ++i) {
         fEnviados.insert(enviados.valor(i, colunaHash).toString());
     }
+    fInterrompidos.desmarcarRegistrados(fEnviados);
     const auto semEnviados = qScopeGuard([this]() { fEnviados = {}; });
     fPastaZipCriada = false;
     TFilaCompactacao fila;

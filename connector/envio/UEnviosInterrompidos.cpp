@@ -90,6 +90,18 @@ void TEnviosInterrompidos::desmarcar(const QString& hash)
     }
 }
 
+void TEnviosInterrompidos::desmarcarRegistrados(const QSet<QString>& registrados)
+{
+    for (auto it = fHashes.begin(); it != fHashes.end();) {
+        if (registrados.contains(*it)) {
+            it = fHashes.erase(it);
+            fAlterado = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TEnviosInterrompidos::compactar()
 {
     if (!fAlterado) {

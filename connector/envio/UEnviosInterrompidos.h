@@ -32,6 +32,9 @@ public:
     void marcar(const QString& hash);
     // Takes the digest out of the list (on the disk at the next compactar).
     void desmarcar(const QString& hash);
+    // Takes out every digest whose send record is in: the cycle that recorded them
+    // ended (killed, the power gone) before it wrote the list back.
+    void desmarcarRegistrados(const QSet<QString>& registrados);
     // Writes the list back whole when it changed (atomically: a new file renamed
     // over the old one); an empty list removes the file. Raises EErro on failure.
     void compactar();

@@ -100,9 +100,10 @@ public:
     void setKestroConnect(bool v) { fKestroConnect = v; }
     QString getNomeArquivo() const { return fNomeArquivo; }
     void setNomeArquivo(const QString& v) { fNomeArquivo = v; }
-    // The company the document is being processed for (not owned).
-    TEmpresaPesquisa* getEmpresaProcessou() const { return fEmpresaProcessou; }
-    void setEmpresaProcessou(TEmpresaPesquisa* v) { fEmpresaProcessou = v; }
+    // The company the document is being processed for, held with the company map (a
+    // rebuilt map does not free it while the document uses it).
+    const std::shared_ptr<TEmpresaPesquisa>& getEmpresaProcessou() const { return fEmpresaProcessou; }
+    void setEmpresaProcessou(std::shared_ptr<TEmpresaPesquisa> v) { fEmpresaProcessou = std::move(v); }
     QString getInscricaoDownload() const { return fInscricaoDownload; }
     void setInscricaoDownload(const QString& v) { fInscricaoDownload = v; }
     int getStatusManifesto() const { return fCStat; }
@@ -169,7 +170,7 @@ private:
     bool fLiberadoManifestomanual = false;
     bool fKestroConnect = false;
     QString fNomeArquivo;
-    TEmpresaPesquisa* fEmpresaProcessou = nullptr;
+    std::shared_ptr<TEmpresaPesquisa> fEmpresaProcessou;
     QString fInscricaoDownload;
     int fCStat = 0;
     TResumoDFe fResumoDfe;

@@ -40,6 +40,15 @@ QDateTime agora()
 {
     return agoraFixo.isValid() ? agoraFixo : QDateTime::currentDateTime();
 }
+
+// Whole days of 24 hours between two moments of the local clock, however many midnights
+// lie between them.
+qint64 diasInteiros(const QDateTime& a, const QDateTime& b)
+{
+    const auto relogio = [](const QDateTime& d) { return QDateTime(d.date(), d.time(), Qt::UTC); };
+    constexpr qint64 MS_POR_DIA = 24LL * 60 * 60 * 1000;
+    return qAbs(relogio(a).msecsTo(relogio(b))) / MS_POR_DIA;
+}
 }  // namespace
 
 void TEmpresaPesquisa::setAgora(const QDateTime& valor)
@@ -54,7 +63,7 @@ TDateTime TEmpresaPesquisa::getUltimaEmissaoNfce()
     if (fUltimaEmissaoNfce == TDateTime() || !valor.isValid()) {
         const QDate hoje = atual.date();
         valor = QDateTime(QDate(hoje.year(), hoje.month(), 1).addMonths(-1), QTime(0, 0));
-    } else if (qAbs(valor.daysTo(atual)) >= 100) {
+    } else if (diasInteiros(valor, atual) >= 100) {
         valor = atual.addDays(-99);
     } else if (valor > atual) {
         valor = QDateTime(atual.date(), QTime(0, 0));

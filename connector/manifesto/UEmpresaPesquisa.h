@@ -47,7 +47,8 @@ public:
     bool isConfiguracaoManifestoNfe() const { return fConfiguracaoManifestoNfe; }
     void setConfiguracaoManifestoNfe(bool v) { fConfiguracaoManifestoNfe = v; }
     // Bounded before it is answered (and kept so): zero becomes the first day of last
-    // month, 100 or more days away becomes now minus 99 days, a future value today.
+    // month, 100 or more whole days (of 24 hours) away becomes now minus 99 days, a future
+    // value today.
     TDateTime getUltimaEmissaoNfce();
     void setUltimaEmissaoNfce(TDateTime v) { fUltimaEmissaoNfce = v; }
     bool isConsumoIndevidoNfce() const { return fConsumoIndevidoNfce; }

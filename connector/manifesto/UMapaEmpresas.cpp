@@ -1,19 +1,49 @@
 #include "UMapaEmpresas.h"
 
+#include <mutex>
+
 #include "UAnalisadorObjeto.h"
 #include "UFbConexao.h"
 
 namespace {
 
-struct TMapa {
-    TListaObjetos<TEmpresaPesquisa> empresas;
-    std::map<QString, TEmpresaPesquisa*> porCnpj;
-};
+using TMapa = std::map<QString, MapaEmpresas::TEmpresaRef>;
 
-std::unique_ptr<TMapa>& mapa()
+// The map is read from any thread: the lock guards the current map's pointer only, never a
+// query to the database; each reader keeps the map it was given.
+std::mutex gTrava;
+std::shared_ptr<const TMapa> gMapa;
+
+TMapa construir()
 {
-    static std::unique_ptr<TMapa> instancia;
-    return instancia;
+    TMapa mapa;
+    for (auto& empresa : TCtrRegistro::getInstancia<TEmpresaPesquisa>()->listar().itens) {
+        const MapaEmpresas::TEmpresaRef compartilhada(std::move(empresa));
+        // the first company registered with an inscription keeps it
+        for (const QString& inscricao : {compartilhada->getCnpj(), compartilhada->getCpf()}) {
+            if (!inscricao.trimmed().isEmpty()) {
+                mapa.try_emplace(MapaEmpresas::normalizar(inscricao), compartilhada);
+            }
+        }
+    }
+    return mapa;
+}
+
+// The current map, built first when there is none or when asked.
+std::shared_ptr<const TMapa> mapaAtual(bool reconstruir)
+{
+    if (!reconstruir) {
+        std::lock_guard trava(gTrava);
+        if (gMapa) {
+            return gMapa;
+        }
+    }
+    auto novo = std::make_shared<const TMapa>(construir());
+    std::lock_guard trava(gTrava);
+    if (!gMapa || reconstruir) {
+        gMapa = std::move(novo);
+    }
+    return gMapa;
 }
 
 }  // namespace
@@ -25,39 +55,30 @@ QString normalizar(const QString& inscricao)
     return inscricao.trimmed().toUpper();
 }
 
-const std::map<QString, TEmpresaPesquisa*>& getMapaEmpresa(bool reconstruir)
+std::map<QString, TEmpresaRef> getMapaEmpresa(bool reconstruir)
 {
-    if (!mapa() || reconstruir) {
-        auto novo = std::make_unique<TMapa>();
-        novo->empresas = TCtrRegistro::getInstancia<TEmpresaPesquisa>()->listar();
-        for (const auto& empresa : novo->empresas) {
-            if (!empresa->getCnpj().isEmpty()) {
-                novo->porCnpj[normalizar(empresa->getCnpj())] = empresa.get();
-            }
-        }
-        mapa() = std::move(novo);
-    }
-    return mapa()->porCnpj;
+    return *mapaAtual(reconstruir);
 }
 
 void atualizarMapaEmpresa()
 {
-    getMapaEmpresa(true);
+    mapaAtual(true);
 }
 
 void liberar()
 {
-    mapa().reset();
+    std::lock_guard trava(gTrava);
+    gMapa.reset();
 }
 
-TEmpresaPesquisa* getEmpresa(const QString& inscricao)
+TEmpresaRef getEmpresa(const QString& inscricao)
 {
     if (inscricao.trimmed().isEmpty()) {
         return nullptr;
     }
-    const auto& porCnpj = getMapaEmpresa();
-    const auto it = porCnpj.find(normalizar(inscricao));
-    return it == porCnpj.end() ? nullptr : it->second;
+    const auto mapa = mapaAtual(false);
+    const auto it = mapa->find(normalizar(inscricao));
+    return it == mapa->end() ? nullptr : it->second;
 }
 
 std::unique_ptr<TEmpresaPesquisa> buscarEmpresa(const QString& inscricao, TFbConexao* conexao)

@@ -172,7 +172,7 @@ QString inscricaoDaParte(TDocumento& documento, TTipoParticipacao participacao)
 
 namespace Participacao {
 
-TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao)
+std::shared_ptr<TEmpresaPesquisa> getEmpresa(TDocumento& documento, TTipoParticipacao participacao)
 {
     return MapaEmpresas::getEmpresa(inscricaoDaParte(documento, participacao));
 }
@@ -203,19 +203,19 @@ QString getDiretorioEmpresaProcessou(TDocumento& documento, const TEmpresaPesqui
 
 QString getDiretorioEmpresaProcessou(TDocumento& documento)
 {
-    return getDiretorioEmpresaProcessou(documento, documento.getEmpresaProcessou());
+    return getDiretorioEmpresaProcessou(documento, documento.getEmpresaProcessou().get());
 }
 
 QStringList listarPastas(TDocumento& documento, TTIpoXml tipo)
 {
     QStringList candidatas;
-    const TEmpresaPesquisa* processou = documento.getEmpresaProcessou();
+    const TEmpresaPesquisa* processou = documento.getEmpresaProcessou().get();
     if (documento.isKestroConnect()) {
         candidatas << pastaDoTipo(documento, processou, tipo);
     } else {
-        const TEmpresaPesquisa* emitente = getEmpresa(documento, tpEmitente);
-        const TEmpresaPesquisa* destinatario = getEmpresa(documento, tpDestinatario);
-        candidatas << pastaDoTipo(documento, emitente, tipo) << pastaDoTipo(documento, destinatario, tipo);
+        const auto emitente = getEmpresa(documento, tpEmitente);
+        const auto destinatario = getEmpresa(documento, tpDestinatario);
+        candidatas << pastaDoTipo(documento, emitente.get(), tipo) << pastaDoTipo(documento, destinatario.get(), tipo);
         if (processou) {
             candidatas << pastaTerceiro(documento, processou, emitente || destinatario);
         }

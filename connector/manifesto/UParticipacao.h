@@ -19,9 +19,10 @@ class TFbConexao;
 // no folder.
 namespace Participacao {
 
-// The registered company of the emitter or the recipient (the company map); none for an
-// empty inscription. tpKestroConnect: "Não permitido para o tipo Kestro Connect.".
-TEmpresaPesquisa* getEmpresa(TDocumento& documento, TTipoParticipacao participacao);
+// The registered company of the emitter or the recipient (the company map), shared with
+// the map; none for an empty inscription. tpKestroConnect: "Não permitido para o tipo
+// Kestro Connect.".
+std::shared_ptr<TEmpresaPesquisa> getEmpresa(TDocumento& documento, TTipoParticipacao participacao);
 // The same searched in the database (MapaEmpresas::buscarEmpresa, on the connection when
 // given); the caller owns the answer.
 std::unique_ptr<TEmpresaPesquisa> buscarEmpresa(TDocumento& documento, TTipoParticipacao participacao,

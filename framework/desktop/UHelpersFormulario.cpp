@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -41,10 +42,18 @@ bool isClasseExata(const QWidget* w, const QMetaObject& classe)
 }
 
 // Group boxes, page controls, tab sheets and panels: left as they are by the
-// enable pass and never the control that takes the focus.
+// enable pass and never the control that takes the focus. A plain QWidget only
+// holds a layout, as a borderless panel does.
 bool isClasseProtegida(const QWidget* w)
 {
-    return TControlHelper::isContainer(w) || qobject_cast<const QStackedWidget*>(w) != nullptr;
+    return TControlHelper::isContainer(w) || qobject_cast<const QStackedWidget*>(w) != nullptr
+        || isClasseExata(w, QWidget::staticMetaObject);
+}
+
+// The tab bar is the page control's own part: disabling it would lock the pages.
+bool isParteDoContainer(const QWidget* w)
+{
+    return qobject_cast<const QTabBar*>(w) != nullptr && qobject_cast<const QTabWidget*>(w->parentWidget()) != nullptr;
 }
 
 QTabWidget* paginasDe(const QWidget* aba)
@@ -77,6 +86,9 @@ public:
 
 void tratar(QWidget* w, bool habilitar)
 {
+    if (isParteDoContainer(w)) {
+        return;
+    }
     if (!isClasseProtegida(w) && !TControlHelper::isTabSheet(w)) {
         w->setEnabled(habilitar);
     }
@@ -279,11 +291,8 @@ void TFormHelper::onDestroyForm(QObject* form)
     if (const auto controle = THelpers::getControle(hash); controle && controle->onDestroy) {
         controle->onDestroy(form);
     }
-    const auto componentes = form->findChildren<QObject*>();
-    for (QObject* c : componentes) {
-        THelpers::removerEntradas(THelpers::getHash(c));
-    }
-    THelpers::removerEntradas(hash);
+    // the entries of the form and of its widgets are not removed here: every object
+    // that writes an entry is watched by the registry, which removes them when it ends
 }
 
 void TFormHelper::ajustarCorGrid(QTableView* tableview)

@@ -18,7 +18,9 @@ class TDados;
 // data of generated fields. Main thread only.
 //
 // The platform's classes map to Qt as follows: a page control is a QTabWidget, a
-// tab sheet is one of its pages, a group box a QGroupBox and a panel a plain QFrame.
+// tab sheet is one of its pages, a group box a QGroupBox and a panel a plain QFrame
+// (a plain QWidget that only holds a layout is left alone by the enable pass, as a
+// panel is).
 
 enum class TipoOrdemFoco { toPrimeiro, toUltimo };
 
@@ -63,10 +65,11 @@ public:
     // Opens the tab page and every tab page that holds its page control.
     static bool focarTab(QWidget* tabPai, bool focarSeInvisivel, bool focarSeDesabilitada);
 
-    // Hooks the form once: its registry entries and those of the widgets it owns go
-    // with it (the handler it had runs first).
+    // Hooks the form once: the destroy handler saved in its registry entry runs when
+    // it is destroyed. Its entries and those of the widgets it owns go with it (the
+    // registry removes the entries of every object that ends).
     static void interceptarDestroy(QWidget* form);
-    // The registry clean-up of a destroyed form (also run by the hook).
+    // Runs the form's saved destroy handler (called by the hook).
     static void onDestroyForm(QObject* form);
 
     // The colour scheme's sheet on one grid, or on every grid of the form.

@@ -43,11 +43,10 @@ void show()
     if (!janela) {
         return;
     }
-    if (janela->isMinimized()) {
-        janela->showNormal();
-    } else {
-        janela->show();
-    }
+    // restored to the state it had before it was minimised: a maximised window
+    // comes back maximised
+    janela->setWindowState(janela->windowState() & ~Qt::WindowMinimized);
+    janela->show();
     janela->raise();
     janela->activateWindow();
 }

@@ -19,7 +19,8 @@ WId getHandle();
 // Hides the main form; in a remote application it is minimised instead (a hidden
 // remote window could not be brought back by the user).
 void hide();
-// Shows the main form in its normal state and brings it to the front.
+// Shows the main form and brings it to the front; a minimised form is restored
+// to the state it had before (a maximised one stays maximised).
 void show();
 
 // The title and text of a balloon made from a tray icon's hint: the part before the

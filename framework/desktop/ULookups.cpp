@@ -5,6 +5,7 @@
 #include "UCondicao.h"
 #include "UConversoes.h"
 #include "UDataSet.h"
+#include "UDataSetObjetos.h"
 #include "UExcecoes.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
@@ -135,26 +136,38 @@ std::unique_ptr<TFbConsulta> newQuery(TFbConexao* conexao, const QString& tabela
 
 std::shared_ptr<TDataSet> copiarConsulta(TFbConsulta& query)
 {
-    const QStringList nomes = query.listarCampos();
+    // the fields as the statement describes them: a Boolean, a blob or an integer key
+    // keeps its type whatever the rows hold
+    const QList<TCampoDataSet> campos = query.listarDefinicoesCampos();
     std::vector<QVariantList> linhas;
     for (; query.isAberta() && !query.isEof(); query.proximo()) {
         QVariantList linha;
-        for (int i = 0; i < nomes.size(); ++i) {
+        for (int i = 0; i < campos.size(); ++i) {
             linha.append(query.getValor(i));
         }
         linhas.push_back(std::move(linha));
     }
     auto dataSet = std::make_shared<TDataSet>();
-    dataSet->carregar(camposDasLinhas(nomes, linhas), std::move(linhas));
+    dataSet->carregar(campos, std::move(linhas));
     return dataSet;
 }
 
 void configurar(TmcLookupComboBox* lookup, TFbConexao* conexao, const QString& tabelaOuInstrucao,
                 const QString& campoChave, const QString& listFieldNames, int listFieldIndex,
-                const QStringList& titulos, const ICondicao* condicao, const QString& fieldsAdicionais)
+                const QStringList& titulos, const ICondicao* condicao, const QString& fieldsAdicionais,
+                bool utilizarCds)
 {
-    auto query = newQuery(conexao, tabelaOuInstrucao, campoChave, listFieldNames, condicao, fieldsAdicionais);
-    configurar(lookup, copiarConsulta(*query), campoChave, listFieldNames, listFieldIndex, titulos);
+    std::shared_ptr<TDataSet> dataSet;
+    {
+        auto query = newQuery(conexao, tabelaOuInstrucao, campoChave, listFieldNames, condicao, fieldsAdicionais);
+        dataSet = copiarConsulta(*query);
+    }  // the query is freed here, before the combo is set up
+    if (utilizarCds) {
+        auto cds = std::make_shared<TDataSet>();
+        TClientDataSetHelper::criar(*cds, *dataSet, true);
+        dataSet = std::move(cds);
+    }
+    configurar(lookup, std::move(dataSet), campoChave, listFieldNames, listFieldIndex, titulos);
 }
 
 std::shared_ptr<TDataSet> newCds(const QString& campoChave, const QString& listFieldNames,

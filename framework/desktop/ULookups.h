@@ -43,14 +43,16 @@ std::unique_ptr<TFbConsulta> newQuery(TFbConexao* conexao, const QString& tabela
                                       const QString& campoChave, const QString& listFieldNames,
                                       const ICondicao* condicao = nullptr, const QString& fieldsAdicionais = {});
 
-// The rows of an open query, read to the end, as a dataset.
+// The rows of an open query, read to the end, as a dataset with the query's own fields.
 std::shared_ptr<TDataSet> copiarConsulta(TFbConsulta& query);
 
-// A lookup on a connection: the statement's rows copied into a dataset the combo shares.
+// A lookup on a connection: the statement's rows, with the query's fields, in a dataset
+// the combo shares; the query is freed once read. With `utilizarCds` the combo gets a
+// client dataset made from that one (TClientDataSetHelper::criar, its rows included).
 void configurar(TmcLookupComboBox* lookup, TFbConexao* conexao, const QString& tabelaOuInstrucao,
                 const QString& campoChave, const QString& listFieldNames, int listFieldIndex,
                 const QStringList& titulos = {}, const ICondicao* condicao = nullptr,
-                const QString& fieldsAdicionais = {});
+                const QString& fieldsAdicionais = {}, bool utilizarCds = false);
 
 // A dataset of literal rows: the key fields (";"), then each shown field not yet
 // listed; each field's type from its first non-null value (text as long as the

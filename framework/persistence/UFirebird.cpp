@@ -68,10 +68,16 @@ void Firebird::provisionar(const QString& versao)
     if (!download(versao) || !unzip(versao)) {
         return;
     }
-    if (Sistema::isModoDebug(false) || hasServicoInstalado()) {
+    if (Sistema::isModoDebug(false)) {
         return;
     }
-    instalarServico(versao);
+    if (!hasServicoInstalado()) {
+        instalarServico(versao);
+    } else if (!Servicos::isAtivo(NOME_SERVICO)) {
+        // installed at an earlier start but not running (the machine restarted)
+        Sistema::salvarLog(QStringLiteral("Servidor Firebird instalado e parado: iniciando. ") +
+                           Servicos::iniciar(NOME_SERVICO));
+    }
 }
 
 QString Firebird::LINK_DOWNLOAD()
@@ -83,13 +89,14 @@ QString Firebird::LINK_DOWNLOAD()
 QString Firebird::getChecksum(const QString& versao)
 {
     std::lock_guard trava(gTravaChecksums);
-    return checksums().value(versao);
+    // a digest may be given as md5sum prints it (lower case); files' digests are upper case
+    return checksums().value(versao).trimmed().toUpper();
 }
 
 void Firebird::setChecksum(const QString& versao, const QString& checksum)
 {
     std::lock_guard trava(gTravaChecksums);
-    checksums().insert(versao, checksum.toUpper());
+    checksums().insert(versao, checksum);
 }
 
 bool Firebird::download(const QString& versao)

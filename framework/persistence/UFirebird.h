@@ -31,7 +31,8 @@ public:
 
     // Starts the provisioning task (once per program start); nothing waits for it.
     static std::shared_ptr<TTarefa> inicializar();
-    // The steps of that task, for the version given.
+    // The steps of that task, for the version given: fetch, unpack, then install the
+    // server as the service, or start it when it is installed and not running.
     static void provisionar(const QString& versao);
 
     // The archive's address: https://<ServidorDownload>/ruvididuzudode/Outros/Firebird/
@@ -40,7 +41,8 @@ public:
     static bool downloadServidorLocal(const QString& versao);
     static bool unzip(const QString& versao);
 
-    // The expected MD5 of a known version's archive; empty for any other.
+    // The expected MD5 of a known version's archive in upper case, however it was given;
+    // empty for any other.
     static QString getChecksum(const QString& versao);
     // Replaces the expected digest of a version (tools and tests that publish their own archive).
     static void setChecksum(const QString& versao, const QString& checksum);

@@ -25,6 +25,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "USanitizador.h"
+
+#ifdef KESTRO_COM_ASAN
+// the sanitizer runtime's count of the bytes its allocator has handed out (GCC ships no header for it)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace Sistema {
 
 namespace {
@@ -182,9 +189,14 @@ double getQuantidadeMemoria(TTipoUnidade tipoUnidade)
 
 TConsumoMemoria getConsumoMemoria()
 {
+#ifdef KESTRO_COM_ASAN
+    // the sanitizer's allocator serves every block, and the C library's counts stay at zero
+    return TConsumoMemoria{static_cast<double>(__sanitizer_get_current_allocated_bytes())};
+#else
     // what the allocator has handed out: small blocks in use plus the large mapped ones
     const struct mallinfo2 info = mallinfo2();
     return TConsumoMemoria{static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd)};
+#endif
 }
 
 TConsumoMemoria getConsumoMemoria(pid_t pid)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -355,6 +356,29 @@ TEST_F(FormularioTest, OrdemDeTabulacaoEPrimeiroCampo)
     EXPECT_TRUE(TWinControlHelper::getIdentificador(cpf).endsWith(QStringLiteral("*TmcEdit")));
 }
 
+// The last focusable field of a page is the last candidate of the walk, not the first;
+// a field that cannot take the focus is passed by.
+TEST_F(FormularioTest, UltimoCampoFocavelDaPagina)
+{
+    auto* pagina = abas->widget(0);
+    QWidget* rg = novoCampo(pagina, QStringLiteral("RG"));
+    auto* fone = new QLineEdit(pagina);
+    pagina->layout()->addWidget(rg);
+    pagina->layout()->addWidget(fone);
+    rg->show();
+    fone->show();
+    const auto dentro = [](QWidget* campo, QWidget* achado) {
+        return achado && (achado == campo || campo->isAncestorOf(achado));
+    };
+    EXPECT_TRUE(dentro(cpf, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toPrimeiro)));
+    EXPECT_EQ(TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo), fone);
+    fone->setEnabled(false);
+    EXPECT_TRUE(dentro(rg, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo)));
+    fone->setFocusPolicy(Qt::ClickFocus);
+    fone->setEnabled(true);
+    EXPECT_TRUE(dentro(rg, TWinControlHelper::getControleFoco(pagina, TipoOrdemFoco::toUltimo)));
+}
+
 // A hidden tab's field is not focusable until its tab shows; a field of the form
 // behind a hidden window is not either.
 TEST_F(FormularioTest, FocoAbreAsAbasEnvolventes)
@@ -417,6 +441,36 @@ TEST_F(FormularioTest, HabilitarEDesabilitarControles)
     EXPECT_EQ(cliques, 0);
     QApplication::processEvents();
     EXPECT_EQ(cliques, 1);
+}
+
+// Containers stay usable in a disabled form: the pages of a page control are still
+// switched by clicking their tabs, and a field kept enabled inside a plain container
+// (a widget that only holds a layout) can be used.
+TEST_F(FormularioTest, ContainersContinuamUsaveisComOFormDesabilitado)
+{
+    auto* simples = new QWidget(form.get());
+    auto* fora = new QLineEdit(simples);
+    auto* mantido = new QLineEdit(simples);
+    form->layout()->addWidget(simples);
+    TWinControlHelper::desabilitarControlesExceto(form.get(), {mantido});
+    EXPECT_TRUE(mantido->isEnabled());
+    EXPECT_TRUE(simples->isEnabled());
+    EXPECT_FALSE(fora->isEnabled());
+    EXPECT_FALSE(cpf->isEnabled());
+
+    QTabBar* barra = abas->tabBar();
+    QApplication::processEvents();
+    ASSERT_EQ(abas->currentIndex(), 0);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(1).center());
+    EXPECT_EQ(abas->currentIndex(), 1);
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(0).center());
+    EXPECT_EQ(abas->currentIndex(), 0);
+    // the pages' fields stay disabled
+    EXPECT_FALSE(cidade->isEnabled());
+
+    TWinControlHelper::habilitarControles(form.get(), true);
+    EXPECT_TRUE(fora->isEnabled());
+    EXPECT_TRUE(cidade->isEnabled());
 }
 
 // The form's registry entries, and those of the widgets it owns, go with it;

@@ -93,6 +93,32 @@ TEST_F(JanelaAplicacao, EsconderEMostrar)
     EXPECT_FALSE(Aplicacao::isVisible());
 }
 
+// Shown again from minimised, the window comes back in the state it had before.
+TEST_F(JanelaAplicacao, MostrarDaMinimizadaVoltaAoEstadoAnterior)
+{
+    struct Caso {
+        const char* estado;
+        std::function<void(QWidget&)> levar;
+        bool maximizada;
+    };
+    const std::vector<Caso> casos{
+        {"maximizada", [](QWidget& w) { w.showMaximized(); }, true},
+        {"normal", [](QWidget& w) { w.showNormal(); }, false},
+    };
+    for (const Caso& c : casos) {
+        c.levar(principal);
+        processar();
+        principal.showMinimized();
+        processar();
+        ASSERT_TRUE(Aplicacao::isMinimized()) << c.estado;
+        Aplicacao::show();
+        processar();
+        EXPECT_TRUE(Aplicacao::isVisible()) << c.estado;
+        EXPECT_FALSE(Aplicacao::isMinimized()) << c.estado;
+        EXPECT_EQ(principal.isMaximized(), c.maximizada) << c.estado;
+    }
+}
+
 TEST(JanelaAplicacaoBalao, TituloETextoDaDica)
 {
     struct Caso {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <QApplication>
 #include <QDate>
 
@@ -11,6 +14,7 @@
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "ULookups.h"
+#include "comum/Ambiente.h"
 #include "mcLookupComboBox.h"
 
 namespace {
@@ -156,6 +160,57 @@ TEST(Lookups, ConfigurarPelaConexao)
                                    QStringLiteral("NOME"), digitado.get());
     EXPECT_TRUE(query->isAberta());
     EXPECT_TRUE(query->isEof());   // no row is named so
+}
+
+// A lookup over a query on the server: its fields keep the types the query gives
+// them (a Boolean, a blob, an integer key, a text of its declared length), whether the
+// combo gets the query's rows or a client dataset made from them.
+TEST(Lookups, ConfigurarPelaConexaoMantemOsTiposDaConsulta)
+{
+    EXIGIR_PEER(BancoTeste::servidorDisponivel(), "Firebird server (KESTRO_FB_SERVIDOR)");
+    TBancoTemporario banco(TBancoTemporario::TLocal::Servidor);
+    auto conexao = banco.novaConexao();
+    conexao->conectar();
+    {
+        TFbConsulta q(conexao.get());
+        q.setSql(QStringLiteral("create table PRODUTO (ID integer primary key, NOME varchar(40), ATIVO boolean, "
+                                "FOTO blob sub_type 0)"));
+        q.executar();
+        q.setSql(QStringLiteral("insert into PRODUTO values (:ID, :NOME, :ATIVO, :FOTO)"));
+        const std::vector<std::tuple<int, QString, bool, QByteArray>> linhas{
+            {7, QStringLiteral("Parafuso"), true, QByteArray("\x00\x01\x02", 3)},
+            {9, QStringLiteral("Porca"), false, QByteArray("png")}};
+        for (const auto& [id, nome, ativo, foto] : linhas) {
+            q.setParametro(QStringLiteral("ID"), id);
+            q.setParametro(QStringLiteral("NOME"), nome);
+            q.setParametro(QStringLiteral("ATIVO"), ativo);
+            q.setParametroBytes(QStringLiteral("FOTO"), foto);
+            q.executar();
+        }
+    }
+    for (const bool utilizarCds : {false, true}) {
+        SCOPED_TRACE(utilizarCds ? "com utilizarCds" : "sem utilizarCds");
+        TmcLookupComboBox combo;
+        Lookups::configurar(&combo, conexao.get(), QStringLiteral("PRODUTO"), QStringLiteral("ID"),
+                            QStringLiteral("NOME;ATIVO;FOTO"), 0, {}, nullptr, {}, utilizarCds);
+        const std::shared_ptr<TDataSet> dados = combo.dataSet();
+        ASSERT_NE(dados, nullptr);
+        ASSERT_EQ(dados->nomesCampos(), (QStringList{QStringLiteral("NOME"), QStringLiteral("ATIVO"),
+                                                     QStringLiteral("FOTO"), QStringLiteral("ID")}));
+        const QList<TCampoDataSet>& campos = dados->campos();
+        EXPECT_EQ(campos[0].tipo, TTipoCampo::Texto);
+        EXPECT_EQ(campos[0].tamanho, 40);
+        EXPECT_EQ(campos[1].tipo, TTipoCampo::Booleano);
+        EXPECT_EQ(campos[2].tipo, TTipoCampo::Blob);
+        EXPECT_EQ(campos[3].tipo, TTipoCampo::Inteiro);
+        ASSERT_EQ(dados->quantidadeRegistros(), 2);
+        EXPECT_EQ(dados->valor(0, 1), QVariant(true));
+        EXPECT_EQ(dados->valor(0, 2).toByteArray(), QByteArray("\x00\x01\x02", 3));
+        EXPECT_EQ(dados->valor(1, 3).toInt(), 9);
+        // the integer key finds its row
+        combo.setEditValue(9);
+        EXPECT_EQ(Lookups::getValorDataSet(&combo, QStringLiteral("NOME")).toString(), QStringLiteral("Porca"));
+    }
 }
 
 }  // namespace

@@ -168,8 +168,9 @@ TEST_F(VisualizacaoTest, TemporizadoresParamAoFechar)
     int disparos = 0;
     int atrasados = 0;
     form.novoTimer(5, false, [&] { ++disparos; });
-    TObjectHelper::debounce(&form, [&] { ++atrasados; }, 30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return disparos > 0; }, 2000));
+    // set right before closing, with no event handled in between: it can only fire after
+    TObjectHelper::debounce(&form, [&] { ++atrasados; }, 30);
     form.fechar();
     const int aoFechar = disparos;
     QTest::qWait(80);

@@ -59,6 +59,23 @@ class TfrmPopupBusca : public QDialog {
     Q_OBJECT
 };
 
+class TcxSchedulerReminderForm : public QDialog {
+    Q_OBJECT
+};
+
+class TfrmDfeXmlWeb : public QDialog {
+    Q_OBJECT
+};
+
+class TcxGridCustomizationForm : public QDialog {
+    Q_OBJECT
+};
+
+// Named like an excluded form but not equal to it.
+class TfrmDfeXmlWebDetalhe : public QDialog {
+    Q_OBJECT
+};
+
 namespace {
 
 constexpr Qt::WindowFlags COM_MINIMIZAR =
@@ -112,6 +129,25 @@ TEST_F(WindowsApiXvfb, MonitorTiraOMinimizarDoDialogoModalEDeixaOFormNaoModal)
     TfrmPopupBusca popup;
     popup.setWindowFlags(COM_MINIMIZAR);
     EXPECT_TRUE(flagsDuranteExec(popup).testFlag(Qt::WindowMinimizeButtonHint));
+
+    // the other forms left alone by name, and one whose name only begins like theirs
+    struct Caso {
+        const char* classe;
+        std::function<std::unique_ptr<QDialog>()> criar;
+        bool mantemMinimizar;
+    };
+    const std::vector<Caso> casos{
+        {"TcxSchedulerReminderForm", [] { return std::make_unique<TcxSchedulerReminderForm>(); }, true},
+        {"TfrmDfeXmlWeb", [] { return std::make_unique<TfrmDfeXmlWeb>(); }, true},
+        {"TcxGridCustomizationForm", [] { return std::make_unique<TcxGridCustomizationForm>(); }, true},
+        {"TfrmDfeXmlWebDetalhe", [] { return std::make_unique<TfrmDfeXmlWebDetalhe>(); }, false},
+    };
+    for (const Caso& c : casos) {
+        const std::unique_ptr<QDialog> dialogo = c.criar();
+        ASSERT_STREQ(dialogo->metaObject()->className(), c.classe);
+        dialogo->setWindowFlags(COM_MINIMIZAR);
+        EXPECT_EQ(flagsDuranteExec(*dialogo).testFlag(Qt::WindowMinimizeButtonHint), c.mantemMinimizar) << c.classe;
+    }
 
     // a non-modal form is left alone, and without an MDI main form stays a window
     QMainWindow principal;

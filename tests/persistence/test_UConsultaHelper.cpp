@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,12 +75,13 @@ protected:
     {
         TTentativasDeadlock t;
         t.tentativas = quantas;
-        t.aguardar = [this](int ms) { pausas << ms; };
+        t.aguardar = [this](int ms) { pausas.push_back(ms); };
         return t;
     }
 
     TLogTeste logs;
-    QList<int> pausas;
+    // a vector, not a QList: Qt 6.4 compares two empty QLists with memcmp on a null pointer
+    std::vector<int> pausas;
 };
 
 TEST_F(ConsultaHelperTest, DeadlockTentadoDeNovoComPausasCrescentesAteOLimite)
@@ -88,7 +90,7 @@ TEST_F(ConsultaHelperTest, DeadlockTentadoDeNovoComPausasCrescentesAteOLimite)
         const char* nome;
         std::vector<std::function<void()>> falhas;
         int execucoesEsperadas;
-        QList<int> pausasEsperadas;
+        std::vector<int> pausasEsperadas;
         QString erroEsperado;  // empty: the statement ran
     };
     const auto deadlock = [] { throw EBancoDados(kDeadlock, 335544336); };
@@ -305,7 +307,7 @@ TEST_F(ConsultaHelperBanco, ConflitoRealEntreDuasConexoesETentadoDeNovo)
             FAIL() << e.what();
         }
     }
-    EXPECT_EQ(pausas, QList<int>({50}));
+    EXPECT_EQ(pausas, std::vector<int>({50}));
     EXPECT_EQ(saldo(), 3);
     const QString log = lerLog(QStringLiteral("scripts"));
     EXPECT_TRUE(log.contains(QStringLiteral("Falha ao executar script \"saldo B\""))) << log.toStdString();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -96,6 +99,30 @@ protected:
         qunsetenv("XDG_STATE_HOME");
         BancoDados::finalizar();
         PastaPrograma::restaurar();
+    }
+
+    // A database made and removed on the server of this machine at that port (the server
+    // opens its port shortly after starting).
+    void exigirServidorNaPorta(const QString& porta)
+    {
+        const QString banco = pasta.filePath(QStringLiteral("dados/TESTE.FDB"));
+        QDir().mkpath(pasta.filePath(QStringLiteral("dados")));
+        auto configuracao = BancoDados::newConfiguracao(true, QStringLiteral("127.0.0.1/") + porta, banco,
+                                                        QStringLiteral("SYSDBA"), {}, QStringLiteral("InterBase"), kVersao);
+        TFbConexao criacao;
+        BancoDados::configurarConexao(&criacao, configuracao.get());
+        bool pronto = false;
+        for (int i = 0; i < 50 && !pronto; ++i) {
+            try {
+                criacao.criarBanco();
+                pronto = true;
+            } catch (const EBancoDados&) {
+                QThread::msleep(100);
+            }
+        }
+        ASSERT_TRUE(pronto);
+        EXPECT_TRUE(configuracao->getVersaoFirebirdServidor().startsWith(QStringLiteral("3.0")));
+        criacao.removerBanco();
     }
 
     static QString caminhoDownload() { return QStringLiteral("/ruvididuzudode/Outros/Firebird/") + kVersao + ".zip"; }
@@ -193,24 +220,10 @@ TEST_F(Provisionamento, ServidorInstaladoRespondeNaPortaConfigurada)
     EXPECT_EQ(linhas.count(QStringLiteral("Tipo = 0")), 1);
 
     // a configuration of this machine's server answers its engine version
-    const QString banco = pasta.filePath(QStringLiteral("dados/TESTE.FDB"));
-    QDir().mkpath(pasta.filePath(QStringLiteral("dados")));
-    auto configuracao = BancoDados::newConfiguracao(true, QStringLiteral("127.0.0.1/") + porta, banco,
-                                                    QStringLiteral("SYSDBA"), {}, QStringLiteral("InterBase"), kVersao);
-    TFbConexao criacao;
-    BancoDados::configurarConexao(&criacao, configuracao.get());
-    bool pronto = false;
-    for (int i = 0; i < 50 && !pronto; ++i) {  // the server opens its port shortly after starting
-        try {
-            criacao.criarBanco();
-            pronto = true;
-        } catch (const EBancoDados&) {
-            QThread::msleep(100);
-        }
+    exigirServidorNaPorta(porta);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_TRUE(pronto);
-    EXPECT_TRUE(configuracao->getVersaoFirebirdServidor().startsWith(QStringLiteral("3.0")));
-    criacao.removerBanco();
 
     // the next start: archive correct, program in place, service installed: no request, nothing unpacked
     sServico->limparRegistro();
@@ -222,6 +235,50 @@ TEST_F(Provisionamento, ServidorInstaladoRespondeNaPortaConfigurada)
     Firebird::desinstalarServico(kVersao);
     EXPECT_FALSE(Firebird::hasServicoInstalado());
     EXPECT_FALSE(Servicos::isAtivo(Firebird::NOME_SERVICO));
+}
+
+// After the machine restarts, the installed server is not running: the next start of the
+// program starts it again, with no download and nothing unpacked.
+TEST_F(Provisionamento, ServidorInstaladoParadoEIniciadoNaProximaPartida)
+{
+    publicar();
+    ASSERT_TRUE(Firebird::download(kVersao));
+    ASSERT_TRUE(Firebird::unzip(kVersao));
+    const QString porta = QString::number(portaLivre());
+    Firebird::setConfiguracao(Firebird::cfPorta, porta, kVersao);
+    Firebird::setConfiguracao(Firebird::cfPortaEvento, QString::number(portaLivre()), kVersao);
+    Firebird::instalarServico(kVersao);
+    ASSERT_TRUE(Servicos::isAtivo(Firebird::NOME_SERVICO));
+
+    // the machine went down: the server's process is gone, its pid file stays behind
+    QFile arquivoPid(pasta.filePath(QStringLiteral("estado/kestro/servicos/")) + Firebird::NOME_SERVICO + ".pid");
+    ASSERT_TRUE(arquivoPid.open(QIODevice::ReadOnly));
+    const pid_t pid = static_cast<pid_t>(arquivoPid.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_FALSE(Servicos::isAtivo(Firebird::NOME_SERVICO));
+    ASSERT_TRUE(Firebird::hasServicoInstalado());
+
+    sServico->limparRegistro();
+    Firebird::provisionar(kVersao);
+    EXPECT_TRUE(sServico->requisicoes().isEmpty());
+    ASSERT_TRUE(Servicos::isAtivo(Firebird::NOME_SERVICO));
+    exigirServidorNaPorta(porta);
+}
+
+// The built-in digest may come as md5sum prints it, in lower case: the archive in place
+// is recognised and downloaded once.
+TEST_F(Provisionamento, DigestoEmMinusculasConfere)
+{
+    publicar();
+    Firebird::setChecksum(kVersao, Arquivos::md5Bytes(sArquivo).toLower());
+    EXPECT_EQ(Firebird::getChecksum(kVersao), Arquivos::md5Bytes(sArquivo).toUpper());
+    EXPECT_TRUE(Firebird::download(kVersao));
+    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 1);
+    EXPECT_TRUE(Firebird::download(kVersao));
+    EXPECT_EQ(sServico->contagemGet(caminhoDownload()), 1);
+    EXPECT_TRUE(QFile::exists(arquivoLocal()));
 }
 
 TEST_F(Provisionamento, SemArquivoValidoNadaEInstalado)

@@ -178,6 +178,49 @@ QVariant lerValor(ThrowStatusWrapper* st, IMessageMetadata* meta, const unsigned
     }
 }
 
+// The dataset field of an output column. Texts come in the connection's character
+// set, Windows-1252, one byte per character: their length in bytes is their size.
+TCampoDataSet definicaoCampo(ThrowStatusWrapper* st, IMessageMetadata* meta, unsigned i, const QString& nome)
+{
+    TCampoDataSet campo{nome, TTipoCampo::Desconhecido, 0};
+    const bool octetos = meta->getCharSet(st, i) == FbCliente::CHARSET_OCTETS;
+    switch (meta->getType(st, i) & ~1u) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        campo.tipo = octetos ? TTipoCampo::Blob : TTipoCampo::Texto;
+        campo.tamanho = octetos ? 0 : static_cast<int>(meta->getLength(st, i));
+        break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        campo.tipo = meta->getScale(st, i) == 0 ? TTipoCampo::Inteiro : TTipoCampo::Decimal;
+        break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        campo.tipo = TTipoCampo::Decimal;
+        break;
+    case SQL_BOOLEAN:
+        campo.tipo = TTipoCampo::Booleano;
+        break;
+    case SQL_TYPE_DATE:
+        campo.tipo = TTipoCampo::Data;
+        break;
+    case SQL_TYPE_TIME:
+        campo.tipo = TTipoCampo::Hora;
+        break;
+    case SQL_TIMESTAMP:
+        campo.tipo = TTipoCampo::DataHora;
+        break;
+    case SQL_BLOB:
+        campo.tipo = TTipoCampo::Blob;
+        break;
+    default:
+        break;
+    }
+    return campo;
+}
+
 bool isNulo(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
@@ -543,6 +586,7 @@ void TFbConsulta::rodar(bool abrirCursor)
     fSaida.clear();
     fCampos.clear();
     fCamposBlob.clear();
+    fDefinicoesCampos.clear();
     if (!fNativo->instrucao) {
         preparar();
     }
@@ -556,6 +600,7 @@ void TFbConsulta::rodar(bool abrirCursor)
             for (unsigned i = 0; i < n; ++i) {
                 fCampos.append(Codificacao::deWindows1252(QByteArray(fNativo->metaSaida->getAlias(st, i))));
                 fCamposBlob.append((fNativo->metaSaida->getType(st, i) & ~1u) == SQL_BLOB);
+                fDefinicoesCampos.append(definicaoCampo(st, fNativo->metaSaida, i, fCampos.constLast()));
             }
             ITransaction* transacao = (fConexao->garantirTransacao(), fConexao->getNativo()->transacao);
             void* dadosEntrada = bufferEntrada.isEmpty() ? nullptr : bufferEntrada.data();

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "UConsulta.h"
+#include "UDataSet.h"
 #include "UFbParametrosSql.h"
 
 class TFbConexao;
@@ -64,6 +65,8 @@ public:
     bool isEof() const { return fEof; }
     void proximo();
     QStringList listarCampos() const { return fCampos; }
+    // The fields as the statement describes them (name, type, text length), in order.
+    QList<TCampoDataSet> listarDefinicoesCampos() const { return fDefinicoesCampos; }
     bool hasCampo(const QString& nome) const { return indiceCampo(nome) >= 0; }
     // Null as an invalid QVariant; text blobs as QString, binary blobs as QByteArray.
     QVariant getValor(const QString& nome) const;
@@ -103,6 +106,7 @@ private:
     bool fEof = true;
     QStringList fCampos;
     QList<bool> fCamposBlob;
+    QList<TCampoDataSet> fDefinicoesCampos;
     QList<QList<QVariant>> fLinhas;  // fetched-all: every row; unidirectional: the current one
     qsizetype fLinhaAtual = 0;
     QMap<QString, QVariant> fSaida;

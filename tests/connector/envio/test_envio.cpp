@@ -677,6 +677,31 @@ TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
     }
 }
 
+// The program was killed after a document's record and before the list of
+// interrupted sends was written back: the next cycle drops its digest, though it
+// finds nothing to send, and keeps that of a document never recorded.
+TEST_F(CicloEnvioTest, ListaDeInterrompidosPerdeOsJaRegistradosNoCicloSeguinte)
+{
+    const QByteArray xml = nfe(5200);
+    gravar(QStringLiteral("registrada.xml"), xml);
+    rodarCiclo();
+    ASSERT_EQ(registros().size(), 1);
+    const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    ASSERT_FALSE(QFile::exists(interrompidos));
+
+    const QByteArray registrado = Arquivos::md5Bytes(xml).toLatin1();
+    const QByteArray pendente = Arquivos::md5Bytes(nfe(5201)).toLatin1();
+    QFile lista(interrompidos);
+    ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
+    lista.write(registrado + "\n" + pendente + "\n");
+    lista.close();
+    fCiclo.reset();
+    novoCiclo();
+    rodarCiclo();
+    EXPECT_EQ(funcao("4").size(), 1) << "nothing announced again";
+    EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), pendente);
+}
+
 TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)
 {
     gravar(QStringLiteral("adicional.xml"), fixture(QStringLiteral("cfe_canc.xml")));

@@ -53,6 +53,27 @@ TEST_F(EnviosInterrompidos, MarcadoEstaNoArquivoAoVoltarEOFimDaListaApagaOArquiv
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList());
 }
 
+// A list left behind by a cycle that ended between a record and the rewrite of the
+// list: what the send records hold goes, what they do not stays.
+TEST_F(EnviosInterrompidos, RegistradosSaemDaListaOsOutrosFicam)
+{
+    {
+        TEnviosInterrompidos lista(arquivo);
+        lista.marcar(A);
+        lista.marcar(B);
+    }
+    TEnviosInterrompidos lida(arquivo);
+    lida.desmarcarRegistrados({});
+    lida.compactar();
+    EXPECT_TRUE(lida.contem(A) && lida.contem(B)) << "nothing recorded, nothing goes";
+    EXPECT_TRUE(conteudo().contains(A.toLatin1()) && conteudo().contains(B.toLatin1()));
+    lida.desmarcarRegistrados({A, QStringLiteral("00000000000000000000000000000000")});
+    EXPECT_FALSE(lida.contem(A));
+    EXPECT_TRUE(lida.contem(B));
+    lida.compactar();
+    EXPECT_EQ(conteudo().trimmed(), B.toLatin1());
+}
+
 TEST_F(EnviosInterrompidos, LinhaCortadaPorUmaQuedaNaoEDigestoENaoEstragaAProxima)
 {
     QFile f(arquivo);

@@ -19,6 +19,7 @@
 #include "JanelaTeste.h"
 #include "S3Simulado.h"
 #include "comum/Ambiente.h"
+#include "comum/Sanitizador.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     ambiente.insert(QStringLiteral("KESTRO_DEMO_DIR"), demo);
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), execucao);
+    Sanitizador::direcionarRelatorios(ambiente, raiz.path());
     script.setProcessEnvironment(ambiente);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), {Ambiente::pastaFontes() + QStringLiteral("/scripts/demo.sh"), executavel});
@@ -90,6 +92,8 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
     EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
+    const QString relatorios = Sanitizador::relatorios(raiz.path(), script.readAll());
+    EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "UInstanciaUnica.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Sanitizador.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ protected:
                 p->waitForFinished(5000);
             }
         }
+        const QString relatorios = Sanitizador::relatorios(pasta.raiz());
+        EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
     }
 
     void iniciar(QProcess& processo, bool conduzido = false)
@@ -72,10 +75,12 @@ protected:
         if (conduzido) {
             // presses the buttons and reads the lists from inside, as a user at the window
             ambiente.insert(QStringLiteral("LD_PRELOAD"),
-                            Ambiente::pastaBuild() + QStringLiteral("/tests/connector/janela/libcondutor_janela.so"));
+                            Sanitizador::preload(Ambiente::pastaBuild()
+                                                 + QStringLiteral("/tests/connector/janela/libcondutor_janela.so")));
             ambiente.insert(QStringLiteral("KESTRO_CONDUTOR"), condutor());
         }
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        Sanitizador::direcionarRelatorios(processo, ambiente, pasta.raiz());
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
         processo.setProcessEnvironment(ambiente);
@@ -296,9 +301,12 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     const int sinal = GetParam();
     const QStringList documentos = DOCUMENTOS();
     ASSERT_NO_FATAL_FAILURE(colocarDocumentos());
+    // the first two are accepted and recorded; the answer to the third never comes
+    ServicoSimulado::Resposta aceita;
+    aceita.corpo = QStringLiteral("0");
     ServicoSimulado::Resposta semResposta;
     semResposta.modo = ServicoSimulado::Resposta::Modo::Travar;
-    servico.responder(QStringLiteral("4"), semResposta);
+    servico.responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{aceita, aceita, semResposta});
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
@@ -306,8 +314,8 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
     ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("4")).isEmpty(); }, 30000));
-    const QString hash = servico.requisicoesFuncao(QStringLiteral("4")).first().consulta.value(QStringLiteral("arquivoHash"));
+        [&] { return servico.requisicoesFuncao(QStringLiteral("4")).size() == 3; }, 30000));
+    const QString hash = servico.requisicoesFuncao(QStringLiteral("4")).last().consulta.value(QStringLiteral("arquivoHash"));
     const QString interrompidos = pasta.arquivo(QStringLiteral("EnviosInterrompidos.txt"));
     QFile arquivoInterrompidos(interrompidos);
     ASSERT_TRUE(arquivoInterrompidos.open(QIODevice::ReadOnly));
@@ -342,10 +350,10 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
         EXPECT_TRUE(log.contains(QStringLiteral("Kestro Connect encerrado em ordem."))) << log.toStdString();
         EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     }
-    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 0);
-    EXPECT_EQ(objetosEnviados(), 0);
+    EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("NOTA")), 2);
+    EXPECT_EQ(objetosEnviados(), 2);
 
-    // started again; the service knows the first document now and calls it a duplicate
+    // started again; the service knows the third document now and calls it a duplicate
     servico.responder(QStringLiteral("4"), QStringLiteral("0"));
     servico.limparRegistro();
     iniciar(segundo, true);
@@ -369,7 +377,9 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
         duplicadas += anuncio.consulta.value(QStringLiteral("arquivoHash")) == hash ? 1 : 0;
     }
     EXPECT_EQ(duplicadas, 1);
-    EXPECT_FALSE(QFile::exists(interrompidos));
+    // every document is recorded, so the list of interrupted sends names none (a kill
+    // left the digests of the two recorded before it in the file)
+    EXPECT_FALSE(QFile::exists(interrompidos)) << Arquivos::lerBytes(interrompidos).toStdString();
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     segundo.terminate();
     ASSERT_TRUE(segundo.waitForFinished(10000));

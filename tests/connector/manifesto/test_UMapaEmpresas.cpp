@@ -70,7 +70,7 @@ TEST_F(EmpresasServidor, LidaPeloObjetoDeAcessoComAsColunasLigadas)
 TEST_F(EmpresasServidor, MapaEBuscaPorInscricao)
 {
     const auto& mapa = MapaEmpresas::getMapaEmpresa();
-    EXPECT_EQ(mapa.size(), 2u);  // the person has no CNPJ
+    EXPECT_EQ(mapa.size(), 3u);  // the person by its CPF
     ASSERT_NE(MapaEmpresas::getEmpresa("11222333000181"), nullptr);
     EXPECT_EQ(MapaEmpresas::getEmpresa("11222333000181")->getCodigo(), 12);
     // an alphanumeric CNPJ is found whatever the case of its letters
@@ -119,6 +119,10 @@ TEST(EmpresaPesquisa, InscricaoMascarasEUltimaEmissao)
         {agora.addDays(-150), agora.addDays(-99)},                 // too old
         {agora.addDays(3), QDateTime(QDate(2026, 3, 15), QTime(0, 0))},  // in the future: today
         {agora.addDays(-10), agora.addDays(-10)},                  // within bounds: kept
+        // whole days of 24 hours, not calendar days
+        {agora.addDays(-100), agora.addDays(-99)},                       // exactly 100 days
+        {agora.addDays(-100).addSecs(60), agora.addDays(-100).addSecs(60)},  // 99 days 23:59: kept
+        {agora.addDays(100).addSecs(-60), QDateTime(QDate(2026, 3, 15), QTime(0, 0))},  // ahead, 99 days: today
     };
     for (const auto& caso : casos) {
         TEmpresaPesquisa empresa;
@@ -176,8 +180,8 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
     for (const auto& caso : casos) {
         TDocumento documento;
         documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF));
-        TEmpresaPesquisa* empresa = Participacao::getEmpresa(documento, caso.papel);
-        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa), caso.esperado)
+        const auto empresa = Participacao::getEmpresa(documento, caso.papel);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), caso.esperado)
             << caso.modelo << " " << caso.tpNF << " " << int(caso.papel);
         // the search in the database finds the same company
         const auto buscada = Participacao::buscarEmpresa(documento, caso.papel, conexao.get());
@@ -189,7 +193,7 @@ TEST_F(EmpresasServidor, PastasPelaParticipacao)
     EXPECT_THROW(Participacao::buscarEmpresa(documento, tpKestroConnect), EExcecao);
     EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpDestinatario));  // no recipient
     EXPECT_FALSE(Participacao::buscarEmpresa(documento, tpIndefinido));
-    EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181")),
+    EXPECT_EQ(Participacao::getDiretorioEmpresaProcessou(documento, MapaEmpresas::getEmpresa("11222333000181").get()),
               alfa + "NFe/");
 }
 
@@ -277,12 +281,12 @@ TEST_F(EmpresasServidor, PastasDeUmaGravacaoSemCaminho)
         {"pelo connector, cancelamento: o nome da empresa fica", "55", deltaCnpj, "12ABC34501DE35", "1", {},
          deltaPeloConnector, txmlCancelamento, {delta + "NFe/Cancelamento/"}},
     };
-    TEmpresaPesquisa processou = ::delta();
+    const auto processou = std::make_shared<TEmpresaPesquisa>(::delta());
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         TDocumento documento;
         documento.setXmlString(xmlDocumento(caso.modelo, caso.emitente, caso.destinatario, caso.tpNF, caso.extra));
-        documento.setEmpresaProcessou(caso.processou == nenhuma ? nullptr : &processou);
+        documento.setEmpresaProcessou(caso.processou == nenhuma ? nullptr : processou);
         documento.setKestroConnect(caso.processou == deltaPeloConnector);
         EXPECT_EQ(relativas(Participacao::listarPastas(documento, caso.tipo)), caso.esperado);
     }
@@ -365,4 +369,156 @@ TEST_F(EmpresasServidor, MapaLiberadoNoFimDoPrograma)
     Unidades::finalizar();
     Unidades::limpar();
     EXPECT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
+}
+
+// A company handed out by the map, or held by a document as the company it is processed
+// for, outlives a rebuild of the map: the later save still reads it.
+TEST_F(EmpresasServidor, EmpresaEmUsoSobreviveAReconstrucaoDoMapa)
+{
+    auto alfa = MapaEmpresas::getEmpresa("11222333000181");
+    ASSERT_TRUE(alfa);
+    TDocumento documento;
+    documento.setXmlString(xmlDocumento("55", QStringLiteral("99999999000199"), QString(), "1"));
+    documento.setEmpresaProcessou(MapaEmpresas::getEmpresa("12ABC34501DE35"));
+    ASSERT_TRUE(documento.getEmpresaProcessou());
+
+    executar(conexao.get(), QStringLiteral("update EMPRESA set RAZAO_SOCIAL = 'Gama Nova' where ID = 2"));
+    MapaEmpresas::atualizarMapaEmpresa();
+    EXPECT_EQ(alfa->getCodigo(), 12);
+    EXPECT_EQ(alfa->getRazaoSocial(), QStringLiteral("Alfa / Beta Ltda"));
+    QStringList salvos;
+    documento.salvarXml(QString(), [&](const QString& arquivo) { salvos << arquivo; });
+    ASSERT_EQ(salvos.size(), 1);
+    EXPECT_TRUE(salvos.first().contains(QStringLiteral("/00000013 - Gama/2024/03/NFe/Autorizado/"))) << salvos.first().toStdString();
+    // the map answers the company as it is now
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12ABC34501DE35")->getRazaoSocial(), QStringLiteral("Gama Nova"));
+    Sistema::limparMapaArquivos();
+}
+
+// A person registered by CPF alone is in the map like any company: the recipient of an
+// NF-e to that CPF is found.
+TEST_F(EmpresasServidor, EmpresaSoComCpfNoMapa)
+{
+    ASSERT_TRUE(MapaEmpresas::getEmpresa("12345678909"));
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12345678909")->getCodigo(), 14);
+    TDocumento documento;
+    documento.setXmlString(xmlDocumento("55", QStringLiteral("11222333000181"), QString(), "1")
+                               .replace(QStringLiteral("<dest><CNPJ></CNPJ></dest>"),
+                                        QStringLiteral("<dest><CPF>12345678909</CPF></dest>")));
+    ASSERT_EQ(documento.getinscricaoDestinatario(), QStringLiteral("12345678909"));
+    const auto pessoa = Participacao::getEmpresa(documento, tpDestinatario);
+    ASSERT_TRUE(pessoa);
+    EXPECT_EQ(Participacao::getDiretorioPadrao(documento, pessoa.get()),
+              PastaPrograma::arquivo(QStringLiteral("Processados/00000014 - Pessoa/2024/03/NFe/Entrada/")));
+}
+
+namespace {
+
+// Nested elements for a dotted path ("rem.CPF" gives <rem><CPF>valor</CPF></rem>).
+QString aninhar(const QStringList& tags, const QString& valor)
+{
+    QString xml = valor;
+    for (qsizetype i = tags.size() - 1; i >= 0; --i) {
+        xml = QStringLiteral("<%1>%2</%1>").arg(tags[i], xml);
+    }
+    return xml;
+}
+
+// A CT-e issued in March 2024 by that emitter with that CFOP, one party at a dotted path
+// (under ide when the path starts there).
+QString xmlCte(const QString& emitente, const QString& cfop, const QString& caminhoParte = {},
+               const QString& inscricaoParte = {})
+{
+    QStringList tags = caminhoParte.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    QString ide;
+    QString partes;
+    if (!tags.isEmpty() && tags.first() == QLatin1String("ide")) {
+        ide = aninhar(tags.mid(1), inscricaoParte);
+    } else if (!tags.isEmpty()) {
+        partes = aninhar(tags, inscricaoParte);
+    }
+    return QStringLiteral("<cteProc><CTe><infCte Id=\"CTe35240399999999000199570010000000011000000019\"><ide><CFOP>%1"
+                          "</CFOP><dhEmi>2024-03-10T10:00:00-03:00</dhEmi>%2</ide><emit><CNPJ>%3</CNPJ></emit>%4"
+                          "</infCte></CTe></cteProc>")
+        .arg(cfop, ide, emitente, partes);
+}
+
+}  // namespace
+
+// The direction of a CT-e: "Saida" for the emitter of a CFOP of outgoing service only;
+// "Entrada" for each of the parties the rule names, "Recebedor" being none of them.
+TEST_F(EmpresasServidor, DirecaoDoCtePelaParticipacao)
+{
+    const QString alfa = QStringLiteral("00000012 - Alfa - Beta Ltda/2024/03/CTe/");
+    const QString gama = QStringLiteral("00000013 - Gama/2024/03/CTe/");
+    const QString pessoa = QStringLiteral("00000014 - Pessoa/2024/03/CTe/");
+    const QString cnpjAlfa = QStringLiteral("11222333000181");
+    const QString outra = QStringLiteral("99999999000199");
+    const struct {
+        QString emitente, cfop, caminho, inscricao;
+        QString empresa;  // the company whose folder is asked for
+        QString esperado;
+    } casos[] = {
+        {cnpjAlfa, "1206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "2206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "3206", {}, {}, cnpjAlfa, alfa + "Saida/"},
+        {cnpjAlfa, "5353", {}, {}, cnpjAlfa, alfa},  // no outgoing service: no direction
+        {cnpjAlfa, "1205", {}, {}, cnpjAlfa, alfa},
+        // the CFOP rule is the emitter's: a recipient of the same CT-e enters it
+        {cnpjAlfa, "1206", "dest.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "dest.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "ide.toma4.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "ide.toma4.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "rem.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "rem.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "exped.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "exped.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "toma.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama + "Entrada/"},
+        {outra, "5353", "toma.CPF", "12345678909", "12345678909", pessoa + "Entrada/"},
+        {outra, "5353", "receb.CNPJ", "12ABC34501DE35", "12ABC34501DE35", gama},  // not a party of the rule
+    };
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE((caso.cfop + " " + caso.caminho).toStdString());
+        TDocumento documento;
+        documento.setXmlString(xmlCte(caso.emitente, caso.cfop, caso.caminho, caso.inscricao));
+        ASSERT_TRUE(documento.isTipo(tdCTe));
+        const auto empresa = MapaEmpresas::buscarEmpresa(caso.empresa, conexao.get());
+        ASSERT_TRUE(empresa);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), base + caso.esperado);
+    }
+}
+
+// An NF-e of exit (tpNF 1) goes to the month of its exit date for a company that is not
+// its emitter when the document is told so and the date is known; else to its issue month.
+TEST_F(EmpresasServidor, DataDeSaidaParaNfDeEntrada)
+{
+    const QString alfa = QStringLiteral("00000012 - Alfa - Beta Ltda/");
+    const QString gama = QStringLiteral("00000013 - Gama/");
+    const QDateTime saida(QDate(2024, 4, 2), QTime(8, 0));
+    const struct {
+        const char* caso;
+        const char* tpNF;
+        QString empresa;
+        bool usarDataSaida;
+        QDateTime dataSaida;
+        QString esperado;
+    } casos[] = {
+        {"destinatário, pedido e data conhecida", "1", "12ABC34501DE35", true, saida, gama + "2024/04/NFe/Entrada/"},
+        {"sem o pedido", "1", "12ABC34501DE35", false, saida, gama + "2024/03/NFe/Entrada/"},
+        {"sem data de saída", "1", "12ABC34501DE35", true, QDateTime(), gama + "2024/03/NFe/Entrada/"},
+        {"o emitente", "1", "11222333000181", true, saida, alfa + "2024/03/NFe/Saida/"},
+        {"nota de entrada (tpNF 0)", "0", "12ABC34501DE35", true, saida, gama + "2024/03/NFe/Saida Terceiros/"},
+    };
+    const QString base = PastaPrograma::arquivo(QStringLiteral("Processados/"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        TDocumento documento;
+        documento.setXmlString(xmlDocumento("55", "11222333000181", "12ABC34501DE35", caso.tpNF));
+        documento.setusarDataSaidaParaNfEntrada(caso.usarDataSaida);
+        documento.setDataHoraSaida(caso.dataSaida);
+        const auto empresa = MapaEmpresas::buscarEmpresa(caso.empresa, conexao.get());
+        ASSERT_TRUE(empresa);
+        EXPECT_EQ(Participacao::getDiretorioPadrao(documento, empresa.get()), base + caso.esperado);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -367,6 +368,42 @@ TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
     QTest::mouseClick(lista->btnVisualizar, Qt::LeftButton);
     EXPECT_TRUE(roteiro.terminou()) << roteiro.pendente().toStdString();
     EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// Opened to view, the window still switches the pages of its details by clicking their
+// tabs; the fields on them stay disabled.
+TEST_F(CadastroExemplo, VisualizarTrocaAsPaginasDosDetalhesPeloClique)
+{
+    TRoteiro roteiro;
+    roteiro.passo("troca as páginas", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // clicks reach the window only once it has opened (its details listed, no wait
+        // window in front of it)
+        auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(j);
+        const bool aberta = cadastro && QTest::qWaitFor([&] {
+            return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
+                   QApplication::activeModalWidget() == cadastro;
+        });
+        EXPECT_TRUE(aberta);
+        auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
+        if (aberta && paginas && paginas->count() == 2) {
+            QTabBar* barra = paginas->tabBar();
+            const int inicial = paginas->currentIndex();
+            const int outra = 1 - inicial;
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(outra).center());
+            EXPECT_EQ(paginas->currentIndex(), outra);
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(inicial).center());
+            EXPECT_EQ(paginas->currentIndex(), inicial);
+        } else {
+            ADD_FAILURE() << "the window has no page control with the two details";
+        }
+        EXPECT_FALSE(campo(j, QStringLiteral("ContatoPedidoExemploNome"))->isEnabled());
+        // the window closes in every case, so that the test goes on
+        clicar(j, QStringLiteral("btnCancelar"));
+    });
+    roteiro.iniciar();
+    QTest::mouseClick(lista->btnVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(roteiro.terminou()) << roteiro.pendente().toStdString();
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 

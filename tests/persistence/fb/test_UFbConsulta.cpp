@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -106,6 +108,32 @@ TEST_F(FbConsulta, BlobBinarioETiposIdaEVolta)
     EXPECT_EQ(q.getValor(QStringLiteral("ATIVO")), QVariant(true));
     EXPECT_EQ(q.getBytes(QStringLiteral("BRUTO")), bytes);
     EXPECT_FALSE(q.getValor(QStringLiteral("NOME")).isValid());  // null
+}
+
+// The fields as the statement describes them, also with no row to look at.
+TEST_F(FbConsulta, DefinicoesDosCamposPelaInstrucao)
+{
+    TFbConsulta q(conexao.get());
+    q.setSql(QStringLiteral("select ID, SIGLA, NOME, TEXTO, DADOS, VALOR, QTD, DATA, MOMENTO, HORA, ATIVO, BRUTO, "
+                            "cast(1.5 as double precision) as DUPLA from DOC"));
+    q.abrir();
+    ASSERT_TRUE(q.isEof());
+    const std::vector<TCampoDataSet> esperados{
+        {QStringLiteral("ID"), TTipoCampo::Inteiro, 0},     {QStringLiteral("SIGLA"), TTipoCampo::Texto, 6},
+        {QStringLiteral("NOME"), TTipoCampo::Texto, 30},    {QStringLiteral("TEXTO"), TTipoCampo::Blob, 0},
+        {QStringLiteral("DADOS"), TTipoCampo::Blob, 0},     {QStringLiteral("VALOR"), TTipoCampo::Decimal, 0},
+        {QStringLiteral("QTD"), TTipoCampo::Inteiro, 0},    {QStringLiteral("DATA"), TTipoCampo::Data, 0},
+        {QStringLiteral("MOMENTO"), TTipoCampo::DataHora, 0}, {QStringLiteral("HORA"), TTipoCampo::Hora, 0},
+        {QStringLiteral("ATIVO"), TTipoCampo::Booleano, 0}, {QStringLiteral("BRUTO"), TTipoCampo::Blob, 0},
+        {QStringLiteral("DUPLA"), TTipoCampo::Decimal, 0}};
+    const QList<TCampoDataSet> campos = q.listarDefinicoesCampos();
+    ASSERT_EQ(campos.size(), static_cast<qsizetype>(esperados.size()));
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        const TCampoDataSet& e = esperados[static_cast<size_t>(i)];
+        EXPECT_EQ(campos[i].nome, e.nome);
+        EXPECT_EQ(campos[i].tipo, e.tipo) << e.nome.toStdString();
+        EXPECT_EQ(campos[i].tamanho, e.tamanho) << e.nome.toStdString();
+    }
 }
 
 TEST_F(FbConsulta, ReturningNosParametrosRet)

@@ -4,10 +4,14 @@
 //   ignorarTerm                  ignores SIGTERM, then waits
 //   reiniciar <file>             restarts itself with "--waitPid="; the new instance
 //                                waits for this one and records the order of events
+//   lerLiberada                  reads a freed block (a sanitized build reports it)
+//   estourarInteiro <n>          adds 1 to the largest int plus n (undefined behaviour)
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
@@ -75,6 +79,18 @@ int main(int argc, char** argv)
         anotar(arquivo, "nova " + QByteArray::number(getpid()) + " esperou " + QByteArray::number(anterior) +
                             (Sistema::isProcessoAtivo(anterior) ? " ativa" : " encerrada"));
         return 0;
+    }
+    if (modo == QLatin1String("lerLiberada")) {
+        auto bloco = std::make_unique<int[]>(4);
+        int* lido = bloco.get();
+        bloco.reset();
+        return lido[args.value(2).toInt()];
+    }
+    if (modo == QLatin1String("estourarInteiro")) {
+        // read back through volatile, so that the compiler cannot fold the sum away
+        volatile int maior = INT_MAX - args.value(2).toInt();
+        volatile int soma = maior + 1;
+        return soma == INT_MIN ? 3 : 0;
     }
     return 1;
 }
