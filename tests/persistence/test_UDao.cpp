@@ -323,4 +323,19 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
                   .toString(),
               QStringLiteral("aceito"));
     EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), 8);
+
+    // a key the table's trigger takes from the generator of the automatic tables' name
+    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    preencherItens(3);
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TItemDao item;
+    item.fNome = QStringLiteral("novo");
+    itens->incluir(&item);
+    EXPECT_EQ(item.fId, 4);
+    EXPECT_EQ(TLogTeste::ler(QStringLiteral("KestroConnect"))
+                  .count(QStringLiteral("O gerador GEN_ITEM_DAO_ID estava em 1, atrás da maior chave 3 da coluna ID da "
+                                        "tabela ITEM_DAO: avançado para 3.")),
+              1);
 }
