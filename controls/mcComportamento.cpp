@@ -27,10 +27,12 @@ TComportamentoMc::TComportamentoMc(QWidget* controle, const char* classeEstilo, 
     : fControle(controle), fRecursos(recursos)
 {
     if (fRecursos.estiloFoco) {
-        // flat look; a thick red border while the control has the focus
+        // flat look; a thick red border while the control has the focus; greyed when disabled,
+        // so that an empty field that cannot be edited does not look like one that can
         const QString classe = QString::fromLatin1(classeEstilo);
         fControle->setStyleSheet(QStringLiteral("%1 { border: 1px solid #7a7a7a; padding: 1px; }"
-                                                " %1:focus { border: 2px solid #ff0000; padding: 0px; }")
+                                                " %1:focus { border: 2px solid #ff0000; padding: 0px; }"
+                                                " %1:disabled { background-color: #f0f0f0; color: #808080; }")
                                      .arg(classe));
     }
     if (fRecursos.rotulo) {

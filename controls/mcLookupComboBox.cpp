@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "UDataSet.h"
@@ -171,6 +173,60 @@ void TmcLookupComboBox::ajustarLarguras()
     for (int c = 0; model() && c < model()->columnCount(); ++c) {
         fLista->setColumnWidth(c, qBound(LARGURA_MINIMA_COLUNA, fLista->columnWidth(c), LARGURA_MAXIMA_COLUNA));
     }
+}
+
+int TmcLookupComboBox::larguraConteudo() const
+{
+    int largura = 0;
+    const QHeaderView* cabecalho = fLista->horizontalHeader();
+    const QAbstractItemView* visao = fLista;  // the table's own measure, public on its base
+    for (int c = 0; model() && c < model()->columnCount(); ++c) {
+        if (!fLista->isColumnHidden(c)) {
+            // the last column is stretched to the list's width: what it needs is its text's
+            const int necessaria = qMax(visao->sizeHintForColumn(c), cabecalho->sectionSizeHint(c));
+            largura += qBound(LARGURA_MINIMA_COLUNA, necessaria, LARGURA_MAXIMA_COLUNA);
+        }
+    }
+    largura += 2 * fLista->frameWidth();
+    if (fLista->verticalScrollBar()->isVisible()) {
+        largura += fLista->verticalScrollBar()->width();
+    }
+    return largura;
+}
+
+QRect TmcLookupComboBox::geometriaDropDown(const QRect& lista, int largura, const QRect& tela)
+{
+    QRect r = lista;
+    r.setWidth(qMax(lista.width(), largura));
+    if (!tela.isValid()) {
+        return r;
+    }
+    r.setWidth(qMin(r.width(), tela.width()));
+    if (r.right() > tela.right()) {
+        r.moveRight(tela.right());
+    }
+    if (r.left() < tela.left()) {
+        r.moveLeft(tela.left());
+    }
+    return r;
+}
+
+void TmcLookupComboBox::showPopup()
+{
+    TMcComboEdicao::showPopup();
+    QWidget* janelaLista = fLista->window();
+    if (!isDropDownAberto() || janelaLista == window()) {
+        return;
+    }
+    if (fDropDownAutoWidth) {
+        // the list's own margins inside its drop-down window count too
+        const int largura = larguraConteudo() + janelaLista->width() - fLista->width();
+        const QScreen* tela = janelaLista->screen() ? janelaLista->screen() : screen();
+        janelaLista->setGeometry(
+            geometriaDropDown(janelaLista->geometry(), largura, tela ? tela->availableGeometry() : QRect()));
+    }
+    // the box shows one column: the list still opens on its first one
+    fLista->horizontalScrollBar()->setValue(fLista->horizontalScrollBar()->minimum());
 }
 
 QVariant TmcLookupComboBox::chaveDaLinha(int linha) const

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QRect>
 #include <QStringList>
 #include <QVariant>
 
@@ -44,6 +45,7 @@ class TmcLookupComboBox : public TMcComboEdicao {
     MC_PROPRIEDADES_ROTULO
     MC_PROPRIEDADES_EDICAO
     Q_PROPERTY(bool DropDownSetas READ dropDownSetas WRITE setDropDownSetas)
+    Q_PROPERTY(bool DropDownAutoWidth READ dropDownAutoWidth WRITE setDropDownAutoWidth)
     MC_PROPRIEDADE_DENTRO
     MC_PROPRIEDADES_VALOR
     MC_PROPRIEDADE_TEXTO
@@ -54,6 +56,18 @@ public:
 
     bool dropDownSetas() const { return fDropDownSetas; }
     void setDropDownSetas(bool valor) { fDropDownSetas = valor; }
+    // The drop-down list as wide as its columns need (within the screen) instead of as
+    // wide as the box; the lookup set-up (Lookups::configurar) turns it on.
+    bool dropDownAutoWidth() const { return fDropDownAutoWidth; }
+    void setDropDownAutoWidth(bool valor) { fDropDownAutoWidth = valor; }
+
+    // The list opens scrolled to its first column, and with DropDownAutoWidth as wide as
+    // its columns need.
+    void showPopup() override;
+    // Where a drop-down list of `largura` pixels goes: at least as wide as it was placed
+    // (`lista`, the box's own width), at most as wide as the screen's free area, moved
+    // left as far as needed to stay inside it.
+    static QRect geometriaDropDown(const QRect& lista, int largura, const QRect& tela);
 
     // The rows from the project's dataset: the key field(s) ("ID", or "A;B"),
     // the list fields shown in the drop-down ("NOME;CPF"), the index among them
@@ -114,8 +128,11 @@ private:
     QVariant chaveDaLinha(int linha) const;
     // Drop-down columns between 65 and 500 pixels wide.
     void ajustarLarguras();
+    // The width the list's columns, frame and scroll bar take.
+    int larguraConteudo() const;
 
     bool fDropDownSetas = true;
+    bool fDropDownAutoWidth = false;
     bool fPesquisando = false;
     int fColunaChave = 0;
     int fLinhaPesquisada = -1;

@@ -16,6 +16,7 @@
 #include "UInstanciaUnica.h"
 #include "ULog.h"
 #include "UMemoria.h"
+#include "URegistroDesktop.h"
 #include "UUnidades.h"
 #include "UWindowsApi.h"
 #include "UHelpersRegistro.h"
@@ -96,6 +97,7 @@ int executar(int argc, char** argv)
     WindowsApi::registrarUnidade();
     registrarUnidadeConnector();
     registrarUnidadePersistencia();
+    registrarUnidadeDesktop();
     Unidades::inicializar();
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "janela/UBandeja.h"
+#include "janela/UDisposicaoCampos.h"
 #include "janela/UErroAplicacao.h"
 #include "servico/UFuncoesConnect.h"
 #include "UGrade.h"
@@ -410,11 +411,10 @@ QWidget* TFrmMainForm::montarConfiguracao()
     pgcConfiguracao = new QTabWidget(pagina);
     pgcConfiguracao->setObjectName(QStringLiteral("pgcConfiguracao"));
 
-    // "Cadastro"
+    // "Cadastro": the hash and the name take the width the page has, the two
+    // inscriptions that of a formatted CNPJ; each caption stands above its field
     auto* cadastro = new QWidget;
     auto* lCadastro = new QGridLayout(cadastro);
-    lCadastro->setVerticalSpacing(24);
-    lCadastro->setContentsMargins(9, 28, 9, 9);
     edtConfiguracaoEmissorHash = new TmcEdit(cadastro);
     edtConfiguracaoEmissorHash->setObjectName(QStringLiteral("edtConfiguracaoEmissorHash"));
     edtConfiguracaoEmissorHash->autoLabel()->setCaption(QStringLiteral("Código do emissor (HASH)"));
@@ -432,13 +432,24 @@ QWidget* TFrmMainForm::montarConfiguracao()
     ckbConfiguracaoClientePessoaFisica = new QCheckBox(QStringLiteral("Pessoa física"), cadastro);
     ckbConfiguracaoClientePessoaFisica->setObjectName(QStringLiteral("ckbConfiguracaoClientePessoaFisica"));
     btnConfiguracaoValidar = novoBotao(QStringLiteral("Validar"), cadastro, QStringLiteral("btnConfiguracaoValidar"));
-    lCadastro->addWidget(edtConfiguracaoEmissorHash, 0, 0);
-    lCadastro->addWidget(edtConfiguracaoEmissorNome, 0, 1);
-    lCadastro->addWidget(edtConfiguracaoEmissorInscricao, 1, 0);
-    lCadastro->addWidget(ckbConfiguracaoEmissorPessoaFisica, 1, 1);
-    lCadastro->addWidget(edtConfiguracaoClienteCnpj, 2, 0);
-    lCadastro->addWidget(ckbConfiguracaoClientePessoaFisica, 2, 1);
-    lCadastro->addWidget(btnConfiguracaoValidar, 3, 0);
+    const QString inscricaoMaisLarga = formatarInscricao(QString(14, QLatin1Char('0')));
+    for (TMcLinhaEdicao* campo : std::initializer_list<TMcLinhaEdicao*>{
+             edtConfiguracaoEmissorHash, edtConfiguracaoEmissorNome, edtConfiguracaoEmissorInscricao,
+             edtConfiguracaoClienteCnpj}) {
+        DisposicaoCampos::reservarLargura(campo, campo->autoLabel(),
+                                          DisposicaoCampos::larguraTexto(campo, inscricaoMaisLarga));
+    }
+    const int espaco = DisposicaoCampos::espacoRotulo(edtConfiguracaoEmissorHash->autoLabel());
+    lCadastro->setContentsMargins(9, espaco, 9, 9);
+    lCadastro->setVerticalSpacing(espaco);
+    lCadastro->addWidget(edtConfiguracaoEmissorHash, 0, 0, 1, 3);
+    lCadastro->addWidget(edtConfiguracaoEmissorNome, 1, 0, 1, 3);
+    lCadastro->addWidget(edtConfiguracaoEmissorInscricao, 2, 0);
+    lCadastro->addWidget(ckbConfiguracaoEmissorPessoaFisica, 2, 1);
+    lCadastro->addWidget(edtConfiguracaoClienteCnpj, 3, 0);
+    lCadastro->addWidget(ckbConfiguracaoClientePessoaFisica, 3, 1);
+    lCadastro->addWidget(btnConfiguracaoValidar, 4, 0);
+    lCadastro->setRowStretch(5, 1);
 
     auto* grpEmpresas = new QGroupBox(QStringLiteral("Empresas adicionais"), cadastro);
     auto* lEmpresas = new QVBoxLayout(grpEmpresas);
@@ -451,8 +462,9 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lBotoes->addWidget(btnEmpresaAdicionalExcluir);
     lEmpresas->addWidget(lbxConfiguracaoEmpresasAdicionaisXml);
     lEmpresas->addLayout(lBotoes);
-    lCadastro->addWidget(grpEmpresas, 0, 2, 4, 1);
+    lCadastro->addWidget(grpEmpresas, 0, 3, 6, 1);
     lCadastro->setColumnStretch(2, 1);
+    lCadastro->setColumnStretch(3, 1);
     pgcConfiguracao->addTab(cadastro, QStringLiteral("Cadastro"));
 
     // "Manifesto": the manifest rows, shown by their own page
@@ -463,7 +475,6 @@ QWidget* TFrmMainForm::montarConfiguracao()
     auto* gerenciamento = new QWidget;
     auto* lGerenciamento = new QGridLayout(gerenciamento);
     lGerenciamento->setContentsMargins(9, 9, 9, 9);
-    lGerenciamento->setVerticalSpacing(28);
     ckbConfiguracaoGerenciamentoNfe =
         new QCheckBox(QStringLiteral("Gerenciamento automático de notas (Recomendado)"), gerenciamento);
     ckbConfiguracaoGerenciamentoNfe->setObjectName(QStringLiteral("ckbConfiguracaoGerenciamentoNfe"));
@@ -474,6 +485,8 @@ QWidget* TFrmMainForm::montarConfiguracao()
     edtIntervaloManifesto->autoLabel()->setCaption(QStringLiteral(" Intervalo para o manifesto (minutos)"));
     edtIntervaloManifesto->setMinValue(1);
     edtIntervaloManifesto->setMaxValue(100000);
+    lGerenciamento->setVerticalSpacing(DisposicaoCampos::espacoRotulo(edtIntervaloManifesto->autoLabel()));
+    DisposicaoCampos::reservarLargura(edtIntervaloManifesto, edtIntervaloManifesto->autoLabel());
     lGerenciamento->addWidget(ckbConfiguracaoGerenciamentoNfe, 0, 0);
     lGerenciamento->addWidget(btnAjuda, 0, 1, Qt::AlignLeft);
     lGerenciamento->addWidget(edtIntervaloManifesto, 1, 0);

@@ -27,6 +27,7 @@
 #include "UExcecoes.h"
 #include "UGrids.h"
 #include "UHelpersFormulario.h"
+#include "UImageList.h"
 #include "UHelpersRegistro.h"
 #include "ULayoutCampos.h"
 #include "ULookups.h"
@@ -69,10 +70,10 @@ constexpr int ALTURA_MINIMA_DETALHES = 150;
 constexpr int ALTURA_BOTOES_FORMULARIO = 50;
 // The "Visualizar Lista" button stays this far above the bottom of its page.
 constexpr int DISTANCIA_BOTAO_LISTA = 28;
-constexpr int ICONE_INCLUIR = 0;
-constexpr int ICONE_ALTERAR = 1;
-constexpr int ICONE_EXCLUIR = 2;
-constexpr int ICONE_LISTA = 159;
+constexpr int ICONE_INCLUIR = ImageList::icIncluir;
+constexpr int ICONE_ALTERAR = ImageList::icAlterar;
+constexpr int ICONE_EXCLUIR = ImageList::icExcluir;
+constexpr int ICONE_LISTA = ImageList::icLista;
 
 // The Delphi tab order of a generated control, kept beside Qt's focus chain (which follows creation).
 const char* const PROPRIEDADE_TAB_ORDER = "TabOrder";
@@ -301,14 +302,12 @@ TValorImplicito referenciaNula(const TAtributo* atributo)
     return TValorImplicito(TValor(atributo->getTipoRtti(), static_cast<TObject*>(nullptr)));
 }
 
-// The control's value as the attribute's type.
+// The control's value as the attribute's type, an enumeration's through its type
+// name as every other; an empty control gives an enumeration its first value.
 TValorImplicito valorPrimitivo(const TAtributo* atributo, const QVariant& valor)
 {
-    if (atributo->isEnum() && !atributo->isTipoPrimitivo()) {
-        if (Variantes::isNuloOuVazio(valor)) {
-            return TValorImplicito(TValor::padrao(atributo->getTipoRtti()));
-        }
-        return TValorImplicito(TValor(atributo->getTipoRtti(), qint64(valor.toLongLong())));
+    if (atributo->isEnum() && !atributo->isTipoPrimitivo() && Variantes::isNuloOuVazio(valor)) {
+        return TValorImplicito(TValor::padrao(atributo->getTipoRtti()));
     }
     return TValorImplicito(Conversoes::toTValue(TValorImplicito(valor), atributo->getTipo()));
 }

@@ -28,7 +28,10 @@ TControladorCadastro<T>::TControladorCadastro(const TClasse* classe)
 }
 
 template <class T>
-TControladorCadastro<T>::~TControladorCadastro() = default;
+TControladorCadastro<T>::~TControladorCadastro()
+{
+    destruirMapaDetalhe();
+}
 
 template <class T>
 void TControladorCadastro<T>::setFabricaVisualizacao(TFabricaVisualizacao fabrica)
@@ -53,9 +56,55 @@ IVisualizacaoCadastro<T>* TControladorCadastro<T>::newVisualizacao()
 }
 
 template <class T>
+void TControladorCadastro<T>::vincularDetalhes(TControladorCadastro<T>* novoMestre)
+{
+    if (!mapaDetalhe) {
+        return;
+    }
+    for (auto& [classe, detalhe] : *mapaDetalhe) {
+        if (detalhe.controlador && (novoMestre || detalhe.controlador->getMestre() == this)) {
+            detalhe.controlador->setMestre(novoMestre);
+        }
+    }
+}
+
+template <class T>
 void TControladorCadastro<T>::setMapaDetalhe(TMapaDetalhe* mapa)
 {
+    if (mapa == mapaDetalhe) {
+        return;
+    }
+    destruirMapaDetalhe();
     mapaDetalhe = mapa;
+    vincularDetalhes(this);
+}
+
+template <class T>
+void TControladorCadastro<T>::destruirMapaDetalhe()
+{
+    // a borrowed map's controllers outlive this one: they no longer name it their master
+    vincularDetalhes(nullptr);
+    mapaDetalhe = nullptr;
+    mapaDetalheCriado.reset();
+    controladoresDetalhe.clear();
+}
+
+template <class T>
+TControladorGrid<T>* TControladorCadastro<T>::adicionarDetalhe(const TClasse* classeDetalhe, int indice)
+{
+    if (mapaDetalhe && !isCriadoMapaDetalhe()) {
+        throw EExcecao(QStringLiteral("O mapa de detalhes pertence ao controlador da lista."));
+    }
+    auto detalhe = TControladorGrid<T>::newDetalhe(classeDetalhe, Base::tipoParametrizadoObjeto, Base::getSessao());
+    TControladorGrid<T>* r = detalhe.get();
+    if (!mapaDetalhe) {
+        mapaDetalheCriado = std::make_unique<TMapaDetalhe>();
+        mapaDetalhe = mapaDetalheCriado.get();
+    }
+    (*mapaDetalhe)[classeDetalhe] = {indice, r};
+    controladoresDetalhe.push_back(std::move(detalhe));
+    r->setMestre(this);
+    return r;
 }
 
 template <class T>
@@ -311,7 +360,8 @@ void TControladorCadastro<T>::atualizarSessao(bool excluindo)
 {
     // After the commit: the rows are stored whatever happens to the caches now.
     try {
-        TSessao* sessao = TSessao::getInstanciaPrincipal();
+        // the controller's own context: the one whose cached lists its windows read
+        TSessao* sessao = Base::getSessao();
         sessao->atualizar(Base::objeto, excluindo);
         for (TControladorGrid<T>* detalhe : getDetalhes()) {
             if (detalhe->temObjeto()) {

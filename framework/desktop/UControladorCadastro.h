@@ -45,9 +45,16 @@ public:
 
     bool isControladorCadastro() const override { return true; }
 
-    // The detail map (borrowed; its controllers belong to the list controller that made it).
+    // The detail map: one handed over by a list controller is borrowed (its controllers are the
+    // list's); else one is made here by the first adicionarDetalhe and freed here with the detail
+    // controllers added to it. This controller is the master of every detail controller of its map.
     TMapaDetalhe* getMapaDetalhe() const { return mapaDetalhe; }
+    // A map made here is freed first; the new one (none: no details) is borrowed.
     void setMapaDetalhe(TMapaDetalhe* mapa);
+    void destruirMapaDetalhe();
+    bool isCriadoMapaDetalhe() const { return mapaDetalheCriado != nullptr && mapaDetalhe == mapaDetalheCriado.get(); }
+    // A detail of the edited class in this controller's own map (the entity's own controller adds them).
+    TControladorGrid<T>* adicionarDetalhe(const TClasse* classeDetalhe, int indice);
     bool temDetalhes() const { return mapaDetalhe && !mapaDetalhe->empty(); }
     // The detail of one detail class, or none.
     const TDetalhe* getDetalhe(const TClasse* classe) const;
@@ -113,8 +120,12 @@ private:
     void salvarDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
     void excluirDetalhe(TConexao& conexao, TControladorGrid<T>* detalhe, T* objetoDetalhe);
     void atualizarSessao(bool excluindo);
+    // The detail controllers of the map stop (or start) naming this controller their master.
+    void vincularDetalhes(TControladorCadastro<T>* novoMestre);
 
     TMapaDetalhe* mapaDetalhe = nullptr;
+    std::unique_ptr<TMapaDetalhe> mapaDetalheCriado;
+    std::vector<std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
     bool modoDetalhe = false;
     const TClasse* tipoParametrizadoMestre = nullptr;
     bool modoInclusao = false;

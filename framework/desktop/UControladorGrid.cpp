@@ -1,6 +1,9 @@
 #include "UControladorGrid.h"
 
+#include <algorithm>
+
 #include "UConexao.h"
+#include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "ULog.h"
 #include "UServico.h"
@@ -39,9 +42,33 @@ TControladorGrid<T>::TControladorGrid(const TClasse* classe)
 template <class T>
 TControladorGrid<T>::~TControladorGrid()
 {
-    // the detail lists are shown by their own controllers; this one's list goes first
+    // the detail lists are shown by their own controllers; this one's list goes first, then the
+    // registration controller that borrows the detail map, then the map
     Base::destruirVisualizacao();
-    Base::destruirObjeto();
+    liberarPagina();
+    destruirControladorCadastro();
+    destruirDetalhesCadastro();
+}
+
+template <class T>
+void TControladorGrid<T>::liberarPagina()
+{
+    Base::setObjeto(nullptr);
+    referenciasPagina.clear();
+}
+
+template <class T>
+void TControladorGrid<T>::setMestre(TControladorCadastro<T>* novo)
+{
+    mestre = novo;
+    destruirListaExclusaoDetalhe();
+    liberarPagina();
+}
+
+template <class T>
+const TClasse* TControladorGrid<T>::getClasseMestre() const
+{
+    return mestre ? mestre->getTipoParametrizadoObjeto() : classeMestre;
 }
 
 template <class T>
@@ -50,24 +77,51 @@ void TControladorGrid<T>::setTipoParametrizadoObjeto(const TClasse* classe)
     Base::setTipoParametrizadoObjeto(classe);
     // an entity's own controller adds its details before it is given its class
     for (auto& [classeDetalhe, detalhe] : controladoresDetalhe) {
-        detalhe->setMestre(classe, detalhe->getObjetoMestre());
+        detalhe->setClasseMestre(classe);
     }
+}
+
+template <class T>
+std::unique_ptr<TControladorGrid<T>> TControladorGrid<T>::newDetalhe(const TClasse* classeDetalhe,
+                                                                     const TClasse* classeMestre, TSessao* sessao)
+{
+    auto detalhe = std::make_unique<TControladorGrid<T>>(classeDetalhe);
+    detalhe->setModoDetalhe(true);
+    detalhe->setClasseMestre(classeMestre);
+    detalhe->setSessao(sessao);
+    return detalhe;
 }
 
 template <class T>
 TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classeDetalhe, int indice)
 {
-    auto detalhe = std::make_unique<TControladorGrid<T>>(classeDetalhe);
-    detalhe->setModoDetalhe(true);
-    detalhe->setMestre(Base::tipoParametrizadoObjeto, nullptr);
-    detalhe->setSessao(Base::getSessao());
+    auto detalhe = newDetalhe(classeDetalhe, Base::tipoParametrizadoObjeto, Base::getSessao());
     TControladorGrid<T>* r = detalhe.get();
-    controladoresDetalhe[classeDetalhe] = std::move(detalhe);
     if (!mapaDetalhe) {
         mapaDetalhe = std::make_unique<typename TControladorCadastro<T>::TMapaDetalhe>();
     }
     (*mapaDetalhe)[classeDetalhe] = {indice, r};
+    controladoresDetalhe[classeDetalhe] = std::move(detalhe);
+    if (controladorCadastro && controladorCadastro->getMapaDetalhe() == mapaDetalhe.get()) {
+        r->setMestre(controladorCadastro.get());
+    }
     return r;
+}
+
+template <class T>
+void TControladorGrid<T>::destruirDetalhesCadastro()
+{
+    if (controladorCadastro && mapaDetalhe && controladorCadastro->getMapaDetalhe() == mapaDetalhe.get()) {
+        controladorCadastro->setMapaDetalhe(nullptr);
+    }
+    mapaDetalhe.reset();
+    controladoresDetalhe.clear();
+}
+
+template <class T>
+void TControladorGrid<T>::destruirControladorCadastro()
+{
+    controladorCadastro.reset();
 }
 
 template <class T>
@@ -79,7 +133,7 @@ TControladorCadastro<T>* TControladorGrid<T>::getControladorCadastro()
         controladorCadastro->setAtributosPadrao(Base::atributosPadrao);
         if (modoDetalhe) {
             controladorCadastro->setModoDetalhe(true);
-            controladorCadastro->setTipoParametrizadoMestre(classeMestre);
+            controladorCadastro->setTipoParametrizadoMestre(getClasseMestre());
         } else if (mapaDetalhe) {
             controladorCadastro->setMapaDetalhe(mapaDetalhe.get());
         }
@@ -120,30 +174,44 @@ void TControladorGrid<T>::vincularMestre(TObject* detalhe, const TClasse* classe
 }
 
 template <class T>
-void TControladorGrid<T>::mesclar(T* objeto, bool adotar)
+T* TControladorGrid<T>::mesclar(T* objeto, bool adotar, T* original)
 {
     if (!objeto) {
-        return;
+        return nullptr;
     }
     Base::criarObjeto();
-    const TAnalisador* analisadorObjeto = TAnalisador::getInstancia(&objeto->getClasse());
-    const bool comChave = analisadorObjeto->temAtributoChavePrimaria() && TAnalisador::isInformadoChavePrimaria(objeto);
-    for (T*& item : Base::objeto->itens()) {
-        if (item == objeto) {
-            return;
-        }
+    auto& itens = Base::objeto->itens();
+    if (std::find(itens.begin(), itens.end(), objeto) != itens.end()) {
+        return objeto;
+    }
+    T* destino = nullptr;
+    if (original && std::find(itens.begin(), itens.end(), original) != itens.end()) {
+        // a copy goes back into the object it was made from, whatever its key (none yet, or changed)
+        destino = original;
+    } else {
+        const TAnalisador* analisadorObjeto = TAnalisador::getInstancia(&objeto->getClasse());
         // two objects without a key (new details) are never the same object
-        if (comChave && &item->getClasse() == &objeto->getClasse() &&
-            TAnalisador::isInformadoChavePrimaria(item) &&
-            analisadorObjeto->getValoresPK(item) == analisadorObjeto->getValoresPK(objeto)) {
-            analisadorObjeto->atualizarObjeto(item, objeto);
-            if (adotar) {
-                delete objeto;
+        if (analisadorObjeto->temAtributoChavePrimaria() && TAnalisador::isInformadoChavePrimaria(objeto)) {
+            const QVariantList chave = analisadorObjeto->getValoresPK(objeto);
+            for (T* item : itens) {
+                if (&item->getClasse() == &objeto->getClasse() && TAnalisador::isInformadoChavePrimaria(item) &&
+                    analisadorObjeto->getValoresPK(item) == chave) {
+                    destino = item;
+                    break;
+                }
             }
-            return;
         }
     }
-    Base::objeto->adicionar(adotar ? objeto : static_cast<T*>(TObjectHelperRtti::clone(objeto)));
+    if (destino) {
+        CopiasEdicao::transferir(destino, objeto);
+        if (adotar) {
+            delete objeto;
+        }
+        return destino;
+    }
+    T* listado = adotar ? objeto : static_cast<T*>(CopiasEdicao::criar(objeto));
+    Base::objeto->adicionar(listado);
+    return listado;
 }
 
 template <class T>
@@ -163,19 +231,39 @@ IVisualizacaoGrid<T>* TControladorGrid<T>::newVisualizacao()
 }
 
 template <class T>
-TRef<ICondicao> TControladorGrid<T>::newCondicao()
+const TObject* TControladorGrid<T>::getObjetoMestre(const TObject* prototipo) const
+{
+    const TClasse* classe = getClasseMestre();
+    if (prototipo && classe) {
+        for (const TAtributo* atributo : TAnalisador::getInstancia(&prototipo->getClasse())->listarAtributos()) {
+            if (atributo->isTipoObjeto() && classe->herdaDe(atributo->getTipoObjeto())) {
+                if (const TObject* referido = atributo->getValorObjeto(prototipo)) {
+                    return referido;
+                }
+                break;
+            }
+        }
+    }
+    return mestre ? mestre->getObjeto() : nullptr;
+}
+
+template <class T>
+TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
 {
     // the always-true first term, to which every restriction is joined with AND
     TRef<ICondicaoComparador> condicao = TCondicao::livre(QStringLiteral("'1' = '1'"));
     int indice = 0;
-    if (modoDetalhe && classeMestre && objetoMestre) {
-        const TAnalisador* analisadorMestre = TAnalisador::getInstancia(classeMestre);
+    if (modoDetalhe && getClasseMestre()) {
+        // without a master object every link compares with null: a detail list never lists the whole table
+        const TObject* objetoMestre = getObjetoMestre(objeto);
+        const TAnalisador* analisadorMestre = TAnalisador::getInstancia(getClasseMestre());
         TSql* sql = TSql::getInstancia(BancoDados::getConfiguracao(analisadorMestre->getConfiguracao()));
         const auto ligacoes =
             sql->getCamposChaveEstrangeira(Base::getAnalisador()->getNomeTabela(), analisadorMestre->getNomeTabela());
         for (const auto& ligacao : ligacoes) {
             const TAtributo* atributoMestre = analisadorMestre->getAtributoPorNomeBanco(ligacao.campoLigado);
-            const QVariant valor = atributoMestre ? atributoMestre->getValorVariant(objetoMestre) : QVariant();
+            const QVariant valor =
+                atributoMestre && objetoMestre ? atributoMestre->getValorVariant(objetoMestre) : QVariant();
             condicao = condicao->e()->atributo(ligacao.campoLocal)->igual(parametro(nomeParametro("MESTRE", ++indice), valor));
         }
         return condicao;
@@ -227,25 +315,30 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         conexaoCriada = std::make_unique<TConexao>();
         conexao = conexaoCriada.get();
     }
-    Base::setObjeto(nullptr);
+    liberarPagina();
     Base::criarObjeto();
-    TListaObjetos<TObject> lista = conexao->listar(prototipo, newCondicao(), pagina);
+    TListaObjetos<TObject> lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
     dadosListagem = conexao->getDadosListagem();
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));
     }
+    // the rows borrow the referenced objects made for them: they live as long as the page
+    referenciasPagina = std::move(lista.referencias);
 }
 
 template <class T>
 void TControladorGrid<T>::listarDetalhe(TObject* pai, TConexao* conexao)
 {
     destruirListaExclusaoDetalhe();
-    objetoMestre = pai;
-    listar(nullptr, conexao, 0);
+    std::unique_ptr<TObject> prototipo(Objetos::criar(Base::tipoParametrizadoObjeto));
+    if (pai) {
+        vincularMestre(prototipo.get(), &pai->getClasse(), pai);
+    }
+    listar(prototipo.get(), conexao, 0);
 }
 
 template <class T>
-T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
+T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* original)
 {
     TControladorCadastro<T>* cadastro = getControladorCadastro();
     std::unique_ptr<T> novo;
@@ -276,8 +369,8 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
     }
     T* editado = objeto ? objeto : novo.get();
     cadastro->setObjeto(editado);
-    if (modoDetalhe && classeMestre && objetoMestre) {
-        vincularMestre(editado, classeMestre, objetoMestre);
+    if (modoDetalhe && mestre && mestre->getObjeto() && getClasseMestre()) {
+        vincularMestre(editado, getClasseMestre(), mestre->getObjeto());
     }
     cadastro->setBloquearEdicao(bloquearEdicao);
     cadastro->setSalvo(false);
@@ -293,9 +386,13 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao)
         return nullptr;
     }
     if (Base::objeto) {
+        // the listed object that holds the values, never one the merge has just freed
         T* adotado = novo.release();
-        mesclar(adotado ? adotado : editado, adotado != nullptr);
-        return adotado ? adotado : editado;
+        return mesclar(adotado ? adotado : editado, adotado != nullptr, original);
+    }
+    if (original && original != editado) {
+        CopiasEdicao::transferir(original, editado);
+        return original;
     }
     return novo ? novo.release() : editado;
 }
@@ -313,10 +410,24 @@ std::unique_ptr<T> TControladorGrid<T>::selecionar(const TClasse* classe, TSessa
     controlador->visualizarExclusivo();
     std::unique_ptr<T> escolhido;
     if (visualizacao->isSelecionado() && visualizacao->getObjetoSelecionado()) {
-        escolhido.reset(static_cast<T*>(TObjectHelperRtti::clone(visualizacao->getObjetoSelecionado())));
+        escolhido.reset(static_cast<T*>(CopiasEdicao::criar(visualizacao->getObjetoSelecionado())));
+        controlador->soltarReferencias(escolhido.get());
     }
     controlador->setVisualizacao(nullptr);
     return escolhido;
+}
+
+template <class T>
+bool TControladorGrid<T>::selecionar(const TClasse* classe, std::unique_ptr<T>& objeto, TSessao* sessao)
+{
+    objeto = selecionar(classe, sessao);
+    return objeto != nullptr;
+}
+
+template <class T>
+bool TControladorGrid<T>::selecionar(std::unique_ptr<T>& objeto, TSessao* sessao)
+{
+    return selecionar(&T::classeEstatica(), objeto, sessao);
 }
 
 template <class T>
@@ -330,6 +441,16 @@ void TControladorGrid<T>::excluir(T* objeto)
         return;
     }
     TControladorCadastro<T>* cadastro = getControladorCadastro();
+    // the master being deleted is the registration controller's object while its details are listed and
+    // deleted; afterwards neither the master nor the details' lists keep anything of it
+    auto soltar = [this, cadastro] {
+        cadastro->setObjeto(nullptr);
+        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+            detalhe->liberarPagina();
+            detalhe->destruirListaExclusaoDetalhe();
+        }
+    };
+    cadastro->setObjeto(objeto);
     TConexao conexao;
     conexao.setPersistenciaManual();
     try {
@@ -342,17 +463,18 @@ void TControladorGrid<T>::excluir(T* objeto)
                 cadastroDetalhe->setObjeto(nullptr);
             }
         }
-        cadastro->setObjeto(objeto);
         TServico<T>::excluir(cadastro->getServico(), conexao, objeto);
-        cadastro->setObjeto(nullptr);
         conexao.persistir();
     } catch (...) {
-        cadastro->setObjeto(nullptr);
         try {
             conexao.reverter();
         } catch (const std::exception&) {
             // the failure of the delete is what the caller hears of
         }
+        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+            detalhe->getControladorCadastro()->setObjeto(nullptr);
+        }
+        soltar();
         throw;
     }
     // committed: the caches follow, and a failure there does not undo the delete
@@ -365,6 +487,35 @@ void TControladorGrid<T>::excluir(T* objeto)
         Base::getSessao()->atualizar(objeto, true);
     } catch (const std::exception& e) {
         Sistema::salvarLog(QStringLiteral("Falha ao atualizar a sessão após excluir: ") + QString::fromUtf8(e.what()));
+    }
+    soltar();
+}
+
+template <class T>
+void TControladorGrid<T>::soltarReferencias(TObject* objeto)
+{
+    // the answer outlives this page: a reference the page owns becomes the context's cached object
+    // with the same key (none when the context has no such object)
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&objeto->getClasse())->listarAtributos()) {
+        TObject* referido = atributo->isTipoObjeto() ? atributo->getValorObjeto(objeto) : nullptr;
+        const bool daPagina = referido && std::any_of(referenciasPagina.begin(), referenciasPagina.end(),
+                                                      [referido](const auto& r) { return r.get() == referido; });
+        if (!daPagina) {
+            continue;
+        }
+        TObject* cacheado = nullptr;
+        try {
+            std::vector<std::pair<QString, QVariant>> chaves;
+            for (const TAtributo* chave :
+                 TAnalisador::getInstancia(&referido->getClasse())->listarAtributosChavePrimaria()) {
+                chaves.emplace_back(chave->getNome(), chave->getValorVariant(referido));
+            }
+            cacheado = Base::getSessao()->getObjeto(&referido->getClasse(), chaves);
+        } catch (const std::exception& e) {
+            Sistema::salvarLog(QStringLiteral("Referência não encontrada na sessão: ") + QString::fromUtf8(e.what()));
+        }
+        atributo->setValor(objeto, cacheado ? TValorImplicito(TValor::deObjeto(cacheado))
+                                            : TValorImplicito(TValor::padrao(atributo->getTipoRtti())));
     }
 }
 

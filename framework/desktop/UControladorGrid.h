@@ -43,15 +43,14 @@ public:
 
     bool isModoDetalhe() const { return modoDetalhe; }
     void setModoDetalhe(bool valor) { modoDetalhe = valor; }
-    // The master's class and its current object, read when a detail list is listed.
-    const TClasse* getClasseMestre() const { return classeMestre; }
-    TObject* getObjetoMestre() const { return objetoMestre; }
-    void setMestre(const TClasse* classe, TObject* objetoAtual)
-    {
-        classeMestre = classe;
-        objetoMestre = objetoAtual;
-    }
-    bool temMestre() const { return classeMestre != nullptr; }
+    // The master's registration controller (borrowed; detail mode): its object is the master
+    // being edited. A new master empties the pending deletions and the shown list.
+    TControladorCadastro<T>* getMestre() const { return mestre; }
+    void setMestre(TControladorCadastro<T>* novo);
+    bool temMestre() const { return mestre != nullptr; }
+    // The master's class: the master controller's, else the class this detail was added under.
+    const TClasse* getClasseMestre() const;
+    void setClasseMestre(const TClasse* classe) { classeMestre = classe; }
 
     // How a detail list shows on its master's form, set by the entity's own controller:
     // a fixed list offers no include, change or delete buttons; a detail in line mode is
@@ -62,14 +61,17 @@ public:
     void setModoLinha(bool valor) { modoLinha = valor; }
 
     // Details of the listed class: each detail class gets a list controller of its own,
-    // owned here, in detail mode under this class.
+    // owned here with the map, in detail mode under this class.
     TControladorGrid<T>* adicionarDetalhe(const TClasse* classeDetalhe, int indice);
-    bool temDetalhes() const { return !controladoresDetalhe.empty(); }
+    bool temDetalhes() const { return mapaDetalhe && !mapaDetalhe->empty(); }
     // The details of the listed class by detail class (none before the first detail).
-    const typename TControladorCadastro<T>::TMapaDetalhe* getMapaDetalheCadastro() const { return mapaDetalhe.get(); }
+    typename TControladorCadastro<T>::TMapaDetalhe* getMapaDetalheCadastro() const { return mapaDetalhe.get(); }
+    // Frees the detail map and every detail controller in it (the registration controller lets go first).
+    void destruirDetalhesCadastro();
     // The registration controller of the listed class (made once, owned), with the
     // default attributes and the detail map.
     TControladorCadastro<T>* getControladorCadastro();
+    void destruirControladorCadastro();
     // Detail objects removed in the master's form, deleted by its next update (owned).
     std::vector<std::unique_ptr<TObject>>& getListaExclusaoDetalhe() { return listaExclusaoDetalhe; }
     void destruirListaExclusaoDetalhe() { listaExclusaoDetalhe.clear(); }
@@ -78,30 +80,44 @@ public:
     void removerDetalhe(T* objeto);
     // A detail's first attribute referring to the master's class (or an ancestor of it) takes the master.
     static void vincularMestre(TObject* detalhe, const TClasse* classeMestre, TObject* mestre);
-    // Puts a saved object into the shown list: into the listed object with the same
-    // key when the key is informed, else the same object, else appended. `adotar`: the
-    // list takes the object (freed with it); otherwise a copy goes in.
-    void mesclar(T* objeto, bool adotar);
+    // The detail list controller made for a detail class under a master class.
+    static std::unique_ptr<TControladorGrid<T>> newDetalhe(const TClasse* classeDetalhe, const TClasse* classeMestre,
+                                                            TSessao* sessao);
+    // Puts a saved object into the shown list and answers the listed object that holds its
+    // values: the object itself when listed; else `original` (the object an edit copy was made
+    // from) when still listed, else the listed object with the same key when the key is
+    // informed: the values go into it (conditional members moved, CopiasEdicao); else the
+    // object is appended. `adotar`: the list takes the object (or frees it once its values are
+    // in a listed one); otherwise a copy goes in and the object stays the caller's.
+    T* mesclar(T* objeto, bool adotar, T* original = nullptr);
 
     // Lists every detail object of `pai` (through `conexao`, none: a new unit of work).
     void listarDetalhe(TObject* pai, TConexao* conexao);
 
     // Opens the registration window of the object (none: a new one with the default
-    // attributes) modally. Only a successful save counts: the saved object is answered
-    // and merged into the shown list (a new one is then the list's); a window closed in
-    // any other way answers none, and a new object is freed.
-    T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false);
+    // attributes) modally. Only a successful save counts: the values are merged into the shown
+    // list (into `original`, the listed object an edit copy was made from, when given) and the
+    // listed object that holds them is answered (a new one is then the list's); a window closed
+    // in any other way answers none, leaves the list untouched and frees a new object.
+    T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false, T* original = nullptr);
     void visualizarLista() { Base::visualizarExclusivo(); }
     // Lets the user choose one object of the class in a list window in selection mode
-    // (the class's own list controller when it has one); a copy the caller owns, or none.
+    // (the class's own list controller when it has one); a copy the caller owns (owning its
+    // conditional members; its references are the context's cached objects), or none.
     static std::unique_ptr<T> selecionar(const TClasse* classe, TSessao* sessao = nullptr);
+    // The same, answering whether an object was chosen; without a class, the root class.
+    static bool selecionar(const TClasse* classe, std::unique_ptr<T>& objeto, TSessao* sessao = nullptr);
+    static bool selecionar(std::unique_ptr<T>& objeto, TSessao* sessao = nullptr);
     // Detail mode: the object waits for the master's update. Otherwise the object and its
     // details are deleted in one unit of work, between their hooks; a failure is rolled
     // back and raised.
     void excluir(T* objeto);
 
-    // The WHERE condition of a listing; every value bound as a named parameter.
-    TRef<ICondicao> newCondicao();
+    // The WHERE condition of a listing with the prototype `objeto`; every value bound as a named
+    // parameter. In detail mode only the link to the master: its values are read from the
+    // object the prototype refers to as its master, else from the master's current object
+    // (none: nothing is listed).
+    TRef<ICondicao> newCondicao(const TObject* objeto = nullptr);
 
     // Page 0 lists every object; from 1, that page.
     void listar(int pagina);
@@ -119,13 +135,22 @@ private:
     bool modoDetalhe = false;
     bool listaFixa = false;
     bool modoLinha = false;
+    // The master object a listing with this prototype is restricted to (detail mode).
+    const TObject* getObjetoMestre(const TObject* prototipo) const;
+    // Frees the shown page with the referenced objects its rows borrow.
+    void liberarPagina();
+    // An object that outlives the page lets go of the referenced objects the page owns.
+    void soltarReferencias(TObject* objeto);
+
     const TClasse* classeMestre = nullptr;
-    TObject* objetoMestre = nullptr;
+    TControladorCadastro<T>* mestre = nullptr;
     TDadosListagem dadosListagem;
     std::map<const TClasse*, std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
     std::unique_ptr<typename TControladorCadastro<T>::TMapaDetalhe> mapaDetalhe;
     std::unique_ptr<TControladorCadastro<T>> controladorCadastro;
     std::vector<std::unique_ptr<TObject>> listaExclusaoDetalhe;
+    // The objects the data-access object made for the references of the listed rows.
+    std::vector<std::unique_ptr<TObject>> referenciasPagina;
 };
 
 extern template class TControladorGrid<TObject>;

@@ -50,11 +50,14 @@ void TControladorRelatorio<T>::listar(const TObject* prototipo)
 {
     TConexao conexao;
     Base::setObjeto(nullptr);
+    referencias.clear();
     Base::criarObjeto();
     TListaObjetos<TObject> lista = conexao.listar(prototipo, TCondicaoRef(), 0);
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));
     }
+    // the rows borrow the referenced objects made for them: they live as long as the list
+    referencias = std::move(lista.referencias);
 }
 
 template class TControladorRelatorio<TObject>;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "UControladorBase.h"
 #include "UVisualizacoes.h"
@@ -16,6 +18,12 @@ public:
     using TFabricaVisualizacao = std::function<IVisualizacaoRelatorio<T>*(const TClasse* classe)>;
 
     explicit TControladorRelatorio(const TClasse* classe = nullptr);
+    // The list goes before the referenced objects its rows borrow.
+    ~TControladorRelatorio() override
+    {
+        Base::destruirVisualizacao();
+        Base::destruirObjeto();
+    }
     // Replaces how the window of a class is made (tests); none: the window registered
     // by name for the run-time class (RegistroVisualizacoes), else the family's generic one.
     static void setFabricaVisualizacao(TFabricaVisualizacao fabrica);
@@ -35,6 +43,10 @@ protected:
     TList<T*>* newObjeto() override { return new TList<T*>(); }
     IVisualizacaoRelatorio<T>* newVisualizacao() override;
     void definirControlador(IVisualizacaoRelatorio<T>* v) override { v->setControlador(this); }
+
+private:
+    // The objects the data-access object made for the references of the listed rows.
+    std::vector<std::unique_ptr<TObject>> referencias;
 };
 
 extern template class TControladorRelatorio<TObject>;

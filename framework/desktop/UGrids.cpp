@@ -1,5 +1,6 @@
 #include "UGrids.h"
 
+#include <QHeaderView>
 #include <QTableView>
 
 #include "UAnalisadorObjeto.h"
@@ -94,7 +95,8 @@ void TModeloGrade::aplicar(QTableView* tableView)
     tableView->setItemDelegate(new TEditoresGrade(tableView));
     for (int c = 0; c < fLarguras.size(); ++c) {
         if (fLarguras.at(c) > 0) {
-            tableView->setColumnWidth(c, fLarguras.at(c));
+            // never narrower than its header's title
+            tableView->setColumnWidth(c, qMax(fLarguras.at(c), tableView->horizontalHeader()->sectionSizeHint(c)));
         }
     }
 }

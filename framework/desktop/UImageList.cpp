@@ -14,6 +14,19 @@ int TListaImagens::adicionar(const QPixmap& imagem)
     return count() - 1;
 }
 
+void TListaImagens::definir(int indice, const QPixmap& imagem)
+{
+    if (indice < 0) {
+        return;
+    }
+    while (count() <= indice) {
+        fImagens.append(QPixmap());
+    }
+    fImagens[indice] = imagem.size() == QSize(fTamanho, fTamanho)
+                           ? imagem
+                           : imagem.scaled(fTamanho, fTamanho, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QPixmap TListaImagens::getImagem(int indice) const
 {
     return indice >= 0 && indice < count() ? fImagens.at(indice) : QPixmap();
@@ -140,6 +153,24 @@ QPixmap ImageList::desenharIcone(TIcone icone, int tamanho)
         p.drawLine(QPointF(12, 6), QPointF(14, 8));
         p.drawLine(QPointF(12, 10), QPointF(14, 8));
         break;
+    case icVisualizar: {
+        caneta(QColor(0x424242), 1.5);
+        QPainterPath olho;
+        olho.moveTo(1.5, 8);
+        olho.quadTo(8, 1.5, 14.5, 8);
+        olho.quadTo(8, 14.5, 1.5, 8);
+        p.drawPath(olho);
+        p.setBrush(QColor(0x1565C0));
+        p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
+        break;
+    }
+    case icLista:
+        caneta(QColor(0x424242), 1.5);
+        for (const double y : {4.0, 8.0, 12.0}) {
+            p.drawPoint(QPointF(3, y));
+            p.drawLine(QPointF(6, y), QPointF(14, y));
+        }
+        break;
     case QUANTIDADE_ICONES:
         break;
     }
@@ -153,8 +184,9 @@ void ImageList::registrarIconesPadrao()
     e.proprias.clear();
     for (int i = 0; i < 4; ++i) {
         auto lista = std::make_unique<TListaImagens>(tamanhos[i]);
-        for (int icone = 0; icone < QUANTIDADE_ICONES; ++icone) {
-            lista->adicionar(desenharIcone(static_cast<TIcone>(icone), tamanhos[i]));
+        for (const TIcone icone : {icIncluir, icAlterar, icExcluir, icConfirmar, icCancelar, icFechar, icVisualizar,
+                                   icPesquisar, icAtualizar, icLista}) {
+            lista->definir(icone, desenharIcone(icone, tamanhos[i]));
         }
         e.listas[i] = lista.get();
         e.proprias.push_back(std::move(lista));

@@ -14,6 +14,8 @@ public:
     int count() const { return static_cast<int>(fImagens.size()); }
     // Scaled to the list's size; answers the new index.
     int adicionar(const QPixmap& imagem);
+    // Scaled to the list's size, at that index; the list grows with empty images up to it.
+    void definir(int indice, const QPixmap& imagem);
     // A null pixmap out of range.
     QPixmap getImagem(int indice) const;
 
@@ -51,9 +53,22 @@ public:
     // Frees every bitmap handed out (the program's end).
     static void finalizar();
 
-    // The program's own icons, drawn at every size: the index of each in every list.
-    enum TIcone { icIncluir, icAlterar, icExcluir, icConfirmar, icCancelar, icPesquisar, icAtualizar, icFechar,
-                  QUANTIDADE_ICONES };
+    // The program's own icons, drawn at every size: the index of each in every list. The
+    // generic windows ask for their buttons' icons by these indices (the numbers of the
+    // original's shared list); the indices between them hold no image.
+    enum TIcone {
+        icIncluir = 0,     // Incluir: a plus
+        icAlterar = 1,     // Alterar: a pencil
+        icExcluir = 2,     // Excluir: a cross
+        icConfirmar = 3,   // Salvar: a tick
+        icCancelar = 4,    // Cancelar: a barred circle
+        icFechar = 5,      // Fechar: a door with an arrow out
+        icVisualizar = 6,  // Visualizar: an eye
+        icPesquisar = 7,   // a magnifier
+        icAtualizar = 8,   // a round arrow
+        icLista = 159,     // Visualizar Lista: lines of a list
+        QUANTIDADE_ICONES
+    };
     // Four lists (16, 24, 32, 96) holding the program's icons, registered as the
     // shared ones; they live until the program ends.
     static void registrarIconesPadrao();

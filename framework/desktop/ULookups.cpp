@@ -76,6 +76,8 @@ void configurar(TmcLookupComboBox* lookup, std::shared_ptr<TDataSet> dataSet, co
 {
     if (lookup) {
         lookup->configurar(std::move(dataSet), campoChave, listFieldNames, listFieldIndex, titulos);
+        // the list as wide as its columns, not as narrow as the box
+        lookup->setDropDownAutoWidth(true);
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -16,6 +20,7 @@
 #include "UComponentes.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
+#include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
@@ -23,6 +28,7 @@
 #include "UHelpers.h"
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
+#include "UImageList.h"
 #include "UObjectHelper.h"
 #include "UScrollBox.h"
 #include "USessao.h"
@@ -36,6 +42,8 @@
 namespace {
 
 const QString NOME_GENERICO = QStringLiteral("TVisualizacaoCadastroObjeto");
+// The class information that asks a designed window for generated fields.
+const char* const ANOTACAO_CRIAR_CAMPOS = "CriarCampos";
 // Scroll positions per wheel turn in a scroll box of the form.
 constexpr int PASSOS_RODA = 3;
 
@@ -90,9 +98,9 @@ void TVisualizacaoCadastroObjeto::resizeEvent(QResizeEvent* evento)
 
 bool TVisualizacaoCadastroObjeto::isVisualizacaoGenerica() const
 {
-    const TAnalisador* analisador = const_cast<TVisualizacaoCadastroObjeto*>(this)->getAnalisador();
+    // the window class's own annotation, not the entity's
     return QString::fromLatin1(metaObject()->className()) == NOME_GENERICO ||
-           (analisador && analisador->temAnotacao<CriarCampos>());
+           metaObject()->indexOfClassInfo(ANOTACAO_CRIAR_CAMPOS) >= 0;
 }
 
 TControladorGrid<TObject>* TVisualizacaoCadastroObjeto::getDetalhe(const TClasse* classe) const
@@ -117,7 +125,7 @@ void TVisualizacaoCadastroObjeto::FormShow()
         }
         if (!fCriadoCampos) {
             setWindowTitle(QStringLiteral("Cadastro de ") + getAnalisador()->getTitulo());
-            Cadastros::criarCampos(controlador);
+            criarCampos(controlador);
             // the fields come after the form was shown: each is shown unless the builder hid it;
             // windows among the children (drop-down lists, calendar menus) open only when asked
             for (QWidget* filho : findChildren<QWidget*>()) {
@@ -125,8 +133,8 @@ void TVisualizacaoCadastroObjeto::FormShow()
                     filho->setVisible(true);
                 }
             }
-            Visualizacoes::definirIcone16(3, btnGravar);
-            Visualizacoes::definirIcone16(4, btnCancelar);
+            Visualizacoes::definirIcone16(ImageList::icConfirmar, btnGravar);
+            Visualizacoes::definirIcone16(ImageList::icCancelar, btnCancelar);
             btnGravar->raise();
             btnCancelar->raise();
             posicionarBotoes();
@@ -183,6 +191,27 @@ void TVisualizacaoCadastroObjeto::FormShow()
         throw;
     }
     fAbrindoTela = false;
+}
+
+void TVisualizacaoCadastroObjeto::criarCampos(TControladorCadastro<TObject>* controlador)
+{
+    const QObjectList anteriores = children();
+    try {
+        Cadastros::criarCampos(controlador);
+    } catch (...) {
+        // a build that stops half-way leaves nothing behind: the next showing builds from scratch
+        // a control takes its caption label with it: each goes once, if still there
+        QList<QPointer<QObject>> novos;
+        for (QObject* filho : children()) {
+            if (!anteriores.contains(filho)) {
+                novos.append(filho);
+            }
+        }
+        for (const QPointer<QObject>& filho : novos) {
+            delete filho.data();
+        }
+        throw;
+    }
 }
 
 void TVisualizacaoCadastroObjeto::configurarComponentes()
@@ -267,10 +296,30 @@ void TVisualizacaoCadastroObjeto::escreverValor(TControladorCadastro<TObject>* c
 
 void TVisualizacaoCadastroObjeto::mostrarObjeto(TObject* objeto)
 {
+    // the class the user chose for a single-choice conditional attribute that holds no object
+    // yet (nothing typed in its page) stays chosen: the refresh alone would go back to the first
+    std::vector<std::pair<QPointer<TmcRadioGroup>, int>> escolhas;
+    for (TmcRadioGroup* radio : findChildren<TmcRadioGroup*>()) {
+        escolhas.emplace_back(radio, radio->itemIndex());
+    }
     // refreshing the controls announces their values: nothing of that is written back
     fAbrindoTela = true;
     try {
         Componentes::atualizarFormulario(objeto, this);
+        const TAnalisador* analisador = objeto ? TAnalisador::getInstancia(&objeto->getClasse()) : nullptr;
+        for (const auto& [radio, indice] : escolhas) {
+            const QString nome = radio ? radio->objectName() : QString();
+            if (!analisador || !nome.startsWith(QStringLiteral("rdg")) ||
+                !nome.endsWith(QStringLiteral("Condicional"))) {
+                continue;
+            }
+            const TAtributo* atributo =
+                analisador->getAtributo(nome.mid(3, nome.size() - 3 - int(qstrlen("Condicional"))));
+            if (atributo && atributo->temAnotacao<TipoCondicional>() && !atributo->getValorObjeto(objeto)) {
+                radio->setItemIndex(indice);
+            }
+        }
+        verificarAbasCondicionais();
     } catch (...) {
         fAbrindoTela = false;
         throw;
@@ -384,6 +433,18 @@ void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
             // kept when it is still in the list, otherwise emptied
             lookup->setEditValue(anterior);
         }
+    } else if (auto* combo = qobject_cast<QComboBox*>(controle)) {
+        // the item's object may go with the reload: its key is what is remembered
+        const QVariant anterior = Componentes::primeiraChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
+        Componentes::carregarListaCombo(combo);
+        const QVariant procurada = escolhido ? Componentes::primeiraChave(escolhido.get()) : anterior;
+        int indice = -1;
+        for (int i = 0; !procurada.isNull() && i < combo->count() && indice < 0; ++i) {
+            if (Componentes::primeiraChave(Componentes::getObjetoItem(combo, i)) == procurada) {
+                indice = i;
+            }
+        }
+        combo->setCurrentIndex(indice);
     }
     if (auto* campo = qobject_cast<QWidget*>(controle)) {
         TWinControlHelper::focar(campo);
@@ -442,13 +503,14 @@ void TVisualizacaoCadastroObjeto::onClickDetalhe(QObject* sender, bool incluir)
         return;
     }
     std::unique_ptr<TObject> objeto;
+    TObject* selecionado = nullptr;
     if (incluir) {
         objeto.reset(Objetos::criar(detalhe->getTipoParametrizadoObjeto()));
-    } else if (TObject* selecionado = getObjetoSelecionadoDetalhe(detalhe)) {
-        objeto.reset(TObjectHelperRtti::clone(selecionado));
+    } else if ((selecionado = getObjetoSelecionadoDetalhe(detalhe))) {
+        objeto.reset(CopiasEdicao::criar(selecionado));
     }
-    if (objeto && detalhe->visualizarCadastro(objeto.get(), false)) {
-        // the list holds its own object now (a copy, or the listed one updated)
+    if (objeto && detalhe->visualizarCadastro(objeto.get(), false, selecionado)) {
+        // the list holds its own object now (a copy, or the listed one the copy was made from, updated)
         QTableView* grade = getTableViewDetalhe(detalhe);
         const auto& itens = detalhe->getObjeto()->itens();
         Grids::preencher(*static_cast<Grids::TModeloGrade*>(grade->model()),

@@ -11,7 +11,8 @@ class TAtributo;
 class TDados;
 
 // The registration window of every annotated class that has no designed window of its own
-// (or whose designed window asks for generated fields): on its first showing it builds
+// (or whose designed window class asks for generated fields with the class information
+// Q_CLASSINFO("CriarCampos", "") beside its Q_OBJECT): on its first showing it builds
 // the fields of the controller's class, then shows the controller's object in them,
 // writes every change back through the registration controller, runs reference
 // searches, conditional pages and the detail tabs (as lists or, in line mode, as fields),
@@ -26,7 +27,8 @@ public:
     explicit TVisualizacaoCadastroObjeto(QWidget* owner = nullptr);
     ~TVisualizacaoCadastroObjeto() override;
 
-    // Makes this window the registration window of every class without one of its own.
+    // Makes this window the registration window of every class without one of its own
+    // (the desktop unit does it at program start: URegistroDesktop.h).
     static void registrar();
 
     bool isCriadoCampos() const { return fCriadoCampos; }
@@ -51,6 +53,8 @@ private:
     void FormShow();
     void btnGravarClick();
     void btnCancelarClick();
+    // The fields of the controller's class; none left over when the build fails.
+    void criarCampos(TControladorCadastro<TObject>* controlador);
     void configurarComponentes();
     void onClickPesquisa(QObject* sender);
     void onClickDetalhe(QObject* sender, bool incluir);

@@ -16,11 +16,13 @@
 
 #include "UAnalisadorObjeto.h"
 #include "UControladorGrid.h"
+#include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "UExcecoes.h"
 #include "UGrids.h"
 #include "UHelpers.h"
 #include "UHelpersFormulario.h"
+#include "UImageList.h"
 #include "UObjectHelper.h"
 #include "UUtilDesktop.h"
 #include "mcBtn.h"
@@ -82,17 +84,19 @@ void TVisualizacaoGridObjeto::criarComponentes()
     dxBarManager1Bar1 = new QToolBar(QStringLiteral("Edicao"), this);
     dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
     dxBarManager1Bar1->setMovable(false);
-    btnIncluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnIncluir"), QStringLiteral("Incluir [F2]"), 0);
+    btnIncluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnIncluir"), QStringLiteral("Incluir [F2]"), ImageList::icIncluir);
     dxBarManager1Bar1->addSeparator();
-    btnAlterar = novoBotao(dxBarManager1Bar1, QStringLiteral("btnAlterar"), QStringLiteral("Alterar [F3]"), 1);
+    btnAlterar = novoBotao(dxBarManager1Bar1, QStringLiteral("btnAlterar"), QStringLiteral("Alterar [F3]"), ImageList::icAlterar);
     dxBarManager1Bar1->addSeparator();
-    btnExcluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnExcluir"), QStringLiteral("Excluir [F4]"), 2);
+    btnExcluir = novoBotao(dxBarManager1Bar1, QStringLiteral("btnExcluir"), QStringLiteral("Excluir [F4]"), ImageList::icExcluir);
     dxBarManager1Bar2 = new QToolBar(QStringLiteral("Custom 1"), this);
     dxBarManager1Bar2->setObjectName(QStringLiteral("dxBarManager1Bar2"));
     dxBarManager1Bar2->setMovable(false);
-    btnVisualizar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnVisualizar"), QStringLiteral("Visualizar"), 6);
+    btnVisualizar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnVisualizar"), QStringLiteral("Visualizar"),
+                              ImageList::icVisualizar);
     dxBarManager1Bar2->addSeparator();
-    btnFechar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnFechar"), QStringLiteral("Fechar [Esc]"), 5);
+    btnFechar = novoBotao(dxBarManager1Bar2, QStringLiteral("btnFechar"), QStringLiteral("Fechar [Esc]"),
+                          ImageList::icFechar);
     barras->addWidget(dxBarManager1Bar1);
     barras->addWidget(dxBarManager1Bar2);
     barras->addStretch();
@@ -162,6 +166,10 @@ void TVisualizacaoGridObjeto::criarComponentes()
 
 void TVisualizacaoGridObjeto::executar(const std::function<void()>& acao)
 {
+    if (fListando) {
+        // what the user did while a page loads (the wait window lets it through) is dropped
+        return;
+    }
     try {
         acao();
     } catch (...) {
@@ -176,7 +184,7 @@ void TVisualizacaoGridObjeto::FormShow()
     setWindowTitle(QStringLiteral("Lista de ") + getAnalisador()->getTitulo());
     if (!fCriadoGrid) {
         TControladorGrid<TObject>* controlador = getControlador();
-        const TClasse* classeExcecao = controlador->temMestre() ? controlador->getClasseMestre() : nullptr;
+        const TClasse* classeExcecao = controlador->isModoDetalhe() ? controlador->getClasseMestre() : nullptr;
         gridVisualizacaoTableView = new Grids::TModeloGrade(QStringLiteral("gridVisualizacaoTableView"),
                                                             controlador->getTipoParametrizadoObjeto(), classeExcecao,
                                                             this);
@@ -190,6 +198,13 @@ void TVisualizacaoGridObjeto::FormShow()
 
 void TVisualizacaoGridObjeto::listar(int pagina)
 {
+    const int linha = getLinhaFocada();
+    // the controller frees the old page: no row may still show one of its objects, and no input
+    // reaches the window until the new page is shown
+    fListando = true;
+    if (gridVisualizacaoTableView) {
+        preencherGrade({});
+    }
     Visualizacoes::criaAguardando(QStringLiteral("Buscando dados..."), false, false);
     try {
         // a detail list shows what its master's form holds in memory, never the stored rows
@@ -199,10 +214,16 @@ void TVisualizacaoGridObjeto::listar(int pagina)
         filtrar(true);
         atualizarDadosPaginacao();
     } catch (...) {
+        fListando = false;
         Visualizacoes::destroiAguardando();
         throw;
     }
+    fListando = false;
     Visualizacoes::destroiAguardando();
+    if (linha >= 0 && gridVisualizacaoTableView && gridVisualizacaoTableView->getRecordCount() > 0) {
+        gridVisualizacao->setCurrentIndex(
+            gridVisualizacaoTableView->index(std::min(linha, gridVisualizacaoTableView->getRecordCount() - 1), 0));
+    }
 }
 
 void TVisualizacaoGridObjeto::filtrar(bool listando)
@@ -305,10 +326,10 @@ TObject* TVisualizacaoGridObjeto::getObjetoSelecionado() const
     return getObjetoFocado();
 }
 
-std::unique_ptr<TObject> TVisualizacaoGridObjeto::getCopiaSelecionado() const
+std::unique_ptr<TObject> TVisualizacaoGridObjeto::getCopiaSelecionado(TObject*& selecionado) const
 {
-    TObject* selecionado = btnAlterar->isEnabled() ? getObjetoFocado() : nullptr;
-    return std::unique_ptr<TObject>(selecionado ? TObjectHelperRtti::clone(selecionado) : nullptr);
+    selecionado = btnAlterar->isEnabled() ? getObjetoFocado() : nullptr;
+    return std::unique_ptr<TObject>(selecionado ? CopiasEdicao::criar(selecionado) : nullptr);
 }
 
 void TVisualizacaoGridObjeto::btnIncluirClick()
@@ -324,15 +345,16 @@ void TVisualizacaoGridObjeto::btnIncluirClick()
 
 void TVisualizacaoGridObjeto::btnAlterarClick()
 {
-    std::unique_ptr<TObject> copia = getCopiaSelecionado();
+    TObject* selecionado = nullptr;
+    std::unique_ptr<TObject> copia = getCopiaSelecionado(selecionado);
     if (!copia) {
         return;
     }
-    if (TObject* alterado = getControlador()->visualizarCadastro(copia.get(), false)) {
+    if (TObject* alterado = getControlador()->visualizarCadastro(copia.get(), false, selecionado)) {
         if (Grids::getIndex(*gridVisualizacaoTableView, alterado) >= 0) {
             Grids::atualizar(*gridVisualizacaoTableView, alterado, gridVisualizacao);
         } else {
-            // the changed key matches no row: the controller's page holds the copy's values
+            // not shown (the search no longer matches it): the grid follows the page
             preencherGrade(getListaPesquisa(textoPesquisaAnterior));
         }
     }
@@ -341,11 +363,12 @@ void TVisualizacaoGridObjeto::btnAlterarClick()
 
 void TVisualizacaoGridObjeto::btnVisualizarClick()
 {
-    std::unique_ptr<TObject> copia = getCopiaSelecionado();
+    TObject* selecionado = nullptr;
+    std::unique_ptr<TObject> copia = getCopiaSelecionado(selecionado);
     if (!copia) {
         return;
     }
-    getControlador()->visualizarCadastro(copia.get(), true);
+    getControlador()->visualizarCadastro(copia.get(), true, selecionado);
     habilitarBotoes();
 }
 

@@ -94,8 +94,9 @@ private:
     // The grid shows `lista`; the focus goes to `focado` when shown, else stays near its row.
     void preencherGrade(const QList<TObject*>& lista, TObject* focado = nullptr);
     TObject* getObjetoFocado() const;
-    // A copy of the focused object for the registration window (none while Alterar is off).
-    std::unique_ptr<TObject> getCopiaSelecionado() const;
+    // An edit copy of the focused object for the registration window (none while Alterar is
+    // off); `selecionado` is the listed object it was made from.
+    std::unique_ptr<TObject> getCopiaSelecionado(TObject*& selecionado) const;
     int getLinhaFocada() const;
     // No failure of a handler crosses the event loop: it goes to the application's handler.
     void executar(const std::function<void()>& acao);
@@ -103,6 +104,8 @@ private:
 
     QString textoPesquisaAnterior;
     bool fCriadoGrid = false;
+    // A page is loading: the old page is gone and input is dropped.
+    bool fListando = false;
     QList<TObject*> listaPesquisa;
     int fAtrasoBusca = ATRASO_BUSCA_MS;
     Grids::TModeloGrade* gridVisualizacaoTableView = nullptr;

@@ -57,6 +57,12 @@ void liberar(TObject* objeto)
 
 // ---------------------------------------------------------------------------
 
+const Rtti::TContexto& Objetos::getContext()
+{
+    static const Rtti::TContexto contexto;
+    return contexto;
+}
+
 const TClasse* Objetos::getClasse(const QString& nomeClasse)
 {
     return Rtti::getClasse(nomeClasse);

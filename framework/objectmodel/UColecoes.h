@@ -38,6 +38,8 @@ private:
 
 namespace Objetos {
 
+// The shared type context: the one registry every look-up goes through.
+const Rtti::TContexto& getContext();
 // The class of that qualified name, or none.
 const TClasse* getClasse(const QString& nomeClasse);
 inline const TClasse* getType(const TObject* objeto) { return objeto ? &objeto->getClasse() : nullptr; }

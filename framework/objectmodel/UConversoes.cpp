@@ -40,6 +40,22 @@ double lerIso8601(const QString& texto, bool somenteData)
     return DataHora::codificar(dt);
 }
 
+// A registered enumeration's value from its ordinal as text (what a control
+// holds) or from the name of one of its values, case ignored.
+TValor valorEnumeracao(const TEnumeracao& tipo, const QString& texto)
+{
+    const QString limpo = texto.trimmed();
+    bool numero = false;
+    qint64 ordinal = limpo.toLongLong(&numero);
+    if (!numero) {
+        ordinal = tipo.getOrdinal(limpo);
+    }
+    if (ordinal < 0 || ordinal >= tipo.getQuantidade()) {
+        throw EErro(QStringLiteral("Valor \"%1\" inválido para %2").arg(texto, tipo.getNomeQualificado()));
+    }
+    return TValor(&tipo, ordinal);
+}
+
 }  // namespace
 
 QString varToStr(const QVariant& valor)
@@ -199,6 +215,9 @@ TValor toTValue(const TValorImplicito& valor, const QString& tipoDefault)
     if (tipo == Tipos::NOME_TIPO_REAL) return TValor::de(valorPara<Real>(origem));
     if (tipo == Tipos::NOME_TIPO_VARIANT) return TValor::de(valorPara<QVariant>(origem));
     if (tipo == Tipos::NOME_TIPO_BYTE) return TValor::de(valorPara<quint8>(origem));
+    if (const TTipo* registrado = Rtti::getTipo(tipo); registrado && registrado->comoEnumeracao()) {
+        return valorEnumeracao(*registrado->comoEnumeracao(), texto);
+    }
     throw EErro(QStringLiteral("Tipo de Dados não previsto"));
 }
 

@@ -24,7 +24,9 @@ TValor converter(const QString& tipoResultado, const QString& valorString,
                  TTipoSeparadorDecimal separadorDecimal = TTipoSeparadorDecimal::tsdNenhum);
 // A typed value converted to another run-time type.
 TValor converter(const TTipo* tipoResultado, const TValor& valor);
-// The carrier as a typed value of the named default type.
+// The carrier as a typed value of the named default type. Besides the primitives,
+// the qualified name of a registered enumeration takes its ordinal, or the name of
+// one of its values (case ignored): "Valor "<texto>" inválido para <tipo>" otherwise.
 TValor toTValue(const TValorImplicito& valor, const QString& tipoDefault);
 QVariant toVariant(const TValorImplicito& valor);
 QString toSql(const TValorImplicito& valor);

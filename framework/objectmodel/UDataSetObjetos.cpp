@@ -423,8 +423,11 @@ void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& proced
         condicao.emplace(filtro);
     }
     try {
+        // Rows the procedure appends land after the original ones and are not
+        // visited: a procedure that appends on every row would never end.
+        int fim = dataSet.quantidadeRegistros();
         int registro = 0;
-        while (registro < dataSet.quantidadeRegistros()) {
+        while (registro < fim && registro < dataSet.quantidadeRegistros()) {
             dataSet.posicionar(registro);
             if (condicao && !condicao->avaliar(dataSet)) {
                 ++registro;
@@ -435,10 +438,12 @@ void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& proced
             if (isIncluindoOuAlterando(dataSet)) {
                 dataSet.gravar();
             }
-            // a deleted row: its successor now stands at this position. A
-            // procedure that appends rows still moves on (it would otherwise see
-            // the same row again and again).
-            if (dataSet.quantidadeRegistros() >= quantidade) {
+            // a deleted row: its successor now stands at this position, and
+            // the original rows end that much earlier
+            const int removidos = quantidade - dataSet.quantidadeRegistros();
+            if (removidos > 0) {
+                fim -= removidos;
+            } else {
                 ++registro;
             }
         }

@@ -68,7 +68,8 @@ public:
 
     // Calls `procedureLoop` on every row that passes `filtro` (all rows when
     // empty), the current row being that row. A procedure that deletes the
-    // current row is called next on the row that took its place. At the end the
+    // current row is called next on the row that took its place; rows it appends
+    // are not visited (the walk ends after the original rows). At the end the
     // earlier row is current again when it still exists. A failure cancels the
     // pending edit and raises "Falha ao executar o procedimento.\rMsg Erro: ...".
     //

@@ -18,6 +18,9 @@ public:
     // The keys and the values, in key order.
     virtual std::vector<TValor> getChaves() const = 0;
     virtual std::vector<TValor> getValores() const = 0;
+    // Adds the pair or replaces the value of an existing key, each cast to the
+    // map's types (EConversaoInvalida when it cannot be).
+    virtual void adicionarItem(const TValor& chave, const TValor& valor) = 0;
     virtual void limpar() = 0;
 };
 
@@ -61,6 +64,10 @@ public:
             r.push_back(TValor::de<V>(v));
         }
         return r;
+    }
+    void adicionarItem(const TValor& chave, const TValor& valor) override
+    {
+        adicionar(chave.template como<K>(), valor.template como<V>());
     }
     void limpar() override { fItens.clear(); }
 

@@ -16,6 +16,7 @@
 #include "UColecoes.h"
 #include "UConjunto.h"
 #include "UConversoes.h"
+#include "UDicionario.h"
 #include "UExcecoes.h"
 #include "ULog.h"
 #include "UTipos.h"
@@ -57,12 +58,13 @@ QString textoData(double valor)
     return DataHora::paraQDateTime(valor).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// The date and time as written: a zone in the text is dropped, so that the
+// reading never passes through the machine's zone (a date written at a zone's
+// midnight stays that date).
 double lerData(const QString& texto)
 {
     QDateTime dt = QDateTime::fromString(texto, Qt::ISODateWithMs);
     if (dt.isValid() && dt.timeSpec() != Qt::LocalTime) {
-        // a text with a zone names an instant: its local reading
-        dt = dt.toLocalTime();
         return DataHora::codificar(dt);
     }
     dt = QDateTime::fromString(texto + QLatin1Char('Z'), Qt::ISODateWithMs);
@@ -260,6 +262,16 @@ private:
             o[MEMBRO_ITENS] = std::move(itens);
             return o;
         }
+        if (const auto* mapa = dynamic_cast<const TMapaGenerico*>(objeto)) {
+            Json entradas = mapaJson(*mapa);
+            if (!fGenerico) {
+                return entradas;
+            }
+            Json o = Json::object();
+            o[MEMBRO_TIPO] = u8(classe.getNomeQualificado());
+            o[MEMBRO_ITENS] = std::move(entradas);
+            return o;
+        }
         Json o = Json::object();
         if (fGenerico) {
             o[MEMBRO_TIPO] = u8(classe.getNomeQualificado());
@@ -270,6 +282,33 @@ private:
             }
         }
         return o;
+    }
+
+    // A map as one JSON object: a member per entry, named by the key's text. A
+    // key type with no text (objects, records) fails the whole map; a value that
+    // cannot be written leaves its entry out.
+    Json mapaJson(const TMapaGenerico& mapa)
+    {
+        const std::vector<TValor> chaves = mapa.getChaves();
+        const std::vector<TValor> valores = mapa.getValores();
+        Json entradas = Json::object();
+        for (size_t i = 0; i < chaves.size(); ++i) {
+            QString nota;
+            const Json chave = json(chaves[i], nota);
+            std::string nome;
+            if (chave.is_string()) {
+                nome = chave.get<std::string>();
+            } else if (chave.is_number() || chave.is_boolean()) {
+                nome = chave.dump();
+            } else {
+                throw EErro(QStringLiteral("Tipo não suportado como chave de mapa: ")
+                            + mapa.getTipoChave()->getNomeQualificado());
+            }
+            if (auto j = escrever(valores[i])) {
+                entradas[nome] = std::move(*j);
+            }
+        }
+        return entradas;
     }
 
     Json variante(const QVariant& v)
@@ -476,6 +515,27 @@ private:
                 throw EErro(QStringLiteral("Tipo não suportado: ") + tipo->getNomeQualificado());
             }
             TObject* o = novo(classe);
+            if (auto* mapa = dynamic_cast<TMapaGenerico*>(o)) {
+                // the plain form is the entries themselves; the generic one holds them in "itens"
+                if (!fGenerico) {
+                    lerEntradas(*mapa, membro, j.end(), profundidade);
+                }
+                for (; fGenerico && membro != j.end(); ++membro) {
+                    fMembro = q(membro.key());
+                    rastrear(QLatin1Char('"') + fMembro + QStringLiteral("\":"));
+                    if (membro.key() != MEMBRO_ITENS) {
+                        continue;
+                    }
+                    if (!membro.value().is_object()) {
+                        throw EErro(QStringLiteral("Esperado StartObject para o mapa"));
+                    }
+                    rastrear(QStringLiteral("{"), Sistema::tdDireita);
+                    lerEntradas(*mapa, membro.value().begin(), membro.value().end(), profundidade);
+                    rastrear(QStringLiteral("}"), Sistema::tdEsquerda);
+                }
+                resultado = TValor::deObjeto(o);
+                break;
+            }
             const auto campos = camposDe(&o->getClasse());
             for (; membro != j.end(); ++membro) {
                 fMembro = q(membro.key());
@@ -530,6 +590,35 @@ private:
             entregue(v);
         }
         rastrear(QStringLiteral("]"), Sistema::tdEsquerda);
+    }
+
+    // A member name as a key of the type: numbers as the JSON numbers they were
+    // written as, every other type as a text value of that type.
+    TValor valorChave(const QString& nome, const TTipo* tipo)
+    {
+        const TTipoKind kind = tipo ? tipo->getKind() : TTipoKind::Texto;
+        if (kind == TTipoKind::Inteiro || kind == TTipoKind::Inteiro64
+            || (kind == TTipoKind::Flutuante && !isTipoData(tipo))) {
+            const Json numero = Json::parse(u8(nome), nullptr, false);
+            if (numero.is_number()) {
+                return ler(numero, tipo);
+            }
+        }
+        return texto(nome, tipo);
+    }
+
+    // Each member an entry: its name read as the key's type, its value as the value's type.
+    void lerEntradas(TMapaGenerico& mapa, Json::const_iterator membro, Json::const_iterator fim, int profundidade)
+    {
+        mapa.limpar();
+        for (; membro != fim; ++membro) {
+            fMembro = q(membro.key());
+            rastrear(QLatin1Char('"') + fMembro + QStringLiteral("\":"));
+            const TValor chave = valorChave(fMembro, mapa.getTipoChave());
+            const TValor v = ler(membro.value(), mapa.getTipoValor(), profundidade + 1);
+            mapa.adicionarItem(chave, v);
+            entregue(v);
+        }
     }
 
     qint64 bitsConjunto(const Json& nomes, const TTipoConjunto* tipo)
@@ -589,7 +678,15 @@ private:
         switch (esperado->getKind()) {
         case TTipoKind::Flutuante:
             if (isTipoData(esperado)) {
-                return TValor(esperado, lerData(s));
+                // a TDate keeps the date alone, a TTime the time of day alone
+                const double valor = lerData(s);
+                if (esperado->getNome() == u"TDate") {
+                    return TValor(esperado, TDate(DataHora::getData(valor)).valor);
+                }
+                if (esperado->getNome() == u"TTime") {
+                    return TValor(esperado, TTime(DataHora::getHora(valor)).valor);
+                }
+                return TValor(esperado, valor);
             }
             break;
         case TTipoKind::Enumeracao: {

@@ -11,7 +11,10 @@
 //   written as a JSON object whose first member "__Type" names its registered
 //   type, so that the reader rebuilds the same classes without being told them.
 //   A set is {"__Type": ..., "value": [names of its values]}; a generic list is
-//   {"__Type": "System.Generics.Collections.TList<...>", "itens": [...]}.
+//   {"__Type": "System.Generics.Collections.TList<...>", "itens": [...]}, a
+//   generic map {"__Type": "System.Generics.Collections.TDictionary<...>",
+//   "itens": {...}} with one member per entry, named by the key's text (a map
+//   whose keys have no text, such as objects, is not written and is logged).
 // - the plain form: the same members without "__Type"; the reader takes the
 //   classes from the declared types (the class asked for, the members' types).
 //   Object members annotated JSON are stored in this form.
@@ -20,7 +23,10 @@
 // ancestors' fields first (a field a descendant declares again is written
 // once, the descendant's). Integers of 64 bits are JSON integers; Currency,
 // Double and the other decimals are numbers; dates are texts
-// "yyyy-MM-ddTHH:mm:ss.zzz" (the wall-clock reading, no zone); enumerations
+// "yyyy-MM-ddTHH:mm:ss.zzz" (the wall-clock reading, no zone; a zone in a text
+// read is dropped, the date and time kept as written, and a TDate keeps the
+// date alone, a TTime the time alone: no date passes through the machine's
+// zone); enumerations
 // are the names of their values; raw bytes are base64 text; a Null or Empty
 // variant is null.
 //

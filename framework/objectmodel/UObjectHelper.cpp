@@ -6,6 +6,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UConversoes.h"
+#include "UFormatosBR.h"
 #include "UHelpersRegistro.h"
 #include "UStrings.h"
 #include "UTipos.h"
@@ -147,12 +148,17 @@ const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString
     }
 }
 
-const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
-                                            const std::vector<const TTipo*>& tiposParametros)
+namespace {
+
+// The first method of that name whose parameters take the given types; with
+// `soMetodosClasse`, class methods only. Nil on any failure.
+const TMetodo* selecionarMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                const std::vector<const TTipo*>& tiposParametros, bool soMetodosClasse)
 {
     try {
-        for (const TMetodo* m : getMethods(classe, nomeMetodo)) {
-            if (size_t(m->getQuantidadeParametros()) != tiposParametros.size()) {
+        for (const TMetodo* m : TObjectHelperRtti::getMethods(classe, nomeMetodo)) {
+            if (size_t(m->getQuantidadeParametros()) != tiposParametros.size()
+                || (soMetodosClasse && !m->isMetodoClasse())) {
                 continue;
             }
             bool compativel = true;
@@ -168,14 +174,27 @@ const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString
     return nullptr;
 }
 
-const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
-                                            const TParametros& parametros)
+std::vector<const TTipo*> tiposDe(const TObjectHelperRtti::TParametros& parametros)
 {
     std::vector<const TTipo*> tipos;
     for (const TValorImplicito& p : parametros) {
         tipos.push_back(p.getValor().getTipo());
     }
-    return getMetodo(classe, nomeMetodo, tipos);
+    return tipos;
+}
+
+}  // namespace
+
+const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                            const std::vector<const TTipo*>& tiposParametros)
+{
+    return selecionarMetodo(classe, nomeMetodo, tiposParametros, false);
+}
+
+const TMetodo* TObjectHelperRtti::getMetodo(const TClasse* classe, const QString& nomeMetodo,
+                                            const TParametros& parametros)
+{
+    return getMetodo(classe, nomeMetodo, tiposDe(parametros));
 }
 
 bool TObjectHelperRtti::hasArrayParams(const TMetodo* metodo)
@@ -208,6 +227,24 @@ TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMet
         }
         const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
         return metodo->invocar(objeto, argumentos);
+    } catch (const std::exception&) {
+        if (silenciarExcecoes) {
+            return TValor();
+        }
+        throw;
+    }
+}
+
+TValor TObjectHelperRtti::executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
+                                                 const TParametros& parametros, bool silenciarExcecoes)
+{
+    try {
+        const TMetodo* metodo = selecionarMetodo(classe, nomeMetodo, tiposDe(parametros), true);
+        if (!metodo) {
+            throw EErro(QStringLiteral("Método \"%1\" não encontrado.").arg(nomeMetodo));
+        }
+        const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
+        return metodo->invocar(nullptr, argumentos);
     } catch (const std::exception&) {
         if (silenciarExcecoes) {
             return TValor();
@@ -505,6 +542,19 @@ QString DateTimeHelper::toString(TDateTime valor, const QString& formato)
     bool depoisDeHora = false;
     for (qsizetype i = 0; i < origem.size();) {
         const QChar c = origem.at(i).toLower();
+        // text between single or double quotes is written as it is ("d 'de' mmmm")
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype fim = origem.indexOf(c, i + 1);
+            if (fim < 0) {
+                fim = origem.size();
+            }
+            QString literal = origem.mid(i + 1, fim - i - 1);
+            if (!literal.isEmpty()) {
+                qt += QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            }
+            i = fim + 1;
+            continue;
+        }
         qsizetype n = 1;
         while (i + n < origem.size() && origem.at(i + n).toLower() == c) {
             ++n;
@@ -544,7 +594,7 @@ QString DateTimeHelper::toString(TDateTime valor, const QString& formato)
         }
         i += n;
     }
-    return DataHora::paraQDateTime(valor.valor).toString(qt);
+    return FormatosBR::dataHora(DataHora::paraQDateTime(valor.valor), qt);
 }
 
 bool VariantHelper::isNullOrEmpty(const QVariant& valor)

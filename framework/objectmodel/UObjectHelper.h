@@ -70,6 +70,18 @@ public:
         return executarMetodo(objeto, nomeMetodo, TParametros(), silenciarExcecoes);
     }
 
+    // A class method of the class or an ancestor, chosen and called as executarMetodo
+    // does, with no object: "Método "<nome>" não encontrado." when no class method
+    // fits (methods of instances are no candidates); silenced as executarMetodo.
+    static TValor executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
+                                         const TParametros& parametros = {}, bool silenciarExcecoes = false);
+    template <class B>
+        requires std::same_as<B, bool>
+    static TValor executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo, B silenciarExcecoes)
+    {
+        return executarMetodoEstatico(classe, nomeMetodo, TParametros(), silenciarExcecoes);
+    }
+
     // Fields by name without regard to case, the class's own first, then its ancestors'.
     static const TCampo* getField(const TClasse* classe, const QString& fieldName);
     // EErro when the class has no such field.
@@ -172,7 +184,9 @@ namespace DateTimeHelper {
 // The first day of the value's month, without the time.
 TDateTime firstDay(TDateTime valor);
 // Formatted with a format of the system's letters (d, m, yy, yyyy, h, n, s, z;
-// "m" after "h" is the minutes; letter case ignored); empty: "DD/MM/YYYY".
+// "m" after "h" is the minutes; letter case ignored; text between quotes as it
+// is); empty: "DD/MM/YYYY". Day and month names ("ddd", "dddd", "mmm", "mmmm") in
+// Portuguese, whatever the machine's locale.
 QString toString(TDateTime valor, const QString& formato = QString());
 }  // namespace DateTimeHelper
 

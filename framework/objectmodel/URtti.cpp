@@ -746,6 +746,11 @@ const TClasse* getClasse(const QString& nomeQualificado)
     return t ? t->comoClasse() : nullptr;
 }
 
+const TClasse* TContexto::getType(const TObject* objeto) const
+{
+    return objeto ? &objeto->getClasse() : nullptr;
+}
+
 std::vector<const TClasse*> listarClasses()
 {
     Indice& i = indice();

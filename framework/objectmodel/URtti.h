@@ -61,6 +61,7 @@
 //         c.campo("fCidade", &TEmpresa::fCidade, ChaveEstrangeira());
 //         c.metodo("getId", &TEmpresa::getId);
 //         c.metodo("setId", &TEmpresa::setId);
+//         c.metodoClasse("getTabela", &TEmpresa::getTabela);  // static QString getTabela()
 //         c.construtor<qint64>("Create");           // TEmpresa(qint64), called by name
 //     }
 //
@@ -342,15 +343,16 @@ private:
     const TTipoRegistro* fRegistro = nullptr;
 };
 
-// One declared method of a class.
+// One declared method of a class: a method of its instances or a class method
+// (a static member function, called without an object).
 class TMetodo {
 public:
     using Invocador = std::function<TValor(TObject*, std::span<const TValor>)>;
 
     TMetodo(QString nome, const TTipo* (*retorno)(), std::vector<const TTipo* (*)()> parametros, TAnotacoes anotacoes,
-            Invocador invocar)
+            Invocador invocar, bool metodoClasse = false)
         : fNome(std::move(nome)), fRetorno(retorno), fParametros(std::move(parametros)),
-          fAnotacoes(std::move(anotacoes)), fInvocar(std::move(invocar))
+          fAnotacoes(std::move(anotacoes)), fInvocar(std::move(invocar)), fMetodoClasse(metodoClasse)
     {}
 
     const QString& getNome() const { return fNome; }
@@ -360,9 +362,10 @@ public:
     const TTipo* getTipoParametro(int i) const { return fParametros.at(size_t(i))(); }
     const TAnotacoes& getAnotacoes() const { return fAnotacoes; }
     const TClasse* getClasseDeclarante() const { return fClasse; }
+    bool isMetodoClasse() const { return fMetodoClasse; }
 
     // Calls the method; each argument is cast to its parameter's type. A wrong
-    // number of arguments raises EErro.
+    // number of arguments raises EErro. A class method ignores the object.
     TValor invocar(TObject* objeto, std::span<const TValor> argumentos = {}) const;
 
 private:
@@ -372,6 +375,7 @@ private:
     std::vector<const TTipo* (*)()> fParametros;
     TAnotacoes fAnotacoes;
     Invocador fInvocar;
+    bool fMetodoClasse;
     const TClasse* fClasse = nullptr;
 };
 
@@ -511,6 +515,17 @@ std::vector<const TClasse*> listarClasses();
 
 // Descriptions of the primitives, by short name ("Integer", "string", "TDate", "Boolean").
 const TTipo* primitivo(const char* nome);
+
+// The registry as one type context, for callers that look types up in "the"
+// context they are handed (Objetos::getContext): it holds nothing of its own.
+class TContexto {
+public:
+    // By qualified name, as getTipo; none when unknown.
+    const TTipo* findType(const QString& nomeQualificado) const { return getTipo(nomeQualificado); }
+    const TClasse* getType(const TObject* objeto) const;
+    // Every registered class, in order of registration.
+    std::vector<const TClasse*> getTypes() const { return listarClasses(); }
+};
 
 // Registers the classes a layer's program reaches only by name (see the rule at
 // the top of this file): naming them here keeps their files in the program.
@@ -875,6 +890,27 @@ public:
         fClasse->fMetodos.emplace_back(nome, Rtti::detalhe::tipoRetorno<std::remove_cvref_t<R>>(),
                                        parametros(static_cast<typename Info::Parametros*>(nullptr)),
                                        Rtti::detalhe::anotacoes<laMembro>(std::forward<A>(anotacoes)...), invocar);
+        return *this;
+    }
+
+    // A class method the class itself declares (a static member function).
+    template <class R, class... P, class... A>
+    TConstrutorClasse& metodoClasse(const QString& nome, R (*funcao)(P...), A&&... anotacoes)
+    {
+        auto invocar = [funcao, nome](TObject*, std::span<const TValor> a) -> TValor {
+            Rtti::detalhe::verificarArgumentos(nome, sizeof...(P), a.size());
+            auto args = Rtti::detalhe::argumentos<std::remove_cvref_t<P>...>(a, std::index_sequence_for<P...>{});
+            if constexpr (std::is_void_v<R>) {
+                std::apply(funcao, std::move(args));
+                return TValor();
+            } else {
+                return TValor::de<std::remove_cvref_t<R>>(std::apply(funcao, std::move(args)));
+            }
+        };
+        fClasse->fMetodos.emplace_back(nome, Rtti::detalhe::tipoRetorno<std::remove_cvref_t<R>>(),
+                                       Rtti::detalhe::tiposParametros<std::remove_cvref_t<P>...>(),
+                                       Rtti::detalhe::anotacoes<laMembro>(std::forward<A>(anotacoes)...), invocar,
+                                       true);
         return *this;
     }
 

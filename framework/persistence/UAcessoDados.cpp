@@ -113,6 +113,9 @@ void TAcessoDados::setNomeConfiguracaoConexao(const QString& nome)
 
 BancoDados::TConfiguracao* TAcessoDados::getConfiguracaoConexao() const
 {
+    if (configuracaoConexao && nomeConfiguracaoConexao.isEmpty() && configuracaoConexao->isPadrao()) {
+        return configuracaoConexao;
+    }
     return BancoDados::getConfiguracao(nomeConfiguracaoConexao);
 }
 

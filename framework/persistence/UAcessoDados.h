@@ -31,6 +31,8 @@ public:
 
     QString getNomeConfiguracaoConexao() const;
     void setNomeConfiguracaoConexao(const QString& nome);
+    // The configuration registered under the name; a configuration without name given at
+    // construction is answered itself (the name alone cannot tell it from the default one).
     BancoDados::TConfiguracao* getConfiguracaoConexao() const;
     void setConfiguracaoConexao(BancoDados::TConfiguracao* configuracao);
 
@@ -76,7 +78,8 @@ public:
     static QString nomeQualificado() { return QStringLiteral("UAcessoDados.TAcessoDadosEstatico"); }
 
     // The instance of T (a subclass, or this class) for the identifier and configuration
-    // (none: the default one), made on first request through T's Create.
+    // (none: the default one), made on first request through T's Create. A configuration
+    // is known by its identity (getIdentidade), so two unnamed ones get two instances.
     template <typename T>
     static T* getInstancia(const QString& identificador, BancoDados::TConfiguracao* configuracaoConexao = nullptr);
 
@@ -98,8 +101,9 @@ T* TAcessoDadosEstatico::getInstancia(const QString& identificador, BancoDados::
 {
     static_assert(std::is_base_of_v<TAcessoDadosEstatico, T>);
     BancoDados::TConfiguracao* configuracao = configuracaoConexao ? configuracaoConexao : BancoDados::getConfiguracao();
+    // configurations without name are told apart by their database
     const QString chave =
-        T::nomeQualificado() + QLatin1Char('*') + identificador + QLatin1Char('*') + configuracao->getNome();
+        T::nomeQualificado() + QLatin1Char('*') + identificador + QLatin1Char('*') + configuracao->getIdentidade();
     if (TAcessoDadosEstatico* existente = buscarInstancia(chave)) {
         return static_cast<T*>(existente);
     }

@@ -43,6 +43,10 @@ void compactarBlobsQuery(TFbConsulta& dataSet, const TFiltroConsulta& filtro, co
                                              ? extensaoInformada
                                              : QStringLiteral(".") + extensaoInformada;
                 entrada = dataSet.getTexto(campoNome) + complemento + extensao;
+                // the name comes from the data: nothing but a plain name goes into the archive
+                if (!isNomeSimples(entrada)) {
+                    throw EExcecao(QStringLiteral("Nome de arquivo inválido para o arquivo compactado."));
+                }
                 entradas.append({entrada, dataSet.getBytes(campoBlob)});
             }
         }

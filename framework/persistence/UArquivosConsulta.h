@@ -18,6 +18,8 @@ using TCamposBlob = QList<std::array<QString, 4>>;
 
 // One archive "<diretorioDestino>/<nomeArquivo>.zip" (replaced when it exists) with the
 // non-null blobs of the records that pass the filter, read from the query's first record.
+// An entry name that is no plain file name (a separator, "..") is refused, and then no
+// archive is written: "Nome de arquivo inválido para o arquivo compactado.".
 // "Diretório exportação não informado." without a folder; "Não existe(m) registro(s) para
 // exportar." without records; any other failure as "Falha ao compactar o arquivo.", the
 // entry being written and the failure's message, each on its own line.

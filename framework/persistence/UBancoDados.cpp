@@ -166,6 +166,12 @@ bool BancoDados::TConfiguracao::isPadrao() const
     return getNome().isEmpty();
 }
 
+QString BancoDados::TConfiguracao::getIdentidade()
+{
+    const QString nome = getNome();
+    return nome.isEmpty() ? getServidor() + QLatin1Char(':') + getCaminho() : nome;
+}
+
 QString BancoDados::TConfiguracao::getTipo()
 {
     std::lock_guard t(fSincronizadorObjeto);

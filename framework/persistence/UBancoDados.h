@@ -43,6 +43,9 @@ public:
         QString getNome() const;
         void setNome(const QString& nome);
         bool isPadrao() const;
+        // What tells this configuration apart from every other: its name; for a configuration
+        // without name (isPadrao), the database it reaches: server, ":" and path.
+        QString getIdentidade();
         QString getTipo();
         void setTipo(const QString& tipo);
         bool isTipoInterBase();

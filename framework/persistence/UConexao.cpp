@@ -104,6 +104,10 @@ std::unique_ptr<TObject> TConexao::buscar(const TObject* objeto, const TCondicao
     if (lista.empty()) {
         return nullptr;
     }
+    // one object goes out alone: the references made for it go with it, as its own
+    for (auto& referencia : lista.referencias) {
+        referencia.release();
+    }
     return std::move(lista.itens.front());
 }
 

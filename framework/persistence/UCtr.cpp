@@ -172,7 +172,8 @@ void TCtrObjeto::atualizarAtributos(TObject* objeto)
 QString TCtrRegistro::getChave(const TClasse* classe, BancoDados::TConfiguracao* configuracao)
 {
     BancoDados::TConfiguracao* alvo = configuracao ? configuracao : BancoDados::getConfiguracao();
-    return classe->getNomeQualificado() + QLatin1Char('*') + (alvo ? alvo->getNome() : QString());
+    // configurations without name are told apart by their database
+    return classe->getNomeQualificado() + QLatin1Char('*') + (alvo ? alvo->getIdentidade() : QString());
 }
 
 TCtrObjeto* TCtrRegistro::buscar(const QString& chave)

@@ -50,6 +50,7 @@ public:
     static QString getNomeClasseDao(const TClasse* classe);
 
 protected:
+    friend class TCtrRegistro;
     void inicializar() override;
 
     TRef<TDaoObjeto> dao;
@@ -119,7 +120,9 @@ private:
 };
 
 // The controllers of the run, one per entity class and configuration ("Class*Configuration"),
-// made on first request and freed at the program's end. Not for two threads at once.
+// made on first request and freed at the program's end. The typed and the class forms answer
+// the same controller; when the class form came first, the typed one shares its connection and
+// data-access object. Not for two threads at once.
 class TCtrRegistro {
 public:
     // None: the default configuration.
@@ -128,16 +131,25 @@ public:
     static TCtr<T>* getInstancia(BancoDados::TConfiguracao* configuracao = nullptr)
     {
         const QString chave = getChave(&T::classeEstatica(), configuracao);
-        if (auto* existente = dynamic_cast<TCtr<T>*>(buscar(chave))) {
+        TCtrObjeto* registrado = buscar(chave);
+        if (auto* existente = dynamic_cast<TCtr<T>*>(registrado)) {
             return existente;
         }
-        // the class form may have registered an untyped one under the key: both are kept
         const QString chaveTipada = chave + QStringLiteral("*tipado");
         if (auto* existente = dynamic_cast<TCtr<T>*>(buscar(chaveTipada))) {
             return existente;
         }
+        if (registrado) {
+            // the class form made the class's controller first: the typed one works on its
+            // connection and its data-access object, so the class keeps one connection, one
+            // mode and one transaction on the configuration
+            auto* tipado = criarObjeto<TCtr<T>>(registrado->getConexao());
+            tipado->dao = TRef<TDaoObjeto>(registrado->getDao());
+            registrar(chaveTipada, tipado);
+            return tipado;
+        }
         auto* novo = criarObjeto<TCtr<T>>(configuracao ? configuracao : BancoDados::getConfiguracao());
-        registrar(buscar(chave) ? chaveTipada : chave, novo);
+        registrar(chave, novo);
         return novo;
     }
     static const std::map<QString, TRef<TCtrObjeto>>& getMapaInstancia();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
 #include "UConsultaHelper.h"
 #include "UExcecoes.h"
 #include "UFbConexao.h"
@@ -145,7 +146,17 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
                 destino->setValor(ligado.get(),
                                   Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
             }
-            atributo->setValor(objeto, TValor::de(ligado.release()));
+            TObject* feito = ligado.get();
+            const bool condicional =
+                atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>();
+            if (referenciasListagem && !condicional) {
+                // a reference: the listing keeps it and its row borrows it (a conditional member is
+                // its holder's own)
+                referenciasListagem->push_back(std::move(ligado));
+            } else {
+                ligado.release();
+            }
+            atributo->setValor(objeto, TValor::de(feito));
             return;
         }
         if (query.isBlob(indice)) {
@@ -534,10 +545,11 @@ QString TDaoObjeto::getInstrucaoSelect(const TCondicaoRef& condicao, bool pagina
     return select_.instrucao;
 }
 
-int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total)
+int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores)
 {
     auto query = newQuery(true);
     query->setSql(getSql()->getInstrucaoCount(classe, condicao));
+    TConsultaHelper::valorParametros(*query, valores, 0);
     if (condicao) {
         condicao->configurarParametros(*query);
     }
@@ -588,7 +600,8 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         dadosListagem.quantidadeTotalRegistros = 0;
     } else {
         qint64 total = 0;
-        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total);
+        // the count sees the rows the listing sees: the same positional values
+        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total, valores);
         dadosListagem.quantidadeTotalRegistros = total;
         dadosListagem.ultimaPaginaListada = pagina;
     }
@@ -605,6 +618,11 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         condicao->configurarParametros(*query);
     }
     query->abrir();
+    struct TColeta {
+        std::vector<std::unique_ptr<TObject>>*& destino;
+        ~TColeta() { destino = nullptr; }
+    } coleta{referenciasListagem};
+    referenciasListagem = &lista.referencias;
     while (!query->isEof()) {
         try {
             std::unique_ptr<TObject> objeto = novoObjeto();
@@ -635,6 +653,9 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse
         TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
         for (auto& objeto : parte.itens) {
             lista.itens.push_back(std::move(objeto));
+        }
+        for (auto& referencia : parte.referencias) {
+            lista.referencias.push_back(std::move(referencia));
         }
     }
     if (comparador) {

@@ -38,6 +38,10 @@ template <class T>
 struct TListaObjetos {
     std::vector<std::unique_ptr<T>> itens;
     TComparadorObjetos comparador;
+    // The objects made for the rows' references (a linked entity read with its key alone; not a
+    // conditional member, which belongs to its row): the rows borrow them, so whoever keeps the
+    // rows keeps these too.
+    std::vector<std::unique_ptr<TObject>> referencias;
 
     qsizetype size() const { return qsizetype(itens.size()); }
     bool empty() const { return itens.empty(); }
@@ -66,6 +70,7 @@ TListaObjetos<T> tipar(TListaObjetos<TObject> lista)
     } else {
         TListaObjetos<T> r;
         r.comparador = std::move(lista.comparador);
+        r.referencias = std::move(lista.referencias);
         for (auto& o : lista.itens) {
             r.itens.push_back(tipar<T>(std::move(o)));
         }
@@ -111,7 +116,8 @@ public:
 
     qint64 getCount(const TCondicaoRef& condicao);
     bool temRegistro(const TCondicaoRef& condicao);
-    int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total);
+    // Positional values are bound as the listing binds them without paging (from the first parameter).
+    int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
     void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
@@ -159,6 +165,8 @@ protected:
         bool montado = false;
     } select_;
     TDadosListagem dadosListagem;
+    // While a listing reads its rows: where the referenced objects made for them go.
+    std::vector<std::unique_ptr<TObject>>* referenciasListagem = nullptr;
 };
 
 // The data-access object of one entity class T, or of TObject with the class given at run time.

@@ -1,5 +1,7 @@
 #include "URegistroPersistencia.h"
 
+#include "UAcessoDados.h"
+#include "UBancoDados.h"
 #include "UCondicao.h"
 #include "UCtr.h"
 #include "USessao.h"
@@ -16,4 +18,8 @@ void registrarUnidadePersistencia()
     // connection: the contexts go first
     Unidades::registrarFim(Unidades::TFim::Persistencia, [] { TSessao::liberarInstancias(); });
     Unidades::registrarFim(Unidades::TFim::Persistencia, [] { TCtrRegistro::liberarInstancias(); });
+    // the statement builders close and free their own connections while the connection
+    // registry still lists them; then the registry frees what is left
+    Unidades::registrarFim(Unidades::TFim::Persistencia, [] { TAcessoDadosEstatico::liberarInstancias(); });
+    Unidades::registrarFim(Unidades::TFim::Persistencia, [] { BancoDados::finalizar(); });
 }

@@ -5,5 +5,7 @@ void registrarClassesPersistencia();
 
 // Registers the persistence framework's tear-down in the framework's order: the registered
 // contexts, then the registered controllers, are freed first of all (each context's unit of
-// work and cached lists, each controller's data-access object and connection).
+// work and cached lists, each controller's data-access object and connection); then the
+// statement builders with their connections, and last the configurations and the connections
+// still registered.
 void registrarUnidadePersistencia();

@@ -81,13 +81,14 @@ void TSql::finalizar()
     cacheCamposPK.reset();
     cacheChavesEstrangeiras.reset();
     classesAtualizadas.clear();
+    classesChavePendente.clear();
     TAcessoDadosEstatico::finalizar();
 }
 
 TSql* TSql::getInstancia(BancoDados::TConfiguracao* configuracao)
 {
     BancoDados::TConfiguracao* alvo = configuracao ? configuracao : BancoDados::getConfiguracao();
-    return TAcessoDadosEstatico::getInstancia<TSql>(alvo->getNome(), alvo);
+    return TAcessoDadosEstatico::getInstancia<TSql>(alvo->getIdentidade(), alvo);
 }
 
 BancoDados::TConfiguracao* TSql::getConfiguracao(TFbConexao* conexao)
@@ -578,6 +579,8 @@ qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, T
     try {
         verificar(tabela);
         verificar(campo);
+        // the cached query is this builder's, shared by every thread that inserts
+        std::lock_guard trava(fTravaCatalogo);
         std::unique_ptr<TFbConsulta> propria;
         TFbConsulta* query = nullptr;
         if (condicao.isEmpty()) {

@@ -29,8 +29,10 @@ class TRegistro;
 // only the operations that say so run anything. A line break inside a statement is a
 // single carriage return.
 //
-// Its caches are read from any thread through the analyser's catalogue (getCatalogo) and
-// are guarded by one lock of their own; the rest of a TSql is used by one thread at a time.
+// The analyser reads its catalogue from any thread (getCatalogo) and statements for a class
+// are built on any thread: one lock guards the catalogue caches, the automatic table update
+// with its list of updated classes, and the shared next-value queries. A configuration without
+// name has the TSql of its database (getIdentidade).
 class TSql : public TAcessoDadosEstatico {
 public:
     // One column as the catalogue describes it.
@@ -158,8 +160,12 @@ public:
     QString getTipoBancoDados(const TAtributo* atributo);
     QString getTamanhoBancoDados(const TAtributo* atributo);
     // Creates or extends the class's table (TELVORAN.FDB databases only) and answers the
-    // class's analyser as it stands afterwards.
+    // class's analyser as it stands afterwards. Each step does only what is missing, so the
+    // attempt after a failed one completes the table, its key, generator and trigger.
     const TAnalisador* atualizarDdl(const TAnalisador* analisador);
+    // The name of a key or generator made for a table: at most 31 characters, a longer one cut
+    // and ended in a digest of the whole name.
+    static QString getNomeObjetoTabela(const QString& nome);
 
     // The catalogue the class analyser reads for this configuration.
     std::shared_ptr<ICatalogo> getCatalogo();
@@ -194,6 +200,7 @@ private:
     const TAnalisador* analisadorAtualizado(const TClasse* classe);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
+    bool existeGenerator(const QString& generator);
     QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
                          const QString& condicao, const QVariantList* valoresChave);
 
@@ -202,6 +209,8 @@ private:
     std::unique_ptr<std::map<QString, QStringList>> cacheCamposPK;
     std::unique_ptr<std::map<QString, std::vector<TCampoLigacao>>> cacheChavesEstrangeiras;
     std::set<const TClasse*> classesAtualizadas;
+    // classes whose key column an update added before it failed: key, generator and trigger owed
+    std::set<const TClasse*> classesChavePendente;
     std::shared_ptr<ICatalogo> fCatalogo;
 };
 

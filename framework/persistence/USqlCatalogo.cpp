@@ -2,6 +2,7 @@
 
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
+#include "UArquivos.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
@@ -519,9 +520,33 @@ QString TSql::getTamanhoBancoDados(const TAtributo* atributo)
     return {};
 }
 
+bool TSql::existeGenerator(const QString& generator)
+{
+    auto query = newQuery(true);
+    query->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
+    query->setParametro(QStringLiteral("NOME"), generator);
+    query->abrir();
+    return !query->isEof();
+}
+
+QString TSql::getNomeObjetoTabela(const QString& nome)
+{
+    // the catalogue keeps 31 characters: a longer name keeps its beginning and ends in a digest
+    // of the whole, so that two long table names that begin alike never get the same name
+    constexpr int LIMITE = 31;
+    if (nome.size() <= LIMITE) {
+        return nome;
+    }
+    const QString resumo = Arquivos::md5Texto(nome).left(8);
+    return nome.left(LIMITE - resumo.size() - 1) + QLatin1Char('_') + resumo;
+}
+
 const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
 {
     const TClasse* classe = analisador->getClasse();
+    // statements for a class are built on any thread while the analyser reads the catalogue
+    // on this same connection: the update runs alone
+    std::unique_lock trava(fTravaCatalogo);
     if (!conexao || !conexao->getBanco().toUpper().contains(QLatin1String("TELVORAN.FDB"))
         || classesAtualizadas.count(classe) || !analisador->isAtualizarDdl()) {
         return analisador;
@@ -532,11 +557,11 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
     }
     const QString tabela = analisador->getNomeTabela();
     QString script;
+    QStringList persistentes;
     try {
         verificar(tabela);
         std::vector<const TAtributo*> chaves;
         bool chaveAdicionada = false;
-        QStringList persistentes;
         const auto coluna = [this](const TAtributo* a) {
             return verificar(a->getNomeBanco()) + QLatin1Char(' ') + getTipoBancoDados(a) + getTamanhoBancoDados(a);
         };
@@ -587,25 +612,30 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         if (!script.isEmpty()) {
             executar(conexao, script);
         }
-        if (chaveAdicionada && !chaves.empty()) {
+        // each statement commits by itself: a key column added by an attempt that failed later
+        // still owes its key, generator and trigger, and each step below does only what is missing
+        if (chaveAdicionada) {
+            classesChavePendente.insert(classe);
+        }
+        const bool completarChave = classesChavePendente.count(classe) && !chaves.empty();
+        if (completarChave && lerCamposPK(tabela).isEmpty()) {
             // every key column: a key of the first column alone would refuse rows the class tells apart
             QStringList colunasChave;
             for (const TAtributo* chave : chaves) {
                 colunasChave << chave->getNomeBanco();
             }
             script = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
-                     + (QStringLiteral("PK_") + tabela).left(31) + QStringLiteral(" PRIMARY KEY (")
+                     + getNomeObjetoTabela(QStringLiteral("PK_") + tabela) + QStringLiteral(" PRIMARY KEY (")
                      + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
             executar(conexao, script);
         }
-        if (chaveAdicionada && chaves.size() == 1) {
+        if (completarChave && chaves.size() == 1) {
             const QString colunaChave = chaves.front()->getNomeBanco();
-            const QString generator = (QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave).left(31);
-            script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
-            try {
+            const QString generator =
+                getNomeObjetoTabela(QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave);
+            if (!existeGenerator(generator)) {
+                script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
                 executar(conexao, script);
-            } catch (const std::exception&) {
-                // the generator is already there
             }
             const QString gatilho = (tabela + QStringLiteral("_BI")).left(31);
             script = QStringLiteral("CREATE OR ALTER TRIGGER ") + gatilho + QStringLiteral(" FOR ") + tabela + CR
@@ -616,17 +646,10 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             executar(conexao, script);
         }
         conexao->commitRetaining();
-        {
-            // what this update made is read again (tables made by others keep their cached answer)
-            std::lock_guard trava(fTravaCatalogo);
-            cacheCampos->erase(tabela.toUpper());
-            cacheCamposPK->erase(tabela.toUpper());
-        }
-        // from now on the statements include every column the class declares
-        const TAnalisador* atualizado =
-            TAnalisador::reconstruir(classe, analisador->getConfiguracao(), persistentes);
-        classesAtualizadas.insert(classe);
-        return atualizado;
+        classesChavePendente.erase(classe);
+        // what this update made is read again (tables made by others keep their cached answer)
+        cacheCampos->erase(tabela.toUpper());
+        cacheCamposPK->erase(tabela.toUpper());
     } catch (const std::exception& e) {
         try {
             if (conexao->isTransacaoAberta()) {
@@ -635,9 +658,19 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         } catch (const std::exception&) {
             // the update's own failure is the one to report
         }
+        // a part may have been committed before the failure: the next attempt reads the table again
+        cacheCampos->erase(tabela.toUpper());
+        cacheCamposPK->erase(tabela.toUpper());
         throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".\r\rScript: %2\r%3")
                            .arg(tabela, script, mensagemDe(e)));
     }
+    // the analyser takes its own lock and reads the catalogue under this one: not while it is held
+    trava.unlock();
+    // from now on the statements include every column the class declares
+    const TAnalisador* atualizado = TAnalisador::reconstruir(classe, analisador->getConfiguracao(), persistentes);
+    trava.lock();
+    classesAtualizadas.insert(classe);
+    return atualizado;
 }
 
 // ---- the analyser's catalogue -------------------------------------------------------------------

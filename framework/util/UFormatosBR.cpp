@@ -30,6 +30,11 @@ QString dataHora(const QDateTime& dt)
     return dt.isValid() ? data(dt.date()) + QLatin1Char(' ') + hora(dt.time()) : QString();
 }
 
+QString dataHora(const QDateTime& dt, const QString& formato)
+{
+    return dt.isValid() ? localeBR().toString(dt, formato) : QString();
+}
+
 QString numero(double valor, int casas, bool milhar)
 {
     QString texto = localeBR().toString(valor, 'f', casas);

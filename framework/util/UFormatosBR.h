@@ -18,6 +18,8 @@ constexpr QChar SEPARADOR_MILHAR = QLatin1Char('.');
 QString data(const QDate& d);                 // "17/12/2026"
 QString hora(const QTime& t);                 // "04:05:06"
 QString dataHora(const QDateTime& dt);        // "17/12/2026 04:05:06"
+// In a format of Qt's letters, day and month names in Portuguese ("quinta-feira, 17 de dezembro").
+QString dataHora(const QDateTime& dt, const QString& formato);
 
 // Number with decimal comma; `casas` decimals; thousands separated when `milhar`.
 QString numero(double valor, int casas = 2, bool milhar = true);

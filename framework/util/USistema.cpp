@@ -177,6 +177,11 @@ void matarProcesso(pid_t pid, int timeoutMs)
     // through the descriptor the signal never reaches a process that took over the number
     const auto sinalizar = [fd](int sinal) { return syscall(SYS_pidfd_send_signal, fd, sinal, nullptr, 0) == 0; };
     bool encerrado = isEncerrado(pid);
+    // a process of another user opens but may not be signalled: it cannot be ended
+    if (!encerrado && !sinalizar(0) && errno == EPERM) {
+        close(fd);
+        throw EErro(QString::asprintf("Não foi possível abrir o processo PID %d", static_cast<int>(pid)));
+    }
     if (!encerrado && sinalizar(SIGTERM)) {
         QElapsedTimer relogio;
         relogio.start();

@@ -49,8 +49,8 @@ void aguardarProcessoAnterior(const QString& nomeParametroPid = QString::fromLat
 
 // Asks the process to end (SIGTERM, the close request of a Linux program) and waits up
 // to `timeoutMs` in steps of 100 ms; a process still running then is killed (SIGKILL,
-// so its exit status is "killed by signal 9"). A process that cannot be reached raises
-// "Não foi possível abrir o processo PID %d".
+// so its exit status is "killed by signal 9"). A process that cannot be reached, or that
+// this one may not signal (another user's), raises "Não foi possível abrir o processo PID %d".
 void matarProcesso(pid_t pid, int timeoutMs);
 
 // Whether a process runs (an ended process waiting to be reaped does not count).

@@ -22,6 +22,7 @@ const char* nome(TInicio e)
     case TInicio::ValorImplicito: return "ValorImplicito";
     case TInicio::FilaLog: return "FilaLog";
     case TInicio::Json: return "Json";
+    case TInicio::Visualizacoes: return "Visualizacoes";
     }
     return "";
 }

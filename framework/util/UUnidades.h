@@ -20,12 +20,14 @@ enum class TInicio {
     ValorImplicito,   // the default-value table of the value carrier
     FilaLog,          // the log queue and its writer
     Json,             // the type context of the JSON operations
+    Visualizacoes,    // the generic windows' icons and fallback window classes (framework/desktop)
 };
 
 // Tear-down, in this order. Every step's failure is ignored (the program is ending).
 enum class TFim {
-    Persistencia,         // the contexts and controllers of the persistence framework, with their
-                          // connections and cached objects (before the analyser that describes them)
+    Persistencia,         // the contexts, controllers and statement builders of the persistence
+                          // framework, with their connections and cached objects, then its
+                          // configurations (before the analyser that describes them)
     CacheAnalisador,      // the class analyser's cache
     RegistroAuxiliares,   // the registry of controls and auxiliary values
     Objetos,              // the shared type context

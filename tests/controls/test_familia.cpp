@@ -121,6 +121,34 @@ INSTANTIATE_TEST_SUITE_P(
                       MembroRotulado{"TmcCheckListBox", [](QWidget* p) { return new TmcCheckListBox(p); }}),
     [](const ::testing::TestParamInfo<MembroRotulado>& info) { return std::string(info.param.nome); });
 
+TEST(Familia, campoDesabilitadoVazioPareceDesabilitado)
+{
+    const MembroRotulado membros[] = {
+        {"TmcEdit", [](QWidget* p) { return new TmcEdit(p); }},
+        {"TmcMemo", [](QWidget* p) { return new TmcMemo(p); }},
+        {"TmcDateEdit", [](QWidget* p) { return new TmcDateEdit(p); }},
+        {"TmcCurrencyEdit", [](QWidget* p) { return new TmcCurrencyEdit(p); }},
+        {"TmcSpinEdit", [](QWidget* p) { return new TmcSpinEdit(p); }},
+        {"TmcDbComboBox", [](QWidget* p) { return new TmcDbComboBox(p); }},
+        {"TmcLookupComboBox", [](QWidget* p) { return new TmcLookupComboBox(p); }},
+    };
+    TFormTeste form;
+    ASSERT_TRUE(form.exibir());
+    for (const MembroRotulado& membro : membros) {
+        SCOPED_TRACE(membro.nome);
+        QWidget* controle = membro.criar(&form);
+        controle->setGeometry(20, 20, 150, 24);
+        controle->show();
+        // inside the border, left of any text or button
+        const QPoint dentro(4, controle->height() / 2);
+        const QColor habilitado = controle->grab().toImage().pixelColor(dentro);
+        controle->setEnabled(false);
+        const QColor desabilitado = controle->grab().toImage().pixelColor(dentro);
+        EXPECT_NE(habilitado, desabilitado);
+        delete controle;
+    }
+}
+
 TEST(Familia, captionSempreEnabledEMudancaDePai)
 {
     TFormTeste form;

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -134,6 +136,51 @@ TEST_F(Combos, setasAbremEEnterAvancaSoComListaFechada)
     lookup->setFocus();
     QTest::keyClick(lookup, Qt::Key_Up);
     EXPECT_TRUE(lookup->isDropDownAberto());
+    lookup->hidePopup();
+}
+
+TEST(TmcLookupComboBox, geometriaDaListaDentroDaTela)
+{
+    const QRect tela(0, 0, 800, 600);
+    const struct {
+        const char* caso;
+        QRect lista;
+        int largura;
+        QRect esperada;
+    } casos[] = {
+        {"colunas mais largas que a caixa", QRect(20, 40, 60, 300), 250, QRect(20, 40, 250, 300)},
+        {"colunas mais estreitas que a caixa", QRect(20, 40, 200, 300), 120, QRect(20, 40, 200, 300)},
+        {"passaria da borda direita", QRect(700, 40, 60, 300), 250, QRect(550, 40, 250, 300)},
+        {"mais larga que a tela", QRect(100, 40, 60, 300), 1000, QRect(0, 40, 800, 300)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(TmcLookupComboBox::geometriaDropDown(c.lista, c.largura, tela), c.esperada);
+    }
+}
+
+TEST_F(Combos, listaComLarguraAutomaticaMostraTodasAsColunasDesdeAPrimeira)
+{
+    // a narrow box, as the form builder makes for a short enumeration
+    lookup->setGeometry(20, 40, 60, 24);
+    lookup->setEditValue(QStringLiteral("4"));
+    auto* lista = qobject_cast<QAbstractScrollArea*>(lookup->view());
+    ASSERT_NE(lista, nullptr);
+    // as narrow as the box: the list still opens on its first column, not on the shown one
+    lookup->showPopup();
+    ASSERT_TRUE(lookup->isDropDownAberto());
+    EXPECT_GT(lista->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(lista->horizontalScrollBar()->value(), 0);
+    lookup->hidePopup();
+
+    lookup->setDropDownAutoWidth(true);
+    lookup->showPopup();
+    ASSERT_TRUE(lookup->isDropDownAberto());
+    EXPECT_GT(lookup->view()->window()->width(), lookup->width());
+    // every column fits: nothing to scroll, and the first column shows
+    EXPECT_EQ(lista->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(lista->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(lookup->screen()->availableGeometry().contains(lookup->view()->window()->geometry()));
     lookup->hidePopup();
 }
 

@@ -157,10 +157,11 @@ TEST(ControladorCadastro, ServicoEscritoParaAEntidadeRodaNoControladorDeTObject)
 
 TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)
 {
-    TControladorCadastro<TObject> cadastro(&TContaCad::classeEstatica());
+    // the borrowed map and its controllers outlive the controller that borrows them
     TControladorCadastro<TObject>::TMapaDetalhe mapa;
-    // the map's own order is by class address; the index decides
     std::vector<std::unique_ptr<TControladorGrid<TObject>>> donos;
+    TControladorCadastro<TObject> cadastro(&TContaCad::classeEstatica());
+    // the map's own order is by class address; the index decides
     for (int indice : {3, 1, 2}) {
         donos.push_back(std::make_unique<TControladorGrid<TObject>>(&TContaCad::classeEstatica()));
         mapa[reinterpret_cast<const TClasse*>(quintptr(100 - indice))] = {indice, donos.back().get()};
@@ -168,6 +169,36 @@ TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)
     cadastro.setMapaDetalhe(&mapa);
     EXPECT_EQ(cadastro.getDetalhes(), (std::vector<TControladorGrid<TObject>*>{donos[1].get(), donos[2].get(),
                                                                                 donos[0].get()}));
+}
+
+TEST(ControladorCadastro, MapaFeitoAquiEhLiberadoAquiComSeusDetalhes)
+{
+    std::vector<QString> registro;
+    TControladorGrid<TObject>::setFabricaVisualizacao(
+        [&registro](const TClasse*) -> IVisualizacaoGrid<TObject>* { return new TVisualizacaoGridGravadora(&registro); });
+    TControladorGrid<TObject> emprestados(&TPedidoDet::classeEstatica());
+    {
+        TControladorCadastro<TObject> cadastro(&TPedidoDet::classeEstatica());
+        TControladorGrid<TObject>* itens = cadastro.adicionarDetalhe(&TItemDet::classeEstatica(), 0);
+        EXPECT_TRUE(cadastro.isCriadoMapaDetalhe());
+        EXPECT_TRUE(cadastro.temDetalhes());
+        EXPECT_EQ(itens->getMestre(), &cadastro);
+        EXPECT_TRUE(itens->isModoDetalhe());
+        EXPECT_EQ(itens->getClasseMestre(), &TPedidoDet::classeEstatica());
+        itens->visualizar();
+
+        // a map handed over replaces the one made here, which goes with its controllers
+        TControladorGrid<TObject>* observacoes = emprestados.adicionarDetalhe(&TObservacaoDet::classeEstatica(), 0);
+        cadastro.setMapaDetalhe(emprestados.getMapaDetalheCadastro());
+        EXPECT_EQ(registro, (std::vector<QString>{"setControlador", "abrir", "destruida"}));
+        EXPECT_FALSE(cadastro.isCriadoMapaDetalhe());
+        EXPECT_EQ(observacoes->getMestre(), &cadastro);
+        EXPECT_THROW(cadastro.adicionarDetalhe(&TItemDet::classeEstatica(), 1), EExcecao);
+    }
+    // the borrowed map's controllers outlive the controller and no longer name it their master
+    EXPECT_EQ(emprestados.getMapaDetalheCadastro()->at(&TObservacaoDet::classeEstatica()).controlador->getMestre(),
+              nullptr);
+    TControladorGrid<TObject>::setFabricaVisualizacao({});
 }
 
 TEST(ControladorCadastro, DetalhesComoOFormularioDoMestreOsLe)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include <QHeaderView>
 #include <QTableView>
 
 #include "AplicacaoOffscreen.h"
@@ -271,12 +273,12 @@ TEST_F(GridsTest, LargurasEEditoresDasColunas)
     ASSERT_EQ(tabela.model(), &modelo);
     preencher(modelo, lista, &TClienteGrade::classeEstatica(), &tabela);
     const TAnalisador* an = TAnalisador::getInstancia<TClienteGrade>();
-    // each column as wide as the attribute's edit control
+    // each column as wide as the attribute's edit control, and never narrower than its title
     for (int c = 0; c < modelo.columnCount(); ++c) {
         SCOPED_TRACE(modelo.getNomeCampo(c).toStdString());
         const int largura = Componentes::getWidth(an->getAtributo(modelo.getNomeCampo(c)));
         EXPECT_EQ(modelo.getLargura(c), largura);
-        EXPECT_EQ(tabela.columnWidth(c), largura);
+        EXPECT_EQ(tabela.columnWidth(c), std::max(largura, tabela.horizontalHeader()->sectionSizeHint(c)));
     }
 
     const int id = modelo.getIndiceColuna(QStringLiteral("Id"));

@@ -114,6 +114,9 @@ TEST(Lookups, DataSetDeValores)
     EXPECT_EQ(combo.dataSet()->quantidadeRegistros(), 3);
     EXPECT_EQ(combo.keyFieldNames(), QStringLiteral("ID"));
     EXPECT_EQ(combo.titulos().value(0), QStringLiteral("Nome"));
+    // its list as wide as its columns, not as the box
+    EXPECT_TRUE(combo.dropDownAutoWidth());
+    EXPECT_TRUE(combo.property("DropDownAutoWidth").toBool());
 
     // the chosen key positions the list dataset on its row
     EXPECT_FALSE(Lookups::posicionarDataSet(&combo));   // nothing chosen

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QTableView>
 
 #include "AplicacaoOffscreen.h"
@@ -9,6 +11,9 @@
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
+#include "UImageList.h"
+#include "URegistroDesktop.h"
+#include "UUnidades.h"
 #include "UVisualizacao.h"
 
 // An order with windows of its own and a customer with none.
@@ -152,6 +157,43 @@ TEST_F(RegistroVisualizacoesTeste, JanelaDeOutraFamiliaEhRecusadaELiberada)
     EXPECT_THROW(controlador.criarVisualizacao(), EObjetoIncompativel);
     EXPECT_TRUE(liberada);
     EXPECT_FALSE(controlador.temVisualizacao());
+}
+
+TEST_F(RegistroVisualizacoesTeste, AsTresJanelasPadraoVemComAUnidadeEVaoNoFim)
+{
+    Unidades::limpar();
+    registrarUnidadeDesktop();
+    for (const QString& nome : {GRID_OBJETO, CADASTRO_OBJETO, RELATORIO_OBJETO}) {
+        EXPECT_FALSE(RegistroVisualizacoes::isRegistrada(nome)) << nome.toStdString();
+    }
+    Unidades::inicializar();
+    // last of the start-up, after every other layer's state
+    EXPECT_EQ(Unidades::etapasExecutadas().last(), QStringLiteral("Visualizacoes"));
+    // a program opens the generic windows without registering any itself
+    const struct {
+        const char* palavra;
+        const char* janela;
+    } familias[] = {
+        {"VisualizacaoGrid", "TVisualizacaoGridObjeto"},
+        {"VisualizacaoCadastro", "TVisualizacaoCadastroObjeto"},
+        {"VisualizacaoRelatorio", "TVisualizacaoRelatorioObjeto"},
+    };
+    for (const auto& f : familias) {
+        SCOPED_TRACE(f.palavra);
+        std::unique_ptr<IVisualizacao> janela(
+            RegistroVisualizacoes::criar(QString::fromLatin1(f.palavra), &TClienteJan::classeEstatica()));
+        auto* form = dynamic_cast<QWidget*>(janela.get());
+        ASSERT_NE(form, nullptr);
+        EXPECT_STREQ(form->metaObject()->className(), f.janela);
+    }
+    // with the program's own icons
+    ASSERT_NE(ImageList::getImageList16(), nullptr);
+    EXPECT_FALSE(ImageList::getImageList16()->getImagem(ImageList::icFechar).isNull());
+    Unidades::finalizar();
+    for (const QString& nome : {GRID_OBJETO, CADASTRO_OBJETO, RELATORIO_OBJETO}) {
+        EXPECT_FALSE(RegistroVisualizacoes::isRegistrada(nome)) << nome.toStdString();
+    }
+    Unidades::limpar();
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ KESTRO_DESCREVER(TPedidoBaseTeste, "UEntidadesHelpersTeste.TPedidoBaseTeste", TO
              static_cast<QString (TPedidoBaseTeste::*)(const QString&) const>(&TPedidoBaseTeste::calcular));
     c.metodo("somar", &TPedidoBaseTeste::somar);
     c.metodo("dobrar", &TPedidoBaseTeste::dobrar);
+    c.metodoClasse("getTabela", &TPedidoBaseTeste::getTabela);
+    c.metodoClasse("multiplicar", &TPedidoBaseTeste::multiplicar);
 }
 
 KESTRO_DESCREVER(TPedidoTeste, "UEntidadesHelpersTeste.TPedidoTeste", TPedidoBaseTeste)

@@ -12,7 +12,7 @@
 
 // Entities of the object-helper and collection tests: an order with two levels
 // of inheritance, an object member, a list member, an enumeration with titles,
-// a set, overloaded methods and a setter that counts its calls; its items; a product
+// a set, overloaded methods, class methods and a setter that counts its calls; its items; a product
 // for the search text; a member whose conditional class cannot hold it.
 
 enum class TCorTeste { ctAzulClaro, ctVerdeEscuro };
@@ -42,6 +42,9 @@ public:
     QString calcular(const QString& v) const { return QStringLiteral("texto:") + v; }
     qint32 somar(qint32 a, qint32 b) const { return a + b; }
     double dobrar(double v) const { return v * 2; }
+    // class methods: called with no object
+    static QString getTabela() { return QStringLiteral("PEDIDO"); }
+    static qint32 multiplicar(qint32 a, qint32 b) { return a * b; }
 
     qint64 fId = 0;
     qint32 fNumero = 0;

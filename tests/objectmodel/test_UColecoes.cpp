@@ -41,6 +41,21 @@ const TClasse* classe(const char* nome)
 
 }  // namespace
 
+TEST_F(Colecoes, SharedContextFindsWhatTheRegistryHolds)
+{
+    const Rtti::TContexto& contexto = Objetos::getContext();
+    EXPECT_EQ(&contexto, &Objetos::getContext());
+    const TClasse* pedido = &TPedidoTeste::classeEstatica();
+    EXPECT_EQ(contexto.findType(QStringLiteral("UEntidadesHelpersTeste.TPedidoTeste")), pedido);
+    EXPECT_EQ(contexto.findType(QStringLiteral("System.Integer")), tipoDe<qint32>());
+    EXPECT_EQ(contexto.findType(QStringLiteral("UEntidadesHelpersTeste.TNada")), nullptr);
+    TPedidoUrgenteTeste urgente;
+    EXPECT_EQ(contexto.getType(&urgente), &TPedidoUrgenteTeste::classeEstatica());
+    EXPECT_EQ(contexto.getType(nullptr), nullptr);
+    const auto classes = contexto.getTypes();
+    EXPECT_NE(std::find(classes.begin(), classes.end(), pedido), classes.end());
+}
+
 TEST_F(Colecoes, CreateByConstructorArity)
 {
     const TClasse* pedido = &TPedidoTeste::classeEstatica();

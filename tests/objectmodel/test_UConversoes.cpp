@@ -133,6 +133,38 @@ TEST(Conversoes, ToTValue)
     EXPECT_THROW(Conversoes::toTValue(QStringLiteral("x"), "System.TDate"), EErro);
 }
 
+TEST(Conversoes, ToTValueDeEnumeracaoPeloNomeDoTipo)
+{
+    const QString tipo = tipoDe<TSituacaoTeste>()->getNomeQualificado();
+    struct TCaso {
+        TValorImplicito valor;
+        TSituacaoTeste esperado;
+    };
+    const std::vector<TCaso> casos{
+        {qint32(2), TSituacaoTeste::stSuspensa},          // a control's ordinal
+        {qint64(1), TSituacaoTeste::stInativa},
+        {QStringLiteral("1"), TSituacaoTeste::stInativa},
+        {QStringLiteral("stSuspensa"), TSituacaoTeste::stSuspensa},  // a value's name
+        {QStringLiteral("STINATIVA"), TSituacaoTeste::stInativa},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.valor.getValorSql().toStdString());
+        const TValor v = Conversoes::toTValue(c.valor, tipo);
+        EXPECT_EQ(v.getTipo(), tipoDe<TSituacaoTeste>());
+        EXPECT_EQ(v.como<TSituacaoTeste>(), c.esperado);
+    }
+    for (const QString& invalido : {QStringLiteral("3"), QStringLiteral("-1"), QStringLiteral("stNenhuma")}) {
+        try {
+            Conversoes::toTValue(invalido, tipo);
+            ADD_FAILURE() << invalido.toStdString();
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("Valor \"%1\" inválido para %2").arg(invalido, tipo));
+        }
+    }
+    // a name the registry does not know stays unforeseen
+    EXPECT_THROW(Conversoes::toTValue(QStringLiteral("1"), "UNada.TNada"), EErro);
+}
+
 TEST(Conversoes, ConverterPorTipoDeExecucao)
 {
     const TTipo* currency = Rtti::primitivo("Currency");

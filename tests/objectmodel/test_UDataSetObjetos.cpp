@@ -212,6 +212,56 @@ TEST_F(DataSetObjetosTest, PercursoQueExcluiCadaLinhaVisitaTodasUmaVez)
     EXPECT_TRUE(d->isVazio());
 }
 
+TEST_F(DataSetObjetosTest, PercursoTerminaAposAsLinhasOriginaisQuandoOProcedimentoAcrescenta)
+{
+    struct TCaso {
+        QString filtro;
+        int acrescimosPorVisita;
+        QList<int> visitados;
+    };
+    const std::vector<TCaso> casos{
+        {QString(), 1, {1, 2, 3}},
+        {QString(), 2, {1, 2, 3}},
+        // the appended rows would pass the filter too
+        {QStringLiteral("N >= 2"), 1, {2, 3}},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.filtro.toStdString() + " / " + std::to_string(c.acrescimosPorVisita));
+        auto d = dataSetNumeros({1, 2, 3});
+        QList<int> visitados;
+        TDataSetHelper::loop(*d, [&] {
+            const int n = d->valor(QStringLiteral("N")).toInt();
+            visitados << n;
+            if (visitados.size() > 100) {
+                throw EErro(QStringLiteral("percurso sem fim"));
+            }
+            for (int i = 0; i < c.acrescimosPorVisita; ++i) {
+                d->adicionar();
+                d->setValor(QStringLiteral("N"), 1000 + i);
+                d->gravar();
+            }
+        }, c.filtro);
+        EXPECT_EQ(visitados, c.visitados);
+        EXPECT_EQ(d->quantidadeRegistros(), 3 + c.visitados.size() * c.acrescimosPorVisita);
+    }
+    // deleting some rows and appending on others: each original row once
+    auto d = dataSetNumeros({1, 2, 3, 4});
+    QList<int> visitados;
+    TDataSetHelper::loop(*d, [&] {
+        const int n = d->valor(QStringLiteral("N")).toInt();
+        visitados << n;
+        if (n % 2 == 0) {
+            d->excluir();
+        } else {
+            d->adicionar();
+            d->setValor(QStringLiteral("N"), n * 10);
+            d->gravar();
+        }
+    });
+    EXPECT_EQ(visitados, QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(d->quantidadeRegistros(), 4);
+}
+
 TEST_F(DataSetObjetosTest, PercursoFiltradoExcluiSoOsQuePassamEVoltaAoRegistro)
 {
     struct TCaso {

@@ -9,6 +9,7 @@
 
 #include "UAnalisadorObjeto.h"
 #include "UConjunto.h"
+#include "UDicionario.h"
 #include "UJsons.h"
 #include "ULog.h"
 #include "comum/LogTeste.h"
@@ -99,6 +100,31 @@ public:
     TItemJson* fItem = nullptr;
 };
 
+// Maps by text, by number and by enumeration; and one whose keys are objects,
+// which no JSON member name can hold. Owns its maps and the items they hold.
+class TEstoqueJson : public TObject {
+    KESTRO_CLASSE(TEstoqueJson)
+public:
+    ~TEstoqueJson() override
+    {
+        delete fQuantidades;
+        if (fItens) {
+            for (const auto& [codigo, item] : *fItens) {
+                delete item;
+            }
+        }
+        delete fItens;
+        delete fPorDia;
+        delete fPorItem;
+    }
+    QString fNome;
+    TDictionary<QString, qint32>* fQuantidades = nullptr;
+    TDictionary<qint64, TItemJson*>* fItens = nullptr;
+    TDictionary<TDiaJson, TDate>* fPorDia = nullptr;
+    TDictionary<TItemJson*, qint32>* fPorItem = nullptr;
+    QString fFim;
+};
+
 KESTRO_DESCREVER_ENUMERACAO(TDiaJson, "UTesteJson.TDiaJson", {"djSeg", "djTer", "djQua", "djQui"})
 KESTRO_DESCREVER_CONJUNTO(TDiaJson, "UTesteJson.TDiasJson")
 
@@ -141,6 +167,16 @@ KESTRO_DESCREVER(TPedidoJson, "UTesteJson.TPedidoJson", TBaseJson)
     c.campo("fPrincipal", &TPedidoJson::fPrincipal);
     c.campo("fItens", &TPedidoJson::fItens);
     c.campo("fNumeros", &TPedidoJson::fNumeros);
+}
+
+KESTRO_DESCREVER(TEstoqueJson, "UTesteJson.TEstoqueJson", TObject)
+{
+    c.campo("fNome", &TEstoqueJson::fNome);
+    c.campo("fQuantidades", &TEstoqueJson::fQuantidades);
+    c.campo("fItens", &TEstoqueJson::fItens);
+    c.campo("fPorDia", &TEstoqueJson::fPorDia);
+    c.campo("fPorItem", &TEstoqueJson::fPorItem);
+    c.campo("fFim", &TEstoqueJson::fFim);
 }
 
 KESTRO_DESCREVER(TComDonoJson, "UTesteJson.TComDonoJson", TObject)
@@ -291,6 +327,90 @@ TEST_F(JsonsTest, FormaSimplesSemTipoLidaPelosTiposDeclarados)
     ASSERT_EQ(lido->fItens->count(), 2);
     esperarItemIgual((*original->fItens)[1], (*lido->fItens)[1]);
     EXPECT_EQ(Jsons::serialize(lido.get(), false), texto);
+}
+
+TEST_F(JsonsTest, DatasLidasComoEscritasSemPassarPeloFusoDaMaquina)
+{
+    struct TCaso {
+        const char* json;
+        const char* campo;
+        double esperado;
+    };
+    // the zones at both ends of the clock: whatever the machine's zone, turning
+    // one of them into local time moves the date
+    const std::vector<TCaso> casos{
+        {R"({"fEntrega":"2027-01-05T00:00:00+14:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05T23:30:00-12:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05T10:00:00"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fEntrega":"2027-01-05"})", "fEntrega", TDate(QDate(2027, 1, 5)).valor},
+        {R"({"fCriadoEm":"2026-12-17T00:15:00+14:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(0, 15), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T23:30:00.250-12:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 30, 0, 250), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T10:45:30Z"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(10, 45, 30), Qt::UTC)).valor},
+        {R"({"fHora":"2026-12-17T08:00:00+05:00"})", "fHora", TTime(QTime(8, 0)).valor},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.json);
+        std::unique_ptr<TPedidoJson> lido(Jsons::deserialize<TPedidoJson>(QString::fromUtf8(c.json), false));
+        ASSERT_NE(lido, nullptr);
+        const TCampo* campo = nullptr;
+        for (const TClasse* k = &TPedidoJson::classeEstatica(); k && !campo; k = k->getPai()) {
+            campo = k->getCampo(QString::fromLatin1(c.campo));
+        }
+        ASSERT_NE(campo, nullptr);
+        EXPECT_EQ(campo->getValor(lido.get()).getDouble(), c.esperado)
+            << DataHora::paraQDateTime(campo->getValor(lido.get()).getDouble()).toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+TEST_F(JsonsTest, MapasIdaEVoltaNasDuasFormasEChaveSemTextoVaiParaOLog)
+{
+    TEstoqueJson estoque;
+    estoque.fNome = QStringLiteral("Depósito");
+    estoque.fQuantidades = new TDictionary<QString, qint32>;
+    estoque.fQuantidades->adicionar(QStringLiteral("açúcar"), 12);
+    estoque.fQuantidades->adicionar(QStringLiteral("café"), -3);
+    estoque.fItens = new TDictionary<qint64, TItemJson*>;
+    estoque.fItens->adicionar(7, novoItem(7, QStringLiteral("Sete"), 700));
+    estoque.fItens->adicionar(9007199254740993, novoItem(8, QStringLiteral("Grande"), 1));
+    estoque.fPorDia = new TDictionary<TDiaJson, TDate>;
+    estoque.fPorDia->adicionar(TDiaJson::djQua, TDate(QDate(2027, 1, 6)));
+    TItemJson chave;
+    estoque.fPorItem = new TDictionary<TItemJson*, qint32>;
+    estoque.fPorItem->adicionar(&chave, 1);
+    estoque.fFim = QStringLiteral("fim");
+
+    for (const bool generico : {false, true}) {
+        SCOPED_TRACE(generico ? "generic" : "plain");
+        const QString texto = Jsons::serialize(&estoque, generico);
+        const Json j = Json::parse(texto.toStdString());
+        const Json& quantidades = generico ? j["fQuantidades"]["itens"] : j["fQuantidades"];
+        EXPECT_EQ(quantidades, Json::parse(R"({"açúcar":12,"café":-3})")) << texto.toStdString();
+        // the map whose keys are objects is left out, the members after it are written
+        EXPECT_FALSE(j.contains("fPorItem")) << texto.toStdString();
+        EXPECT_EQ(j["fFim"], "fim");
+
+        std::unique_ptr<TEstoqueJson> lido(Jsons::deserialize<TEstoqueJson>(texto, generico));
+        ASSERT_NE(lido, nullptr);
+        ASSERT_NE(lido->fQuantidades, nullptr);
+        EXPECT_EQ(lido->fQuantidades->count(), 2);
+        EXPECT_EQ(lido->fQuantidades->valor(QStringLiteral("açúcar")), 12);
+        EXPECT_EQ(lido->fQuantidades->valor(QStringLiteral("café")), -3);
+        ASSERT_NE(lido->fItens, nullptr);
+        ASSERT_EQ(lido->fItens->count(), 2);
+        esperarItemIgual(estoque.fItens->valor(7), lido->fItens->valor(7));
+        esperarItemIgual(estoque.fItens->valor(9007199254740993), lido->fItens->valor(9007199254740993));
+        ASSERT_NE(lido->fPorDia, nullptr);
+        EXPECT_EQ(lido->fPorDia->count(), 1);
+        EXPECT_EQ(lido->fPorDia->valor(TDiaJson::djQua), TDate(QDate(2027, 1, 6)));
+        EXPECT_EQ(lido->fPorItem, nullptr);
+    }
+    EXPECT_TRUE(lerLog(QStringLiteral("Json Converter"))
+                    .contains(QStringLiteral("Erro ao escrever TDictionary<UTesteJson.TItemJson,System.Integer>\r"
+                                             "Tipo não suportado como chave de mapa: UTesteJson.TItemJson")))
+        << lerLog(QStringLiteral("Json Converter")).toStdString();
 }
 
 TEST_F(JsonsTest, MembroJsonGuardaOTextoSimplesDoObjeto)

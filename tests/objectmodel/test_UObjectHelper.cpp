@@ -85,6 +85,35 @@ TEST_F(ObjectHelper, MethodNotFoundUnlessSilenced)
     EXPECT_EQ(pedido.fNumero, 9);
 }
 
+TEST_F(ObjectHelper, ClassMethodsByNameWithoutAnObject)
+{
+    // found on the class or, inherited, on a descendant
+    const TClasse* classe = &TPedidoUrgenteTeste::classeEstatica();
+    EXPECT_EQ(H::executarMetodoEstatico(classe, QStringLiteral("getTabela")).toString(), QStringLiteral("PEDIDO"));
+    EXPECT_EQ(H::executarMetodoEstatico(classe, QStringLiteral("MULTIPLICAR"), {qint32(6), qint32(7)}).toString(),
+              QStringLiteral("42"));
+    // an instance calls them too
+    EXPECT_EQ(H::executarMetodo(&pedido, QStringLiteral("getTabela")).toString(), QStringLiteral("PEDIDO"));
+    ASSERT_NE(H::getMetodo(classe, QStringLiteral("getTabela")), nullptr);
+    EXPECT_TRUE(H::getMetodo(classe, QStringLiteral("getTabela"))->isMetodoClasse());
+    EXPECT_FALSE(H::getMetodo(classe, QStringLiteral("somar"))->isMetodoClasse());
+
+    // missing, with the wrong number of arguments, or a method of instances: not found unless silenced
+    for (const auto& [nome, parametros] : std::vector<std::pair<QString, H::TParametros>>{
+             {QStringLiteral("inexistente"), {}},
+             {QStringLiteral("multiplicar"), {qint32(6)}},
+             {QStringLiteral("somar"), {qint32(1), qint32(2)}},
+         }) {
+        SCOPED_TRACE(nome.toStdString());
+        EXPECT_EQ(erroDe([&] { H::executarMetodoEstatico(classe, nome, parametros); }),
+                  QStringLiteral("Método \"%1\" não encontrado.").arg(nome));
+        EXPECT_TRUE(H::executarMetodoEstatico(classe, nome, parametros, true).isVazio());
+    }
+    EXPECT_TRUE(H::executarMetodoEstatico(classe, QStringLiteral("inexistente"), true).isVazio());
+    EXPECT_EQ(erroDe([&] { H::executarMetodoEstatico(nullptr, QStringLiteral("getTabela")); }),
+              QStringLiteral("Método \"getTabela\" não encontrado."));
+}
+
 TEST_F(ObjectHelper, PropertyPathsReadAndWrite)
 {
     struct Caso {
@@ -329,6 +358,9 @@ TEST(DateTimeHelperTeste, FirstDayAndFormats)
         {"hh:mm", "15:30"},
         {"d/m/yy", "17/12/26"},
         {"hh:nn:ss.zzz", "15:30:05.120"},
+        // names in Portuguese whatever the machine's locale
+        {"dddd, d \"de\" mmmm \"de\" yyyy", "quinta-feira, 17 de dezembro de 2026"},
+        {"ddd d 'de' mmm", "qui. 17 de dez."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formato.toStdString());

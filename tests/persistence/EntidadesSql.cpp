@@ -143,6 +143,13 @@ KESTRO_DESCREVER(TTabelaGeradaSql, "UTabelaGeradaSql.TTabelaGeradaSql", TObject)
     c.campo("fMemoria", &TTabelaGeradaSql::fMemoria, Transiente());
 }
 
+KESTRO_DESCREVER(TTabelaGerada2Sql, "UTabelaGerada2Sql.TTabelaGerada2Sql", TObject)
+{
+    c.anotar(NomeBanco("TABELA_GERADA_AUTOMATICAMENTE2"), GerarDdl());
+    c.campo("fCodigo", &TTabelaGerada2Sql::fCodigo, ChavePrimaria());
+    c.campo("fNome", &TTabelaGerada2Sql::fNome, Tamanho(40));
+}
+
 KESTRO_DESCREVER(TExtensaoSql, "UExtensaoSql.TExtensaoSql", TObject)
 {
     c.anotar(NomeBanco("EXTENSAO"), GerarDdl());

@@ -117,6 +117,15 @@ public:
     QString fMemoria;
 };
 
+// Another table name of 30 characters that begins as the one above: its key and generator
+// need names of their own.
+class TTabelaGerada2Sql : public TObject {
+    KESTRO_CLASSE(TTabelaGerada2Sql)
+public:
+    qint32 fCodigo = 0;
+    QString fNome;
+};
+
 class TExtensaoSql : public TObject {
     KESTRO_CLASSE(TExtensaoSql)
 public:

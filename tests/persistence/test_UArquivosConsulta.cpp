@@ -64,3 +64,34 @@ TEST_F(ArquivosConsulta, CompactarBlobsDosRegistrosFiltrados)
             << e.mensagem().toStdString();
     }
 }
+
+TEST_F(ArquivosConsulta, NomeDeEntradaQueNaoEhNomeSimplesEhRecusado)
+{
+    const QString destino = pasta.filePath(QStringLiteral("exportacao"));
+    // the archive named after the data would land outside the folder or in another one
+    const QStringList nomes{QStringLiteral("../fora"), QStringLiteral("sub/dentro"), QStringLiteral("a\\b"),
+                            QStringLiteral("..")};
+    qint64 id = 0;
+    for (const QString& nome : nomes) {
+        SCOPED_TRACE(nome.toStdString());
+        ++id;
+        executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+        executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME, GRUPO, NOTA) values (%1, '%2', 1, 'x')")
+                                    .arg(id)
+                                    .arg(nome));
+        TFbConsulta query(conexao.get());
+        query.setSql(QStringLiteral("select ID, NOME, NOTA from ITEM_DAO"));
+        // ".." alone: the appended text and extension are empty, the value is the whole name
+        const bool semSufixo = nome == QStringLiteral("..");
+        try {
+            Arquivos::compactarBlobsQuery(query, {}, QStringLiteral("notas"), destino,
+                                          {{"NOTA", "NOME", "", semSufixo ? "" : ".txt"}});
+            ADD_FAILURE() << "no failure";
+        } catch (const EExcecao& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao compactar o arquivo.\r\n") + nome
+                                        + (semSufixo ? QString() : QStringLiteral(".txt"))
+                                        + QStringLiteral("\r\nNome de arquivo inválido para o arquivo compactado."));
+        }
+        EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/notas.zip")));
+    }
+}

@@ -79,6 +79,61 @@ TEST_F(CtrServidor, ListaTudoEExcluiPorCondicao)
     EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 21);
 }
 
+// The class form and the typed form of the registry answer one controller for a class and
+// configuration, whichever comes first: one connection, one data-access object, one mode.
+TEST_F(CtrServidor, FormaDaClasseETipadaUmSoControlador)
+{
+    TCtrObjeto* daClasse = TCtrRegistro::getInstancia(&TItemDao::classeEstatica());
+    TCtr<TItemDao>* tipado = TCtrRegistro::getInstancia<TItemDao>();
+    EXPECT_EQ(tipado->getConexao(), daClasse->getConexao());
+    EXPECT_EQ(tipado->getDao(), daClasse->getDao());
+    EXPECT_EQ(TCtrRegistro::getInstancia<TItemDao>(), tipado);
+
+    // a write pending in the typed form is the class form's to cancel
+    tipado->setPersistenciaManual();
+    EXPECT_TRUE(daClasse->isPersistenciaManual());
+    auto novo = std::make_unique<TItemDao>();
+    novo->fId = 1;
+    novo->fNome = QStringLiteral("pendente");
+    tipado->incluir(novo.get());
+    EXPECT_EQ(daClasse->listarObjetos(TCondicaoRef()).size(), 1u);
+    daClasse->cancelarAlteracoes(false);
+    EXPECT_TRUE(tipado->listar().empty());
+    tipado->setPersistenciaAutomatica();
+
+    // typed first: the class form finds it
+    TCtr<TParDao>* pares = TCtrRegistro::getInstancia<TParDao>();
+    EXPECT_EQ(TCtrRegistro::getInstancia(&TParDao::classeEstatica()), pares);
+}
+
+// Two configurations without name, on two databases: two controllers, each reading its own rows.
+TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
+{
+    TBancoTemporario outroBanco(TBancoTemporario::TLocal::Servidor);
+    {
+        auto c = outroBanco.novaConexao();
+        c->conectar();
+        executar(c.get(), QStringLiteral("create table ITEM_DAO (ID integer not null primary key, NOME varchar(40), "
+                                         "GRUPO integer, NOTA blob sub_type 1)"));
+        executar(c.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME) values (77, 'do outro')"));
+    }
+    preencherItens(2);
+    auto deste = BancoDados::newConfiguracao(true, banco->getServidor(), banco->getCaminho(), QStringLiteral("SYSDBA"),
+                                             banco->getSenha(), QStringLiteral("InterBase"), {});
+    auto doOutro = BancoDados::newConfiguracao(true, outroBanco.getServidor(), outroBanco.getCaminho(),
+                                               QStringLiteral("SYSDBA"), outroBanco.getSenha(),
+                                               QStringLiteral("InterBase"), {});
+    TCtr<TItemDao>* a = TCtrRegistro::getInstancia<TItemDao>(deste.get());
+    TCtr<TItemDao>* b = TCtrRegistro::getInstancia<TItemDao>(doOutro.get());
+    ASSERT_NE(a, b);
+    EXPECT_EQ(a->listar().size(), 2u);
+    auto doB = b->listar();
+    ASSERT_EQ(doB.size(), 1u);
+    EXPECT_EQ(doB[0]->fNome, QStringLiteral("do outro"));
+    // the controllers go before the database does
+    TCtrRegistro::liberarInstancias();
+}
+
 // Through a controller in automatic persistence too, an object's rows go in one transaction:
 // a delete that its ancestor's row refuses leaves both rows, and an update whose rows are gone
 // leaves no new ancestor row behind.

@@ -72,6 +72,24 @@ TEST_F(ServidorDao, PaginasDeUmaListagem)
     EXPECT_EQ(dao->getDadosListagem(), figuras(1, 800, 1, 800));
 }
 
+// Values given by position are bound on the count as on the rows: the page figures and the
+// paging follow the rows the condition selects.
+TEST_F(ServidorDao, ValoresPosicionaisNaContagemDasPaginas)
+{
+    preencherItens(30);
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+    dao->setTamanhoPagina(4);
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(QStringLiteral(":GRUPO"), false);
+
+    EXPECT_EQ(dao->listar(grupo, {}, 1, {1}).size(), 4);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(3, 10, 1, 4));
+    EXPECT_EQ(dao->listar(grupo, {}, 3, {1}).size(), 2);
+    EXPECT_EQ(dao->getDadosListagem(), figuras(3, 10, 3, 2));
+    qint64 total = 0;
+    EXPECT_EQ(dao->getQuantidadePaginas(grupo, total, {2}), 3);
+    EXPECT_EQ(total, 10);
+}
+
 TEST_F(ServidorDao, IncluirAlterarExcluirEBuscar)
 {
     TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EntidadesDao.h"
+#include "UBancoDados.h"
 #include "UCtr.h"
 #include "URegistroObjectModel.h"
 #include "URegistroPersistencia.h"
@@ -23,8 +24,9 @@ TEST(RegistroPersistencia, ClassesEncontradasPeloNome)
 }
 
 // At the program's end the registered contexts and controllers are freed first of all,
-// before the analyser that describes their objects: their connections close then, not in
-// the process's static destruction.
+// then the statement builders, then the configurations and the connections still registered,
+// all before the analyser that describes their objects: their connections close then, not
+// in the process's static destruction, and no builder is left holding a freed connection.
 class FimPersistencia : public ServidorDao {
 protected:
     void SetUp() override
@@ -65,12 +67,19 @@ TEST_F(FimPersistencia, ContextosEControladoresLiberadosAntesDoAnalisador)
     abertas = conexoesAbertas();
     EXPECT_EQ(abertas, semSessao + 1);  // the context's own
 
+    // a connection left registered by its user: the registry closes it at the end
+    TFbConexao* registrada = BancoDados::newConexao();
+    registrada->conectar();
+    abertas = conexoesAbertas();
+
     Unidades::finalizar();
     EXPECT_EQ(Unidades::etapasExecutadas().value(0), QStringLiteral("Persistencia"));
-    // the controller's and the context's connections were closed before the analyser went
-    EXPECT_EQ(abertasAntesDoAnalisador, abertas - 2);
+    // the controller's, the context's, the statement builder's and the registered one were
+    // closed before the analyser went: only the test's own connection is left
+    EXPECT_EQ(abertasAntesDoAnalisador, 1);
     EXPECT_TRUE(TCtrRegistro::getMapaInstancia().empty());
-    EXPECT_EQ(conexoesAbertas(), abertas - 2);
+    EXPECT_EQ(conexoesAbertas(), abertas - 4);
+    EXPECT_EQ(conexoesAbertas(), 1);
     // a context asked for afterwards is a new one, with nothing cached
     EXPECT_FALSE(TSessao::getInstanciaPrincipal()->temLista(&TItemDao::classeEstatica()));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAplicacao.h"
 #include "UBancoDados.h"
+#include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UPastaPrograma.h"
@@ -123,8 +127,40 @@ protected:
                                    "if (new.ID is null) then new.ID = gen_id(GEN_CLIENTE_ID, 1); end"));
     }
 
+    // The name of the table's key constraint.
+    static QString nomeDaChave(TFbConexao* c, const QString& tabela)
+    {
+        return valor(c, QStringLiteral("select trim(rdb$constraint_name) from rdb$relation_constraints where "
+                                       "rdb$relation_name = '%1' and rdb$constraint_type = 'PRIMARY KEY'")
+                            .arg(tabela))
+            .toString();
+    }
+    // The generator a trigger takes its values from (the word inside "gen_id(").
+    static QString generatorDoGatilho(TFbConexao* c, const QString& gatilho)
+    {
+        const QString fonte =
+            valor(c, QStringLiteral("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = '%1'")
+                         .arg(gatilho))
+                .toString();
+        const qsizetype inicio = fonte.indexOf(QStringLiteral("gen_id("));
+        return inicio < 0 ? QString() : fonte.mid(inicio + 7).section(QLatin1Char(','), 0, 0).trimmed();
+    }
+    // Inserts through the class's statement and answers the key the trigger gave.
+    static int incluirPeloGatilho(TSql* sql, const QString& nome)
+    {
+        TTabelaGerada2Sql objeto;
+        objeto.fNome = nome;
+        TFbConsulta q(sql->getConexao());
+        q.setSql(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true));
+        sql->configurarParametros(q, &objeto);
+        q.executar();
+        return q.getParametroSaida(QStringLiteral("RET_CODIGO")).toInt();
+    }
+
     QTemporaryDir pasta;
     QStringList bancos;
+    // configurations without name made by the tests (the statement builders keep them)
+    std::vector<std::unique_ptr<BancoDados::TConfiguracao>> semNome;
 };
 
 TEST_F(SqlServidor, LeitoresDoCatalogo)
@@ -400,12 +436,14 @@ TEST_F(SqlServidor, TabelasAutomaticasSoNoBancoTelvoran)
               ":NOME, :VALOR, :ATIVO, :QUANTIDADE, :NOTA) RETURNING CODIGO");
     // table, key constraint, generator and trigger, names cut to 31 characters
     EXPECT_TRUE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE1"));
-    EXPECT_EQ(valor(conexao, "select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = "
-                             "'TABELA_GERADA_AUTOMATICAMENTE1' and rdb$constraint_type = 'PRIMARY KEY'")
-                  .toString(),
-              QStringLiteral("PK_TABELA_GERADA_AUTOMATICAMENT"));
-    EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$generator_name = "
-                             "'GEN_TABELA_GERADA_AUTOMATICAMEN'")
+    const QString nomeChave = nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE1");
+    EXPECT_TRUE(nomeChave.startsWith(QStringLiteral("PK_TABELA_GERADA_AUTOM"))) << nomeChave.toStdString();
+    EXPECT_LE(nomeChave.size(), 31);
+    const QString generator = generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE1_");
+    EXPECT_TRUE(generator.startsWith(QStringLiteral("GEN_TABELA_GERADA_AUTO"))) << generator.toStdString();
+    EXPECT_LE(generator.size(), 31);
+    EXPECT_EQ(valor(conexao, QStringLiteral("select count(*) from rdb$generators where rdb$generator_name = '%1'")
+                                 .arg(generator))
                   .toInt(),
               1);
     EXPECT_EQ(valor(conexao, "select trim(rdb$relation_name) from rdb$triggers where rdb$trigger_name = "
@@ -460,6 +498,180 @@ TEST_F(SqlServidor, TabelasAutomaticasSoNoBancoTelvoran)
         }
     }
     EXPECT_FALSE(sql->existeTabela("VARIANTE"));
+}
+
+// Two table names of 30 characters that begin alike: each table gets a key constraint and
+// a generator of its own (names cut to 31 characters would be the same).
+TEST_F(SqlServidor, TabelasAutomaticasDeNomesLongosParecidos)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    TFbConexao* conexao = sql->getConexao();
+    sql->getInstrucaoInsert(&TTabelaGeradaSql::classeEstatica(), true);
+    sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    const QString chave1 = nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE1");
+    const QString chave2 = nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2");
+    EXPECT_FALSE(chave1.isEmpty());
+    EXPECT_FALSE(chave2.isEmpty());
+    EXPECT_NE(chave1, chave2);
+    const QString generator1 = generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE1_");
+    const QString generator2 = generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE2_");
+    EXPECT_FALSE(generator1.isEmpty());
+    EXPECT_NE(generator1, generator2);
+    EXPECT_EQ(incluirPeloGatilho(sql, "a"), 1);
+    EXPECT_EQ(sql->getCamposPK("TABELA_GERADA_AUTOMATICAMENTE2"), QStringList{"CODIGO"});
+}
+
+// An update that fails after its table was made is completed by the next statement for the
+// class: key, generator and trigger, with the columns read again. The failure comes from a
+// key name already taken in the database (read from a database where the update went well).
+TEST_F(SqlServidor, TabelaAutomaticaCompletadaAposFalha)
+{
+    TSql* modelo = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    modelo->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    const QString nomeChave = nomeDaChave(modelo->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2");
+    ASSERT_FALSE(nomeChave.isEmpty());
+
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    TFbConexao* conexao = sql->getConexao();
+    executar(conexao, QStringLiteral("create table OCUPA (ID integer not null, constraint %1 primary key (ID))")
+                          .arg(nomeChave));
+    try {
+        sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+        FAIL() << "the key name is taken";
+    } catch (const EExcecao& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(
+            QStringLiteral("Falha ao atualizar a estrutura da tabela \"TABELA_GERADA_AUTOMATICAMENTE2\".\r\rScript: ")))
+            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("ADD CONSTRAINT"))) << e.mensagem().toStdString();
+    }
+    EXPECT_TRUE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));  // each statement committed by itself
+    EXPECT_TRUE(nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+
+    executar(conexao, QStringLiteral("drop table OCUPA"));
+    EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true).toStdString(),
+              "INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) RETURNING CODIGO");
+    EXPECT_EQ(nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2"), nomeChave);
+    EXPECT_FALSE(generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE2_").isEmpty());
+    EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
+    EXPECT_EQ(incluirPeloGatilho(sql, "dois"), 2);
+}
+
+// In manual persistence a failed table update leaves nothing of itself: what it ran is rolled back.
+TEST_F(SqlServidor, TabelaAutomaticaQueFalhaDesfeita)
+{
+    TSql* modelo = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    modelo->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    const QString nomeChave = nomeDaChave(modelo->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2");
+
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    executar(sql->getConexao(),
+             QStringLiteral("create table OCUPA (ID integer not null, constraint %1 primary key (ID))").arg(nomeChave));
+    sql->setPersistenciaManual();
+    EXPECT_THROW(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true), EExcecao);
+    EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    sql->setPersistenciaAutomatica();
+    EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+}
+
+// Statements for a class built on several threads at once: the table is made once and every
+// thread gets the statement.
+TEST_F(SqlServidor, TabelaAutomaticaPedidaDeVariasTarefas)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+    constexpr int TAREFAS = 6;
+    std::atomic<int> prontas{0};
+    std::vector<QString> resultados(TAREFAS);
+    std::vector<std::thread> tarefas;
+    for (int i = 0; i < TAREFAS; ++i) {
+        tarefas.emplace_back([&, i] {
+            ++prontas;
+            while (prontas.load() < TAREFAS) {
+                std::this_thread::yield();
+            }
+            try {
+                resultados[i] = sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+            } catch (const std::exception& e) {
+                resultados[i] = mensagemDe(e);
+            }
+        });
+    }
+    for (auto& t : tarefas) {
+        t.join();
+    }
+    for (const QString& r : resultados) {
+        EXPECT_EQ(r.toStdString(),
+                  "INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) RETURNING CODIGO");
+    }
+    EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
+}
+
+// Two configurations without name, each for a database of its own: each has its own statement
+// builder, whose catalogue reads and automatic tables are those of its database.
+TEST_F(SqlServidor, ConfiguracoesSemNomeEmSeusBancos)
+{
+    BancoDados::TConfiguracao* modeloA = novoBanco(QStringLiteral("TELVORAN.FDB"));
+    BancoDados::TConfiguracao* modeloB = novoBanco(QStringLiteral("TELVORAN.FDB"));
+    semNome.push_back(BancoDados::newConfiguracao(QStringLiteral("TELVORAN"), modeloA));
+    semNome.push_back(BancoDados::newConfiguracao(QStringLiteral("TELVORAN"), modeloB));
+    BancoDados::TConfiguracao* a = semNome[0].get();
+    BancoDados::TConfiguracao* b = semNome[1].get();
+    ASSERT_TRUE(a->isPadrao());
+    ASSERT_TRUE(b->isPadrao());
+    EXPECT_EQ(a->getCaminho(), modeloA->getCaminho());
+
+    TSql* sqlA = TSql::getInstancia(a);
+    TSql* sqlB = TSql::getInstancia(b);
+    ASSERT_NE(sqlA, sqlB);
+    EXPECT_EQ(TSql::getInstancia(a), sqlA);
+    EXPECT_EQ(sqlA->getConexao()->getBanco(), modeloA->getCaminho());
+    EXPECT_EQ(sqlB->getConexao()->getBanco(), modeloB->getCaminho());
+
+    executar(sqlA->getConexao(), QStringLiteral("create table SO_EM_A (ID integer not null primary key)"));
+    EXPECT_EQ(sqlA->getCamposPK("SO_EM_A"), QStringList{"ID"});
+    EXPECT_TRUE(sqlB->getCamposPK("SO_EM_A").isEmpty());
+    EXPECT_FALSE(sqlB->existeTabela("SO_EM_A"));
+
+    // the automatic table of a class is made in each database
+    sqlA->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    EXPECT_TRUE(sqlA->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    EXPECT_FALSE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    sqlB->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+    EXPECT_TRUE(sqlB->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+
+    // a data-access object made on such a configuration builds its statements with that builder
+    executar(sqlB->getConexao(),
+             QStringLiteral("insert into TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO, NOME) values (5, 'em B')"));
+    TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TTabelaGerada2Sql::classeEstatica(), b));
+    const auto lidos = dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 1);
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(static_cast<const TTabelaGerada2Sql*>(lidos[0])->fNome, QStringLiteral("em B"));
+}
+
+// The cached next-value query runs on the connection the caller gives, every time.
+TEST_F(SqlServidor, ProximoValorNaConexaoDeCadaChamada)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("proximo_a.fdb")));
+    TSql* outro = TSql::getInstancia(novoBanco(QStringLiteral("proximo_b.fdb")));
+    TFbConexao* a = sql->getConexao();
+    TFbConexao* b = outro->getConexao();
+    for (TFbConexao* c : {a, b}) {
+        executar(c, QStringLiteral("create table CLIENTE (ID integer not null primary key)"));
+    }
+    executar(a, QStringLiteral("insert into CLIENTE values (3)"));
+    executar(b, QStringLiteral("insert into CLIENTE values (9)"));
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", b, ""), 10);
+    EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
+}
+
+// A table read while it had no key is asked again: an empty key list is never kept.
+TEST_F(SqlServidor, ListaDeChavesVaziaLidaDeNovo)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("chaves.fdb")));
+    executar(sql->getConexao(), QStringLiteral("create table SEM_CHAVE (ID integer not null)"));
+    EXPECT_TRUE(sql->getCamposPK("SEM_CHAVE").isEmpty());
+    executar(sql->getConexao(), QStringLiteral("alter table SEM_CHAVE add constraint PK_SEM_CHAVE primary key (ID)"));
+    EXPECT_EQ(sql->getCamposPK("SEM_CHAVE"), QStringList{"ID"});
 }
 
 }  // namespace

@@ -142,6 +142,32 @@ TEST(SistemaProcessos, MatarTerminaQuemIgnoraOPedidoAposOLimite)
     EXPECT_FALSE(Sistema::isProcessoAtivo(pid));
 }
 
+TEST(SistemaProcessos, MatarProcessoQueNaoPodeSinalizarLevantaOErro)
+{
+    // as root the attempt is made by the user nobody on a process of root; otherwise on
+    // the first process of the machine when another user runs it
+    pid_t alvo = 1;
+    if (geteuid() == 0) {
+        alvo = Sistema::iniciarProcesso(programaTeste(), {QStringLiteral("dormir")});
+    } else {
+        struct stat info {};
+        if (stat("/proc/1", &info) != 0 || info.st_uid == geteuid()) {
+            GTEST_SKIP() << "no process of another user to try";
+        }
+    }
+    QTemporaryDir pasta;
+    const QString saida = pasta.filePath(QStringLiteral("resultado.txt"));
+    const pid_t tentativa = Sistema::iniciarProcesso(
+        programaTeste(), {QStringLiteral("matarAlheio"), saida, QString::number(alvo)});
+    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(tentativa, 10000));
+    EXPECT_EQ(QString::fromUtf8(ler(saida)), QStringLiteral("Não foi possível abrir o processo PID %1").arg(alvo));
+    EXPECT_TRUE(Sistema::isProcessoAtivo(alvo));
+    if (alvo != 1) {
+        Sistema::matarProcesso(alvo, 2000);
+        EXPECT_FALSE(Sistema::isProcessoAtivo(alvo));
+    }
+}
+
 TEST(SistemaProcessos, ReiniciarPassaWaitPidEANovaInstanciaAguardaAAntiga)
 {
     QTemporaryDir pasta;

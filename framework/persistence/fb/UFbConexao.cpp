@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "UCodificacao.h"
 #include "UConsulta.h"
 #include "UFbCliente.h"
 #include "UFbConsulta.h"
@@ -54,16 +53,18 @@ void TFbConexao::anexar(bool criar)
     if (fProvedor.compare(QLatin1String("interbase"), Qt::CaseInsensitive) != 0) {
         throw EBancoDados(QStringLiteral("Provedor de acesso a dados não disponível: \"%1\"").arg(fProvedor));
     }
-    const QByteArray endereco = fServidor.trimmed().isEmpty() ? getEnderecoBanco().toUtf8()
-                                                              : Codificacao::paraWindows1252(getEnderecoBanco());
+    // file names travel as UTF-8, marked as such, so that a folder such as "Ação" reaches the
+    // server as it is on disk; with that mark the engine reads the user and password as UTF-8 too
+    const QByteArray endereco = getEnderecoBanco().toUtf8();
     chamar([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = FbCliente::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
         try {
+            dpb->insertTag(st, isc_dpb_utf8_filename);
             if (!fUsuario.isEmpty()) {
-                dpb->insertString(st, isc_dpb_user_name, Codificacao::paraWindows1252(fUsuario).constData());
+                dpb->insertString(st, isc_dpb_user_name, fUsuario.toUtf8().constData());
             }
             if (!fSenha.isEmpty()) {
-                dpb->insertString(st, isc_dpb_password, Codificacao::paraWindows1252(fSenha).constData());
+                dpb->insertString(st, isc_dpb_password, fSenha.toUtf8().constData());
             }
             dpb->insertString(st, isc_dpb_lc_ctype, "WIN1252");
             dpb->insertInt(st, isc_dpb_sql_dialect, 3);

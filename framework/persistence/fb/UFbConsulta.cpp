@@ -574,10 +574,14 @@ bool TFbConsulta::buscarLinha()
 
 void TFbConsulta::rodar(bool abrirCursor)
 {
-    if (!fConexao || !fConexao->isConectado()) {
+    if (!fConexao) {
         throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está ativa."));
     }
+    // checked under the lock: a disconnect from another thread cannot come in between
     std::lock_guard trava(fConexao->trava());
+    if (!fConexao->isConectado()) {
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está ativa."));
+    }
     fecharCursor();
     fAberta = false;
     fEof = true;

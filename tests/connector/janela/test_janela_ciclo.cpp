@@ -211,6 +211,14 @@ TEST_F(JanelaCiclo, InicializacaoVinculaEnviarAgoraEnviaESegundoCicloNaoEnviaNad
         QApplication::processEvents();
         EXPECT_TRUE(janela.grab().save(captura));
     }
+    if (const QString captura = qEnvironmentVariable("KESTRO_CAPTURA_CONFIGURACAO"); !captura.isEmpty()) {
+        auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
+        paginas->setCurrentIndex(TTela::pgConfiguracao);
+        janela.findChild<QTabWidget*>(QStringLiteral("pgcConfiguracao"))->setCurrentIndex(TTela::acCadastro);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela.grab().save(captura));
+        paginas->setCurrentIndex(TTela::pgPrincipal);
+    }
 
     // second cycle: nothing new
     sServico->limparRegistro();

@@ -11,10 +11,16 @@
 #include <QFileInfo>
 
 #include <unistd.h>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTabWidget>
@@ -508,6 +514,117 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     janela.close();
     EXPECT_TRUE(c.isEncerrado());
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+}
+
+// A widget as a failure message names it.
+std::string nomeWidget(const QWidget* w)
+{
+    QString texto;
+    if (const auto* rotulo = qobject_cast<const QLabel*>(w)) {
+        texto = rotulo->text();
+    } else if (const auto* botao = qobject_cast<const QAbstractButton*>(w)) {
+        texto = botao->text();
+    }
+    return (QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+            QStringLiteral(" \"") + texto + QLatin1Char('"'))
+        .toStdString();
+}
+
+// Where a page lays out its labels and fields: the page itself, its plain
+// panels and its group boxes (not the inner parts of a table or a tab control).
+bool isPainel(const QWidget* w)
+{
+    return w->metaObject() == &QWidget::staticMetaObject || qobject_cast<const QGroupBox*>(w) != nullptr;
+}
+
+// Every shown caption reads whole, and no shown label or field of a panel
+// covers a neighbour of the same panel.
+void verificarLegivel(QWidget* pagina)
+{
+    QList<QWidget*> paineis{pagina};
+    for (QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (w->isVisible() && isPainel(w)) {
+            paineis << w;
+        }
+    }
+    for (QWidget* painel : paineis) {
+        QList<QWidget*> filhos;
+        for (QWidget* w : painel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible() && !w->isWindow()) {
+                filhos << w;
+            }
+        }
+        for (QWidget* w : filhos) {
+            if (const auto* rotulo = qobject_cast<const QLabel*>(w); rotulo != nullptr && !rotulo->text().isEmpty()) {
+                EXPECT_LE(rotulo->fontMetrics().horizontalAdvance(rotulo->text()), rotulo->contentsRect().width())
+                    << nomeWidget(w);
+            }
+            if (const auto* caixa = qobject_cast<const QCheckBox*>(w)) {
+                EXPECT_GE(caixa->width(), caixa->sizeHint().width()) << nomeWidget(w);
+            }
+        }
+        for (int i = 0; i < filhos.size(); ++i) {
+            for (int j = i + 1; j < filhos.size(); ++j) {
+                EXPECT_FALSE(filhos[i]->geometry().intersects(filhos[j]->geometry()))
+                    << nomeWidget(filhos[i]) << " covers " << nomeWidget(filhos[j]);
+            }
+        }
+    }
+}
+
+// The width in which a line edit draws its text: its contents rect as the
+// style makes it, less the text margins, the 2 px kept free each side and the
+// cursor after the text.
+int larguraVisivel(const QLineEdit* campo)
+{
+    QStyleOptionFrame opcao;
+    opcao.initFrom(campo);
+    opcao.rect = campo->rect();
+    opcao.lineWidth = campo->hasFrame() ? campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo) : 0;
+    opcao.state |= QStyle::State_Sunken;
+    const QRect conteudo = campo->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, campo);
+    return conteudo.marginsRemoved(campo->textMargins()).width() - 2 * 2 -
+           campo->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, campo);
+}
+
+TEST_F(JanelaEstado, PaginaDeConfiguracaoLegivelNoTamanhoPadrao)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    janela.show();
+    QApplication::processEvents();
+    auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
+    auto* abas = janela.findChild<QTabWidget*>(QStringLiteral("pgcConfiguracao"));
+    ASSERT_NE(paginas, nullptr);
+    ASSERT_NE(abas, nullptr);
+    paginas->setCurrentIndex(TTela::pgConfiguracao);
+    QWidget* pagina = paginas->currentWidget();
+    for (int i = 0; i < abas->count(); ++i) {
+        abas->setCurrentIndex(i);
+        QApplication::processEvents();
+        SCOPED_TRACE(abas->tabText(i).toStdString());
+        verificarLegivel(pagina);
+    }
+
+    // a formatted CNPJ shows whole in the inscriptions and in the name
+    abas->setCurrentIndex(TTela::acCadastro);
+    QApplication::processEvents();
+    const QString cnpj = QStringLiteral("11.222.333/0001-81");
+    const struct {
+        const char* campo;
+        QString texto;
+    } casos[] = {
+        {"edtConfiguracaoEmissorNome", cnpj},
+        {"edtConfiguracaoEmissorInscricao", QStringLiteral("11222333000181")},
+        {"edtConfiguracaoClienteCnpj", QStringLiteral("11222333000181")},
+    };
+    for (const auto& caso : casos) {
+        auto* campo = janela.findChild<QLineEdit*>(QString::fromLatin1(caso.campo));
+        ASSERT_NE(campo, nullptr) << caso.campo;
+        campo->setText(caso.texto);
+        ASSERT_EQ(campo->displayText(), cnpj) << caso.campo;
+        EXPECT_LE(campo->fontMetrics().horizontalAdvance(campo->displayText()), larguraVisivel(campo)) << caso.campo;
+    }
+    janela.hide();
 }
 
 TEST_F(JanelaEstado, AbaManifestoSoComConfiguracaoEMemoGuardaAsUltimasLinhas)

@@ -42,8 +42,15 @@ protected:
 class TCidadeSrv : public TObject {
     KESTRO_CLASSE(TCidadeSrv)
 public:
+    TCidadeSrv() { ++vivas; }
+    TCidadeSrv(const TCidadeSrv& outra) : TObject(outra), fId(outra.fId), fNome(outra.fNome) { ++vivas; }
+    TCidadeSrv& operator=(const TCidadeSrv&) = default;
+    ~TCidadeSrv() override { --vivas; }
+
     qint32 fId = 0;
     QString fNome;
+    // The cities alive now: the tests see who frees the ones made for listed rows.
+    static inline int vivas = 0;
 };
 class TClienteSrv : public TObject {
     KESTRO_CLASSE(TClienteSrv)

@@ -254,6 +254,10 @@ TEST_F(CadastroServidor, ListaExcluiMestreComDetalhesNumaUnidade)
     EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 0);
     EXPECT_EQ(ganchos().back(), "depoisExcluir TPedidoSrv 10");
     EXPECT_EQ(ganchos().size(), 8u);
+    // nothing keeps the deleted master or its deleted details
+    EXPECT_EQ(cadastro->getObjeto(), nullptr);
+    EXPECT_EQ(itens->getObjeto(), nullptr);
+    EXPECT_EQ(parcelas->getObjeto(), nullptr);
 
     // a row of another table refers to the master: nothing deleted, the failure raised
     for (auto* detalhe : {itens, parcelas}) {
@@ -290,19 +294,50 @@ TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)
     TItemPedidoSrv copia;
     copia.fId = 7;
     copia.fDescricao = QStringLiteral("mudada");
-    EXPECT_EQ(lista.visualizarCadastro(&copia), &copia);
+    // the answer is the listed object that holds the values
+    EXPECT_EQ(lista.visualizarCadastro(&copia), listado);
     ASSERT_EQ(lista.getObjeto()->count(), 1);
     EXPECT_EQ((*lista.getObjeto())[0], listado);  // the window's object never enters the list
     EXPECT_EQ(listado->fDescricao, QStringLiteral("mudada"));
 
     TItemPedidoSrv outro;
     outro.fId = 8;
-    EXPECT_EQ(lista.visualizarCadastro(&outro), &outro);
+    TObject* respondido = lista.visualizarCadastro(&outro);
     ASSERT_EQ(lista.getObjeto()->count(), 2);
+    EXPECT_EQ(respondido, (*lista.getObjeto())[1]);
     EXPECT_NE((*lista.getObjeto())[1], &outro);  // a copy goes in
     EXPECT_EQ(static_cast<TItemPedidoSrv*>((*lista.getObjeto())[1])->fId, 8);
     lista.getControladorCadastro()->setVisualizacao(nullptr);
     delete janela;
+}
+
+TEST_F(CadastroServidor, SalvarAtualizaAListaGuardadaDoContextoDoControlador)
+{
+    const TClasse* classe = &TPedidoSrv::classeEstatica();
+    TSessao proprio(QStringLiteral("cadastro de pedidos"));
+    TSessao* principal = TSessao::getInstanciaPrincipal();
+    ASSERT_TRUE(proprio.getLista(classe).empty());
+    ASSERT_TRUE(principal->getLista(classe).empty());
+    TControladorCadastro<TObject> controlador(classe);
+    controlador.setSessao(&proprio);
+    TPedidoSrv pedido;
+    pedido.fId = 50;
+    pedido.fCliente = QStringLiteral("Ana");
+    controlador.setObjeto(&pedido);
+    controlador.setModoInclusao(true);
+    controlador.incluir();
+    ASSERT_EQ(proprio.getLista(classe).size(), 1);
+    const auto* guardado = static_cast<const TPedidoSrv*>(proprio.getLista(classe)[0]);
+    EXPECT_NE(guardado, &pedido) << "the context keeps a copy";
+    EXPECT_EQ(guardado->fCliente, QStringLiteral("Ana"));
+    EXPECT_TRUE(principal->getLista(classe).empty()) << "another context is not the controller's";
+
+    pedido.fCliente = QStringLiteral("Bia");
+    controlador.alterar();
+    ASSERT_EQ(proprio.getLista(classe).size(), 1);
+    EXPECT_EQ(static_cast<const TPedidoSrv*>(proprio.getLista(classe)[0])->fCliente, QStringLiteral("Bia"));
+    EXPECT_TRUE(principal->getLista(classe).empty());
+    controlador.setObjeto(nullptr);
 }
 
 TEST_F(CadastroServidor, BuscarRecarregaPelaChaveNumObjetoProprio)

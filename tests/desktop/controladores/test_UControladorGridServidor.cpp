@@ -3,10 +3,12 @@
 #include "PedidosServidor.h"
 #include "UAnotacao.h"
 #include "UConexao.h"
+#include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
 #include "UFbConexao.h"
 #include "USessao.h"
+#include "desktop/VisualizacoesGravadoras.h"
 
 #include <algorithm>
 
@@ -78,6 +80,8 @@ TEST_F(ControladorServidor, CondicaoDaListagemELinhasPorCaso)
 {
     TPedidoSrv mestre;
     mestre.fId = 1;
+    TControladorCadastro<TObject> cadastroMestre(&TPedidoSrv::classeEstatica());
+    cadastroMestre.setObjeto(&mestre);
     struct Caso {
         const char* nome;
         const TClasse* classe;
@@ -104,7 +108,7 @@ TEST_F(ControladorServidor, CondicaoDaListagemELinhasPorCaso)
         TControladorGrid<TObject> controlador(caso.classe);
         if (caso.detalhe) {
             controlador.setModoDetalhe(true);
-            controlador.setMestre(&TPedidoSrv::classeEstatica(), &mestre);
+            controlador.setMestre(&cadastroMestre);
         }
         if (caso.padraoFiltrando) {
             controlador.adicionarAtributoPadrao(caso.detalhe ? "valor" : "situacao",
@@ -193,6 +197,107 @@ TEST_F(ControladorServidor, PaginasDaListagem)
         }
         EXPECT_EQ(d.quantidadeRegistrosPaginaAtual, caso.dados.quantidadeRegistrosPaginaAtual);
     }
+}
+
+// Clients listed with their city read by its key alone: the city made for each row lives as long as the
+// listing that holds the row.
+using ReferenciasServidor = CidadesServidor;
+
+TEST_F(ReferenciasServidor, CidadesFeitasParaAsLinhasVivemComALista)
+{
+    for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
+                            "insert into CLIENTE_SRV values (3, 1)"}) {
+        executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    const int antes = TCidadeSrv::vivas;
+    {
+        TControladorGrid<TObject> controlador(&TClienteSrv::classeEstatica());
+        for (int vez = 1; vez <= 3; ++vez) {
+            SCOPED_TRACE(vez);
+            TConexao unidade(configuracao);
+            controlador.listar(nullptr, &unidade, 0);
+            ASSERT_EQ(controlador.getObjeto()->count(), 3);
+            EXPECT_EQ(TCidadeSrv::vivas, antes + 3) << "the previous listing's cities are gone";
+            EXPECT_EQ(static_cast<TClienteSrv*>((*controlador.getObjeto())[1])->fCidade->fId, 2);
+        }
+        TControladorRelatorio<TObject> relatorio(&TClienteSrv::classeEstatica());
+        relatorio.listar();
+        relatorio.listar();
+        EXPECT_EQ(TCidadeSrv::vivas, antes + 6);
+    }
+    EXPECT_EQ(TCidadeSrv::vivas, antes);
+
+    // a chosen client outlives the selection's listing: its city is the context's cached one
+    class TJanelaPrimeiro : public TVisualizacaoGridGravadora {
+    public:
+        using TVisualizacaoGridGravadora::TVisualizacaoGridGravadora;
+        void abrirExclusivo() override
+        {
+            TVisualizacaoGridGravadora::abrirExclusivo();
+            controlador->listar(0);
+        }
+        TObject* getObjetoSelecionado() const override { return (*controlador->getObjeto())[1]; }
+        bool isSelecionado() const override { return true; }
+    };
+    std::vector<QString> registro;
+    TControladorGrid<TObject>::setFabricaVisualizacao(
+        [&registro](const TClasse*) -> IVisualizacaoGrid<TObject>* { return new TJanelaPrimeiro(&registro); });
+    std::unique_ptr<TObject> escolhido = TControladorGrid<TObject>::selecionar(&TClienteSrv::classeEstatica());
+    TControladorGrid<TObject>::setFabricaVisualizacao({});
+    auto* cliente = dynamic_cast<TClienteSrv*>(escolhido.get());
+    ASSERT_NE(cliente, nullptr);
+    EXPECT_EQ(cliente->fId, 2);
+    ASSERT_NE(cliente->fCidade, nullptr);
+    EXPECT_EQ(cliente->fCidade, TSessao::getInstanciaPrincipal()->getObjeto(&TCidadeSrv::classeEstatica(), QVariant(2)));
+    EXPECT_EQ(cliente->fCidade->fNome, QStringLiteral("Campinas"));
+}
+
+// The clients of a city as the detail list of that city: the master the listing's prototype refers
+// to, else the master controller's current object, restricts the listing.
+TEST_F(ReferenciasServidor, DetalheListaPeloMestreQueOPrototipoReferencia)
+{
+    for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
+                            "insert into CLIENTE_SRV values (3, 1)"}) {
+        executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    auto clientesListados = [](const TControladorGrid<TObject>& controlador) {
+        QList<qint32> r;
+        for (TObject* o : *controlador.getObjeto()) {
+            r << static_cast<TClienteSrv*>(o)->fId;
+        }
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    TCidadeSrv santos;
+    santos.fId = 1;
+    TCidadeSrv campinas;
+    campinas.fId = 2;
+    TControladorCadastro<TObject> mestre(&TCidadeSrv::classeEstatica());
+    TControladorGrid<TObject> clientes(&TClienteSrv::classeEstatica());
+    clientes.setModoDetalhe(true);
+    clientes.setClasseMestre(&TCidadeSrv::classeEstatica());
+    TConexao unidade(configuracao);
+
+    // no master object: nothing, never the whole table
+    clientes.listar(nullptr, &unidade, 0);
+    EXPECT_EQ(clientesListados(clientes), QList<qint32>{});
+
+    TClienteSrv prototipo;
+    prototipo.fCidade = &campinas;
+    EXPECT_EQ(clientes.newCondicao(&prototipo)->getCondicao(false), QStringLiteral("'1' = '1' AND ID_CIDADE = :MESTRE1"));
+    clientes.listar(&prototipo, &unidade, 0);
+    EXPECT_EQ(clientesListados(clientes), QList<qint32>{2});
+    clientes.listarDetalhe(&santos, &unidade);
+    EXPECT_EQ(clientesListados(clientes), (QList<qint32>{1, 3}));
+
+    mestre.setObjeto(&campinas);
+    clientes.setMestre(&mestre);
+    clientes.listar(nullptr, &unidade, 0);
+    EXPECT_EQ(clientesListados(clientes), QList<qint32>{2});
+    clientes.setMestre(nullptr);
+    mestre.setObjeto(nullptr);
 }
 
 TEST_F(ControladorServidor, RelatorioListaTudoDaClasseDeTempoDeExecucao)

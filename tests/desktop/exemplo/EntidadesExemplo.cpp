@@ -17,36 +17,39 @@ KESTRO_DESCREVER(TClienteExemplo, "UClienteExemplo.TClienteExemplo", TObject)
             Titulo("Nome"));
 }
 
-KESTRO_DESCREVER(TPagamentoExemplo, "UPagamentoExemplo.TPagamentoExemplo", TObject)
+KESTRO_DESCREVER(TEntidadeExemplo, "UEntidadeExemplo.TEntidadeExemplo", TObject)
 {
-    c.anotar(NomeBanco("PAGAMENTO_EXEMPLO"), Titulo("Pagamento"));
-    c.campo("fId", &TPagamentoExemplo::fId, ChavePrimaria(), Titulo("Código"));
+    c.campo("fId", &TEntidadeExemplo::fId, ChavePrimaria(), AtributoExibicao(0, false), Titulo("Código"));
+}
+
+KESTRO_DESCREVER(TPagamentoExemplo, "UPagamentoExemplo.TPagamentoExemplo", TEntidadeExemplo)
+{
+    c.anotar(Titulo("Pagamento"));
 }
 
 KESTRO_DESCREVER(TPagamentoCartaoExemplo, "UPagamentoExemplo.TPagamentoCartaoExemplo", TPagamentoExemplo)
 {
-    c.anotar(NomeBanco("PAGAMENTO_CARTAO_EXEMPLO"), Titulo("Cartão"));
+    c.anotar(NomeBanco("PAGAMENTO_CARTAO_EXEMPLO", true), Titulo("Cartão"));
     c.campo("fBandeira", &TPagamentoCartaoExemplo::fBandeira, Tamanho(20), Titulo("Bandeira"));
     c.campo("fParcelas", &TPagamentoCartaoExemplo::fParcelas, Titulo("Parcelas"));
 }
 
 KESTRO_DESCREVER(TPagamentoBoletoExemplo, "UPagamentoExemplo.TPagamentoBoletoExemplo", TPagamentoExemplo)
 {
-    c.anotar(NomeBanco("PAGAMENTO_BOLETO_EXEMPLO"), Titulo("Boleto"));
+    c.anotar(NomeBanco("PAGAMENTO_BOLETO_EXEMPLO", true), Titulo("Boleto"));
     c.campo("fVencimento", &TPagamentoBoletoExemplo::fVencimento, Titulo("Vencimento"));
 }
 
-KESTRO_DESCREVER(TPedidoExemplo, "UPedidoExemplo.TPedidoExemplo", TObject)
+KESTRO_DESCREVER(TPedidoExemplo, "UPedidoExemplo.TPedidoExemplo", TEntidadeExemplo)
 {
-    c.anotar(NomeBanco("PEDIDO_EXEMPLO"), Titulo("Pedido"));
-    c.campo("fId", &TPedidoExemplo::fId, ChavePrimaria(), AtributoExibicao(0, false), Titulo("Código"));
+    c.anotar(NomeBanco("PEDIDO_EXEMPLO", true), Titulo("Pedido"));
     c.campo("fDescricao", &TPedidoExemplo::fDescricao, Tamanho(60), CampoObrigatorio(), AtributoExibicao(1, true),
             Titulo("Descrição"));
     c.campo("fCliente", &TPedidoExemplo::fCliente, NomeBanco("ID_CLIENTE"), ChaveEstrangeira(),
             AtributoExibicao(2, false), Titulo("Cliente"));
     c.campo("fSituacao", &TPedidoExemplo::fSituacao, AtributoExibicao(3, false), Titulo("Situação"));
     c.campo("fValor", &TPedidoExemplo::fValor, Tamanho(15, 2), AtributoExibicao(4, false), Titulo("Valor"));
-    // the payment's own table is the business of the payment: the order only offers its choice
+    // no column of the order's: the order's service stores the payment in its class's table
     c.campo("fPagamento", &TPedidoExemplo::fPagamento, Transiente(),
             TipoCondicional("UPagamentoExemplo.TPagamentoCartaoExemplo,UPagamentoExemplo.TPagamentoBoletoExemplo"),
             Titulo("Pagamento"));
@@ -103,12 +106,12 @@ void criarEsquema(TFbConexao* conexao)
              "create table PEDIDO_EXEMPLO (ID integer not null primary key, DESCRICAO varchar(60) not null, "
              "ID_CLIENTE integer, SITUACAO integer, VALOR numeric(15, 2), constraint FK_PEDIDO_EXEMPLO_CLIENTE "
              "foreign key (ID_CLIENTE) references CLIENTE_EXEMPLO (ID))",
-             "create table PAGAMENTO_EXEMPLO (ID integer not null primary key)",
+             // a payment has its order's key
              "create table PAGAMENTO_CARTAO_EXEMPLO (ID integer not null primary key, BANDEIRA varchar(20), "
              "PARCELAS integer, constraint FK_PAGAMENTO_CARTAO_EXEMPLO foreign key (ID) references "
-             "PAGAMENTO_EXEMPLO (ID))",
+             "PEDIDO_EXEMPLO (ID))",
              "create table PAGAMENTO_BOLETO_EXEMPLO (ID integer not null primary key, VENCIMENTO date, "
-             "constraint FK_PAGAMENTO_BOLETO_EXEMPLO foreign key (ID) references PAGAMENTO_EXEMPLO (ID))",
+             "constraint FK_PAGAMENTO_BOLETO_EXEMPLO foreign key (ID) references PEDIDO_EXEMPLO (ID))",
              "create table ITEM_PEDIDO_EXEMPLO (ID integer not null primary key, ID_PEDIDO integer not null, "
              "PRODUTO varchar(40) not null, QUANTIDADE integer, constraint FK_ITEM_PEDIDO_EXEMPLO foreign key "
              "(ID_PEDIDO) references PEDIDO_EXEMPLO (ID))",

@@ -14,7 +14,9 @@ class TControladorGrid;
 // The entities of the example program of the generic windows: an order (the master)
 // with a customer (a reference), a situation (an enumeration), a payment that is a
 // card or a slip (a conditional attribute), its items (a detail edited as a list) and
-// its contacts (a detail edited in line, as fields of the order's form).
+// its contacts (a detail edited in line, as fields of the order's form). The payment is
+// stored by the order's service (ServicoPedidoExemplo.h) in the table of its class, under
+// the order's key.
 
 enum class TSituacaoPedidoExemplo { spAberto, spFaturado, spCancelado };
 KESTRO_ENUMERACAO(TSituacaoPedidoExemplo)
@@ -26,10 +28,16 @@ public:
     QString fNome;
 };
 
-class TPagamentoExemplo : public TObject {
-    KESTRO_CLASSE(TPagamentoExemplo)
+// The key of an order and of its payment: the payment's class shares this ancestor with
+// the order, so that a payment takes its order's key.
+class TEntidadeExemplo : public TObject {
+    KESTRO_CLASSE(TEntidadeExemplo)
 public:
     qint32 fId = 0;
+};
+
+class TPagamentoExemplo : public TEntidadeExemplo {
+    KESTRO_CLASSE(TPagamentoExemplo)
 };
 
 class TPagamentoCartaoExemplo : public TPagamentoExemplo {
@@ -45,24 +53,29 @@ public:
     TDate fVencimento;
 };
 
-class TPedidoExemplo : public TObject {
+class TPedidoExemplo : public TEntidadeExemplo {
     KESTRO_CLASSE(TPedidoExemplo)
 public:
     // Orders alive now: the tests see that a window frees each order exactly once.
     TPedidoExemplo() { ++instancias(); }
-    ~TPedidoExemplo() override { --instancias(); }
+    ~TPedidoExemplo() override
+    {
+        delete fPagamento;
+        --instancias();
+    }
+    TPedidoExemplo(const TPedidoExemplo&) = delete;
+    TPedidoExemplo& operator=(const TPedidoExemplo&) = delete;
     static int& instancias()
     {
         static int vivas = 0;
         return vivas;
     }
 
-    qint32 fId = 0;
     QString fDescricao;
-    TClienteExemplo* fCliente = nullptr;
+    TClienteExemplo* fCliente = nullptr;  // borrowed: one of the cached customers
     TSituacaoPedidoExemplo fSituacao = TSituacaoPedidoExemplo::spAberto;
     double fValor = 0;
-    TPagamentoExemplo* fPagamento = nullptr;
+    TPagamentoExemplo* fPagamento = nullptr;  // owned: a card or a slip, or none
 };
 
 class TItemPedidoExemplo : public TObject {

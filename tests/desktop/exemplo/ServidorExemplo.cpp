@@ -4,12 +4,11 @@
 #include <QWidget>
 
 #include "EntidadesExemplo.h"
+#include "ServicoPedidoExemplo.h"
 #include "UExcecoes.h"
 #include "UHelpers.h"
+#include "URegistroDesktop.h"
 #include "USessao.h"
-#include "UVisualizacaoCadastroObjeto.h"
-#include "UVisualizacaoGridObjeto.h"
-#include "UVisualizacaoRelatorioObjeto.h"
 
 void ServidorExemplo::SetUp()
 {
@@ -19,9 +18,9 @@ void ServidorExemplo::SetUp()
     }
     Exemplo::criarEsquema(conexao.get());
     Exemplo::preencher(conexao.get(), PEDIDOS);
-    TVisualizacaoGridObjeto::registrar();
-    TVisualizacaoRelatorioObjeto::registrar();
-    TVisualizacaoCadastroObjeto::registrar();
+    Exemplo::registrarClasses();
+    // what the desktop unit does at a program's start: icons and the fallback windows
+    inicializarUnidadeDesktop();
     TObjectHelper::setTratadorErro([this](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);
@@ -41,6 +40,7 @@ void ServidorExemplo::TearDown()
         janela->hide();
     }
     TObjectHelper::setTratadorErro(nullptr);
+    finalizarUnidadeDesktop();
     TSessao::liberarInstancias();
     ServidorDao::TearDown();
 }

@@ -17,14 +17,20 @@
 #include "AplicacaoOffscreen.h"
 #include "EntidadesExemplo.h"
 #include "ServidorExemplo.h"
+#include "UAnalisadorObjeto.h"
+#include "UComponentes.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UGrids.h"
+#include "UHelpersFormulario.h"
+#include "UHelpersRegistro.h"
+#include "URegistroVisualizacoes.h"
 #include "UUtilDesktop.h"
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "mcBtn.h"
+#include "mcDbComboBox.h"
 #include "mcRadioGroup.h"
 #include "mcEdicao.h"
 
@@ -354,6 +360,48 @@ TEST_F(CadastroExemplo, AlteraUmDetalheExcluiOutroEDepoisOMestreComConfirmacao)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+TEST_F(CadastroExemplo, ItemNovoAlteradoAntesDeSalvarOPedidoGravaUmaLinha)
+{
+    const QString cadastroItem = QStringLiteral("Cadastro de Item");
+    auto linhasItens = [](QWidget* j) {
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        return itens ? itens->model()->rowCount() : -1;
+    };
+    TRoteiro roteiro;
+    roteiro.passo("pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido do item mudado"));
+        clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+    });
+    roteiro.passo("item", janela(cadastroItem), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("altera o item ainda não gravado", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(linhasItens(j), 1);
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        ASSERT_NE(itens, nullptr);
+        itens->setCurrentIndex(itens->model()->index(0, 0));
+        clicar(j, QStringLiteral("ItemPedidoExemploAlteracao"));
+    });
+    roteiro.passo("item alterado", janela(cadastroItem), [](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ItemPedidoExemploProduto")))->editValue().toString(),
+                  QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui maduro"));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(linhasItens(j), 1) << "the changed item is the same row";
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1501")), 1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1501 and "
+                                    "PRODUTO = 'Caqui maduro' and QUANTIDADE = 4")),
+              1);
+}
+
 TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
 {
     TRoteiro roteiro;
@@ -361,6 +409,12 @@ TEST_F(CadastroExemplo, VisualizarAbreSoComCancelarHabilitado)
         EXPECT_FALSE(campo(j, QStringLiteral("btnGravar"))->isEnabled());
         EXPECT_FALSE(campo(j, QStringLiteral("PedidoExemploDescricao"))->isEnabled());
         EXPECT_FALSE(campo(j, QStringLiteral("ContatoPedidoExemploNome"))->isEnabled());
+        // the payment's group too, on every page
+        for (const char* nome : {"rdgPagamentoCondicional", "PagamentoCartaoExemploBandeira",
+                                 "PagamentoCartaoExemploParcelas", "PagamentoBoletoExemploVencimento"}) {
+            QWidget* w = campo(j, QString::fromLatin1(nome));
+            EXPECT_TRUE(w && !w->isEnabled()) << nome;
+        }
         EXPECT_TRUE(campo(j, QStringLiteral("btnCancelar"))->isEnabled());
         clicar(j, QStringLiteral("btnCancelar"));
     });
@@ -427,14 +481,32 @@ TEST_F(CadastroExemplo, PesquisaDaReferenciaEPaginaDoPagamentoEscolhido)
         l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(3, 0));
         QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
     });
-    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+    roteiro.passo("pesquisa de novo", janela(CADASTRO_PEDIDO), [](QWidget* j) {
         EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 4);
+        // the second search in a row reloads the list the first one loaded
+        clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+    });
+    roteiro.passo("escolhe Elisa", listaCom(QStringLiteral("Lista de Cliente"), 5), [](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(4, 0));
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+    });
+    roteiro.passo("nada escolhido na terceira", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
+        clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+    });
+    roteiro.passo("fecha sem escolher", listaCom(QStringLiteral("Lista de Cliente"), 5), [](QWidget* j) {
+        QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(j)->gridVisualizacao, Qt::Key_Escape);
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // nothing chosen: the customer is still in the reloaded list and stays
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
         clicar(j, QStringLiteral("btnGravar"));
     });
     executar(roteiro, Qt::Key_F2);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = 'Pedido pesquisado' and "
-                                    "ID_CLIENTE = 4")),
+                                    "ID_CLIENTE = 5")),
               1);
 }
 
@@ -465,9 +537,197 @@ TEST_F(CadastroExemplo, OperacoesDaJanelaSobreOsCamposDeUmAtributo)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+const QString BANDEIRA = QStringLiteral("PagamentoCartaoExemploBandeira");
+const QString PARCELAS = QStringLiteral("PagamentoCartaoExemploParcelas");
+const QString VENCIMENTO = QStringLiteral("PagamentoBoletoExemploVencimento");
+
+int pagina(QWidget* j)
+{
+    auto* paginas = qobject_cast<QTabWidget*>(campo(j, QStringLiteral("pgcPagamentoCondicional")));
+    return paginas ? paginas->currentIndex() : -1;
+}
+TmcRadioGroup* escolha(QWidget* j)
+{
+    return qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
+}
+
+TEST_F(CadastroExemplo, PagamentoDigitadoGravadoELidoPorOutraConexao)
+{
+    TRoteiro roteiro;
+    roteiro.passo("boleto", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        ASSERT_NE(escolha(j), nullptr);
+        escolha(j)->botao(1)->click();
+        // another field edited before any of the slip's: the slip stays chosen
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido pago"));
+        EXPECT_EQ(escolha(j)->itemIndex(), 1);
+        EXPECT_EQ(pagina(j), 1);
+        preencher(j, VENCIMENTO, QDate(2026, 3, 10));
+        preencher(j, QStringLiteral("PedidoExemploValor"), 80);
+        EXPECT_EQ(escolha(j)->itemIndex(), 1);
+        EXPECT_EQ(Mc::edicao(campo(j, VENCIMENTO))->editValue().toDate(), QDate(2026, 3, 10));
+    });
+    roteiro.passo("cartão", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        // the card replaces the slip as soon as one of its fields holds a value
+        escolha(j)->botao(0)->click();
+        EXPECT_EQ(pagina(j), 0);
+        preencher(j, BANDEIRA, QStringLiteral("Visa"));
+        preencher(j, PARCELAS, 3);
+        preencher(j, QStringLiteral("PedidoExemploValor"), 90);
+        EXPECT_EQ(escolha(j)->itemIndex(), 0);
+        EXPECT_EQ(Mc::edicao(campo(j, BANDEIRA))->editValue().toString(), QStringLiteral("Visa"));
+        EXPECT_EQ(Mc::edicao(campo(j, PARCELAS))->editValue().toInt(), 3);
+        EXPECT_TRUE(Mc::edicao(campo(j, VENCIMENTO))->editValue().isNull()) << "the slip went";
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1501 and DESCRICAO = 'Pedido pago' "
+                                    "and VALOR = 90")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 1501 and "
+                                    "BANDEIRA = 'Visa' and PARCELAS = 3")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_BOLETO_EXEMPLO")), 0);
+}
+
+TEST_F(CadastroExemplo, PagamentoGuardadoApareceAoAbrirEVaiComOPedido)
+{
+    ServidorDao::executar(conexao.get(),
+                          QStringLiteral("insert into PAGAMENTO_BOLETO_EXEMPLO (ID, VENCIMENTO) values (1, '2026-05-20')"));
+    conexao->commit();
+    TRoteiro roteiro;
+    roteiro.passo("mostra o boleto", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(escolha(j)->itemIndex(), 1);
+        EXPECT_EQ(pagina(j), 1);
+        EXPECT_EQ(Mc::edicao(campo(j, VENCIMENTO))->editValue().toDate(), QDate(2026, 5, 20));
+        EXPECT_TRUE(Mc::edicao(campo(j, BANDEIRA))->editValue().toString().isEmpty());
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+    // deleting the order deletes its payment first
+    dialogos->responder(Dialogos::TResposta::Sim);
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F4);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_BOLETO_EXEMPLO")), 0);
+}
+
+}  // namespace
+
+// A designed registration window of the order that asks for the generated fields and holds a
+// combo of its own for the customer, with its own search button.
+class TVisualizacaoCadastroPedidoExemplo : public TVisualizacaoCadastroObjeto {
+    Q_OBJECT
+    Q_CLASSINFO("CriarCampos", "")
+
+public:
+    explicit TVisualizacaoCadastroPedidoExemplo(QWidget* owner = nullptr) : TVisualizacaoCadastroObjeto(owner)
+    {
+        cmbCliente = new TmcDbComboBox(this);
+        cmbCliente->setObjectName(QStringLiteral("cmbCliente"));
+        cmbCliente->setGeometry(500, 8, 160, 21);
+        auto* pesquisa = new TmcBtn(QStringLiteral("..."), this);
+        pesquisa->setObjectName(QStringLiteral("btnClientePesquisa"));
+        pesquisa->setGeometry(664, 8, 21, 21);
+        const TAtributo* cliente =
+            TAnalisador::getInstancia(&TPedidoExemplo::classeEstatica())->getAtributo(QStringLiteral("Cliente"));
+        for (QWidget* w : {static_cast<QWidget*>(cmbCliente), static_cast<QWidget*>(pesquisa)}) {
+            TDados* dados = TComponentHelper::getDados(w).get();
+            dados->classe = &TPedidoExemplo::classeEstatica();
+            dados->atributo = cliente;
+        }
+        TComponentHelper::getDados(pesquisa)->nomeComponenteLista = cmbCliente->objectName();
+    }
+    TmcDbComboBox* cmbCliente = nullptr;
+};
+
+// The same designed window without the annotation: the window's own, no generated field.
+class TVisualizacaoCadastroPedidoProjetada : public TVisualizacaoCadastroObjeto {
+    Q_OBJECT
+
+public:
+    explicit TVisualizacaoCadastroPedidoProjetada(QWidget* owner = nullptr) : TVisualizacaoCadastroObjeto(owner)
+    {
+        setWindowTitle(QStringLiteral("Pedido projetado"));
+    }
+};
+
+namespace {
+
+const QString JANELA_PEDIDO = QStringLiteral("UVisualizacaoCadastroPedidoExemplo.TVisualizacaoCadastroPedidoExemplo");
+
+// The customer's key the combo shows (null for none).
+QVariant clienteDoCombo(QWidget* j)
+{
+    auto* combo = static_cast<TVisualizacaoCadastroPedidoExemplo*>(j)->cmbCliente;
+    return Componentes::primeiraChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
+}
+
+class CadastroProjetado : public CadastroExemplo {
+protected:
+    void TearDown() override
+    {
+        RegistroVisualizacoes::remover(JANELA_PEDIDO);
+        CadastroExemplo::TearDown();
+    }
+};
+
+TEST_F(CadastroProjetado, CriarCamposNaClasseDaJanelaEPesquisaNoComboDuasVezes)
+{
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroPedidoExemplo>(JANELA_PEDIDO);
+    TRoteiro roteiro;
+    roteiro.passo("campos gerados e pesquisa no combo", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        ASSERT_NE(qobject_cast<TVisualizacaoCadastroPedidoExemplo*>(j), nullptr);
+        EXPECT_NE(campo(j, QStringLiteral("PedidoExemploDescricao")), nullptr);
+        EXPECT_TRUE(clienteDoCombo(j).isNull());
+        clicar(j, QStringLiteral("btnClientePesquisa"));
+    });
+    roteiro.passo("escolhe Diego", listaCom(QStringLiteral("Lista de Cliente"), 5), [](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(3, 0));
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+    });
+    roteiro.passo("pesquisa de novo", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(clienteDoCombo(j).toInt(), 4);
+        clicar(j, QStringLiteral("btnClientePesquisa"));
+    });
+    roteiro.passo("fecha sem escolher", listaCom(QStringLiteral("Lista de Cliente"), 5), [](QWidget* j) {
+        QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(j)->gridVisualizacao, Qt::Key_Escape);
+    });
+    roteiro.passo("o escolhido antes fica", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(clienteDoCombo(j).toInt(), 4);
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(CadastroProjetado, JanelaProjetadaSemCriarCamposFicaComOQueTem)
+{
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroPedidoProjetada>(JANELA_PEDIDO);
+    TRoteiro roteiro;
+    roteiro.passo("nenhum campo gerado", janela(QStringLiteral("Pedido projetado")), [](QWidget* j) {
+        auto* projetada = qobject_cast<TVisualizacaoCadastroPedidoProjetada*>(j);
+        ASSERT_NE(projetada, nullptr);
+        EXPECT_FALSE(projetada->isCriadoCampos());
+        EXPECT_EQ(Visualizacoes::getComponente(j, QStringLiteral("PedidoExemploDescricao")), nullptr);
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return executarTestesOffscreen(argc, argv);
 }
+
+#include "test_UVisualizacaoCadastroObjeto.moc"

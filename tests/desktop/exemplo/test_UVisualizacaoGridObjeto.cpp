@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UGrids.h"
+#include "UImageList.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "desktop/VisualizacoesGravadoras.h"
@@ -134,6 +138,31 @@ TEST_F(ListaExemplo, PaginasDe1500PedidosEBarraDePaginas)
     controlador->visualizar();
     EXPECT_EQ(linhas(janela), PEDIDOS / 3);
     EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela));
+}
+
+TEST_F(ListaExemplo, CadaBotaoComOGlifoDaSuaAcaoECabecalhosInteiros)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    const struct {
+        QToolButton* botao;
+        ImageList::TIcone icone;
+    } botoes[] = {
+        {janela->btnIncluir, ImageList::icIncluir},     {janela->btnAlterar, ImageList::icAlterar},
+        {janela->btnExcluir, ImageList::icExcluir},     {janela->btnVisualizar, ImageList::icVisualizar},
+        {janela->btnFechar, ImageList::icFechar},
+    };
+    for (const auto& b : botoes) {
+        SCOPED_TRACE(b.botao->text().toStdString());
+        ASSERT_FALSE(b.botao->icon().isNull());
+        EXPECT_EQ(b.botao->icon().pixmap(16, 16).toImage(), ImageList::desenharIcone(b.icone, 16).toImage());
+    }
+    // every column at least as wide as its title ("Código" whole, not "Códig")
+    QHeaderView* cabecalho = janela->gridVisualizacao->horizontalHeader();
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        SCOPED_TRACE(modelo(janela).headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(cabecalho->sectionSize(c), cabecalho->sectionSizeHint(c));
+    }
 }
 
 TEST_F(ListaExemplo, BuscaFiltraSoAPaginaCarregadaSemAcentoNemCaixa)
@@ -289,6 +318,55 @@ TEST_F(ListaExemplo, IncluirComBuscaAtivaMantemLinhasEObjetosJuntos)
     EXPECT_EQ(todas.size(), 1002);
     EXPECT_EQ(todas.mid(1000), (QStringList{QStringLiteral("Especial da casa"), QStringLiteral("Uva rosada")}));
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(ListaExemplo, EntradaQueChegaDuranteACargaDaPaginaNaoUsaAPaginaLiberada)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    int abertos = 0;
+    registroFaz([&abertos](TControladorCadastro<TObject>&) { ++abertos; });
+    dialogos->responder(Dialogos::TResposta::Sim);  // a delete would be confirmed
+    QTableView* grade = janela->gridVisualizacao;
+    grade->setCurrentIndex(modelo(janela).index(3, 1));
+    const QPoint ponto = grade->visualRect(modelo(janela).index(3, 1)).center();
+    // the user's keys and double click arrive while the next page is read: the wait window lets them through
+    bool enfileirado = false;
+    QTimer durante;
+    durante.setInterval(0);
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (enfileirado || !frmAguardando) {
+            return;
+        }
+        enfileirado = true;
+        for (Qt::Key tecla : {Qt::Key_F3, Qt::Key_Return, Qt::Key_F4}) {
+            QCoreApplication::postEvent(grade, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier));
+        }
+        const QPointF local(ponto);
+        const QPointF global(grade->viewport()->mapToGlobal(ponto));
+        for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QCoreApplication::postEvent(grade->viewport(),
+                                        new QMouseEvent(tipo, local, global, Qt::LeftButton, botoes, Qt::NoModifier));
+        }
+    });
+    durante.start();
+    clicar(janela->btnProximaPagina);
+    durante.stop();
+    QTest::qWait(50);
+    ASSERT_TRUE(enfileirado);
+    EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
+    EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for during the load";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_EQ(linhas(janela), 500);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+    // once the page shows, the keys work again, on the new page
+    grade->setCurrentIndex(modelo(janela).index(3, 0));
+    QTest::keyClick(grade, Qt::Key_F3);
+    EXPECT_EQ(abertos, 1);
 }
 
 TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
 #include "BancoTeste.h"
 #include "UConsulta.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "comum/Ambiente.h"
 
 namespace {
 
@@ -140,6 +146,58 @@ TEST(FbConexaoFalhas, ErrosDoMotorComSuaMensagem)
 
     conexao.setProvedor(QStringLiteral("MySQL"));
     EXPECT_THROW(conexao.conectar(), EBancoDados);
+}
+
+// A program folder whose name has letters outside ASCII ("Ação") still reaches its
+// databases: on the server and in the in-process engine the file is created, attached
+// again and found on disk under the name it was given.
+TEST(FbConexaoCaminhos, BancoNumaPastaComAcentos)
+{
+    struct TCaso {
+        const char* nome;
+        bool servidor;
+    };
+    for (const TCaso& caso : {TCaso{"embutido", false}, TCaso{"servidor", true}}) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.servidor) {
+            EXIGIR_PEER(BancoTeste::servidorDisponivel(), "Firebird server (KESTRO_FB_SERVIDOR)");
+        }
+        QTemporaryDir temporaria;
+        const QString raiz = caso.servidor ? qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/')
+                                                 + QUuid::createUuid().toString(QUuid::Id128)
+                                           : temporaria.path();
+        const QString pasta = raiz + QStringLiteral("/Ação");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString caminho = pasta + QStringLiteral("/Configuração.fdb");
+        TFbConexao conexao;
+        if (caso.servidor) {
+            conexao.setServidor(BancoTeste::servidor());
+            conexao.setSenha(BancoTeste::senha());
+        }
+        conexao.setBanco(caminho);
+        conexao.setUsuario(QStringLiteral("SYSDBA"));
+        try {
+            conexao.criarBanco();
+            executar(conexao, QStringLiteral("create table T (ID integer)"));
+            executar(conexao, QStringLiteral("insert into T values (7)"));
+            conexao.desconectar();
+            conexao.conectar();
+            EXPECT_EQ(contar(conexao, QStringLiteral("select ID from T")), 7);
+            EXPECT_TRUE(QFileInfo::exists(caminho));
+        } catch (const EBancoDados& e) {
+            ADD_FAILURE() << e.what();
+        }
+        try {
+            if (conexao.isConectado()) {
+                conexao.removerBanco();
+            }
+        } catch (const EBancoDados&) {
+            // the folder goes below all the same
+        }
+        if (caso.servidor) {
+            QDir(raiz).removeRecursively();
+        }
+    }
 }
 
 }  // namespace

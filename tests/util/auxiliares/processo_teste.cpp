@@ -4,8 +4,11 @@
 //   ignorarTerm                  ignores SIGTERM, then waits
 //   reiniciar <file>             restarts itself with "--waitPid="; the new instance
 //                                waits for this one and records the order of events
+//   matarAlheio <file> <pid>     as the user nobody when started as root, tries to end
+//                                <pid> and writes the error's message (or "encerrado")
 //   lerLiberada                  reads a freed block (a sanitized build reports it)
 //   estourarInteiro <n>          adds 1 to the largest int plus n (undefined behaviour)
+#include <grp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <QStringList>
 
 #include "UAplicacao.h"
+#include "UExcecoes.h"
 #include "USistema.h"
 
 namespace {
@@ -56,6 +60,23 @@ int main(int argc, char** argv)
         while (true) {
             pause();
         }
+    }
+    if (modo == QLatin1String("matarAlheio")) {
+        // opened before giving up the privileges: nobody may not write into the test's folder
+        QFile f(args.value(2));
+        if (!f.open(QIODevice::WriteOnly)) {
+            return 2;
+        }
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            return 3;
+        }
+        try {
+            Sistema::matarProcesso(static_cast<pid_t>(args.value(3).toInt()), 100);
+            f.write("encerrado");
+        } catch (const EErro& e) {
+            f.write(e.mensagem().toUtf8());
+        }
+        return 0;
     }
     if (modo == QLatin1String("reiniciar")) {
         const QString arquivo = args.value(2);

@@ -1,20 +1,27 @@
 // The example program of the generic windows: the list of 1,500 orders of the example
-// entities on a database of its own on the Firebird server the tests use
-// (KESTRO_FB_SERVIDOR, KESTRO_FB_SENHA, KESTRO_FB_PASTA). Not installed.
+// entities on a database of the Firebird server the tests use (KESTRO_FB_SERVIDOR,
+// KESTRO_FB_SENHA, KESTRO_FB_PASTA). Not installed.
 //
-//   exemplo_visualizacoes                 opens the list window
+//   exemplo_visualizacoes                 opens the list window on a database made for this run
+//                                         and dropped when the program ends
+//   exemplo_visualizacoes --pasta DIR     the same on DIR/exemplo.fdb, made and filled the first
+//                                         time and kept: changes survive closing the program
 //   exemplo_visualizacoes --captura DIR   writes DIR/lista.png and DIR/cadastro.png and ends
+//
+// tests/desktop/exemplo/abrir.sh starts a Firebird server for it and opens it.
 #include <iostream>
 #include <memory>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include "BancoTeste.h"
 #include "EntidadesExemplo.h"
+#include "ServicoPedidoExemplo.h"
 #include "UAcessoDados.h"
 #include "UAplicacao.h"
 #include "UBancoDados.h"
@@ -24,11 +31,11 @@
 #include "UDialogosQt.h"
 #include "UFbConexao.h"
 #include "UPastaPrograma.h"
+#include "URegistroDesktop.h"
 #include "USessao.h"
 #include "USql.h"
-#include "UVisualizacaoCadastroObjeto.h"
+#include "UUnidades.h"
 #include "UVisualizacaoGridObjeto.h"
-#include "UVisualizacaoRelatorioObjeto.h"
 
 namespace {
 
@@ -60,6 +67,25 @@ void capturar(TVisualizacaoGridObjeto* lista, const QString& pasta, int& resulta
     lista->btnAlterar->click();
 }
 
+std::unique_ptr<TFbConexao> novaConexao(const QString& caminho)
+{
+    auto conexao = std::make_unique<TFbConexao>();
+    conexao->setServidor(BancoTeste::servidor());
+    conexao->setBanco(caminho);
+    conexao->setUsuario(QStringLiteral("SYSDBA"));
+    conexao->setSenha(BancoTeste::senha());
+    return conexao;
+}
+
+// The example's tables and orders in a new database.
+void preencherBanco(TFbConexao* conexao)
+{
+    conexao->conectar();
+    Exemplo::criarEsquema(conexao);
+    Exemplo::preencher(conexao, PEDIDOS);
+    conexao->desconectar();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,26 +99,43 @@ int main(int argc, char** argv)
         std::cerr << "Servidor Firebird não informado (KESTRO_FB_SERVIDOR, KESTRO_FB_SENHA, KESTRO_FB_PASTA).\n";
         return 2;
     }
+    const qsizetype indicePasta = argumentos.indexOf(QStringLiteral("--pasta"));
+    const QString pastaBanco = indicePasta > 0 ? argumentos.value(indicePasta + 1) : QString();
+    if (indicePasta > 0 && pastaBanco.isEmpty()) {
+        std::cerr << "Informe a pasta do banco do exemplo depois de --pasta.\n";
+        return 2;
+    }
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
     QTemporaryDir pasta;
     PastaPrograma::definir(pasta.path(), QStringLiteral("KestroConnect"));
     TFornecedorCatalogoSql::instalar();
-    TBancoTemporario banco(TBancoTemporario::TLocal::Servidor);
-    {
-        auto conexao = banco.novaConexao();
-        conexao->conectar();
-        Exemplo::criarEsquema(conexao.get());
-        Exemplo::preencher(conexao.get(), PEDIDOS);
+    Exemplo::registrarClasses();
+    // the generic windows' icons and fallback windows come with the desktop unit
+    registrarUnidadeDesktop();
+    Unidades::inicializar();
+    // a database of this run only, or the one kept in the named folder
+    std::unique_ptr<TBancoTemporario> temporario;
+    QString caminho;
+    if (pastaBanco.isEmpty()) {
+        temporario = std::make_unique<TBancoTemporario>(TBancoTemporario::TLocal::Servidor);
+        caminho = temporario->getCaminho();
+        preencherBanco(temporario->novaConexao().get());
+    } else {
+        QDir().mkpath(pastaBanco);
+        caminho = QFileInfo(QDir(pastaBanco).filePath(QStringLiteral("exemplo.fdb"))).absoluteFilePath();
+        if (!QFileInfo::exists(caminho)) {
+            auto conexao = novaConexao(caminho);
+            conexao->criarBanco();
+            conexao->desconectar();
+            preencherBanco(conexao.get());
+        }
+        std::cout << "banco do exemplo: " << caminho.toStdString() << '\n';
     }
-    auto configuracao = BancoDados::newConfiguracao(true, banco.getServidor(), banco.getCaminho(),
-                                                    QStringLiteral("SYSDBA"), banco.getSenha(),
-                                                    QStringLiteral("InterBase"), {});
+    auto configuracao = BancoDados::newConfiguracao(true, BancoTeste::servidor(), caminho, QStringLiteral("SYSDBA"),
+                                                    BancoTeste::senha(), QStringLiteral("InterBase"), {});
     BancoDados::salvarConfiguracao(configuracao.get(), QStringLiteral("EXEMPLO"));
     BancoDados::setNomeConfiguracao(QStringLiteral("EXEMPLO"));
 
-    TVisualizacaoGridObjeto::registrar();
-    TVisualizacaoRelatorioObjeto::registrar();
-    TVisualizacaoCadastroObjeto::registrar();
     int resultado = 0;
     {
         auto pedidos = Exemplo::novaListaPedidos();
@@ -106,6 +149,7 @@ int main(int argc, char** argv)
     }
     TSessao::liberarInstancias();
     TAcessoDadosEstatico::liberarInstancias();
+    Unidades::finalizar();
     Catalogos::definirFornecedor(nullptr);
     BancoDados::finalizar();
     return resultado;
