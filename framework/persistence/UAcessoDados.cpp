@@ -189,13 +189,13 @@ void TAcessoDados::setPersistenciaAutomatica()
 {
     TEscrita escrita(*sincronizadorInterno);
     if (conexao->isTransacaoAberta()) {
+        // what was written in manual persistence is kept, never silently dropped; a
+        // procedure read through a SELECT may have written without being noted, so the
+        // transaction is committed even when no write was noted
         if (conexao->hasAlteracoesPendentes()) {
-            // what was written in manual persistence is kept, never silently dropped
             Sistema::salvarLog(QStringLiteral("Alterações pendentes gravadas ao passar para a persistência automática."));
-            conexao->commitRetaining();
-        } else {
-            conexao->rollbackRetaining();
         }
+        conexao->commitRetaining();
     }
     conexao->setAutoCommit(true);
 }

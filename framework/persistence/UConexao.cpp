@@ -3,10 +3,29 @@
 #include "UExcecoes.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "ULog.h"
 
 TConexao::TConexao(BancoDados::TConfiguracao* configuracao) : fConfiguracao(configuracao) {}
 
-TConexao::~TConexao() = default;
+TConexao::~TConexao()
+{
+    // what a periodic or manual unit did not commit goes with its connection, never without a trace
+    if (!manipulador || fEscritasNaoGravadas == 0) {
+        return;
+    }
+    TFbConexao* c = manipulador->getConexao();
+    if (!c || !c->isTransacaoAberta()) {
+        return;
+    }
+    try {
+        Sistema::salvarLog(QStringLiteral("Unidade de trabalho liberada com %1 escrita(s) não gravada(s), desfeita(s): "
+                                          "configuração \"%2\", banco \"%3\".")
+                               .arg(fEscritasNaoGravadas)
+                               .arg(fConfiguracao ? fConfiguracao->getNome() : QString(), c->getEnderecoBanco()));
+    } catch (const std::exception&) {
+        // the log is a courtesy: freeing goes on
+    }
+}
 
 BancoDados::TConfiguracao* TConexao::getConfiguracao()
 {
@@ -100,6 +119,7 @@ std::unique_ptr<TObject> TConexao::buscar(const TClasse* classe, const TCondicao
 
 void TConexao::contar(int quantidade)
 {
+    fEscritasNaoGravadas += quantidade;
     if (isPersistenciaManual()) {
         return;
     }
@@ -159,6 +179,7 @@ void TConexao::persistir()
     }
     c->iniciarTransacao();
     fQuantidadeManipulacoes = 0;
+    fEscritasNaoGravadas = 0;
 }
 
 void TConexao::reverter()
@@ -169,6 +190,7 @@ void TConexao::reverter()
     }
     c->iniciarTransacao();
     fQuantidadeManipulacoes = 0;
+    fEscritasNaoGravadas = 0;
 }
 
 void TConexao::reverterSilencioso()

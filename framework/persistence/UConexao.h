@@ -9,7 +9,8 @@
 // A unit of work on one connection configuration: lists, searches and writes objects of
 // any annotated class through short-lived data-access objects on one shared connection,
 // counts the writes and commits after each one (automatic), after every N (periodic) or
-// only when asked (manual). Used by one thread.
+// only when asked (manual). Used by one thread. Freeing it with writes not committed
+// undoes them and logs how many, and on which configuration and database.
 class TConexao {
 public:
     // None: the default configuration, taken on first use.
@@ -70,5 +71,8 @@ private:
     TRef<TAcessoDados> manipulador;
     int fQuantidadeManipulacoes = 0;
     int fMaximoManipulacoes = 1;
+    // Writes since the last commit or rollback in every mode (manual ones included), for the
+    // trace left when the unit is freed with them.
+    int fEscritasNaoGravadas = 0;
     TDadosListagem dadosListagem;
 };

@@ -8,8 +8,11 @@
 #include "UExcecoes.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "UIdentificadorSql.h"
 #include "UJsons.h"
+#include "ULog.h"
 #include "USql.h"
+#include "UTransacaoObjeto.h"
 
 namespace {
 
@@ -210,6 +213,19 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
 
 // ---- writing ---------------------------------------------------------------------------
 
+QString TDaoObjeto::getGeradorChave(const TAtributo* chave)
+{
+    // the name the automatic tables give a single key's generator
+    const QString gerador = (QStringLiteral("GEN_") + getAnalisador()->getNomeTabela().toUpper() + QLatin1Char('_')
+                             + chave->getNomeBanco().toUpper())
+                                .left(31);
+    auto existe = newQuery(true);
+    existe->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
+    existe->setParametro(QStringLiteral("NOME"), gerador);
+    existe->abrir();
+    return existe->isEof() ? QString() : IdentificadorSql::verificar(gerador);
+}
+
 void TDaoObjeto::preencherChaveGerador(TObject* objeto)
 {
     const TAnalisador* analisador = getAnalisador();
@@ -220,13 +236,8 @@ void TDaoObjeto::preencherChaveGerador(TObject* objeto)
         if (!chave->isValorAutomatico() || !Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
             continue;
         }
-        const QString gerador = QStringLiteral("GEN_") + analisador->getNomeTabela().toUpper() + QLatin1Char('_')
-                                + chave->getNomeBanco().toUpper();
-        auto existe = newQuery(true);
-        existe->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
-        existe->setParametro(QStringLiteral("NOME"), gerador);
-        existe->abrir();
-        if (existe->isEof()) {
+        const QString gerador = getGeradorChave(chave);
+        if (gerador.isEmpty()) {
             continue;
         }
         // a generator hands each connection its own value, committed or not
@@ -234,6 +245,60 @@ void TDaoObjeto::preencherChaveGerador(TObject* objeto)
         proximo->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 1) FROM RDB$DATABASE"));
         proximo->abrir();
         chave->setValorVariant(objeto, proximo->getValor(0));
+    }
+}
+
+bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves)
+{
+    bool ajustado = false;
+    const QString tabela = IdentificadorSql::verificar(getAnalisador()->getNomeTabela());
+    for (const TAtributo* chave : chaves) {
+        const QString gerador = getGeradorChave(chave);
+        if (gerador.isEmpty()) {
+            continue;
+        }
+        const QString coluna = IdentificadorSql::verificar(chave->getNomeBanco());
+        auto posicao = newQuery(true);
+        posicao->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 0) AS ATUAL, (SELECT COALESCE(MAX(")
+                        + coluna + QStringLiteral("), 0) FROM ") + tabela + QStringLiteral(") AS MAIOR FROM RDB$DATABASE"));
+        posicao->abrir();
+        const qint64 atual = posicao->getInteiro(QStringLiteral("ATUAL"));
+        const qint64 maior = posicao->getInteiro(QStringLiteral("MAIOR"));
+        if (atual >= maior) {
+            continue;
+        }
+        // moved forward by the difference, never set: a value another connection took meanwhile is not handed out again
+        auto avanco = newQuery(true);
+        avanco->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", %1) FROM RDB$DATABASE").arg(maior - atual));
+        avanco->abrir();
+        Sistema::salvarLog(QStringLiteral("O gerador %1 estava em %2, atrás da maior chave %3 da coluna %4 da tabela %5: "
+                                          "avançado para %6.")
+                               .arg(gerador)
+                               .arg(atual)
+                               .arg(maior)
+                               .arg(coluna, tabela)
+                               .arg(avanco->getValor(0).toLongLong()));
+        ajustado = true;
+    }
+    return ajustado;
+}
+
+QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
+{
+    QVariantList valores;
+    for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
+        valores << (chave->isTipoObjeto() || chave->isTipoInterface() ? QVariant() : chave->getValorVariant(objeto));
+    }
+    return valores;
+}
+
+void TDaoObjeto::restaurarChaves(TObject* objeto, const QVariantList& valores)
+{
+    const auto& chaves = getAnalisador()->listarAtributosChavePrimaria();
+    for (size_t i = 0; i < chaves.size() && qsizetype(i) < valores.size(); ++i) {
+        if (!chaves[i]->isTipoObjeto() && !chaves[i]->isTipoInterface()) {
+            chaves[i]->setValorVariant(objeto, valores.at(qsizetype(i)));
+        }
     }
 }
 
@@ -274,16 +339,22 @@ QString TDaoObjeto::getInstrucaoInsert()
 void TDaoObjeto::executarInclusao(TObject* objeto)
 {
     const TAnalisador* analisador = getAnalisador();
-    // keys that the SQL layer numbers from the largest one may meet another connection's: tried again
-    std::vector<const TAtributo*> numeradas;
+    // keys left empty: numbered here (from the table's generator, else by the SQL layer from the
+    // largest one) or by the table's trigger; a value that meets another row's is tried again
+    std::vector<const TAtributo*> vazias;
+    bool numeradas = false;
     if (analisador->temAtributoChavePrimaria()) {
         for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
-            if (chave->isValorAutomatico() && Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
-                numeradas.push_back(chave);
+            if (!chave->isTipoObjeto() && !chave->isTipoInterface()
+                && Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
+                vazias.push_back(chave);
+                numeradas = numeradas || chave->isValorAutomatico();
             }
         }
     }
+    bool geradoresVistos = false;
     for (int tentativa = 1;; ++tentativa) {
+        preencherChaveGerador(objeto);
         TFbConsulta* query = nullptr;
         try {
             query = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
@@ -299,10 +370,16 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
         try {
             TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluir"), false);
         } catch (const std::exception& e) {
-            if (numeradas.empty() || tentativa >= TENTATIVAS_CHAVE_DUPLICADA || !isChaveDuplicada(e)) {
+            if (vazias.empty() || tentativa >= TENTATIVAS_CHAVE_DUPLICADA || !isChaveDuplicada(e)) {
                 throw;
             }
-            for (const TAtributo* chave : numeradas) {
+            // a generator behind the table's largest key is moved past it once
+            const bool geradorAjustado = !geradoresVistos && ajustarGeradoresChave(vazias);
+            geradoresVistos = true;
+            if (!geradorAjustado && !numeradas) {
+                throw;  // nothing would give another key
+            }
+            for (const TAtributo* chave : vazias) {
                 chave->setValorVariant(objeto, QVariant());
             }
             continue;
@@ -319,13 +396,17 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
 
 void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
 {
+    const QVariantList chaves = lerChaves(objeto);
     try {
+        TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
-        preencherChaveGerador(objeto);
         executarInclusao(objeto);
+        transacao.confirmar();
     } catch (const std::exception& e) {
+        // a key that names no row is never left on the object
+        restaurarChaves(objeto, chaves);
         throw EExcecao(QStringLiteral("Falha ao incluir o registro na tabela %1 do banco de dados.\r%2")
                            .arg(getAnalisador()->getNomeTabela(), mensagemDe(e)));
     }
@@ -338,6 +419,7 @@ void TDaoObjeto::incluir(TObject* objeto)
 
 void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
 {
+    const QVariantList chaves = lerChaves(objeto);
     try {
         const TAnalisador* analisador = getAnalisador();
         QStringList colunas;
@@ -351,6 +433,7 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
                 colunas << (atributo ? atributo->getNomeBanco() : nome.trimmed());
             }
         }
+        TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
         preencherChaveGerador(objeto);
         auto query = newQuery(true);
@@ -359,7 +442,9 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
         getSql()->configurarParametros(*query, objeto);
         TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluirOuAlterar"), false);
         lerChavesRetornadas(objeto, *query);
+        transacao.confirmar();
     } catch (const std::exception& e) {
+        restaurarChaves(objeto, chaves);
         throw EExcecao(QStringLiteral("Falha ao incluir/alterar o objeto no banco de dados.\r") + mensagemDe(e));
     }
 }
@@ -391,14 +476,18 @@ qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
 
 void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
 {
+    const QVariantList chaves = lerChaves(objeto);
     try {
+        TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
         if (executarAlteracao(objeto) == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para alteração."));
         }
+        transacao.confirmar();
     } catch (const std::exception& e) {
+        restaurarChaves(objeto, chaves);
         throw EExcecao(QStringLiteral("Falha ao alterar o objeto no banco de dados.\rMsg: ") + mensagemDe(e));
     }
 }
@@ -413,6 +502,7 @@ void TDaoObjeto::excluir(TObject* objeto)
     try {
         exigirChave(objeto, QStringLiteral("excluir"));
         const TAnalisador* analisador = getAnalisador();
+        TTransacaoObjeto transacao(conexao);
         auto query = newQuery(true);
         query->setSql(getSql()->getInstrucaoDelete(analisador->getNomeTabela(), objeto));
         TConsultaHelper::executarScript(*query, QStringLiteral("TDao.excluir"), false);
@@ -434,6 +524,7 @@ void TDaoObjeto::excluir(TObject* objeto)
                 TConsultaHelper::executarScript(*ancestral, QStringLiteral("TDao.excluir"), false);
             }
         }
+        transacao.confirmar();
     } catch (const std::exception& e) {
         throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados.\rMsg: ") + mensagemDe(e));
     }

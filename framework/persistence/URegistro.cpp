@@ -120,6 +120,7 @@ QVariant TRegistro::incluirOuAlterar(TFbConexao* conexao, const QString& camposM
 
 void TRegistro::alterar(TFbConexao* conexao, const TCondicaoRef& condicao)
 {
+    TSql::exigirCondicao(QStringLiteral("UPDATE"), nomeTabela, condicao);
     TSql* gerador = sql(conexao);
     auto query = gerador->newQuery(true, conexao);
     query->setSql(gerador->getInstrucaoUpdate(nomeTabela, listarCampos(), QVariantList(), condicao));

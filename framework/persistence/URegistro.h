@@ -35,8 +35,10 @@ public:
     // The new row's first key column (RETURNING); null when the table has no key.
     QVariant incluir(TFbConexao* conexao);
     QVariant incluirOuAlterar(TFbConexao* conexao, const QString& camposMatching);
+    // Without a condition, or with one that has no text, nothing runs: it raises.
     void alterar(TFbConexao* conexao, const TCondicaoRef& condicao);
     void alterar(TFbConexao* conexao, const QVariant& valorChave);
+    // Without a condition, or with one that has no text, nothing runs: it raises.
     void excluir(TFbConexao* conexao, const TCondicaoRef& condicao);
     void excluir(TFbConexao* conexao, const QVariant& valorChave);
     // The open rows of the columns (separated by ","; none: every column), owned by the

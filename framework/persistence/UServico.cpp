@@ -1,6 +1,7 @@
 #include "UServico.h"
 
 #include "UBuscaClasses.h"
+#include "UExcecoes.h"
 
 namespace Servicos {
 
@@ -13,6 +14,11 @@ const TClasse* getTipoInstancia(const TClasse* classeEntidade)
 {
     return BuscaClasses::getTipoInstancia(QStringLiteral("Servico"), classeEntidade,
                                           BuscaClasses::TRemoverEntidade::todas);
+}
+
+void recusarClasse(const TClasse* classe)
+{
+    throw EExcecao(QStringLiteral("A classe \"%1\" não é um serviço.").arg(classe->getNomeQualificado()));
 }
 
 }  // namespace Servicos

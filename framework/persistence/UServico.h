@@ -22,26 +22,42 @@ QStringList getNomesCandidatos(const TClasse* classeEntidade, const QString& pal
 // The first candidate registered as a class, or none.
 const TClasse* getTipoInstancia(const TClasse* classeEntidade);
 
+// A found class that is not a service (derived from no TServico).
+[[noreturn]] void recusarClasse(const TClasse* classe);
+
 }  // namespace Servicos
 
+template <class T>
+class TServicoAdaptado;
+
 // The service of one entity class T: every hook does nothing. A project declares (and
-// registers) a class named by the rule above, derived from TServico<T>, and it is found
-// and created at run time in this one's place.
+// registers) a class named by the rule above, derived from TServico of its entity (or of
+// TObject), and it is found and created at run time in this one's place, whatever type
+// the caller names.
 template <class T>
 class TServico : public TObject, public TPersistentInterface, public IServico<T> {
 public:
     TServico() = default;
 
     // The service for the entity class (the registered one of the rule, else a plain one),
-    // working for the controller; the caller holds it through its interface.
+    // working for the controller; the caller holds it through its interface. A service
+    // written for another type than T runs through an adapter, which holds it; it then has
+    // no controller of its own type (getControlador answers none). A found class that is
+    // not a service raises.
     static TRef<IServico<T>> newInstancia(const TClasse* classeEntidade, TControladorCadastro<T>* controlador)
     {
         TServico<T>* servico = nullptr;
         if (const TClasse* classe = getTipoInstancia(classeEntidade)) {
             std::unique_ptr<TObject> objeto(Objetos::criar(classe));
-            servico = dynamic_cast<TServico<T>*>(objeto.get());
-            if (servico) {
+            if (auto* mesmoTipo = dynamic_cast<TServico<T>*>(objeto.get())) {
                 objeto.release();
+                servico = mesmoTipo;
+            } else if (auto* outroTipo = dynamic_cast<IGanchosServico*>(objeto.get())) {
+                TRef<IGanchosServico> encontrado(outroTipo);
+                objeto.release();  // the reference above owns it now
+                servico = criarObjeto<TServicoAdaptado<T>>(std::move(encontrado));
+            } else {
+                Servicos::recusarClasse(classe);
             }
         }
         if (!servico) {
@@ -90,4 +106,39 @@ public:
 
 private:
     TControladorCadastro<T>* controlador = nullptr;
+};
+
+// A service written for another entity type, seen as the caller's TServico<T>.
+template <class T>
+class TServicoAdaptado : public TServico<T> {
+public:
+    void Create(TRef<IGanchosServico> servico) { adaptado = std::move(servico); }
+    IGanchosServico* getAdaptado() const { return adaptado.get(); }
+
+    void onBeforeValueChanged(const TAtributo* atributo, const TValorImplicito& novo) override
+    {
+        adaptado->onBeforeValueChanged(atributo, novo);
+    }
+    void onAfterValueChanged(const TAtributo* atributo, const TValorImplicito& antigo) override
+    {
+        adaptado->onAfterValueChanged(atributo, antigo);
+    }
+    void onBeforeInsert(TConexao& conexao) override { adaptado->onBeforeInsert(conexao); }
+    void onAfterInsert(TConexao& conexao) override { adaptado->onAfterInsert(conexao); }
+    void onBeforeUpdate(TConexao& conexao) override { adaptado->onBeforeUpdate(conexao); }
+    void onAfterUpdate(TConexao& conexao) override { adaptado->onAfterUpdate(conexao); }
+    void onBeforeDelete(TConexao& conexao) override { adaptado->onBeforeDelete(conexao); }
+    void onAfterDelete(TConexao& conexao) override { adaptado->onAfterDelete(conexao); }
+    void onPrepareEdition(bool incluindo) override { adaptado->onPrepareEdition(incluindo); }
+    void onValidateRecord(bool incluindo) override { adaptado->onValidateRecord(incluindo); }
+
+protected:
+    void finalizar() override
+    {
+        adaptado.reset();
+        TServico<T>::finalizar();
+    }
+
+private:
+    TRef<IGanchosServico> adaptado;
 };

@@ -479,8 +479,18 @@ QString TSql::getInstrucaoDelete(const QString& tabela, const TObject* objeto)
     return getInstrucaoDelete(tabela, analisador->getValoresChavePrimariaPersistencia(objeto));
 }
 
+void TSql::exigirCondicao(const QString& instrucao, const QString& tabela, const TCondicaoRef& condicao)
+{
+    if (textoCondicao(condicao, false).trimmed().isEmpty()) {
+        throw EExcecao(QStringLiteral("A instrução %1 sem condição foi recusada: ela alcançaria todos os registros da "
+                                      "tabela \"%2\".")
+                           .arg(instrucao, tabela));
+    }
+}
+
 QString TSql::getInstrucaoDelete(const QString& tabela, const TCondicaoRef& condicao)
 {
+    exigirCondicao(QStringLiteral("DELETE"), tabela, condicao);
     return QStringLiteral("DELETE FROM ") + verificar(tabela.toUpper()) + CR + textoCondicao(condicao, true);
 }
 

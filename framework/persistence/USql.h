@@ -110,7 +110,11 @@ public:
     QString getInstrucaoDelete(const QString& tabela, const QVariantList& valoresChave);
     QString getInstrucaoDelete(const QString& tabela, const QVariant& valorChave);
     QString getInstrucaoDelete(const QString& tabela, const TObject* objeto);
+    // No condition, or one without text, is refused (see exigirCondicao).
     QString getInstrucaoDelete(const QString& tabela, const TCondicaoRef& condicao);
+    // An UPDATE or DELETE asked for the rows of a condition never reaches the whole table:
+    // without a condition, or with one that has no text, it raises.
+    static void exigirCondicao(const QString& instrucao, const QString& tabela, const TCondicaoRef& condicao);
     QString getClausulaWhere(const QString& tabela, const QVariantList& valoresChave);
 
     // ---- parameters, values and maintenance ----

@@ -45,6 +45,32 @@ public:
 };
 KESTRO_DESCREVER(TServicoContaCad, "UServicoContaCad.TServicoContaCad", TObject) {}
 
+// An entity whose service is written for the entity type itself, not for TObject.
+class TCartaoCad : public TObject {
+    KESTRO_CLASSE(TCartaoCad)
+public:
+    qint32 fId = 0;
+    qint32 fLimite = 0;
+};
+KESTRO_DESCREVER(TCartaoCad, "UCartaoCad.TCartaoCad", TObject)
+{
+    c.campo("fId", &TCartaoCad::fId);
+    c.campo("fLimite", &TCartaoCad::fLimite);
+}
+
+class TServicoCartaoCad : public TServico<TCartaoCad> {
+    KESTRO_CLASSE(TServicoCartaoCad)
+public:
+    void onBeforeValueChanged(const TAtributo*, const TValorImplicito& novo) override
+    {
+        if (novo.getValorVariant().toInt() > 1000) {
+            throw EExcecao(QStringLiteral("Limite acima do permitido."));
+        }
+        valores().push_back("cartao antes " + novo.getValorVariant().toString());
+    }
+};
+KESTRO_DESCREVER(TServicoCartaoCad, "UServicoCartaoCad.TServicoCartaoCad", TObject) {}
+
 // Two detail classes of an order and the order's own list and registration controllers,
 // found by name: the list controller says how each detail shows on the order's form.
 class TPedidoDet : public TObject {
@@ -114,6 +140,19 @@ TEST(ControladorCadastro, AlterarValorComGanchos)
     EXPECT_FALSE(cadastro.alterarValor(QStringLiteral("saldo"), TValorImplicito(QVariant(20))));
     EXPECT_EQ(conta.fSaldo, 15);
     EXPECT_EQ(valores(), (std::vector<QString>{"antes Saldo 15", "depois Saldo 10"}));
+}
+
+// The generic controller names TObject: the hook written for the entity type runs all the same.
+TEST(ControladorCadastro, ServicoEscritoParaAEntidadeRodaNoControladorDeTObject)
+{
+    valores().clear();
+    TCartaoCad cartao;
+    TControladorCadastro<TObject> cadastro(&TCartaoCad::classeEstatica());
+    cadastro.setObjeto(&cartao);
+    EXPECT_TRUE(cadastro.alterarValor(QStringLiteral("limite"), TValorImplicito(QVariant(500))));
+    EXPECT_FALSE(cadastro.alterarValor(QStringLiteral("limite"), TValorImplicito(QVariant(5000))));
+    EXPECT_EQ(cartao.fLimite, 500);
+    EXPECT_EQ(valores(), (std::vector<QString>{"cartao antes 500"}));
 }
 
 TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)

@@ -249,4 +249,60 @@ TEST_F(AcessoDadosServidor, UmaInstanciaPorClasseIdentificadorEConfiguracao)
     EXPECT_EQ(a->getNomeConfiguracaoConexao(), QStringLiteral("Um"));
 }
 
+// In automatic persistence every statement commits by itself: also a SELECT whose
+// procedure, or EXECUTE BLOCK, writes while its rows are read.
+TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersistenciaAutomatica)
+{
+    auto preparo = remoto->novaConexao();
+    preparo->conectar();
+    executar(*preparo, QStringLiteral("create table GRAVADO (ID integer)"));
+    executar(*preparo, QStringLiteral("create procedure GRAVAR (ID integer) returns (GRAVADO integer) as begin "
+                                      "insert into GRAVADO values (:ID); GRAVADO = :ID; suspend; end"));
+    preparo.reset();
+    struct TCaso {
+        const char* sql;
+        bool unidirecional;
+    };
+    const TCaso casos[] = {
+        {"select GRAVADO from GRAVAR(1)", false},
+        {"select GRAVADO from GRAVAR(2)", true},
+        {"execute block returns (GRAVADO integer) as begin insert into GRAVADO values (3); GRAVADO = 3; suspend; "
+         "end",
+         false},
+        // the last write happens after the last row, while the cursor looks for another (past
+        // the rows the client fetches ahead at the opening)
+        {"execute block returns (GRAVADO integer) as declare I integer = 0; begin insert into GRAVADO values (4); "
+         "while (I < 20000) do begin GRAVADO = -I; I = I + 1; suspend; end insert into GRAVADO values (5); end",
+         true},
+    };
+    BancoDados::TConfiguracao* um = BancoDados::getConfiguracao(QStringLiteral("Um"));
+    for (const TCaso& caso : casos) {
+        TRef<TAcessoDados> acesso = criar<TAcessoDados>(um);
+        ASSERT_FALSE(acesso->isPersistenciaManual());
+        auto query = acesso->newQuery(caso.unidirecional);
+        query->setSql(QString::fromUtf8(caso.sql));
+        query->abrir();
+        while (!query->isEof()) {
+            query->proximo();
+        }
+    }  // the query and then its connection are freed here
+
+    // a manual transaction that only read a writing procedure is kept on the way back to automatic
+    {
+        TRef<TAcessoDados> acesso = criar<TAcessoDados>(um);
+        acesso->setPersistenciaManual();
+        auto query = acesso->newQuery(false);
+        query->setSql(QStringLiteral("select GRAVADO from GRAVAR(6)"));
+        query->abrir();
+        acesso->setPersistenciaAutomatica();
+    }
+
+    auto leitura = remoto->novaConexao();
+    leitura->conectar();
+    TFbConsulta gravados(leitura.get());
+    gravados.setSql(QStringLiteral("select list(ID, ',') from (select ID from GRAVADO order by ID)"));
+    gravados.abrir();
+    EXPECT_EQ(gravados.getTexto(QStringLiteral("LIST")).toStdString(), "1,2,3,4,5,6");
+}
+
 }  // namespace

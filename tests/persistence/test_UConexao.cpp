@@ -3,6 +3,7 @@
 #include "EntidadesDao.h"
 #include "UConexao.h"
 #include "UFbConexao.h"
+#include "comum/LogTeste.h"
 
 // The unit of work against the test run's server, watched from the test's own connection.
 
@@ -109,4 +110,62 @@ TEST_F(ConexaoServidor, LeiturasEEscritasPorCondicao)
     EXPECT_EQ(unidade.getQuantidadeManipulacoes(), 0);  // the tenth write committed
     EXPECT_EQ(itens(), 10);
     EXPECT_EQ(unidade.deletar(&exemplo, TCondicao::nova<TItemDao>()->atributo("id")->igual(500)), 0);
+}
+
+// A failed write rolls back only in automatic persistence: in periodic and manual persistence
+// the writes before it stay pending and are committed with the next ones.
+TEST_F(ConexaoServidor, FalhaForaDaAutomaticaNaoDesfazOPendente)
+{
+    TConexao unidade(configuracao);
+    unidade.inserir(novoItem(100, "existente").get());
+
+    unidade.setPersistenciaPeriodica(3);
+    unidade.inserir(novoItem(1, "um").get());
+    EXPECT_THROW(unidade.inserir(novoItem(100, "repetido").get()), EExcecao);
+    EXPECT_EQ(itens(), 1);
+    unidade.inserir(novoItem(2, "dois").get());
+    unidade.inserir(novoItem(3, "tres").get());  // the third write commits "um" too
+    EXPECT_EQ(itens(), 4);
+
+    unidade.setPersistenciaManual();
+    unidade.inserir(novoItem(4, "quatro").get());
+    EXPECT_THROW(unidade.inserir(novoItem(100, "repetido").get()), EExcecao);
+    unidade.persistir();
+    EXPECT_EQ(itens(), 5);
+}
+
+// Writes a periodic or manual unit did not commit are undone when it is freed, with a line
+// in the program's log saying how many and where.
+TEST_F(ConexaoServidor, EscritasDesfeitasAoLiberarFicamNoLog)
+{
+    {
+        TConexao unidade(configuracao);
+        unidade.setPersistenciaManual();
+        unidade.inserir(novoItem(1, "um").get());
+        unidade.inserir(novoItem(2, "dois").get());
+    }
+    {
+        TConexao unidade(configuracao);
+        unidade.setPersistenciaPeriodica(5);
+        unidade.inserir(novoItem(3, "tres").get());
+    }
+    {
+        // nothing left to undo: no line
+        TConexao manual(configuracao);
+        manual.setPersistenciaManual();
+        manual.inserir(novoItem(4, "quatro").get());
+        manual.persistir();
+        TConexao automatica(configuracao);
+        automatica.inserir(novoItem(5, "cinco").get());
+    }
+    EXPECT_EQ(itens(), 2);
+    const QStringList linhas =
+        TLogTeste::ler(QStringLiteral("KestroConnect")).split(QStringLiteral("\r\n")).filter(QStringLiteral("Unidade de trabalho"));
+    ASSERT_EQ(linhas.size(), 2) << linhas.join(QLatin1Char('\n')).toStdString();
+    const QString onde = QStringLiteral(" não gravada(s), desfeita(s): configuração \"%1\", banco \"%2\".")
+                             .arg(configuracao->getNome(), banco->novaConexao()->getEnderecoBanco());
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("Unidade de trabalho liberada com 2 escrita(s)") + onde))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].contains(QStringLiteral("Unidade de trabalho liberada com 1 escrita(s)") + onde))
+        << linhas[1].toStdString();
 }

@@ -133,3 +133,27 @@ TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
     // the controllers go before the database does
     TCtrRegistro::liberarInstancias();
 }
+
+// Through a controller in automatic persistence too, an object's rows go in one transaction:
+// a delete that its ancestor's row refuses leaves both rows, and an update whose rows are gone
+// leaves no new ancestor row behind.
+TEST_F(CtrServidor, LinhasDoObjetoNumaTransacao)
+{
+    executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
+                                           "references PESSOA_DAO (ID))"));
+    TCtr<TClienteDao>* clientes = TCtrRegistro::getInstancia<TClienteDao>();
+    ASSERT_FALSE(clientes->isPersistenciaManual());
+    TClienteDao cliente;
+    cliente.fNome = QStringLiteral("ana");
+    clientes->incluir(&cliente);
+    executar(conexao.get(), QStringLiteral("insert into CONTRATO_DAO (ID, PESSOA) values (1, %1)").arg(cliente.fId));
+
+    EXPECT_THROW(clientes->excluir(&cliente), EExcecao);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), 1);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+
+    TClienteDao sumido;
+    sumido.fId = 900;
+    EXPECT_THROW(clientes->alterar(&sumido), EExcecao);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+}

@@ -7,6 +7,7 @@
 #include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "comum/LogTeste.h"
 
 // The data-access object against the test run's Firebird server.
 
@@ -240,4 +241,119 @@ TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
     EXPECT_EQ(y.fId, 2);
     d2->persistirAlteracoes(false);
     EXPECT_EQ(valor(conexao.get(), "select count(*) from CONTADOR_DAO").toInt(), 2);
+}
+
+// One object's rows (its ancestor's and its own) go in one transaction in every persistence
+// mode: a write that fails on one of them leaves none of them, and the writes before it stay.
+TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
+{
+    executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
+                                           "references PESSOA_DAO (ID))"));
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual" : "automática");
+        executar(conexao.get(), QStringLiteral("delete from CONTRATO_DAO"));
+        executar(conexao.get(), QStringLiteral("delete from CLIENTE_DAO"));
+        executar(conexao.get(), QStringLiteral("delete from PESSOA_DAO"));
+        TRef<TDao<TClienteDao>> dao(criarObjeto<TDao<TClienteDao>>(configuracao));
+        if (manual) {
+            dao->setPersistenciaManual();
+        }
+        TClienteDao cliente;
+        cliente.fNome = QStringLiteral("ana");
+        dao->incluir(&cliente);
+        dao->persistirAlteracoes(false);
+        executar(conexao.get(),
+                 QStringLiteral("insert into CONTRATO_DAO (ID, PESSOA) values (1, %1)").arg(cliente.fId));
+
+        // a write kept pending in manual persistence survives the failures below
+        TClienteDao pendente;
+        pendente.fNome = QStringLiteral("pendente");
+        dao->incluir(&pendente);
+
+        // the ancestor's row is still referenced: the descendant's row is not deleted either
+        EXPECT_TRUE(mensagem([&] { dao->excluir(&cliente); }).startsWith("Falha ao excluir o objeto do banco de dados."));
+
+        // the rows of an object are gone: the update fails and its ancestor row is not left behind
+        TClienteDao sumido;
+        sumido.fId = 900;
+        sumido.fNome = QStringLiteral("sumido");
+        EXPECT_EQ(mensagem([&] { dao->alterar(&sumido); }),
+                  "Falha ao alterar o objeto no banco de dados.\rMsg: Não foi possível localizar o objeto para "
+                  "alteração.");
+        EXPECT_EQ(sumido.fId, 900);
+
+        dao->persistirAlteracoes(false);
+        EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), 2);
+        EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from (select NOME from PESSOA_DAO order by ID)")
+                      .toString()
+                      .toStdString(),
+                  "ana,pendente");
+    }
+}
+
+// An ancestor row whose update touches no row is inserted instead, with the object's key.
+TEST_F(ServidorDao, AncestralSemLinhaIncluidoComAChaveDoObjeto)
+{
+    TRef<TDao<TClienteDao>> dao(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TClienteDao cliente;
+    cliente.fId = 42;
+    cliente.fNome = QStringLiteral("bia");
+    cliente.fLimite = 5;
+    dao->incluir(&cliente);
+    EXPECT_EQ(cliente.fId, 42);
+    EXPECT_EQ(valor(conexao.get(), "select NOME from PESSOA_DAO where ID = 42").toString(), QStringLiteral("bia"));
+    EXPECT_EQ(valor(conexao.get(), "select LIMITE from CLIENTE_DAO where ID = 42").toDouble(), 5.0);
+}
+
+// A generator behind the table's largest key is moved past it once (and logged); a failed
+// insert never leaves its key on the object.
+TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
+{
+    executar(conexao.get(), QStringLiteral("alter table SEQUENCIA_DAO add constraint CK_SEQUENCIA_NOME check (NOME <> "
+                                           "'recusado')"));
+    for (int id = 1; id <= 5; ++id) {  // written by hand: the generator stays at 0
+        executar(conexao.get(), QStringLiteral("insert into SEQUENCIA_DAO (ID, NOME) values (%1, 'antigo')").arg(id));
+    }
+    TRef<TDao<TSequenciaDao>> dao(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    TSequenciaDao primeiro;
+    primeiro.fNome = QStringLiteral("primeiro");
+    dao->incluir(&primeiro);
+    EXPECT_EQ(primeiro.fId, 6);
+    const QString log = TLogTeste::ler(QStringLiteral("KestroConnect"));
+    EXPECT_EQ(log.count(QStringLiteral("O gerador GEN_SEQUENCIA_DAO_ID estava em 1, atrás da maior chave 5 da coluna ID "
+                                       "da tabela SEQUENCIA_DAO: avançado para 5.")),
+              1)
+        << log.toStdString();
+    TSequenciaDao segundo;
+    segundo.fNome = QStringLiteral("segundo");
+    dao->incluir(&segundo);
+    EXPECT_EQ(segundo.fId, 7);
+
+    // refused by the table's check: the object keeps no key, and goes in once it is accepted
+    TSequenciaDao recusado;
+    recusado.fNome = QStringLiteral("recusado");
+    EXPECT_TRUE(mensagem([&] { dao->incluir(&recusado); }).startsWith("Falha ao incluir o registro na tabela"));
+    EXPECT_EQ(recusado.fId, 0);
+    recusado.fNome = QStringLiteral("aceito");
+    dao->incluir(&recusado);
+    EXPECT_GT(recusado.fId, 7);
+    EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from SEQUENCIA_DAO where ID = %1").arg(recusado.fId))
+                  .toString(),
+              QStringLiteral("aceito"));
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), 8);
+
+    // a key the table's trigger takes from the generator of the automatic tables' name
+    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    preencherItens(3);
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TItemDao item;
+    item.fNome = QStringLiteral("novo");
+    itens->incluir(&item);
+    EXPECT_EQ(item.fId, 4);
+    EXPECT_EQ(TLogTeste::ler(QStringLiteral("KestroConnect"))
+                  .count(QStringLiteral("O gerador GEN_ITEM_DAO_ID estava em 1, atrás da maior chave 3 da coluna ID da "
+                                        "tabela ITEM_DAO: avançado para 3.")),
+              1);
 }

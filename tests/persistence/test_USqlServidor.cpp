@@ -306,6 +306,41 @@ TEST_F(SqlServidor, RegistroIncluiAlteraExcluiEBusca)
     EXPECT_FALSE(TSql::exists(conexao, "LOG_SEM_CHAVE", TCondicao::nova()->atributo("TEXTO")->igual("y")));
 }
 
+// An UPDATE or DELETE asked for the rows of a condition never reaches the whole table.
+TEST_F(SqlServidor, RegistroSemCondicaoNaoAlteraNemExclui)
+{
+    TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("sem_condicao.fdb")));
+    TFbConexao* conexao = sql->getConexao();
+    criarTabelasFixas(conexao);
+    TSql::newRegistro("CLIENTE")->campo("NOME", "Ana")->incluir(conexao);
+    TSql::newRegistro("CLIENTE")->campo("NOME", "Bia")->incluir(conexao);
+    const std::pair<const char*, TCondicaoRef> condicoes[] = {
+        {"nenhuma", TCondicaoRef()},
+        {"vazia", TCondicaoRef(TCondicao::nova())},
+        {"em branco", TCondicaoRef(criar<TCondicao>(QStringLiteral("  ")))},
+    };
+    for (const auto& [nome, condicao] : condicoes) {
+        for (const char* instrucao : {"DELETE", "UPDATE"}) {
+            QString mensagem;
+            try {
+                if (QString::fromUtf8(instrucao) == QLatin1String("DELETE")) {
+                    TSql::newRegistro("CLIENTE")->excluir(conexao, condicao);
+                } else {
+                    TSql::newRegistro("CLIENTE")->campo("NOME", "X")->alterar(conexao, condicao);
+                }
+            } catch (const std::exception& e) {
+                mensagem = mensagemDe(e);
+            }
+            EXPECT_EQ(mensagem.toStdString(), std::string("A instrução ") + instrucao
+                                                  + " sem condição foi recusada: ela alcançaria todos os registros "
+                                                    "da tabela \"CLIENTE\".")
+                << nome;
+        }
+    }
+    EXPECT_EQ(valor(conexao, "select list(NOME, ',') from (select NOME from CLIENTE order by ID)").toString(),
+              QStringLiteral("Ana,Bia"));
+}
+
 TEST_F(SqlServidor, GeneratorsProximoValorContextoEScripts)
 {
     TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("manutencao.fdb")));

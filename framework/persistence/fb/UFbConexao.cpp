@@ -227,10 +227,11 @@ void TFbConexao::garantirTransacao()
 void TFbConexao::aposInstrucao(bool escreveu)
 {
     std::lock_guard trava(fTrava);
-    if (!escreveu) {
-        return;
+    if (escreveu) {
+        fAlteracoesPendentes = true;
     }
-    fAlteracoesPendentes = true;
+    // every statement, a SELECT included: a selectable procedure or an EXECUTE BLOCK
+    // writes while its rows are read, and nothing tells those writes apart
     if (fAutoCommit && fNativo->transacao) {
         commitRetaining();
     }

@@ -13,7 +13,8 @@ struct TFbAnexoNativo;  // the client library's attachment and transaction (UFbC
 // A connection to a Firebird database through the client library's object interface:
 // character set WIN1252, dialect 3. Without a server the database is opened by the
 // in-process engine. Statements run in the connection's transaction: in auto-commit
-// mode each writing statement is committed (retaining) as soon as it has run; otherwise
+// mode each statement is committed (retaining) as soon as it has run, and a read
+// cursor again when its last row is read or it is closed; otherwise
 // the transaction stays open until it is committed or rolled back.
 // Freeing the connection rolls back an open transaction before detaching.
 class TFbConexao {

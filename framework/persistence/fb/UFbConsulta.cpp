@@ -365,7 +365,11 @@ void TFbConsulta::fechar()
 {
     if (fConexao) {
         std::lock_guard trava(fConexao->trava());
+        const bool cursorAberto = fNativo->cursor != nullptr;
         fecharCursor();
+        if (cursorAberto) {
+            fConexao->aposInstrucao(false);
+        }
     } else {
         fecharCursor();
     }
@@ -675,6 +679,7 @@ void TFbConsulta::proximo()
         if (!fNativo->cursor || !buscarLinha()) {
             fecharCursor();
             fEof = true;
+            fConexao->aposInstrucao(false);  // what the rows' procedure wrote, in auto-commit
         }
         return;
     }

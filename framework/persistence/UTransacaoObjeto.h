@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mutex>
+
+#include <QString>
+
+class TFbConexao;
+
+// The rows of one object (its ancestors' rows and its own) written in one transaction,
+// whatever the persistence mode: in automatic persistence the connection stops
+// committing each statement until the object's writes end, and commits them together;
+// in manual persistence (a unit of work's or a controller's own transaction) they run
+// under a savepoint, so that a failure takes back this object's rows alone and leaves
+// the writes before it pending. Not confirmed when it goes: everything it covered is
+// undone. Holds the connection's lock meanwhile, so that no other thread's statement
+// joins the object's transaction.
+class TTransacaoObjeto {
+public:
+    explicit TTransacaoObjeto(TFbConexao* conexao);
+    ~TTransacaoObjeto();
+    TTransacaoObjeto(const TTransacaoObjeto&) = delete;
+    TTransacaoObjeto& operator=(const TTransacaoObjeto&) = delete;
+
+    // The object's writes are done: committed (automatic) or kept in the transaction (manual).
+    void confirmar();
+
+private:
+    void executar(const QString& instrucao);
+    void desfazer() noexcept;
+
+    TFbConexao* fConexao;
+    std::unique_lock<std::recursive_mutex> fTrava;
+    bool fAutomatica = false;
+    QString fPontoSalvamento;
+    bool fConcluida = false;
+};
