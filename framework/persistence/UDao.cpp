@@ -216,9 +216,8 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
 QString TDaoObjeto::getGeradorChave(const TAtributo* chave)
 {
     // the name the automatic tables give a single key's generator
-    const QString gerador = (QStringLiteral("GEN_") + getAnalisador()->getNomeTabela().toUpper() + QLatin1Char('_')
-                             + chave->getNomeBanco().toUpper())
-                                .left(31);
+    const QString gerador = TSql::getNomeObjetoTabela(QStringLiteral("GEN_") + getAnalisador()->getNomeTabela().toUpper()
+                                                      + QLatin1Char('_') + chave->getNomeBanco().toUpper());
     auto existe = newQuery(true);
     existe->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
     existe->setParametro(QStringLiteral("NOME"), gerador);
