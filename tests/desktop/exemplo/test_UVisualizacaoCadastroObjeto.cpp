@@ -657,6 +657,36 @@ TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// The context's cached order, kept in step by Salvar, holds a payment of its own: it outlives
+// the listed page (and the order frees it once, with itself).
+TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
+{
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    ASSERT_EQ(sessao->getLista(classe).size(), PEDIDOS);
+    TRoteiro roteiro;
+    roteiro.passo("escolhe o cartão", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        escolha(j)->botao(0)->click();
+        preencher(j, BANDEIRA, QStringLiteral("Elo"));
+        preencher(j, PARCELAS, 3);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    ASSERT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 1")), 1);
+
+    pedidos.reset();  // the listed page and its orders go
+    lista = nullptr;
+    const auto* guardado = static_cast<const TPedidoExemplo*>(sessao->getObjeto(classe, 1));
+    ASSERT_NE(guardado, nullptr);
+    ASSERT_NE(guardado->fPagamento, nullptr);
+    ASSERT_EQ(&guardado->fPagamento->getClasse(), &TPagamentoCartaoExemplo::classeEstatica());
+    const auto* cartao = static_cast<const TPagamentoCartaoExemplo*>(guardado->fPagamento);
+    EXPECT_EQ(cartao->fBandeira, QStringLiteral("Elo"));
+    EXPECT_EQ(cartao->fParcelas, 3);
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
