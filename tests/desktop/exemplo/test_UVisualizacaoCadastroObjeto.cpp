@@ -687,6 +687,50 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
     EXPECT_EQ(cartao->fParcelas, 3);
 }
 
+// An item added in Alterar points at the order's edit copy while the window is open; once
+// the window goes, the listed item and its copy in the context point at the listed order.
+TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListado)
+{
+    const TClasse* classeItem = &TItemPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    sessao->getLista(classeItem);
+    TRoteiro roteiro;
+    roteiro.passo("pedido", janela(CADASTRO_PEDIDO),
+                  [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caju"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 2);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnGravar")); });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    ASSERT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and PRODUTO = 'Caju'")),
+              1);
+    const auto* listado = static_cast<const TPedidoExemplo*>(lista->getObjetoSelecionado());
+    ASSERT_NE(listado, nullptr);
+
+    const TItemPedidoExemplo* novo = nullptr;
+    for (TControladorGrid<TObject>* detalhe : pedidos->getControladorCadastro()->getDetalhes()) {
+        if (detalhe->getTipoParametrizadoObjeto() == classeItem && detalhe->temObjeto()) {
+            for (TObject* item : *detalhe->getObjeto()) {
+                if (static_cast<TItemPedidoExemplo*>(item)->fProduto == QStringLiteral("Caju")) {
+                    novo = static_cast<TItemPedidoExemplo*>(item);
+                }
+            }
+        }
+    }
+    ASSERT_NE(novo, nullptr);
+    const auto* guardado = static_cast<const TItemPedidoExemplo*>(sessao->getObjeto(classeItem, novo->fId));
+    ASSERT_NE(guardado, nullptr);
+    for (const TItemPedidoExemplo* item : {novo, guardado}) {
+        ASSERT_NE(item->fPedido, nullptr);
+        EXPECT_EQ(item->fPedido->fDescricao, listado->fDescricao);  // read through the link
+        EXPECT_EQ(item->fPedido, listado);
+    }
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
