@@ -31,6 +31,44 @@ typename TControladorGrid<T>::TFabricaVisualizacao& fabricaVisualizacao()
     return fabrica;
 }
 
+// The links of a detail to `antigo` (a master that goes) take `novo` (the master that stays, or none).
+void revincularMestre(TObject* detalhe, const TObject* antigo, TObject* novo)
+{
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&detalhe->getClasse())->listarAtributos()) {
+        if (atributo->isTipoObjeto() && atributo->getValorObjeto(detalhe) == antigo) {
+            atributo->setValor(detalhe, TValorImplicito(TValor::deObjeto(novo)));
+        }
+    }
+}
+
+// The details a registration window listed and added were linked to the master it edited,
+// as were the context's copies of those it saved; that master may go (an edit copy, an
+// unsaved new one), so they are linked to the one that stays. Only pointers are compared:
+// `editado` may already be freed.
+template <class T>
+void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editado, TObject* fica)
+{
+    if (editado == fica) {
+        return;
+    }
+    TSessao* sessao = cadastro->getSessao();
+    for (TControladorGrid<T>* detalhe : cadastro->getDetalhes()) {
+        if (detalhe->temObjeto()) {
+            for (T* item : *detalhe->getObjeto()) {
+                revincularMestre(item, editado, fica);
+            }
+        }
+        for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
+            revincularMestre(removido.get(), editado, fica);
+        }
+        if (sessao && sessao->temLista(detalhe->getTipoParametrizadoObjeto())) {
+            for (const auto& guardado : sessao->getLista(detalhe->getTipoParametrizadoObjeto())) {
+                revincularMestre(guardado.get(), editado, fica);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -382,19 +420,23 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* or
     }
     // the registration controller lets go of the object: the list or the caller keeps it
     cadastro->setObjeto(nullptr);
-    if (!cadastro->isSalvo()) {
-        return nullptr;
+    T* salvo = nullptr;
+    if (cadastro->isSalvo()) {
+        if (Base::objeto) {
+            // the listed object that holds the values, never one the merge has just freed
+            T* adotado = novo.release();
+            salvo = mesclar(adotado ? adotado : editado, adotado != nullptr, original);
+        } else if (original && original != editado) {
+            CopiasEdicao::transferir(original, editado);
+            salvo = original;
+        } else {
+            salvo = novo ? novo.release() : editado;
+        }
     }
-    if (Base::objeto) {
-        // the listed object that holds the values, never one the merge has just freed
-        T* adotado = novo.release();
-        return mesclar(adotado ? adotado : editado, adotado != nullptr, original);
-    }
-    if (original && original != editado) {
-        CopiasEdicao::transferir(original, editado);
-        return original;
-    }
-    return novo ? novo.release() : editado;
+    // what stays of the master: the saved object, else the listed one, else the caller's (a new
+    // unsaved one goes with `novo`)
+    revincularDetalhes(cadastro, editado, salvo ? salvo : original ? original : objeto);
+    return salvo;
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "UAnalisadorObjeto.h"
+#include "UCopiaEdicao.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
 #include "UObjectHelper.h"
@@ -117,10 +118,13 @@ void TSessao::atualizar(const TObject* objeto, bool excluindo)
         }
         return;
     }
+    // The cached object owns its conditional members (as a loaded one does): the saved
+    // object's stay with their holder, which may free them before the context goes.
+    std::unique_ptr<TObject> copia(CopiasEdicao::criar(objeto));
     if (!igual) {
-        itens.emplace_back(TObjectHelperRtti::clone(objeto));
+        itens.push_back(std::move(copia));
     } else {
-        TObjectHelperRtti::copiarAtributos(igual, objeto);
+        CopiasEdicao::transferir(igual, copia.get());
     }
 }
 

@@ -657,6 +657,80 @@ TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// The context's cached order, kept in step by Salvar, holds a payment of its own: it outlives
+// the listed page (and the order frees it once, with itself).
+TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
+{
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    ASSERT_EQ(sessao->getLista(classe).size(), PEDIDOS);
+    TRoteiro roteiro;
+    roteiro.passo("escolhe o cartão", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        escolha(j)->botao(0)->click();
+        preencher(j, BANDEIRA, QStringLiteral("Elo"));
+        preencher(j, PARCELAS, 3);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    ASSERT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 1")), 1);
+
+    pedidos.reset();  // the listed page and its orders go
+    lista = nullptr;
+    const auto* guardado = static_cast<const TPedidoExemplo*>(sessao->getObjeto(classe, 1));
+    ASSERT_NE(guardado, nullptr);
+    ASSERT_NE(guardado->fPagamento, nullptr);
+    ASSERT_EQ(&guardado->fPagamento->getClasse(), &TPagamentoCartaoExemplo::classeEstatica());
+    const auto* cartao = static_cast<const TPagamentoCartaoExemplo*>(guardado->fPagamento);
+    EXPECT_EQ(cartao->fBandeira, QStringLiteral("Elo"));
+    EXPECT_EQ(cartao->fParcelas, 3);
+}
+
+// An item added in Alterar points at the order's edit copy while the window is open; once
+// the window goes, the listed item and its copy in the context point at the listed order.
+TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListado)
+{
+    const TClasse* classeItem = &TItemPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    sessao->getLista(classeItem);
+    TRoteiro roteiro;
+    roteiro.passo("pedido", janela(CADASTRO_PEDIDO),
+                  [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caju"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 2);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnGravar")); });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    ASSERT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and PRODUTO = 'Caju'")),
+              1);
+    const auto* listado = static_cast<const TPedidoExemplo*>(lista->getObjetoSelecionado());
+    ASSERT_NE(listado, nullptr);
+
+    const TItemPedidoExemplo* novo = nullptr;
+    for (TControladorGrid<TObject>* detalhe : pedidos->getControladorCadastro()->getDetalhes()) {
+        if (detalhe->getTipoParametrizadoObjeto() == classeItem && detalhe->temObjeto()) {
+            for (TObject* item : *detalhe->getObjeto()) {
+                if (static_cast<TItemPedidoExemplo*>(item)->fProduto == QStringLiteral("Caju")) {
+                    novo = static_cast<TItemPedidoExemplo*>(item);
+                }
+            }
+        }
+    }
+    ASSERT_NE(novo, nullptr);
+    const auto* guardado = static_cast<const TItemPedidoExemplo*>(sessao->getObjeto(classeItem, novo->fId));
+    ASSERT_NE(guardado, nullptr);
+    for (const TItemPedidoExemplo* item : {novo, guardado}) {
+        ASSERT_NE(item->fPedido, nullptr);
+        EXPECT_EQ(item->fPedido->fDescricao, listado->fDescricao);  // read through the link
+        EXPECT_EQ(item->fPedido, listado);
+    }
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a

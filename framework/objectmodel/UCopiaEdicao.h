@@ -1,0 +1,20 @@
+#pragma once
+
+class TObject;
+
+// The copy a registration window edits in place of a listed object, and the copy a context
+// caches of a saved one. Conditional members (single and multiple choice) belong to the
+// object that holds them: the form replaces, adds and frees them. The copy therefore holds
+// copies of its own (deeply), so that neither an edit nor the copy's destruction reaches the
+// listed object; references (borrowed) stay shared. The listed object changes only through
+// `transferir`, after a successful save. Main thread only.
+namespace CopiasEdicao {
+
+// A copy of the object that owns copies of its conditional members; the caller owns it.
+TObject* criar(const TObject* original);
+// The copy's values go into `destino`: plain values copied, references shared, conditional
+// members moved (the destination's previous ones freed, the copy left without them). The
+// copy stays the caller's, to be freed as usual.
+void transferir(TObject* destino, TObject* copia);
+
+}  // namespace CopiasEdicao
