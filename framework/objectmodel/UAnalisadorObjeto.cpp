@@ -42,7 +42,7 @@ bool isRaiz(const TClasse* c)
 }
 
 // ---------------------------------------------------------------------------
-// The cache: one entry per pair (qualified class name, configuration name).
+// The cache: one entry per pair (qualified class name, configuration key).
 // The map itself is guarded by a reader/writer lock held only to find or add an
 // entry; each entry has its own lock for building its analyser, so a slow
 // catalogue never holds up the analysers of other classes.

@@ -156,9 +156,11 @@ private:
     QString fCampoLigadoChaveEstrangeira;
 };
 
-// The metadata of one entity class for one named connection configuration.
-// Obtained only through getInstancia, which keeps one analyser per pair of class
-// and configuration for the whole run.
+// The metadata of one entity class for one connection configuration, known by a
+// key: its name, or for one without name the identity the persistence layer gives
+// it (two such configurations on two databases have two keys). Obtained only
+// through getInstancia, which keeps one analyser per pair of class and
+// configuration key for the whole run.
 class TAnalisador {
 public:
     // The analyser of a class for a configuration (empty: the default one).

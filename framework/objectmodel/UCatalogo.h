@@ -9,7 +9,8 @@
 #include "UConversoes.h"
 
 // What the class analyser asks of the database catalogue: the columns and keys
-// of a table, on one named connection configuration. The persistence layer
+// of a table, on one connection configuration, known by its key (its name, or the
+// identity the persistence layer gives one without name). The persistence layer
 // provides it; until a provider is set every configuration counts as having no
 // valid connection (entities then have column names but no keys).
 
@@ -68,7 +69,7 @@ public:
     // The name of the configuration used when none is named. Asked on every
     // analyser request without a configuration: answer from memory.
     virtual QString getNomeConfiguracaoPadrao() = 0;
-    // The catalogue of a configuration; null for an unknown configuration.
+    // The catalogue of a configuration, by its key; null for an unknown configuration.
     virtual std::shared_ptr<ICatalogo> getCatalogo(const QString& nomeConfiguracao) = 0;
 };
 

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "UCatalogo.h"
 #include "UExcecoes.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "ULog.h"
+#include "USql.h"
 
 // ---- TAcessoDados ---------------------------------------------------------------
 
@@ -117,6 +119,21 @@ BancoDados::TConfiguracao* TAcessoDados::getConfiguracaoConexao() const
         return configuracaoConexao;
     }
     return BancoDados::getConfiguracao(nomeConfiguracaoConexao);
+}
+
+QString TAcessoDados::getChaveAnalisador() const
+{
+    BancoDados::TConfiguracao* configuracao = getConfiguracaoConexao();
+    const QString identidade = configuracao->getIdentidade();
+    if (configuracao->isPadrao()) {
+        // the default configuration may have no name itself: its analysers are those asked without one
+        // (the default name is the catalogue provider's, which reads the settings file once)
+        if (identidade == BancoDados::getConfiguracao(Catalogos::getNomeConfiguracaoPadrao())->getIdentidade()) {
+            return QString();
+        }
+        TSql::getInstancia(configuracao);
+    }
+    return identidade;
 }
 
 void TAcessoDados::setConfiguracaoConexao(BancoDados::TConfiguracao* configuracao)
@@ -249,6 +266,12 @@ void TAcessoDadosEstatico::Create(BancoDados::TConfiguracao* configuracaoConexao
 {
     TAcessoDados::Create(configuracaoConexao);
     identificador = identificadorInstancia;
+}
+
+QString TAcessoDadosEstatico::chaveInstancia(const QString& nomeClasse, const QString& identificador,
+                                             const QString& identidade)
+{
+    return nomeClasse + QLatin1Char('*') + identificador + QLatin1Char('*') + identidade;
 }
 
 TAcessoDadosEstatico* TAcessoDadosEstatico::buscarInstancia(const QString& chave)

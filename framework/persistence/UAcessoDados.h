@@ -35,6 +35,10 @@ public:
     // construction is answered itself (the name alone cannot tell it from the default one).
     BancoDados::TConfiguracao* getConfiguracaoConexao() const;
     void setConfiguracaoConexao(BancoDados::TConfiguracao* configuracao);
+    // The key the class analyser knows this object's configuration by: its identity, empty for
+    // the default configuration's. For one without name the statement builder is made first:
+    // the analyser's catalogue finds such a configuration through it.
+    QString getChaveAnalisador() const;
 
     // The cached query of the identifier, made empty on first use; the cache owns it.
     TFbConsulta* getQuery(const QString& identificador);
@@ -89,8 +93,11 @@ public:
 protected:
     QString identificador;
 
-private:
+    // The registry's key of the instance of a class for the identifier and configuration identity.
+    static QString chaveInstancia(const QString& nomeClasse, const QString& identificador, const QString& identidade);
     static TAcessoDadosEstatico* buscarInstancia(const QString& chave);
+
+private:
     static TAcessoDadosEstatico* registrarInstancia(const QString& chave, TAcessoDadosEstatico* (*fabrica)(
                                                         BancoDados::TConfiguracao*, const QString&),
                                                     BancoDados::TConfiguracao* configuracao, const QString& identificador);
@@ -102,8 +109,7 @@ T* TAcessoDadosEstatico::getInstancia(const QString& identificador, BancoDados::
     static_assert(std::is_base_of_v<TAcessoDadosEstatico, T>);
     BancoDados::TConfiguracao* configuracao = configuracaoConexao ? configuracaoConexao : BancoDados::getConfiguracao();
     // configurations without name are told apart by their database
-    const QString chave =
-        T::nomeQualificado() + QLatin1Char('*') + identificador + QLatin1Char('*') + configuracao->getIdentidade();
+    const QString chave = chaveInstancia(T::nomeQualificado(), identificador, configuracao->getIdentidade());
     if (TAcessoDadosEstatico* existente = buscarInstancia(chave)) {
         return static_cast<T*>(existente);
     }

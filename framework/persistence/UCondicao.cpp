@@ -43,12 +43,12 @@ TRef<ICondicaoComparador> TCondicao::livre(const QString& condicaoLivre)
     return TRef<ICondicaoComparador>(criarObjeto<TCondicao>(condicaoLivre));
 }
 
-TRef<ICondicao> TCondicao::newInstanciaChavePrimaria(const TObject* objeto)
+TRef<ICondicao> TCondicao::newInstanciaChavePrimaria(const TObject* objeto, const QString& chaveAnalisador)
 {
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto não informado."));
     }
-    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse());
+    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), chaveAnalisador);
     if (!analisador->temAtributoChavePrimaria()) {
         return {};
     }

@@ -126,8 +126,9 @@ public:
     // A free condition; it may go on with e() or ou().
     static TRef<ICondicaoComparador> livre(const QString& condicaoLivre);
     // The object's primary key, each key's select expression equal to its literal;
-    // none when the class has no key attributes.
-    static TRef<ICondicao> newInstanciaChavePrimaria(const TObject* objeto);
+    // none when the class has no key attributes. The keys are those the analyser of the
+    // configuration key gives (TAcessoDados::getChaveAnalisador; empty: the default one).
+    static TRef<ICondicao> newInstanciaChavePrimaria(const TObject* objeto, const QString& chaveAnalisador = QString());
 
     // ICondicao
     TRef<ICondicao> clone() const override;

@@ -59,6 +59,8 @@ TDaoObjeto* TCtrObjeto::getDao()
         } else {
             dao = TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(classe, conexao));
         }
+        // the lent connection alone cannot tell a configuration without name from the default one
+        dao->setConfiguracaoConexao(getConfiguracaoConexao());
         if (isPersistenciaManual()) {
             dao->setPersistenciaManual();
         } else {

@@ -75,7 +75,7 @@ const TAnalisador* TDaoObjeto::getAnalisador()
     if (!classe) {
         throw EClasseNula(QStringLiteral("Classe não informada."));
     }
-    return TAnalisador::getInstancia(classe, getNomeConfiguracaoConexao());
+    return TAnalisador::getInstancia(classe, getChaveAnalisador());
 }
 
 TSql* TDaoObjeto::getSql()
@@ -135,7 +135,7 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
             // a linked entity: only its key (or the linked column) is read with the row
             const TClasse* classeLigada = atributo->getTipoObjeto();
             std::unique_ptr<TObject> ligado(classeLigada->novaInstancia());
-            const TAnalisador* analisadorLigado = TAnalisador::getInstancia(classeLigada, getNomeConfiguracaoConexao());
+            const TAnalisador* analisadorLigado = TAnalisador::getInstancia(classeLigada, getChaveAnalisador());
             const QString campoLigacao = getSql()->getCampoLigacao(getAnalisador()->getNomeTabela(),
                                                                    analisadorLigado->getNomeTabela(),
                                                                    atributo->getNomeBanco());
@@ -198,7 +198,7 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
             }
             if (incluir) {
                 dao->incluir(parte.get(), false);
-                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(ancestral, getNomeConfiguracaoConexao());
+                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(ancestral, getChaveAnalisador());
                 for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
                     if (const TAtributo* origem = analisadorAncestral->getAtributo(chave->getNome())) {
                         chave->setValor(objeto, origem->getValor(parte.get()));
@@ -517,7 +517,7 @@ void TDaoObjeto::excluir(TObject* objeto)
                     continue;
                 }
                 std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, *it));
-                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(*it, getNomeConfiguracaoConexao());
+                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(*it, getChaveAnalisador());
                 auto ancestral = newQuery(true);
                 ancestral->setSql(getSql()->getInstrucaoDelete(analisadorAncestral->getNomeTabela(), parte.get()));
                 TConsultaHelper::executarScript(*ancestral, QStringLiteral("TDao.excluir"), false);
@@ -717,7 +717,7 @@ std::unique_ptr<TObject> TDaoObjeto::buscarObjetoPorChavePrimaria(const QVariant
     for (size_t i = 0; i < chaves.size(); ++i) {
         chaves[i]->setValorVariant(rascunho.get(), valores.at(qsizetype(i)));
     }
-    return buscarObjeto(TCondicao::newInstanciaChavePrimaria(rascunho.get()), true);
+    return buscarObjeto(TCondicao::newInstanciaChavePrimaria(rascunho.get(), getChaveAnalisador()), true);
 }
 
 void TDaoObjeto::atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado)
@@ -735,7 +735,7 @@ void TDaoObjeto::atualizarAtributos(TObject* objeto, const TCondicaoRef& condica
 
 void TDaoObjeto::atualizarAtributos(TObject* objeto)
 {
-    atualizarAtributos(objeto, TCondicao::newInstanciaChavePrimaria(objeto), true);
+    atualizarAtributos(objeto, TCondicao::newInstanciaChavePrimaria(objeto, getChaveAnalisador()), true);
 }
 
 QString TDaoObjeto::textoChaveMapa(const TObject* objeto, const QStringList& nomes)

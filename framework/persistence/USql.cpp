@@ -91,6 +91,11 @@ TSql* TSql::getInstancia(BancoDados::TConfiguracao* configuracao)
     return TAcessoDadosEstatico::getInstancia<TSql>(alvo->getIdentidade(), alvo);
 }
 
+TSql* TSql::getInstanciaExistente(const QString& identidade)
+{
+    return static_cast<TSql*>(buscarInstancia(chaveInstancia(nomeQualificado(), identidade, identidade)));
+}
+
 BancoDados::TConfiguracao* TSql::getConfiguracao(TFbConexao* conexao)
 {
     if (!conexao) {
@@ -136,7 +141,7 @@ const TAnalisador* TSql::analisadorAtualizado(const TClasse* classe)
     if (!classe) {
         throw EClasseNula(QStringLiteral("Classe não informada."));
     }
-    const TAnalisador* analisador = TAnalisador::getInstancia(classe, getNomeConfiguracaoConexao());
+    const TAnalisador* analisador = TAnalisador::getInstancia(classe, getChaveAnalisador());
     return analisador->isAtualizarDdl() ? atualizarDdl(analisador) : analisador;
 }
 
@@ -475,7 +480,7 @@ QString TSql::getInstrucaoDelete(const QString& tabela, const TObject* objeto)
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto não informado."));
     }
-    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getNomeConfiguracaoConexao());
+    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getChaveAnalisador());
     return getInstrucaoDelete(tabela, analisador->getValoresChavePrimariaPersistencia(objeto));
 }
 
@@ -517,7 +522,7 @@ void TSql::configurarParametros(TFbConsulta& query, const TObject* objeto)
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto não informado."));
     }
-    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getNomeConfiguracaoConexao());
+    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getChaveAnalisador());
     const TAtributo* atual = nullptr;
     try {
         for (const QString& nomeParametro : query.listarParametros()) {

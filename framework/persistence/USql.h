@@ -72,6 +72,8 @@ public:
     static QString nomeQualificado() { return QStringLiteral("USql.TSql"); }
     // The TSql of a configuration (none: the default one), made on first request.
     static TSql* getInstancia(BancoDados::TConfiguracao* configuracao = nullptr);
+    // The builder already made for a configuration identity (getIdentidade); null when none is.
+    static TSql* getInstanciaExistente(const QString& identidade);
     // The configuration whose connection settings are those of the connection, case ignored; none otherwise.
     static BancoDados::TConfiguracao* getConfiguracao(TFbConexao* conexao);
 

@@ -291,7 +291,7 @@ TSql::TInfoCampo TSql::getInfoCampo(const QString& tabela, const QString& campo)
 
 TSql::TInfoCampo TSql::getInfoCampo(const TClasse* classe, const QString& campo)
 {
-    return getInfoCampo(TAnalisador::getInstancia(classe, getNomeConfiguracaoConexao())->getNomeTabela(), campo);
+    return getInfoCampo(TAnalisador::getInstancia(classe, getChaveAnalisador())->getNomeTabela(), campo);
 }
 
 bool TSql::tryGetInfoCampo(const QString& tabela, const QString& campo, TInfoCampo& info)
@@ -688,6 +688,11 @@ QString TFornecedorCatalogoSql::getNomeConfiguracaoPadrao()
 
 std::shared_ptr<ICatalogo> TFornecedorCatalogoSql::getCatalogo(const QString& nomeConfiguracao)
 {
+    // a configuration without name comes as its identity, and its builder was made when the
+    // analyser's key was handed out (TAcessoDados::getChaveAnalisador)
+    if (TSql* sql = TSql::getInstanciaExistente(nomeConfiguracao)) {
+        return sql->getCatalogo();
+    }
     BancoDados::TConfiguracao* configuracao = BancoDados::getConfiguracao(nomeConfiguracao);
     if (!configuracao) {
         return nullptr;

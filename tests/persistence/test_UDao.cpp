@@ -3,13 +3,31 @@
 #include <QThread>
 
 #include "EntidadesDao.h"
+#include "UAnotacao.h"
 #include "UCondicao.h"
+#include "UCtr.h"
 #include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "comum/LogTeste.h"
 
 // The data-access object against the test run's Firebird server.
+
+// A class that declares no key: each database's catalogue says which column is its key.
+class TChaveDoBancoDao : public TObject {
+    KESTRO_CLASSE(TChaveDoBancoDao)
+public:
+    qint32 fId = 0;
+    qint32 fCodigo = 0;
+    QString fNome;
+};
+KESTRO_DESCREVER(TChaveDoBancoDao, "UChaveDoBancoDao.TChaveDoBancoDao", TObject)
+{
+    c.anotar(NomeBanco("CHAVE_DO_BANCO_DAO"));
+    c.campo("fId", &TChaveDoBancoDao::fId);
+    c.campo("fCodigo", &TChaveDoBancoDao::fCodigo);
+    c.campo("fNome", &TChaveDoBancoDao::fNome, Tamanho(40));
+}
 
 namespace {
 
@@ -356,4 +374,71 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
                   .count(QStringLiteral("O gerador GEN_ITEM_DAO_ID estava em 1, atrás da maior chave 3 da coluna ID da "
                                         "tabela ITEM_DAO: avançado para 3.")),
               1);
+}
+
+// Two configurations without name, each on a database of its own whose table of the class is
+// keyed by another column, the default configuration's database without that table: through
+// each, a data-access object writes, finds and deletes by the key of its own database.
+TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
+{
+    struct TCaso {
+        QString colunaChave;
+        QString achadoPelaChave1;  // rows: "a" (ID 1, CODIGO 2) and "b" (ID 2, CODIGO 1)
+        std::unique_ptr<TBancoTemporario> banco;
+        std::unique_ptr<BancoDados::TConfiguracao> configuracao;
+        std::unique_ptr<TFbConexao> conexao;
+    };
+    TCaso casos[] = {{QStringLiteral("ID"), QStringLiteral("a"), {}, {}, {}},
+                     {QStringLiteral("CODIGO"), QStringLiteral("b"), {}, {}, {}}};
+    for (TCaso& caso : casos) {
+        caso.banco = std::make_unique<TBancoTemporario>(TBancoTemporario::TLocal::Servidor);
+        caso.conexao = caso.banco->novaConexao();
+        caso.conexao->conectar();
+        executar(caso.conexao.get(),
+                 QStringLiteral("create table CHAVE_DO_BANCO_DAO (ID integer not null, CODIGO integer not null, NOME "
+                                "varchar(40), constraint PK_CHAVE_DO_BANCO_DAO primary key (%1))")
+                     .arg(caso.colunaChave));
+        caso.configuracao = BancoDados::newConfiguracao(true, caso.banco->getServidor(), caso.banco->getCaminho(),
+                                                        QStringLiteral("SYSDBA"), caso.banco->getSenha(),
+                                                        QStringLiteral("InterBase"), {});
+        ASSERT_TRUE(caso.configuracao->isPadrao());
+    }
+    for (TCaso& caso : casos) {
+        SCOPED_TRACE(caso.colunaChave.toStdString());
+        TRef<TDao<TChaveDoBancoDao>> dao(criarObjeto<TDao<TChaveDoBancoDao>>(caso.configuracao.get()));
+        TChaveDoBancoDao a;
+        a.fId = 1;
+        a.fCodigo = 2;
+        a.fNome = QStringLiteral("a");
+        TChaveDoBancoDao b;
+        b.fId = 2;
+        b.fCodigo = 1;
+        b.fNome = QStringLiteral("b");
+        EXPECT_EQ(mensagem([&] {
+                      dao->incluir(&a);
+                      dao->incluir(&b);
+                  }),
+                  "(nenhuma falha)");
+        EXPECT_EQ(valor(caso.conexao.get(), "select count(*) from CHAVE_DO_BANCO_DAO").toInt(), 2);
+
+        std::unique_ptr<TChaveDoBancoDao> achado;
+        EXPECT_EQ(mensagem([&] { achado = dao->buscarPorChavePrimaria(1); }), "(nenhuma falha)");
+        ASSERT_TRUE(achado);
+        EXPECT_EQ(achado->fNome, caso.achadoPelaChave1);
+
+        EXPECT_EQ(mensagem([&] { dao->excluir(&a); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(caso.conexao.get(), "select NOME from CHAVE_DO_BANCO_DAO").toString(), QStringLiteral("b"));
+
+        // a controller of the configuration, whose data-access object works on the controller's connection
+        TCtr<TChaveDoBancoDao>* controlador = TCtrRegistro::getInstancia<TChaveDoBancoDao>(caso.configuracao.get());
+        EXPECT_EQ(mensagem([&] { controlador->incluir(&a); }), "(nenhuma falha)");
+        EXPECT_EQ(mensagem([&] { achado = controlador->buscarPorID(1); }), "(nenhuma falha)");
+        ASSERT_TRUE(achado);
+        EXPECT_EQ(achado->fNome, caso.achadoPelaChave1);
+        EXPECT_EQ(mensagem([&] { controlador->excluir(&b); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(caso.conexao.get(), "select NOME from CHAVE_DO_BANCO_DAO").toString(), QStringLiteral("a"));
+    }
+    // the controllers, builders and their connections go before the databases do
+    TCtrRegistro::liberarInstancias();
+    TAcessoDadosEstatico::liberarInstancias();
 }
