@@ -103,7 +103,9 @@ int main(int argc, char** argv)
     }
     if (modo == QLatin1String("lerLiberada")) {
         auto bloco = std::make_unique<int[]>(4);
-        int* lido = bloco.get();
+        // kept in a volatile pointer: the read of freed memory is the point, and the
+        // compiler is not to see (and warn about) it
+        int* volatile lido = bloco.get();
         bloco.reset();
         return lido[args.value(2).toInt()];
     }
