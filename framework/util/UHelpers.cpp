@@ -256,9 +256,14 @@ void TObjectHelper::executarMetodoSincronizado(const std::function<void()>& proc
     // memory model as well, so the step's writes (and `erro`) are published to this
     // thread whatever Qt does inside, and the thread checker can follow it.
     std::atomic<bool> entregue{false};
+    // and the other way: what this thread wrote before the hand-over (the step itself, on
+    // its stack) reaches the main thread through `pedido` as well as through Qt's queue
+    std::atomic<bool> pedido{false};
+    pedido.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&] {
+            (void)pedido.load(std::memory_order_acquire);
             try {
                 procedimento();
             } catch (...) {
