@@ -1,5 +1,7 @@
 #include "UObjectHelper.h"
 
+#include <functional>
+
 #include <QDate>
 #include <QObject>
 
@@ -216,17 +218,19 @@ std::vector<TValor> TObjectHelperRtti::normalizeParams(const TMetodo* metodo, co
     return r;
 }
 
-TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMetodo, const TParametros& parametros,
-                                         bool silenciarExcecoes)
+namespace {
+
+// Calls the method found (none: "Método … não encontrado.") with the parameters converted to
+// its own types; a failure is raised, or answers an empty value when silenced.
+TValor invocarEncontrado(const std::function<const TMetodo*()>& encontrar, TObject* objeto, const QString& nomeMetodo,
+                         const TObjectHelperRtti::TParametros& parametros, bool silenciarExcecoes)
 {
     try {
-        exigirObjeto(objeto);
-        const TMetodo* metodo = getMetodo(&objeto->getClasse(), nomeMetodo, parametros);
+        const TMetodo* metodo = encontrar();
         if (!metodo) {
             throw EErro(QStringLiteral("Método \"%1\" não encontrado.").arg(nomeMetodo));
         }
-        const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
-        return metodo->invocar(objeto, argumentos);
+        return metodo->invocar(objeto, TObjectHelperRtti::normalizeParams(metodo, parametros));
     } catch (const std::exception&) {
         if (silenciarExcecoes) {
             return TValor();
@@ -235,22 +239,24 @@ TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMet
     }
 }
 
-TValor TObjectHelperRtti::executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
-                                                 const TParametros& parametros, bool silenciarExcecoes)
+}  // namespace
+
+TValor TObjectHelperRtti::executarMetodo(TObject* objeto, const QString& nomeMetodo, const TParametros& parametros,
+                                         bool silenciarExcecoes)
 {
-    try {
-        const TMetodo* metodo = selecionarMetodo(classe, nomeMetodo, tiposDe(parametros), true);
-        if (!metodo) {
-            throw EErro(QStringLiteral("Método \"%1\" não encontrado.").arg(nomeMetodo));
-        }
-        const std::vector<TValor> argumentos = normalizeParams(metodo, parametros);
-        return metodo->invocar(nullptr, argumentos);
-    } catch (const std::exception&) {
-        if (silenciarExcecoes) {
-            return TValor();
-        }
-        throw;
-    }
+    return invocarEncontrado(
+        [&] {
+            exigirObjeto(objeto);
+            return getMetodo(&objeto->getClasse(), nomeMetodo, parametros);
+        },
+        objeto, nomeMetodo, parametros, silenciarExcecoes);
+}
+
+TValor TObjectHelperRtti::executarMetodoEstatico(const TClasse* classe, const QString& nomeMetodo,
+                                                 const TObjectHelperRtti::TParametros& parametros, bool silenciarExcecoes)
+{
+    return invocarEncontrado([&] { return selecionarMetodo(classe, nomeMetodo, tiposDe(parametros), true); }, nullptr,
+                             nomeMetodo, parametros, silenciarExcecoes);
 }
 
 
