@@ -132,7 +132,7 @@ bool ServicoSimulado::iniciar()
     QElapsedTimer relogio;
     relogio.start();
     while (!QFile::exists(arquivoPortas)) {
-        if (relogio.elapsed() > 15000 || fProcesso->state() == QProcess::NotRunning) {
+        if (relogio.elapsed() > 60000 || fProcesso->state() == QProcess::NotRunning) {
             fErro = QStringLiteral("servico.py não ficou pronto");
             parar();
             return false;

@@ -73,7 +73,7 @@ bool TS3Simulado::iniciar(QString* erro)
     }
     QByteArray linha;
     while (!linha.contains('\n')) {
-        if (!fProcesso->waitForReadyRead(15000)) {
+        if (!fProcesso->waitForReadyRead(60000)) {
             return falhar(QStringLiteral("s3rver did not come up: ") + QString::fromUtf8(fProcesso->readAllStandardError()));
         }
         linha += fProcesso->readAllStandardOutput();

@@ -54,7 +54,7 @@ bool TServidorHttpTeste::iniciar(const QString& pasta, bool tls)
         return false;
     }
     while (!fProcesso.canReadLine()) {
-        if (!fProcesso.waitForReadyRead(10000)) {
+        if (!fProcesso.waitForReadyRead(60000)) {
             fErro = QStringLiteral("o servidor não informou a porta");
             return false;
         }
