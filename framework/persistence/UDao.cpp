@@ -508,21 +508,7 @@ void TDaoObjeto::excluir(TObject* objeto)
         if (query->getLinhasAfetadas() == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para exclusão."));
         }
-        // the ancestors' rows go with it, nearest first, on the same connection and transaction
-        const NomeBanco* nome = analisador->getAnotacao<NomeBanco>();
-        if (!(nome && nome->isGravaCamposAncestrais())) {
-            const auto& ancestrais = analisador->getAncestrais();
-            for (auto it = ancestrais.rbegin(); it != ancestrais.rend(); ++it) {
-                if (*it == classe) {
-                    continue;
-                }
-                std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, *it));
-                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(*it, getChaveAnalisador());
-                auto ancestral = newQuery(true);
-                ancestral->setSql(getSql()->getInstrucaoDelete(analisadorAncestral->getNomeTabela(), parte.get()));
-                TConsultaHelper::executarScript(*ancestral, QStringLiteral("TDao.excluir"), false);
-            }
-        }
+        // the ancestors' rows stay: a sibling class (a supplier that is also this client) may share them
         transacao.confirmar();
     } catch (const std::exception& e) {
         throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados.\rMsg: ") + mensagemDe(e));

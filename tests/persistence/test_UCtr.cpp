@@ -135,12 +135,12 @@ TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
 }
 
 // Through a controller in automatic persistence too, an object's rows go in one transaction:
-// a delete that its ancestor's row refuses leaves both rows, and an update whose rows are gone
-// leaves no new ancestor row behind.
+// a refused delete leaves its rows, and an update whose rows are gone leaves no new ancestor
+// row behind.
 TEST_F(CtrServidor, LinhasDoObjetoNumaTransacao)
 {
     executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
-                                           "references PESSOA_DAO (ID))"));
+                                           "references CLIENTE_DAO (ID))"));
     TCtr<TClienteDao>* clientes = TCtrRegistro::getInstancia<TClienteDao>();
     ASSERT_FALSE(clientes->isPersistenciaManual());
     TClienteDao cliente;

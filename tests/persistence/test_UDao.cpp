@@ -5,6 +5,7 @@
 #include "EntidadesDao.h"
 #include "UAnotacao.h"
 #include "UCondicao.h"
+#include "UConexao.h"
 #include "UCtr.h"
 #include "UDao.h"
 #include "UFbConexao.h"
@@ -27,6 +28,33 @@ KESTRO_DESCREVER(TChaveDoBancoDao, "UChaveDoBancoDao.TChaveDoBancoDao", TObject)
     c.campo("fId", &TChaveDoBancoDao::fId);
     c.campo("fCodigo", &TChaveDoBancoDao::fCodigo);
     c.campo("fNome", &TChaveDoBancoDao::fNome, Tamanho(40));
+}
+
+// A supplier, as a client is, is a person: one person row (PESSOA_DAO) under one key serves
+// both. Its table does not refer to the person's; the client's does.
+class TFornecedorDao : public TPessoaDao {
+    KESTRO_CLASSE(TFornecedorDao)
+public:
+    qint32 fPrazo = 0;
+};
+KESTRO_DESCREVER(TFornecedorDao, "UFornecedorDao.TFornecedorDao", TPessoaDao)
+{
+    c.anotar(NomeBanco("FORNECEDOR_DAO"), Apelido("FO"));
+    c.campo("fPrazo", &TFornecedorDao::fPrazo);
+}
+
+// A class whose table has no key.
+class TAnotacaoDao : public TObject {
+    KESTRO_CLASSE(TAnotacaoDao)
+public:
+    QString fTexto;
+    qint32 fQuantidade = 0;
+};
+KESTRO_DESCREVER(TAnotacaoDao, "UAnotacaoDao.TAnotacaoDao", TObject)
+{
+    c.anotar(NomeBanco("ANOTACAO_DAO"));
+    c.campo("fTexto", &TAnotacaoDao::fTexto, Tamanho(40));
+    c.campo("fQuantidade", &TAnotacaoDao::fQuantidade);
 }
 
 namespace {
@@ -218,11 +246,68 @@ TEST_F(ServidorDao, LinhasDoAncestral)
     EXPECT_TRUE(falha.contains("Falha ao resolver as dependências.")) << falha.toStdString();
     EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
 
-    // deleting takes the ancestor's row with it
+    // deleting takes the object's own row alone: the ancestor's row may be another class's too
     cliente.fNome = QStringLiteral("ana");
     dao->excluir(&cliente);
     EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), 0);
-    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 0);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+}
+
+// A person who is a client and a supplier under one key has one person row: deleting either,
+// through every path that deletes an object, takes its own row alone, and the other is still
+// found. The client's table refers to the person's, so before, deleting the supplier was refused
+// by it; the supplier's does not, so deleting the client took the supplier's person along.
+TEST_F(ServidorDao, LinhaDoAncestralCompartilhadaFicaAoExcluir)
+{
+    executar(conexao.get(), QStringLiteral("create table FORNECEDOR_DAO (ID integer not null primary key, PRAZO integer)"));
+    struct TLiberarControladores {
+        ~TLiberarControladores() { TCtrRegistro::liberarInstancias(); }
+    } liberar;
+    const std::pair<const char*, std::function<void(TObject*)>> caminhos[] = {
+        {"TDao",
+         [&](TObject* o) {
+             TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(&o->getClasse(), configuracao))->excluir(o);
+         }},
+        {"TCtr", [&](TObject* o) { TCtrRegistro::getInstancia(&o->getClasse(), configuracao)->excluir(o); }},
+        {"TConexao", [&](TObject* o) { TConexao(configuracao).deletar(o); }},
+    };
+    TRef<TDao<TClienteDao>> clientes(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TRef<TDao<TFornecedorDao>> fornecedores(criarObjeto<TDao<TFornecedorDao>>(configuracao));
+    for (const auto& [caminho, excluir] : caminhos) {
+        for (const bool excluiCliente : {true, false}) {
+            SCOPED_TRACE(std::string(caminho) + (excluiCliente ? ": cliente" : ": fornecedor"));
+            for (const char* tabela : {"FORNECEDOR_DAO", "CLIENTE_DAO", "PESSOA_DAO"}) {
+                executar(conexao.get(), QStringLiteral("delete from %1").arg(QString::fromUtf8(tabela)));
+            }
+            TClienteDao cliente;
+            cliente.fNome = QStringLiteral("ana");
+            cliente.fLimite = 10;
+            clientes->incluir(&cliente);
+            TFornecedorDao fornecedor;
+            fornecedor.fId = cliente.fId;
+            fornecedor.fNome = QStringLiteral("ana");
+            fornecedor.fPrazo = 30;
+            fornecedores->incluir(&fornecedor);
+            ASSERT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+
+            EXPECT_EQ(mensagem([&] { excluir(excluiCliente ? static_cast<TObject*>(&cliente) : &fornecedor); }),
+                      "(nenhuma falha)");
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), excluiCliente ? 0 : 1);
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from FORNECEDOR_DAO").toInt(), excluiCliente ? 1 : 0);
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+            if (excluiCliente) {
+                auto achado = fornecedores->buscarPorChavePrimaria(cliente.fId);
+                ASSERT_TRUE(achado);
+                EXPECT_EQ(achado->fNome, QStringLiteral("ana"));
+                EXPECT_EQ(achado->fPrazo, 30);
+            } else {
+                auto achado = clientes->buscarPorChavePrimaria(cliente.fId);
+                ASSERT_TRUE(achado);
+                EXPECT_EQ(achado->fNome, QStringLiteral("ana"));
+                EXPECT_EQ(achado->fLimite, 10.0);
+            }
+        }
+    }
 }
 
 TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
@@ -266,7 +351,7 @@ TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
 TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
 {
     executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
-                                           "references PESSOA_DAO (ID))"));
+                                           "references CLIENTE_DAO (ID))"));
     for (const bool manual : {false, true}) {
         SCOPED_TRACE(manual ? "manual" : "automática");
         executar(conexao.get(), QStringLiteral("delete from CONTRATO_DAO"));
@@ -288,7 +373,7 @@ TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
         pendente.fNome = QStringLiteral("pendente");
         dao->incluir(&pendente);
 
-        // the ancestor's row is still referenced: the descendant's row is not deleted either
+        // the client's row is still referenced: it is not deleted
         EXPECT_TRUE(mensagem([&] { dao->excluir(&cliente); }).startsWith("Falha ao excluir o objeto do banco de dados."));
 
         // the rows of an object are gone: the update fails and its ancestor row is not left behind
