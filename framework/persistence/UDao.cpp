@@ -554,6 +554,11 @@ qint64 TDaoObjeto::getCount(const TCondicaoRef& condicao)
     return total;
 }
 
+void TDaoObjeto::exigirCondicao(const QString& instrucao, const TCondicaoRef& condicao)
+{
+    TSql::exigirCondicao(instrucao, getAnalisador()->getNomeTabela(), condicao);
+}
+
 bool TDaoObjeto::temRegistro(const TCondicaoRef& condicao)
 {
     const TAnalisador* analisador = getAnalisador();

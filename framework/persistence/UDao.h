@@ -116,6 +116,9 @@ public:
 
     qint64 getCount(const TCondicaoRef& condicao);
     bool temRegistro(const TCondicaoRef& condicao);
+    // Writes asked for the objects of a condition never reach the whole table: no condition, or
+    // one without text, is refused as the statement builder refuses it ("UPDATE", "DELETE").
+    void exigirCondicao(const QString& instrucao, const TCondicaoRef& condicao);
     // Positional values are bound as the listing binds them without paging (from the first parameter).
     int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
