@@ -285,6 +285,12 @@ bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chav
 QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
 {
     QVariantList valores;
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
+    if (!getAnalisador()->temAtributoChavePrimaria()) {
+        return valores;
+    }
     for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
         valores << (chave->isTipoObjeto() || chave->isTipoInterface() ? QVariant() : chave->getValorVariant(objeto));
     }
@@ -293,6 +299,10 @@ QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
 
 void TDaoObjeto::restaurarChaves(TObject* objeto, const QVariantList& valores)
 {
+    // nothing was read (no object, no key): nothing to give back
+    if (valores.isEmpty()) {
+        return;
+    }
     const auto& chaves = getAnalisador()->listarAtributosChavePrimaria();
     for (size_t i = 0; i < chaves.size() && qsizetype(i) < valores.size(); ++i) {
         if (!chaves[i]->isTipoObjeto() && !chaves[i]->isTipoInterface()) {
@@ -303,6 +313,9 @@ void TDaoObjeto::restaurarChaves(TObject* objeto, const QVariantList& valores)
 
 void TDaoObjeto::lerChavesRetornadas(TObject* objeto, const TFbConsulta& query)
 {
+    if (!getAnalisador()->temAtributoChavePrimaria()) {
+        return;  // a table without a key gives nothing back
+    }
     for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
         if (chave->isTipoObjeto() || chave->isTipoInterface()) {
             continue;
@@ -395,8 +408,9 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
 
 void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
@@ -418,8 +432,9 @@ void TDaoObjeto::incluir(TObject* objeto)
 
 void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         const TAnalisador* analisador = getAnalisador();
         QStringList colunas;
         if (atributosMatching.trimmed().isEmpty()) {
@@ -451,6 +466,9 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
 void TDaoObjeto::exigirChave(const TObject* objeto, const QString& operacao)
 {
     // an UPDATE or DELETE without the key would touch every row of the table
+    if (!objeto) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
     const TAnalisador* analisador = getAnalisador();
     bool informada = analisador->temAtributoChavePrimaria();
     if (informada) {
@@ -475,8 +493,9 @@ qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
 
 void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);

@@ -408,6 +408,202 @@ TEST_F(ServidorDao, AncestralSemLinhaIncluidoComAChaveDoObjeto)
     EXPECT_EQ(valor(conexao.get(), "select LIMITE from CLIENTE_DAO where ID = 42").toDouble(), 5.0);
 }
 
+// A class whose table has no key is inserted and upserted by the columns it names; a failure of
+// any write comes behind that write's own text, never bare.
+TEST_F(ServidorDao, ClasseSemChave)
+{
+    executar(conexao.get(), QStringLiteral("create table ANOTACAO_DAO (TEXTO varchar(40), QUANTIDADE integer, constraint "
+                                           "CK_ANOTACAO_QUANTIDADE check (QUANTIDADE >= 0))"));
+    TRef<TDao<TAnotacaoDao>> dao(criarObjeto<TDao<TAnotacaoDao>>(configuracao));
+    TAnotacaoDao primeira;
+    primeira.fTexto = QStringLiteral("primeira");
+    primeira.fQuantidade = 1;
+    TAnotacaoDao segunda;
+    segunda.fTexto = QStringLiteral("segunda");
+    EXPECT_EQ(mensagem([&] { dao->incluir(&primeira); }), "(nenhuma falha)");
+    EXPECT_EQ(mensagem([&] { TConexao(configuracao).inserir(&segunda); }), "(nenhuma falha)");
+    primeira.fQuantidade = 5;
+    EXPECT_EQ(mensagem([&] { dao->incluirOuAlterar(&primeira, QStringLiteral("texto")); }), "(nenhuma falha)");
+    const auto conteudo = [&] {
+        return valor(conexao.get(), "select list(TEXTO || ':' || coalesce(QUANTIDADE, 0), ',') from (select TEXTO, QUANTIDADE "
+                                    "from ANOTACAO_DAO order by TEXTO)")
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(conteudo(), "primeira:5,segunda:0");
+
+    TAnotacaoDao recusada;
+    recusada.fTexto = QStringLiteral("recusada");
+    recusada.fQuantidade = -1;
+    const std::pair<const char*, std::function<void()>> falhas[] = {
+        {"Falha ao incluir o registro na tabela ANOTACAO_DAO do banco de dados.\r", [&] { dao->incluir(&recusada); }},
+        {"Falha ao incluir/alterar o objeto no banco de dados.\r",
+         [&] { dao->incluirOuAlterar(&recusada, QStringLiteral("texto")); }},
+        {"Falha ao alterar o objeto no banco de dados.\rMsg: Impossível alterar o objeto sem os valores da chave "
+         "primária.",
+         [&] { dao->alterar(&primeira); }},
+        {"Falha ao excluir o objeto do banco de dados.\rMsg: Impossível excluir o objeto sem os valores da chave "
+         "primária.",
+         [&] { dao->excluir(&primeira); }},
+    };
+    for (const auto& [texto, escrever] : falhas) {
+        const QString falha = mensagem(escrever);
+        EXPECT_TRUE(falha.startsWith(QString::fromUtf8(texto))) << falha.toStdString();
+    }
+    EXPECT_EQ(conteudo(), "primeira:5,segunda:0");
+
+    // no object at all: the same texts, in front of the reason
+    TRef<TDaoItem> itens(criarObjeto<TDaoItem>(configuracao));
+    const std::pair<const char*, std::function<void()>> semObjeto[] = {
+        {"Falha ao incluir o registro na tabela ITEM_DAO do banco de dados.\r", [&] { itens->incluir(nullptr); }},
+        {"Falha ao incluir/alterar o objeto no banco de dados.\r", [&] { itens->incluirOuAlterar(nullptr); }},
+        {"Falha ao alterar o objeto no banco de dados.\rMsg: ", [&] { itens->alterar(nullptr); }},
+        {"Falha ao excluir o objeto do banco de dados.\rMsg: ", [&] { itens->excluir(nullptr); }},
+    };
+    for (const auto& [texto, escrever] : semObjeto) {
+        EXPECT_EQ(mensagem(escrever), QString::fromUtf8(texto) + QStringLiteral("Objeto não informado."));
+    }
+}
+
+// In automatic persistence a failed write takes back its own rows alone: what a selectable
+// procedure wrote under a cursor still open on the same connection is kept, and the cursor
+// reads on to its end.
+TEST_F(ServidorDao, EscritaFalhaNaoDesfazOProcedimentoDeUmCursorAberto)
+{
+    executar(conexao.get(), QStringLiteral("create table LINHA_PROCEDIMENTO_DAO (I integer)"));
+    executar(conexao.get(), QStringLiteral("create procedure GERAR_LINHAS_DAO (N integer) returns (I integer) as begin "
+                                           "I = 1; while (I <= N) do begin insert into LINHA_PROCEDIMENTO_DAO values "
+                                           "(:I); suspend; I = I + 1; end end"));
+    executar(conexao.get(), QStringLiteral("alter table ITEM_DAO add constraint CK_ITEM_NOME check (NOME <> 'recusado')"));
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME) values (1, 'um')"));
+    TItemDao repetido;
+    repetido.fId = 1;
+    repetido.fNome = QStringLiteral("repetido");
+    TItemDao recusado;
+    recusado.fId = 1;
+    recusado.fNome = QStringLiteral("recusado");
+    TItemDao sumido;
+    sumido.fId = 900;
+    const std::pair<const char*, std::function<void(TDaoObjeto*)>> falhas[] = {
+        {"incluir", [&](TDaoObjeto* dao) { dao->incluir(&repetido); }},
+        {"incluirOuAlterar", [&](TDaoObjeto* dao) { dao->incluirOuAlterar(&recusado); }},
+        {"alterar", [&](TDaoObjeto* dao) { dao->alterar(&sumido); }},
+        {"excluir", [&](TDaoObjeto* dao) { dao->excluir(&sumido); }},
+    };
+    for (const auto& [nome, escrever] : falhas) {
+        SCOPED_TRACE(nome);
+        executar(conexao.get(), QStringLiteral("delete from LINHA_PROCEDIMENTO_DAO"));
+        TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+        ASSERT_FALSE(dao->isPersistenciaManual());
+        auto cursor = dao->newQuery(true);
+        cursor->setSql(QStringLiteral("select I from GERAR_LINHAS_DAO(5000)"));
+        cursor->abrir();
+        int lidas = 0;
+        for (; lidas < 2000 && !cursor->isEof(); ++lidas) {
+            cursor->proximo();
+        }
+        EXPECT_THROW(escrever(dao.get()), EExcecao);
+        for (; !cursor->isEof(); ++lidas) {
+            cursor->proximo();
+        }
+        EXPECT_EQ(lidas, 5000);
+        EXPECT_EQ(valor(conexao.get(), "select count(*) from LINHA_PROCEDIMENTO_DAO").toInt(), 5000);
+        EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from ITEM_DAO").toString(), QStringLiteral("um"));
+    }
+}
+
+// A write that fails before its first statement (the lent connection is gone) leaves the
+// connection in automatic persistence: connected again, each write commits by itself.
+TEST_F(ServidorDao, FalhaAntesDaEscritaMantemAPersistenciaAutomatica)
+{
+    auto propria = novaConexao();
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(propria.get()));
+    propria->desconectar();
+    TItemDao item;
+    item.fNome = QStringLiteral("depois");
+    const QString falha = mensagem([&] { dao->incluir(&item); });
+    EXPECT_TRUE(falha.startsWith("Falha ao incluir o registro na tabela ITEM_DAO do banco de dados.\r")) << falha.toStdString();
+    EXPECT_TRUE(propria->isAutoCommit());
+    propria->conectar();
+    dao->incluir(&item);
+    EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from ITEM_DAO").toString(), QStringLiteral("depois"));
+}
+
+// A failed upsert gives the object back the key it came with, also when its ancestor's row or the
+// table's generator gave it one meanwhile; no row of it stays.
+TEST_F(ServidorDao, ChaveDevolvidaAposUpsertFalho)
+{
+    executar(conexao.get(), QStringLiteral("alter table SEQUENCIA_DAO add constraint CK_SEQUENCIA_NOME check (NOME <> "
+                                           "'recusado')"));
+    executar(conexao.get(), QStringLiteral("alter table CLIENTE_DAO add constraint CK_CLIENTE_LIMITE check (LIMITE >= 0)"));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    TRef<TDao<TClienteDao>> clientes(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TSequenciaDao sequencia;
+    sequencia.fNome = QStringLiteral("recusado");
+    TClienteDao cliente;
+    cliente.fNome = QStringLiteral("ana");
+    cliente.fLimite = -1;
+    struct TCaso {
+        const char* nome;
+        std::function<void()> escrever;
+        const qint32& chave;
+    };
+    const TCaso casos[] = {
+        {"pelo gerador", [&] { sequencias->incluirOuAlterar(&sequencia); }, sequencia.fId},
+        {"pelo ancestral", [&] { clientes->incluirOuAlterar(&cliente); }, cliente.fId},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString falha = mensagem(caso.escrever);
+        EXPECT_TRUE(falha.startsWith("Falha ao incluir/alterar o objeto no banco de dados.\r")) << falha.toStdString();
+        EXPECT_EQ(caso.chave, 0);
+    }
+    for (const char* tabela : {"SEQUENCIA_DAO", "CLIENTE_DAO", "PESSOA_DAO"}) {
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select count(*) from %1").arg(QString::fromUtf8(tabela))).toInt(), 0)
+            << tabela;
+    }
+    // the key it was given is its own again once the write goes in
+    sequencia.fNome = QStringLiteral("aceito");
+    sequencias->incluirOuAlterar(&sequencia);
+    EXPECT_GT(sequencia.fId, 0);
+}
+
+// The objects of a condition (every row without one) in a map by one attribute or by several
+// joined with "*"; a later object of an equal key replaces the earlier one.
+TEST_F(ServidorDao, MapaDosObjetosDeUmaCondicao)
+{
+    preencherItens(9);
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+    dao->setTamanhoPagina(2);  // a map holds every object of the condition, whatever the page size
+    const TCondicaoRef ateSeis(TCondicao::livre(QStringLiteral("I.ID <= 6 ORDER BY I.ID")));
+    struct TCaso {
+        const char* nomes;
+        TCondicaoRef condicao;
+        const char* esperado;  // key:ID of each entry, in key order
+    };
+    const TCaso casos[] = {
+        {"id", ateSeis, "1:1,2:2,3:3,4:4,5:5,6:6"},
+        {"grupo", ateSeis, "0:6,1:4,2:5"},
+        {"grupo*nome", TCondicaoRef(TCondicao::livre(QStringLiteral("I.ID <= 3"))), "0*item 3:3,1*item 1:1,2*item 2:2"},
+        {"id", TCondicaoRef(), "1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8,9:9"},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nomes);
+        const TMapaObjetos<QString, TItemDao> mapa = dao->mapear<QString>(QString::fromUtf8(caso.nomes), caso.condicao);
+        QStringList entradas;
+        for (const auto& [chave, item] : mapa.mapa) {
+            entradas << chave + QLatin1Char(':') + QString::number(item->fId);
+        }
+        EXPECT_EQ(entradas.join(QLatin1Char(',')).toStdString(), caso.esperado);
+    }
+    const auto porId = dao->mapear<qint32>(QStringLiteral("id"), ateSeis);
+    ASSERT_EQ(porId.mapa.size(), 6u);
+    EXPECT_EQ(porId.mapa.at(4)->fNome, QStringLiteral("item 4"));
+    // an attribute the class does not have gives no key
+    EXPECT_EQ(mensagem([&] { dao->mapear<qint32>(QStringLiteral("id*inexistente"), ateSeis); }),
+              "Falha ao converter o valor para a chave do mapa.");
+}
+
 // A generator behind the table's largest key is moved past it once (and logged); a failed
 // insert never leaves its key on the object.
 TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
