@@ -285,9 +285,6 @@ bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chav
 QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
 {
     QVariantList valores;
-    if (!objeto) {
-        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
-    }
     if (!getAnalisador()->temAtributoChavePrimaria()) {
         return valores;
     }
@@ -466,9 +463,6 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
 void TDaoObjeto::exigirChave(const TObject* objeto, const QString& operacao)
 {
     // an UPDATE or DELETE without the key would touch every row of the table
-    if (!objeto) {
-        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
-    }
     const TAnalisador* analisador = getAnalisador();
     bool informada = analisador->temAtributoChavePrimaria();
     if (informada) {
