@@ -131,10 +131,12 @@ void TConexao::contar(int quantidade)
 
 int TConexao::inserir(TObject* objeto)
 {
-    return escrever(objeto, TCondicaoRef(), static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::incluir));
+    return escrever(objeto, TCondicaoRef(), QStringLiteral("INSERT"),
+                    static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::incluir));
 }
 
-int TConexao::escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDaoObjeto::*operacao)(TObject*))
+int TConexao::escrever(TObject* objeto, const TCondicaoRef& condicao, const QString& instrucao,
+                       void (TDaoObjeto::*operacao)(TObject*))
 {
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
@@ -146,6 +148,7 @@ int TConexao::escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDao
             (dao.get()->*operacao)(objeto);
             quantidade = 1;
         } else {
+            dao->exigirCondicao(instrucao, condicao);
             for (const auto& item : dao->listarObjetos(condicao, TComparadorObjetos(), 0)) {
                 (dao.get()->*operacao)(item.get());
                 ++quantidade;
@@ -163,12 +166,13 @@ int TConexao::escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDao
 
 int TConexao::alterar(TObject* objeto, const TCondicaoRef& condicao)
 {
-    return escrever(objeto, condicao, static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::alterar));
+    return escrever(objeto, condicao, QStringLiteral("UPDATE"),
+                    static_cast<void (TDaoObjeto::*)(TObject*)>(&TDaoObjeto::alterar));
 }
 
 int TConexao::deletar(TObject* objeto, const TCondicaoRef& condicao)
 {
-    return escrever(objeto, condicao, &TDaoObjeto::excluir);
+    return escrever(objeto, condicao, QStringLiteral("DELETE"), &TDaoObjeto::excluir);
 }
 
 void TConexao::persistir()

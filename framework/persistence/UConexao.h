@@ -64,8 +64,10 @@ private:
     // After a failed write in automatic mode; its own failure is not the caller's.
     void reverterSilencioso();
     void contar(int quantidade);
-    // The write on the object, or on every object of the condition; the count of objects.
-    int escrever(TObject* objeto, const TCondicaoRef& condicao, void (TDaoObjeto::*operacao)(TObject*));
+    // The write on the object, or on every object of the condition (never a condition without
+    // text: the statement named is refused); the count of objects.
+    int escrever(TObject* objeto, const TCondicaoRef& condicao, const QString& instrucao,
+                 void (TDaoObjeto::*operacao)(TObject*));
 
     BancoDados::TConfiguracao* fConfiguracao = nullptr;
     TRef<TAcessoDados> manipulador;

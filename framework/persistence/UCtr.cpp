@@ -126,6 +126,7 @@ void TCtrObjeto::excluir(TObject* objeto)
 
 void TCtrObjeto::excluir(const TCondicaoRef& condicao)
 {
+    getDao()->exigirCondicao(QStringLiteral("DELETE"), condicao);
     for (const auto& objeto : listarObjetos(condicao)) {
         excluir(objeto.get());
     }

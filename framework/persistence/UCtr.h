@@ -27,7 +27,7 @@ public:
     virtual void alterar(TObject* objeto);
     virtual void incluirOuAlterar(TObject* objeto, const QString& atributosMatching = QString());
     virtual void excluir(TObject* objeto);
-    // Every object of the condition, each through excluir(object).
+    // Every object of the condition, each through excluir(object); a condition without text is refused.
     virtual void excluir(const TCondicaoRef& condicao);
     virtual TListaObjetos<TObject> listarObjetos(const TCondicaoRef& condicao,
                                                  const TComparadorObjetos& comparador = TComparadorObjetos(),
@@ -56,13 +56,6 @@ protected:
     TRef<TDaoObjeto> dao;
     const TClasse* classe = nullptr;
     bool instanciaPadrao = false;
-};
-
-// Objects of a listing by the values of some of their attributes; owns the listing.
-template <class K, class T>
-struct TMapaObjetos {
-    TListaObjetos<T> lista;
-    std::map<K, T*> mapa;
 };
 
 template <class T>
@@ -101,16 +94,7 @@ public:
     {
         TMapaObjetos<K, T> resultado;
         resultado.lista = listar(condicao);
-        for (const auto& objeto : resultado.lista) {
-            K chave;
-            try {
-                chave = Conversoes::valorPara<K>(TValorImplicito(
-                    QVariant(getDao()->textoChaveMapa(objeto.get(), nomesAtributos.split(QLatin1Char('*'))))));
-            } catch (const std::exception&) {
-                throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
-            }
-            resultado.mapa[chave] = objeto.get();
-        }
+        resultado.mapa = Daos::mapear<K>(*getDao(), nomesAtributos, resultado.lista);
         return resultado;
     }
 

@@ -285,6 +285,9 @@ bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chav
 QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
 {
     QVariantList valores;
+    if (!getAnalisador()->temAtributoChavePrimaria()) {
+        return valores;
+    }
     for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
         valores << (chave->isTipoObjeto() || chave->isTipoInterface() ? QVariant() : chave->getValorVariant(objeto));
     }
@@ -293,6 +296,10 @@ QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
 
 void TDaoObjeto::restaurarChaves(TObject* objeto, const QVariantList& valores)
 {
+    // nothing was read (no object, no key): nothing to give back
+    if (valores.isEmpty()) {
+        return;
+    }
     const auto& chaves = getAnalisador()->listarAtributosChavePrimaria();
     for (size_t i = 0; i < chaves.size() && qsizetype(i) < valores.size(); ++i) {
         if (!chaves[i]->isTipoObjeto() && !chaves[i]->isTipoInterface()) {
@@ -303,6 +310,9 @@ void TDaoObjeto::restaurarChaves(TObject* objeto, const QVariantList& valores)
 
 void TDaoObjeto::lerChavesRetornadas(TObject* objeto, const TFbConsulta& query)
 {
+    if (!getAnalisador()->temAtributoChavePrimaria()) {
+        return;  // a table without a key gives nothing back
+    }
     for (const TAtributo* chave : getAnalisador()->listarAtributosChavePrimaria()) {
         if (chave->isTipoObjeto() || chave->isTipoInterface()) {
             continue;
@@ -395,8 +405,9 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
 
 void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
@@ -418,8 +429,9 @@ void TDaoObjeto::incluir(TObject* objeto)
 
 void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         const TAnalisador* analisador = getAnalisador();
         QStringList colunas;
         if (atributosMatching.trimmed().isEmpty()) {
@@ -475,8 +487,9 @@ qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
 
 void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
 {
-    const QVariantList chaves = lerChaves(objeto);
+    QVariantList chaves;
     try {
+        chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
@@ -508,21 +521,7 @@ void TDaoObjeto::excluir(TObject* objeto)
         if (query->getLinhasAfetadas() == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para exclusão."));
         }
-        // the ancestors' rows go with it, nearest first, on the same connection and transaction
-        const NomeBanco* nome = analisador->getAnotacao<NomeBanco>();
-        if (!(nome && nome->isGravaCamposAncestrais())) {
-            const auto& ancestrais = analisador->getAncestrais();
-            for (auto it = ancestrais.rbegin(); it != ancestrais.rend(); ++it) {
-                if (*it == classe) {
-                    continue;
-                }
-                std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, *it));
-                const TAnalisador* analisadorAncestral = TAnalisador::getInstancia(*it, getChaveAnalisador());
-                auto ancestral = newQuery(true);
-                ancestral->setSql(getSql()->getInstrucaoDelete(analisadorAncestral->getNomeTabela(), parte.get()));
-                TConsultaHelper::executarScript(*ancestral, QStringLiteral("TDao.excluir"), false);
-            }
-        }
+        // the ancestors' rows stay: a sibling class (a supplier that is also this client) may share them
         transacao.confirmar();
     } catch (const std::exception& e) {
         throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados.\rMsg: ") + mensagemDe(e));
@@ -566,6 +565,11 @@ qint64 TDaoObjeto::getCount(const TCondicaoRef& condicao)
     qint64 total = 0;
     getQuantidadePaginas(condicao, total);
     return total;
+}
+
+void TDaoObjeto::exigirCondicao(const QString& instrucao, const TCondicaoRef& condicao)
+{
+    TSql::exigirCondicao(instrucao, getAnalisador()->getNomeTabela(), condicao);
 }
 
 bool TDaoObjeto::temRegistro(const TCondicaoRef& condicao)

@@ -50,6 +50,14 @@ struct TListaObjetos {
     auto end() const { return itens.end(); }
 };
 
+// Objects of a listing by the values of some of their attributes; owns the listing, the map
+// borrows its objects.
+template <class K, class T>
+struct TMapaObjetos {
+    TListaObjetos<T> lista;
+    std::map<K, T*> mapa;
+};
+
 namespace Daos {
 
 // Objects of the run-time class given to a data-access object, seen as its T.
@@ -116,6 +124,9 @@ public:
 
     qint64 getCount(const TCondicaoRef& condicao);
     bool temRegistro(const TCondicaoRef& condicao);
+    // Writes asked for the objects of a condition never reach the whole table: no condition, or
+    // one without text, is refused as the statement builder refuses it ("UPDATE", "DELETE").
+    void exigirCondicao(const QString& instrucao, const TCondicaoRef& condicao);
     // Positional values are bound as the listing binds them without paging (from the first parameter).
     int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
@@ -169,6 +180,29 @@ protected:
     std::vector<std::unique_ptr<TObject>>* referenciasListagem = nullptr;
 };
 
+namespace Daos {
+
+// The objects of the list by the values of the attributes named (separated by "*"), converted to
+// K; a later object with an equal key replaces the earlier one. The map borrows the list's objects.
+template <class K, class T>
+std::map<K, T*> mapear(TDaoObjeto& dao, const QString& nomesAtributos, const TListaObjetos<T>& lista)
+{
+    std::map<K, T*> mapa;
+    const QStringList nomes = nomesAtributos.split(QLatin1Char('*'));
+    for (const auto& objeto : lista) {
+        K chave;
+        try {
+            chave = Conversoes::valorPara<K>(TValorImplicito(QVariant(dao.textoChaveMapa(objeto.get(), nomes))));
+        } catch (const std::exception&) {
+            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+        }
+        mapa[chave] = objeto.get();
+    }
+    return mapa;
+}
+
+}  // namespace Daos
+
 // The data-access object of one entity class T, or of TObject with the class given at run time.
 template <class T>
 class TDao : public TDaoObjeto {
@@ -219,24 +253,19 @@ public:
     template <class K>
     std::map<K, T*> mapear(const QString& nomesAtributos, const TListaObjetos<T>& lista)
     {
-        std::map<K, T*> mapa;
-        for (const auto& objeto : lista) {
-            mapa[chaveMapa<K>(objeto.get(), nomesAtributos)] = objeto.get();
-        }
-        return mapa;
+        return Daos::mapear<K>(*this, nomesAtributos, lista);
+    }
+    // Every object of the condition (no paging) by the attributes named (separated by "*").
+    template <class K>
+    TMapaObjetos<K, T> mapear(const QString& nomesAtributos, const TCondicaoRef& condicao = TCondicaoRef())
+    {
+        TMapaObjetos<K, T> resultado;
+        resultado.lista = listar(condicao, 0);
+        resultado.mapa = mapear<K>(nomesAtributos, resultado.lista);
+        return resultado;
     }
 
 private:
     static std::unique_ptr<T> tipar(std::unique_ptr<TObject> objeto) { return Daos::tipar<T>(std::move(objeto)); }
     static TListaObjetos<T> tipar(TListaObjetos<TObject> lista) { return Daos::tipar<T>(std::move(lista)); }
-    template <class K>
-    K chaveMapa(const T* objeto, const QString& nomes)
-    {
-        try {
-            return Conversoes::valorPara<K>(
-                TValorImplicito(QVariant(textoChaveMapa(objeto, nomes.split(QLatin1Char('*'))))));
-        } catch (const std::exception&) {
-            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
-        }
-    }
 };

@@ -17,13 +17,15 @@ TTransacaoObjeto::TTransacaoObjeto(TFbConexao* conexao) : fConexao(conexao), fTr
     if (fConexao->isAutoCommit()) {
         fAutomatica = true;
         fConexao->setAutoCommit(false);
-        return;
     }
     fPontoSalvamento = QStringLiteral("OBJETO_%1").arg(++sequenciaPontoSalvamento);
     try {
         executar(QStringLiteral("SAVEPOINT ") + fPontoSalvamento);
     } catch (...) {
         fPontoSalvamento.clear();
+        if (fAutomatica) {
+            fConexao->setAutoCommit(true);
+        }
         throw;
     }
 }
@@ -44,26 +46,38 @@ void TTransacaoObjeto::executar(const QString& instrucao)
 
 void TTransacaoObjeto::confirmar()
 {
+    executar(QStringLiteral("RELEASE SAVEPOINT ") + fPontoSalvamento + QStringLiteral(" ONLY"));
     if (fAutomatica) {
         fConexao->commitRetaining();
         fConexao->setAutoCommit(true);
-    } else {
-        executar(QStringLiteral("RELEASE SAVEPOINT ") + fPontoSalvamento + QStringLiteral(" ONLY"));
     }
     fConcluida = true;
 }
 
 void TTransacaoObjeto::desfazer() noexcept
 {
+    bool desfeito = false;
     try {
-        if (fAutomatica) {
-            fConexao->setAutoCommit(true);
-            fConexao->rollbackRetaining();
-        } else if (!fPontoSalvamento.isEmpty()) {
-            executar(QStringLiteral("ROLLBACK TO SAVEPOINT ") + fPontoSalvamento);
-            executar(QStringLiteral("RELEASE SAVEPOINT ") + fPontoSalvamento + QStringLiteral(" ONLY"));
-        }
+        executar(QStringLiteral("ROLLBACK TO SAVEPOINT ") + fPontoSalvamento);
+        desfeito = true;
+        executar(QStringLiteral("RELEASE SAVEPOINT ") + fPontoSalvamento + QStringLiteral(" ONLY"));
     } catch (const std::exception&) {
         // the failure that brought us here is the one the caller sees
+    }
+    if (!fAutomatica) {
+        return;
+    }
+    // what else the transaction holds (the rows a procedure wrote under a cursor still open) was
+    // written in automatic persistence and is committed as every statement there is; only when
+    // the object's own rows could not be taken back does everything pending go with them
+    fConexao->setAutoCommit(true);
+    try {
+        if (desfeito) {
+            fConexao->commitRetaining();
+        } else {
+            fConexao->rollbackRetaining();
+        }
+    } catch (const std::exception&) {
+        // as above
     }
 }

@@ -250,7 +250,8 @@ TEST_F(AcessoDadosServidor, UmaInstanciaPorClasseIdentificadorEConfiguracao)
 }
 
 // In automatic persistence every statement commits by itself: also a SELECT whose
-// procedure, or EXECUTE BLOCK, writes while its rows are read.
+// procedure, or EXECUTE BLOCK, writes while its rows are read, at its last row or when its
+// cursor is closed before it.
 TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersistenciaAutomatica)
 {
     auto preparo = remoto->novaConexao();
@@ -262,6 +263,7 @@ TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersisten
     struct TCaso {
         const char* sql;
         bool unidirecional;
+        int fecharApos = 0;  // rows read before the cursor is closed (0: read to the end)
     };
     const TCaso casos[] = {
         {"select GRAVADO from GRAVAR(1)", false},
@@ -274,6 +276,10 @@ TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersisten
         {"execute block returns (GRAVADO integer) as declare I integer = 0; begin insert into GRAVADO values (4); "
          "while (I < 20000) do begin GRAVADO = -I; I = I + 1; suspend; end insert into GRAVADO values (5); end",
          true},
+        // written while rows past those fetched at the opening are read, and closed before the end
+        {"execute block returns (GRAVADO integer) as declare I integer = 0; begin while (I < 20000) do begin if (I "
+         "= 10000) then insert into GRAVADO values (7); GRAVADO = -I; I = I + 1; suspend; end end",
+         true, 15000},
     };
     BancoDados::TConfiguracao* um = BancoDados::getConfiguracao(QStringLiteral("Um"));
     for (const TCaso& caso : casos) {
@@ -282,9 +288,10 @@ TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersisten
         auto query = acesso->newQuery(caso.unidirecional);
         query->setSql(QString::fromUtf8(caso.sql));
         query->abrir();
-        while (!query->isEof()) {
+        for (int lidas = 1; !query->isEof() && lidas != caso.fecharApos; ++lidas) {
             query->proximo();
         }
+        query->fechar();
     }  // the query and then its connection are freed here
 
     // a manual transaction that only read a writing procedure is kept on the way back to automatic
@@ -302,7 +309,7 @@ TEST_F(AcessoDadosServidor, EscritaDeProcedimentoLidoPorSelectGravadaNaPersisten
     TFbConsulta gravados(leitura.get());
     gravados.setSql(QStringLiteral("select list(ID, ',') from (select ID from GRAVADO order by ID)"));
     gravados.abrir();
-    EXPECT_EQ(gravados.getTexto(QStringLiteral("LIST")).toStdString(), "1,2,3,4,5,6");
+    EXPECT_EQ(gravados.getTexto(QStringLiteral("LIST")).toStdString(), "1,2,3,4,5,6,7");
 }
 
 }  // namespace

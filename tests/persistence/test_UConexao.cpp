@@ -3,6 +3,7 @@
 #include "EntidadesDao.h"
 #include "UConexao.h"
 #include "UFbConexao.h"
+#include "UFbConsulta.h"
 #include "comum/LogTeste.h"
 
 // The unit of work against the test run's server, watched from the test's own connection.
@@ -110,6 +111,87 @@ TEST_F(ConexaoServidor, LeiturasEEscritasPorCondicao)
     EXPECT_EQ(unidade.getQuantidadeManipulacoes(), 0);  // the tenth write committed
     EXPECT_EQ(itens(), 10);
     EXPECT_EQ(unidade.deletar(&exemplo, TCondicao::nova<TItemDao>()->atributo("id")->igual(500)), 0);
+}
+
+// Updating or deleting the objects of a condition without text is refused before any row is read
+// or written; without a condition the write is the object's own.
+TEST_F(ConexaoServidor, EscritaPorCondicaoSemTextoRecusada)
+{
+    preencherItens(3);
+    TConexao unidade(configuracao);
+    const std::pair<const char*, TCondicaoRef> condicoes[] = {
+        {"vazia", TCondicaoRef(TCondicao::nova<TItemDao>())},
+        {"em branco", TCondicaoRef(criar<TCondicao>(QStringLiteral("  ")))},
+    };
+    const std::pair<const char*, std::function<int(TObject*, const TCondicaoRef&)>> escritas[] = {
+        {"UPDATE", [&](TObject* o, const TCondicaoRef& c) { return unidade.alterar(o, c); }},
+        {"DELETE", [&](TObject* o, const TCondicaoRef& c) { return unidade.deletar(o, c); }},
+    };
+    auto exemplo = novoItem(1, "alterado");
+    for (const auto& [instrucao, escrever] : escritas) {
+        for (const auto& [nome, condicao] : condicoes) {
+            QString mensagem;
+            try {
+                escrever(exemplo.get(), condicao);
+            } catch (const std::exception& e) {
+                mensagem = mensagemDe(e);
+            }
+            EXPECT_EQ(mensagem.toStdString(), std::string("A instrução ") + instrucao
+                                                  + " sem condição foi recusada: ela alcançaria todos os registros da "
+                                                    "tabela \"ITEM_DAO\".")
+                << nome;
+        }
+    }
+    EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from (select NOME from ITEM_DAO order by ID)").toString(),
+              QStringLiteral("item 1,item 2,item 3"));
+    EXPECT_EQ(unidade.alterar(exemplo.get()), 1);
+    EXPECT_EQ(unidade.deletar(exemplo.get()), 1);
+    EXPECT_EQ(itens(), 2);
+}
+
+// In automatic persistence a read, a failed one too, ends the transaction it ran in: no reading
+// transaction stays open on the server. In manual persistence the transaction goes on.
+TEST_F(ConexaoServidor, LeituraAutomaticaNaoDeixaTransacaoAberta)
+{
+    preencherItens(2);
+    struct TCaso {
+        const char* nome;
+        bool manual;
+        bool falha;
+    };
+    const TCaso casos[] = {
+        {"automática", false, false},
+        {"automática com falha", false, true},
+        {"manual", true, false},
+        {"manual com falha", true, true},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TConexao unidade(configuracao);
+        if (caso.manual) {
+            unidade.setPersistenciaManual();
+        }
+        const QVariant transacao = [&] {
+            TFbConsulta q(unidade.getConexaoBanco());
+            q.setSql(QStringLiteral("select CURRENT_TRANSACTION from RDB$DATABASE"));
+            q.abrir();
+            return q.getValor(0);
+        }();
+        TItemDao exemplo;
+        if (caso.falha) {
+            EXPECT_THROW(unidade.listar(&exemplo, TCondicaoRef(criar<TCondicao>(QStringLiteral("NAO_EXISTE = 1")))),
+                         std::exception);
+        } else {
+            EXPECT_EQ(unidade.listar(&exemplo).size(), 2);
+        }
+        // a connection of its own: the server's monitoring tables as they are now
+        auto observador = novaConexao();
+        EXPECT_EQ(valor(observador.get(), QStringLiteral("select count(*) from MON$TRANSACTIONS where "
+                                                         "MON$TRANSACTION_ID = %1")
+                                              .arg(transacao.toLongLong()))
+                      .toInt(),
+                  caso.manual ? 1 : 0);
+    }
 }
 
 // A failed write rolls back only in automatic persistence: in periodic and manual persistence

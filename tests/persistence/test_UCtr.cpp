@@ -106,6 +106,31 @@ TEST_F(CtrServidor, FormaDaClasseETipadaUmSoControlador)
     EXPECT_EQ(TCtrRegistro::getInstancia(&TParDao::classeEstatica()), pares);
 }
 
+// Deleting by a condition without text never reaches the whole table: it is refused as the
+// statement builder refuses it, before any row is read, and every row stays.
+TEST_F(CtrServidor, ExclusaoPorCondicaoSemTextoRecusada)
+{
+    preencherItens(3);
+    TCtr<TItemDao>* itens = TCtrRegistro::getInstancia<TItemDao>();
+    const std::pair<const char*, TCondicaoRef> condicoes[] = {
+        {"nenhuma", TCondicaoRef()},
+        {"vazia", TCondicaoRef(TCondicao::nova<TItemDao>())},
+        {"em branco", TCondicaoRef(criar<TCondicao>(QStringLiteral("  ")))},
+    };
+    for (const auto& [nome, condicao] : condicoes) {
+        QString mensagem;
+        try {
+            itens->excluir(condicao);
+        } catch (const std::exception& e) {
+            mensagem = mensagemDe(e);
+        }
+        EXPECT_EQ(mensagem.toStdString(), "A instrução DELETE sem condição foi recusada: ela alcançaria todos os registros "
+                                          "da tabela \"ITEM_DAO\".")
+            << nome;
+    }
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 3);
+}
+
 // Two configurations without name, on two databases: two controllers, each reading its own rows.
 TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
 {
@@ -135,12 +160,12 @@ TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
 }
 
 // Through a controller in automatic persistence too, an object's rows go in one transaction:
-// a delete that its ancestor's row refuses leaves both rows, and an update whose rows are gone
-// leaves no new ancestor row behind.
+// a refused delete leaves its rows, and an update whose rows are gone leaves no new ancestor
+// row behind.
 TEST_F(CtrServidor, LinhasDoObjetoNumaTransacao)
 {
     executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
-                                           "references PESSOA_DAO (ID))"));
+                                           "references CLIENTE_DAO (ID))"));
     TCtr<TClienteDao>* clientes = TCtrRegistro::getInstancia<TClienteDao>();
     ASSERT_FALSE(clientes->isPersistenciaManual());
     TClienteDao cliente;

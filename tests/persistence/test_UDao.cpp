@@ -5,6 +5,7 @@
 #include "EntidadesDao.h"
 #include "UAnotacao.h"
 #include "UCondicao.h"
+#include "UConexao.h"
 #include "UCtr.h"
 #include "UDao.h"
 #include "UFbConexao.h"
@@ -27,6 +28,33 @@ KESTRO_DESCREVER(TChaveDoBancoDao, "UChaveDoBancoDao.TChaveDoBancoDao", TObject)
     c.campo("fId", &TChaveDoBancoDao::fId);
     c.campo("fCodigo", &TChaveDoBancoDao::fCodigo);
     c.campo("fNome", &TChaveDoBancoDao::fNome, Tamanho(40));
+}
+
+// A supplier, as a client is, is a person: one person row (PESSOA_DAO) under one key serves
+// both. Its table does not refer to the person's; the client's does.
+class TFornecedorDao : public TPessoaDao {
+    KESTRO_CLASSE(TFornecedorDao)
+public:
+    qint32 fPrazo = 0;
+};
+KESTRO_DESCREVER(TFornecedorDao, "UFornecedorDao.TFornecedorDao", TPessoaDao)
+{
+    c.anotar(NomeBanco("FORNECEDOR_DAO"), Apelido("FO"));
+    c.campo("fPrazo", &TFornecedorDao::fPrazo);
+}
+
+// A class whose table has no key.
+class TAnotacaoDao : public TObject {
+    KESTRO_CLASSE(TAnotacaoDao)
+public:
+    QString fTexto;
+    qint32 fQuantidade = 0;
+};
+KESTRO_DESCREVER(TAnotacaoDao, "UAnotacaoDao.TAnotacaoDao", TObject)
+{
+    c.anotar(NomeBanco("ANOTACAO_DAO"));
+    c.campo("fTexto", &TAnotacaoDao::fTexto, Tamanho(40));
+    c.campo("fQuantidade", &TAnotacaoDao::fQuantidade);
 }
 
 namespace {
@@ -218,11 +246,68 @@ TEST_F(ServidorDao, LinhasDoAncestral)
     EXPECT_TRUE(falha.contains("Falha ao resolver as dependências.")) << falha.toStdString();
     EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
 
-    // deleting takes the ancestor's row with it
+    // deleting takes the object's own row alone: the ancestor's row may be another class's too
     cliente.fNome = QStringLiteral("ana");
     dao->excluir(&cliente);
     EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), 0);
-    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 0);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+}
+
+// A person who is a client and a supplier under one key has one person row: deleting either,
+// through every path that deletes an object, takes its own row alone, and the other is still
+// found. The client's table refers to the person's, so before, deleting the supplier was refused
+// by it; the supplier's does not, so deleting the client took the supplier's person along.
+TEST_F(ServidorDao, LinhaDoAncestralCompartilhadaFicaAoExcluir)
+{
+    executar(conexao.get(), QStringLiteral("create table FORNECEDOR_DAO (ID integer not null primary key, PRAZO integer)"));
+    struct TLiberarControladores {
+        ~TLiberarControladores() { TCtrRegistro::liberarInstancias(); }
+    } liberar;
+    const std::pair<const char*, std::function<void(TObject*)>> caminhos[] = {
+        {"TDao",
+         [&](TObject* o) {
+             TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(&o->getClasse(), configuracao))->excluir(o);
+         }},
+        {"TCtr", [&](TObject* o) { TCtrRegistro::getInstancia(&o->getClasse(), configuracao)->excluir(o); }},
+        {"TConexao", [&](TObject* o) { TConexao(configuracao).deletar(o); }},
+    };
+    TRef<TDao<TClienteDao>> clientes(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TRef<TDao<TFornecedorDao>> fornecedores(criarObjeto<TDao<TFornecedorDao>>(configuracao));
+    for (const auto& [caminho, excluir] : caminhos) {
+        for (const bool excluiCliente : {true, false}) {
+            SCOPED_TRACE(std::string(caminho) + (excluiCliente ? ": cliente" : ": fornecedor"));
+            for (const char* tabela : {"FORNECEDOR_DAO", "CLIENTE_DAO", "PESSOA_DAO"}) {
+                executar(conexao.get(), QStringLiteral("delete from %1").arg(QString::fromUtf8(tabela)));
+            }
+            TClienteDao cliente;
+            cliente.fNome = QStringLiteral("ana");
+            cliente.fLimite = 10;
+            clientes->incluir(&cliente);
+            TFornecedorDao fornecedor;
+            fornecedor.fId = cliente.fId;
+            fornecedor.fNome = QStringLiteral("ana");
+            fornecedor.fPrazo = 30;
+            fornecedores->incluir(&fornecedor);
+            ASSERT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+
+            EXPECT_EQ(mensagem([&] { excluir(excluiCliente ? static_cast<TObject*>(&cliente) : &fornecedor); }),
+                      "(nenhuma falha)");
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from CLIENTE_DAO").toInt(), excluiCliente ? 0 : 1);
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from FORNECEDOR_DAO").toInt(), excluiCliente ? 1 : 0);
+            EXPECT_EQ(valor(conexao.get(), "select count(*) from PESSOA_DAO").toInt(), 1);
+            if (excluiCliente) {
+                auto achado = fornecedores->buscarPorChavePrimaria(cliente.fId);
+                ASSERT_TRUE(achado);
+                EXPECT_EQ(achado->fNome, QStringLiteral("ana"));
+                EXPECT_EQ(achado->fPrazo, 30);
+            } else {
+                auto achado = clientes->buscarPorChavePrimaria(cliente.fId);
+                ASSERT_TRUE(achado);
+                EXPECT_EQ(achado->fNome, QStringLiteral("ana"));
+                EXPECT_EQ(achado->fLimite, 10.0);
+            }
+        }
+    }
 }
 
 TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
@@ -266,7 +351,7 @@ TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
 TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
 {
     executar(conexao.get(), QStringLiteral("create table CONTRATO_DAO (ID integer not null primary key, PESSOA integer "
-                                           "references PESSOA_DAO (ID))"));
+                                           "references CLIENTE_DAO (ID))"));
     for (const bool manual : {false, true}) {
         SCOPED_TRACE(manual ? "manual" : "automática");
         executar(conexao.get(), QStringLiteral("delete from CONTRATO_DAO"));
@@ -288,7 +373,7 @@ TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
         pendente.fNome = QStringLiteral("pendente");
         dao->incluir(&pendente);
 
-        // the ancestor's row is still referenced: the descendant's row is not deleted either
+        // the client's row is still referenced: it is not deleted
         EXPECT_TRUE(mensagem([&] { dao->excluir(&cliente); }).startsWith("Falha ao excluir o objeto do banco de dados."));
 
         // the rows of an object are gone: the update fails and its ancestor row is not left behind
@@ -321,6 +406,202 @@ TEST_F(ServidorDao, AncestralSemLinhaIncluidoComAChaveDoObjeto)
     EXPECT_EQ(cliente.fId, 42);
     EXPECT_EQ(valor(conexao.get(), "select NOME from PESSOA_DAO where ID = 42").toString(), QStringLiteral("bia"));
     EXPECT_EQ(valor(conexao.get(), "select LIMITE from CLIENTE_DAO where ID = 42").toDouble(), 5.0);
+}
+
+// A class whose table has no key is inserted and upserted by the columns it names; a failure of
+// any write comes behind that write's own text, never bare.
+TEST_F(ServidorDao, ClasseSemChave)
+{
+    executar(conexao.get(), QStringLiteral("create table ANOTACAO_DAO (TEXTO varchar(40), QUANTIDADE integer, constraint "
+                                           "CK_ANOTACAO_QUANTIDADE check (QUANTIDADE >= 0))"));
+    TRef<TDao<TAnotacaoDao>> dao(criarObjeto<TDao<TAnotacaoDao>>(configuracao));
+    TAnotacaoDao primeira;
+    primeira.fTexto = QStringLiteral("primeira");
+    primeira.fQuantidade = 1;
+    TAnotacaoDao segunda;
+    segunda.fTexto = QStringLiteral("segunda");
+    EXPECT_EQ(mensagem([&] { dao->incluir(&primeira); }), "(nenhuma falha)");
+    EXPECT_EQ(mensagem([&] { TConexao(configuracao).inserir(&segunda); }), "(nenhuma falha)");
+    primeira.fQuantidade = 5;
+    EXPECT_EQ(mensagem([&] { dao->incluirOuAlterar(&primeira, QStringLiteral("texto")); }), "(nenhuma falha)");
+    const auto conteudo = [&] {
+        return valor(conexao.get(), "select list(TEXTO || ':' || coalesce(QUANTIDADE, 0), ',') from (select TEXTO, QUANTIDADE "
+                                    "from ANOTACAO_DAO order by TEXTO)")
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(conteudo(), "primeira:5,segunda:0");
+
+    TAnotacaoDao recusada;
+    recusada.fTexto = QStringLiteral("recusada");
+    recusada.fQuantidade = -1;
+    const std::pair<const char*, std::function<void()>> falhas[] = {
+        {"Falha ao incluir o registro na tabela ANOTACAO_DAO do banco de dados.\r", [&] { dao->incluir(&recusada); }},
+        {"Falha ao incluir/alterar o objeto no banco de dados.\r",
+         [&] { dao->incluirOuAlterar(&recusada, QStringLiteral("texto")); }},
+        {"Falha ao alterar o objeto no banco de dados.\rMsg: Impossível alterar o objeto sem os valores da chave "
+         "primária.",
+         [&] { dao->alterar(&primeira); }},
+        {"Falha ao excluir o objeto do banco de dados.\rMsg: Impossível excluir o objeto sem os valores da chave "
+         "primária.",
+         [&] { dao->excluir(&primeira); }},
+    };
+    for (const auto& [texto, escrever] : falhas) {
+        const QString falha = mensagem(escrever);
+        EXPECT_TRUE(falha.startsWith(QString::fromUtf8(texto))) << falha.toStdString();
+    }
+    EXPECT_EQ(conteudo(), "primeira:5,segunda:0");
+
+    // no object at all: the same texts, in front of the reason
+    TRef<TDaoItem> itens(criarObjeto<TDaoItem>(configuracao));
+    const std::pair<const char*, std::function<void()>> semObjeto[] = {
+        {"Falha ao incluir o registro na tabela ITEM_DAO do banco de dados.\r", [&] { itens->incluir(nullptr); }},
+        {"Falha ao incluir/alterar o objeto no banco de dados.\r", [&] { itens->incluirOuAlterar(nullptr); }},
+        {"Falha ao alterar o objeto no banco de dados.\rMsg: ", [&] { itens->alterar(nullptr); }},
+        {"Falha ao excluir o objeto do banco de dados.\rMsg: ", [&] { itens->excluir(nullptr); }},
+    };
+    for (const auto& [texto, escrever] : semObjeto) {
+        EXPECT_EQ(mensagem(escrever), QString::fromUtf8(texto) + QStringLiteral("Objeto não informado."));
+    }
+}
+
+// In automatic persistence a failed write takes back its own rows alone: what a selectable
+// procedure wrote under a cursor still open on the same connection is kept, and the cursor
+// reads on to its end.
+TEST_F(ServidorDao, EscritaFalhaNaoDesfazOProcedimentoDeUmCursorAberto)
+{
+    executar(conexao.get(), QStringLiteral("create table LINHA_PROCEDIMENTO_DAO (I integer)"));
+    executar(conexao.get(), QStringLiteral("create procedure GERAR_LINHAS_DAO (N integer) returns (I integer) as begin "
+                                           "I = 1; while (I <= N) do begin insert into LINHA_PROCEDIMENTO_DAO values "
+                                           "(:I); suspend; I = I + 1; end end"));
+    executar(conexao.get(), QStringLiteral("alter table ITEM_DAO add constraint CK_ITEM_NOME check (NOME <> 'recusado')"));
+    executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME) values (1, 'um')"));
+    TItemDao repetido;
+    repetido.fId = 1;
+    repetido.fNome = QStringLiteral("repetido");
+    TItemDao recusado;
+    recusado.fId = 1;
+    recusado.fNome = QStringLiteral("recusado");
+    TItemDao sumido;
+    sumido.fId = 900;
+    const std::pair<const char*, std::function<void(TDaoObjeto*)>> falhas[] = {
+        {"incluir", [&](TDaoObjeto* dao) { dao->incluir(&repetido); }},
+        {"incluirOuAlterar", [&](TDaoObjeto* dao) { dao->incluirOuAlterar(&recusado); }},
+        {"alterar", [&](TDaoObjeto* dao) { dao->alterar(&sumido); }},
+        {"excluir", [&](TDaoObjeto* dao) { dao->excluir(&sumido); }},
+    };
+    for (const auto& [nome, escrever] : falhas) {
+        SCOPED_TRACE(nome);
+        executar(conexao.get(), QStringLiteral("delete from LINHA_PROCEDIMENTO_DAO"));
+        TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+        ASSERT_FALSE(dao->isPersistenciaManual());
+        auto cursor = dao->newQuery(true);
+        cursor->setSql(QStringLiteral("select I from GERAR_LINHAS_DAO(5000)"));
+        cursor->abrir();
+        int lidas = 0;
+        for (; lidas < 2000 && !cursor->isEof(); ++lidas) {
+            cursor->proximo();
+        }
+        EXPECT_THROW(escrever(dao.get()), EExcecao);
+        for (; !cursor->isEof(); ++lidas) {
+            cursor->proximo();
+        }
+        EXPECT_EQ(lidas, 5000);
+        EXPECT_EQ(valor(conexao.get(), "select count(*) from LINHA_PROCEDIMENTO_DAO").toInt(), 5000);
+        EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from ITEM_DAO").toString(), QStringLiteral("um"));
+    }
+}
+
+// A write that fails before its first statement (the lent connection is gone) leaves the
+// connection in automatic persistence: connected again, each write commits by itself.
+TEST_F(ServidorDao, FalhaAntesDaEscritaMantemAPersistenciaAutomatica)
+{
+    auto propria = novaConexao();
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(propria.get()));
+    propria->desconectar();
+    TItemDao item;
+    item.fNome = QStringLiteral("depois");
+    const QString falha = mensagem([&] { dao->incluir(&item); });
+    EXPECT_TRUE(falha.startsWith("Falha ao incluir o registro na tabela ITEM_DAO do banco de dados.\r")) << falha.toStdString();
+    EXPECT_TRUE(propria->isAutoCommit());
+    propria->conectar();
+    dao->incluir(&item);
+    EXPECT_EQ(valor(conexao.get(), "select list(NOME, ',') from ITEM_DAO").toString(), QStringLiteral("depois"));
+}
+
+// A failed upsert gives the object back the key it came with, also when its ancestor's row or the
+// table's generator gave it one meanwhile; no row of it stays.
+TEST_F(ServidorDao, ChaveDevolvidaAposUpsertFalho)
+{
+    executar(conexao.get(), QStringLiteral("alter table SEQUENCIA_DAO add constraint CK_SEQUENCIA_NOME check (NOME <> "
+                                           "'recusado')"));
+    executar(conexao.get(), QStringLiteral("alter table CLIENTE_DAO add constraint CK_CLIENTE_LIMITE check (LIMITE >= 0)"));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    TRef<TDao<TClienteDao>> clientes(criarObjeto<TDao<TClienteDao>>(configuracao));
+    TSequenciaDao sequencia;
+    sequencia.fNome = QStringLiteral("recusado");
+    TClienteDao cliente;
+    cliente.fNome = QStringLiteral("ana");
+    cliente.fLimite = -1;
+    struct TCaso {
+        const char* nome;
+        std::function<void()> escrever;
+        const qint32& chave;
+    };
+    const TCaso casos[] = {
+        {"pelo gerador", [&] { sequencias->incluirOuAlterar(&sequencia); }, sequencia.fId},
+        {"pelo ancestral", [&] { clientes->incluirOuAlterar(&cliente); }, cliente.fId},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString falha = mensagem(caso.escrever);
+        EXPECT_TRUE(falha.startsWith("Falha ao incluir/alterar o objeto no banco de dados.\r")) << falha.toStdString();
+        EXPECT_EQ(caso.chave, 0);
+    }
+    for (const char* tabela : {"SEQUENCIA_DAO", "CLIENTE_DAO", "PESSOA_DAO"}) {
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select count(*) from %1").arg(QString::fromUtf8(tabela))).toInt(), 0)
+            << tabela;
+    }
+    // the key it was given is its own again once the write goes in
+    sequencia.fNome = QStringLiteral("aceito");
+    sequencias->incluirOuAlterar(&sequencia);
+    EXPECT_GT(sequencia.fId, 0);
+}
+
+// The objects of a condition (every row without one) in a map by one attribute or by several
+// joined with "*"; a later object of an equal key replaces the earlier one.
+TEST_F(ServidorDao, MapaDosObjetosDeUmaCondicao)
+{
+    preencherItens(9);
+    TRef<TDaoItem> dao(criarObjeto<TDaoItem>(configuracao));
+    dao->setTamanhoPagina(2);  // a map holds every object of the condition, whatever the page size
+    const TCondicaoRef ateSeis(TCondicao::livre(QStringLiteral("I.ID <= 6 ORDER BY I.ID")));
+    struct TCaso {
+        const char* nomes;
+        TCondicaoRef condicao;
+        const char* esperado;  // key:ID of each entry, in key order
+    };
+    const TCaso casos[] = {
+        {"id", ateSeis, "1:1,2:2,3:3,4:4,5:5,6:6"},
+        {"grupo", ateSeis, "0:6,1:4,2:5"},
+        {"grupo*nome", TCondicaoRef(TCondicao::livre(QStringLiteral("I.ID <= 3"))), "0*item 3:3,1*item 1:1,2*item 2:2"},
+        {"id", TCondicaoRef(), "1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8,9:9"},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nomes);
+        const TMapaObjetos<QString, TItemDao> mapa = dao->mapear<QString>(QString::fromUtf8(caso.nomes), caso.condicao);
+        QStringList entradas;
+        for (const auto& [chave, item] : mapa.mapa) {
+            entradas << chave + QLatin1Char(':') + QString::number(item->fId);
+        }
+        EXPECT_EQ(entradas.join(QLatin1Char(',')).toStdString(), caso.esperado);
+    }
+    const auto porId = dao->mapear<qint32>(QStringLiteral("id"), ateSeis);
+    ASSERT_EQ(porId.mapa.size(), 6u);
+    EXPECT_EQ(porId.mapa.at(4)->fNome, QStringLiteral("item 4"));
+    // an attribute the class does not have gives no key
+    EXPECT_EQ(mensagem([&] { dao->mapear<qint32>(QStringLiteral("id*inexistente"), ateSeis); }),
+              "Falha ao converter o valor para a chave do mapa.");
 }
 
 // A generator behind the table's largest key is moved past it once (and logged); a failed
