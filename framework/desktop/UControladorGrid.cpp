@@ -298,6 +298,11 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
         TSql* sql = TSql::getInstancia(BancoDados::getConfiguracao(analisadorMestre->getConfiguracao()));
         const auto ligacoes =
             sql->getCamposChaveEstrangeira(Base::getAnalisador()->getNomeTabela(), analisadorMestre->getNomeTabela());
+        if (ligacoes.empty()) {
+            // no foreign key ties the detail to its master: nothing of the table is the master's
+            // (a list's delete also deletes what its detail lists hold)
+            return TCondicao::livre(QStringLiteral("'1' = '0'"));
+        }
         for (const auto& ligacao : ligacoes) {
             const TAtributo* atributoMestre = analisadorMestre->getAtributoPorNomeBanco(ligacao.campoLigado);
             const QVariant valor =

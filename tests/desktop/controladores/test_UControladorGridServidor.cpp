@@ -298,6 +298,17 @@ TEST_F(ReferenciasServidor, DetalheListaPeloMestreQueOPrototipoReferencia)
     EXPECT_EQ(clientesListados(clientes), QList<qint32>{2});
     clientes.setMestre(nullptr);
     mestre.setObjeto(nullptr);
+
+    // a detail whose table has no foreign key to its master's: none of its rows belongs to the
+    // master, never the whole table (the cities as details of a client)
+    TControladorGrid<TObject> cidades(&TCidadeSrv::classeEstatica());
+    cidades.setModoDetalhe(true);
+    cidades.setClasseMestre(&TClienteSrv::classeEstatica());
+    TClienteSrv cliente;
+    cliente.fId = 1;
+    EXPECT_EQ(cidades.newCondicao(nullptr)->getCondicao(false), QStringLiteral("'1' = '0'"));
+    cidades.listarDetalhe(&cliente, &unidade);
+    EXPECT_EQ(cidades.getObjeto()->count(), 0);
 }
 
 TEST_F(ControladorServidor, RelatorioListaTudoDaClasseDeTempoDeExecucao)
