@@ -7,6 +7,8 @@ LANCADOR=()
 if command -v ccache >/dev/null 2>&1; then
   # paths relative to the checkout, so that another clone of it hits the same cache
   export CCACHE_BASEDIR="$RAIZ"
+  # the working folder out of the hash too (debug info names it), or no other clone ever hits
+  export CCACHE_NOHASHDIR=true
   LANCADOR=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # The common headers precompiled (cmake/Kestro.cmake), which ccache then caches too,
