@@ -135,7 +135,7 @@ void TEnviosInterrompidos::desmarcarRegistrados(const QSet<QString>& registrados
 
 void TEnviosInterrompidos::compactar()
 {
-    if (!fLido || !fAlterado) {
+    if (!fAlterado) {
         return;
     }
     const QByteArray destino = QFile::encodeName(fArquivo);

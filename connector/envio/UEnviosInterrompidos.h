@@ -48,8 +48,8 @@ public:
     // ended (killed, the power gone) before it wrote the list back.
     void desmarcarRegistrados(const QSet<QString>& registrados);
     // Writes the list back whole when it changed (atomically: a new file renamed
-    // over the old one); an empty list removes the file. A file not read is left as
-    // it is. Raises EErro on failure.
+    // over the old one); an empty list removes the file (a list not read has not
+    // changed). Raises EErro on failure.
     void compactar();
 
 private:

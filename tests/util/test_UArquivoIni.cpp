@@ -75,49 +75,48 @@ TEST(Instalacao, ArquivoPrivadoEChaveAusente)
     PastaPrograma::restaurar();
 }
 
-// A file that is there but cannot be read reads as empty; written back, it would keep
-// only what was written since: it is refused, and read later it is whole.
+// A file that is there but cannot be read reads as empty; written back later (the
+// failure passed), it would keep only what was written since: it is refused, and read
+// again it is whole.
 TEST(ArquivoIni, ArquivoQueNaoPodeSerLidoNaoEGravadoPorCima)
 {
     for (const bool pastaNoCaminho : {true, false}) {
-        SCOPED_TRACE(pastaNoCaminho ? "pasta no caminho" : "arquivo sem permissão de leitura");
+        SCOPED_TRACE(pastaNoCaminho ? "pasta no caminho" : "arquivo ilegível ao ser aberto");
         QTemporaryDir pasta;
         const QString caminho = pasta.filePath(QStringLiteral("a.ini"));
         const QByteArray conteudo = "[Config]\r\nChave=um\r\nSegredo=dois\r\n";
+        std::optional<TArquivoIni> ini;
         if (pastaNoCaminho) {
             ASSERT_TRUE(QDir().mkpath(caminho));
+            ini.emplace(caminho);
         } else {
             escrever(caminho, conteudo);
+            TLeituraNegada negada(caminho);
+            ASSERT_TRUE(negada.isPronto());
+            ini.emplace(caminho);
         }
-        std::optional<TLeituraNegada> negada;
-        if (!pastaNoCaminho) {
-            negada.emplace(pasta.path());
-        }
-        TArquivoIni ini(caminho);
-        EXPECT_TRUE(ini.lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")).isEmpty());
-        ini.escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
+        EXPECT_TRUE(ini->lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")).isEmpty());
+        ini->escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
         try {
-            ini.salvar();
+            ini->salvar();
             ADD_FAILURE() << "written";
         } catch (const EErro& e) {
             EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo ") + caminho +
                                                 QStringLiteral(": o arquivo existente não pôde ser lido. ")))
                 << e.mensagem().toStdString();
         }
-        negada.reset();
         if (pastaNoCaminho) {
             EXPECT_TRUE(QFileInfo(caminho).isDir());
-        } else {
-            QFile f(caminho);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), conteudo);
-            TArquivoIni lido(caminho);
-            EXPECT_EQ(lido.lerTexto(QStringLiteral("Config"), QStringLiteral("Segredo")), QStringLiteral("dois"));
-            lido.escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
-            lido.salvar();
-            EXPECT_EQ(TArquivoIni(caminho).lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")),
-                      QStringLiteral("um"));
+            continue;
         }
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), conteudo);
+        TArquivoIni lido(caminho);
+        EXPECT_EQ(lido.lerTexto(QStringLiteral("Config"), QStringLiteral("Segredo")), QStringLiteral("dois"));
+        lido.escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
+        lido.salvar();
+        EXPECT_EQ(TArquivoIni(caminho).lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")), QStringLiteral("um"));
     }
 }
 

@@ -756,7 +756,8 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVa
             gravarLista();
         } else {
             gravarLista();
-            TLeituraNegada negada(fPasta.path());
+            TLeituraNegada negada(interrompidos);
+            ASSERT_TRUE(negada.isPronto());
             QFile prova(interrompidos);
             ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the list can still be read";
             novoCiclo();

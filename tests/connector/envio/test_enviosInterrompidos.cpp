@@ -110,9 +110,9 @@ TEST_F(EnviosInterrompidos, ListaQueNaoPodeSerLidaNaoEPerdidaELidaDepoisVale)
     const QString C = QStringLiteral("00112233445566778899AABBCCDDEEFF");
     struct Caso {
         const char* nome;
-        bool pasta;   // a folder stands at the list's path; else the file cannot be opened
+        bool pasta;   // a folder stands at the list's path; else the file can be written, not read
     };
-    for (const Caso& caso : {Caso{"pasta no caminho", true}, Caso{"arquivo sem permissão de leitura", false}}) {
+    for (const Caso& caso : {Caso{"pasta no caminho", true}, Caso{"arquivo que só pode ser escrito", false}}) {
         SCOPED_TRACE(caso.nome);
         QFile::remove(arquivo);
         QDir(arquivo).removeRecursively();
@@ -126,7 +126,8 @@ TEST_F(EnviosInterrompidos, ListaQueNaoPodeSerLidaNaoEPerdidaELidaDepoisVale)
         const QByteArray antes = conteudo();
         std::optional<TLeituraNegada> negada;
         if (!caso.pasta) {
-            negada.emplace(pasta.path());
+            negada.emplace(arquivo);
+            ASSERT_TRUE(negada->isPronto());
             QFile prova(arquivo);
             ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the file can still be read";
         }
