@@ -424,8 +424,6 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
                 depuracao(QStringLiteral("Retorno processado com sucesso"));
             } catch (const TObjectHelper::EThreadTerminated&) {
                 throw;   // the task is being stopped: no failure of the answer
-            } catch (const EAbort&) {
-                throw;
             } catch (const std::exception& e) {
                 // a failure of the callback as well
                 salvarRetornoWs(comp.getRetWsDistribuicao());
