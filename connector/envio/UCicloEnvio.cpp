@@ -680,6 +680,10 @@ void TCicloEnvio::uploadNota()
     std::exception_ptr escapou;
     try {
         if (total > 0 && fEstado.sistemaOnline) {
+            // Without the list of interrupted sends, a document it names would be
+            // answered as a duplicate and recorded without its upload: nothing is
+            // announced until the list is read (the rows stay pending).
+            fInterrompidos.carregar();
             const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
             // 64-bit: an account past 2 GB keeps sending
             armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")),

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "UArquivos.h"
 #include "UDescritor.h"
 #include "UExcecoes.h"
 
@@ -40,13 +42,24 @@ bool sincronizarPasta(const QString& arquivo)
 
 TEnviosInterrompidos::TEnviosInterrompidos(QString arquivo) : fArquivo(std::move(arquivo))
 {
-    QFile leitura(fArquivo);
-    if (!leitura.open(QIODevice::ReadOnly)) {
-        return;
+    fLido = ler();
+}
+
+bool TEnviosInterrompidos::ler()
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = Arquivos::lerBytesSeExistir(fArquivo);
+    } catch (const EErro& e) {
+        fMotivo = e.mensagem();
+        return false;
+    }
+    if (!bytes) {
+        return true;   // no list: nothing was left interrupted
     }
     // a line cut short by a crash in the middle of its write is no digest
     static const QRegularExpression digesto(QStringLiteral("^[0-9A-F]{32}$"));
-    for (const QByteArray& linha : leitura.readAll().split('\n')) {
+    for (const QByteArray& linha : bytes->split('\n')) {
         const QString hash = QString::fromLatin1(linha.trimmed());
         if (digesto.match(hash).hasMatch()) {
             fHashes.insert(hash);
@@ -54,10 +67,28 @@ TEnviosInterrompidos::TEnviosInterrompidos(QString arquivo) : fArquivo(std::move
             fAlterado = true;
         }
     }
+    fMotivo.clear();
+    return true;
+}
+
+void TEnviosInterrompidos::carregar()
+{
+    if (fLido) {
+        return;
+    }
+    fLido = ler();
+    if (!fLido) {
+        throw EErro(QStringLiteral("A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada "
+                                   "enquanto ela não puder ser lida. ") +
+                    fMotivo);
+    }
 }
 
 void TEnviosInterrompidos::marcar(const QString& hash)
 {
+    // appended to a list not read, the file would later be written back without
+    // what it held
+    carregar();
     if (fHashes.contains(hash)) {
         return;   // on the disk already
     }

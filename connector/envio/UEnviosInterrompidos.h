@@ -16,19 +16,31 @@
 // only names a document already recorded, which is never announced again unless
 // the service asks for it anew. The list is written back whole by compactar.
 //
-// Used by the send cycle's task only, one cycle at a time.
+// A file that is there but cannot be read whole (its permissions, a read error,
+// something else at its path) is never taken for an empty list: until it is read,
+// no digest is added, the file is neither rewritten nor removed, and carregar tells
+// why, so that the cycle announces nothing (a document the file names would be
+// called a duplicate and never uploaded). Each cycle tries to read it again.
+//
+// Used by the send cycle's task only, one cycle at a time (the constructor excepted).
 class TEnviosInterrompidos {
 public:
-    // Reads the file when there is one.
+    // Reads the file when there is one; one that cannot be read is tried again by
+    // carregar.
     explicit TEnviosInterrompidos(QString arquivo);
+
+    // Reads the file when it could not be read before. Raises EErro, saying why,
+    // while it is there and cannot be read whole: nothing may be announced then.
+    void carregar();
+    bool isLido() const { return fLido; }
 
     QString arquivo() const { return fArquivo; }
     bool contem(const QString& hash) const { return fHashes.contains(hash); }
     bool isVazio() const { return fHashes.isEmpty(); }
     QSet<QString> hashes() const { return fHashes; }
 
-    // Adds the digest and puts it on the disk durably. Raises EErro when it cannot
-    // (the document must not be announced then).
+    // Adds the digest and puts it on the disk durably. Raises EErro when it cannot,
+    // or when the file was not read (the document must not be announced then).
     void marcar(const QString& hash);
     // Takes the digest out of the list (on the disk at the next compactar).
     void desmarcar(const QString& hash);
@@ -36,11 +48,17 @@ public:
     // ended (killed, the power gone) before it wrote the list back.
     void desmarcarRegistrados(const QSet<QString>& registrados);
     // Writes the list back whole when it changed (atomically: a new file renamed
-    // over the old one); an empty list removes the file. Raises EErro on failure.
+    // over the old one); an empty list removes the file (a list not read has not
+    // changed). Raises EErro on failure.
     void compactar();
 
 private:
+    // Reads the file; false, with fMotivo, when it is there and cannot be read whole.
+    bool ler();
+
     QString fArquivo;
+    bool fLido = false;
+    QString fMotivo;          // why the file could not be read
     QSet<QString> fHashes;
     bool fAlterado = false;   // the file holds digests that the list no longer has
 };

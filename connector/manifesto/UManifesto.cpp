@@ -195,7 +195,9 @@ void TBuscaManifesto::processarLinha(TLinhaManifesto& linha)
             fMotor = nullptr;
         }
         // a token locks its PIN after a few refusals (and the company can no longer
-        // issue invoices with it): the row waits until its configuration is saved again
+        // issue invoices with it): the row waits until its configuration is saved again.
+        // Its one login is made as the walk starts (the module keeps it for every later
+        // use), so a refusal never comes from inside the walk's handling of a document.
         const QString motivo = e.mensagem() + QStringLiteral(
                                                   " A busca desta empresa foi suspensa para não bloquear o token: "
                                                   "informe o PIN correto e grave a configuração novamente.");
@@ -225,43 +227,30 @@ void TBuscaManifesto::buscar(TManifesto& motor, const TLinhaManifesto& linha, TT
     if (!fEstado.manifestoAtivado) {
         throw EErro(cancelada);
     }
-    // the engine reports a failure of the callback behind its own words; the memo tells the cause
-    std::exception_ptr falhaCallback;
-    try {
-        motor.getDocumentos(
-            tipo,
-            [&](const TManifesto::TProcessamento& p) {
-                falhaCallback = nullptr;  // the engine may retry after a failure it took for a transport one
-                try {
-                    if (p.respostaProcessada) {
-                        // every item of that answer was handled, also when none of them was a
-                        // document (events only, cancelled summaries): its NSU is done
-                        guardar(p.ultimoNsu);
-                        return;
-                    }
-                    if (!fEstado.manifestoAtivado) {
-                        throw EErro(cancelada);
-                    }
-                    if (!p.documento) {
-                        // the engine's notices: a TLS change (not shown), or one for the user
-                        if (p.aviso) {
-                            memo(p.mensagem);
-                        }
-                        return;
-                    }
-                    processarDocumentoManifesto(*p.documento, motor, linha);
-                } catch (...) {
-                    falhaCallback = std::current_exception();
-                    throw;
+    // a failure here reaches the memo in the engine's words ("Erro ao processar o
+    // retorno do Web Service: " and this failure's message)
+    motor.getDocumentos(
+        tipo,
+        [&](const TManifesto::TProcessamento& p) {
+            if (p.respostaProcessada) {
+                // every item of that answer was handled, also when none of them was a
+                // document (events only, cancelled summaries): its NSU is done
+                guardar(p.ultimoNsu);
+                return;
+            }
+            if (!fEstado.manifestoAtivado) {
+                throw EErro(cancelada);
+            }
+            if (!p.documento) {
+                // the engine's notices: a TLS change (not shown), or one for the user
+                if (p.aviso) {
+                    memo(p.mensagem);
                 }
-            },
-            inicio);
-    } catch (...) {
-        if (falhaCallback) {
-            std::rethrow_exception(falhaCallback);
-        }
-        throw;
-    }
+                return;
+            }
+            processarDocumentoManifesto(*p.documento, motor, linha);
+        },
+        inicio);
     // the engine gives up an interrupted walk without a word
     if (!fEstado.manifestoAtivado) {
         throw EErro(cancelada);

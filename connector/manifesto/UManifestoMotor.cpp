@@ -422,10 +422,15 @@ TManifesto::TDocumentos TManifesto::getDocumentos(TTipoDocumento tipo, const TCa
                     avisar(callback, aviso, ultimoNsu, ultimoNsuWs);
                 }
                 depuracao(QStringLiteral("Retorno processado com sucesso"));
+            } catch (const TObjectHelper::EThreadTerminated&) {
+                throw;   // the task is being stopped: no failure of the answer
             } catch (const std::exception& e) {
+                // a failure of the callback as well
                 salvarRetornoWs(comp.getRetWsDistribuicao());
                 throw EErro(QStringLiteral("Erro ao processar o retorno do Web Service: ") + mensagemDe(e));
             }
+        } catch (const TObjectHelper::EThreadTerminated&) {
+            throw;
         } catch (const EErro& e) {
             const QString mensagem = e.mensagem();
             depuracao(QStringLiteral("Erro na consulta: ") + mensagem);

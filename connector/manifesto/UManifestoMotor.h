@@ -62,7 +62,9 @@ public:
         bool respostaProcessada = false;
         bool aviso = false;
     };
-    // Runs on the engine's thread; an exception thrown here ends the walk with it.
+    // Runs on the engine's thread. An exception thrown here ends the walk as a failure
+    // of the answer: EErro "Erro ao processar o retorno do Web Service: " followed by its
+    // message (the stop of the task, EThreadTerminated, passes as it is).
     using TCallback = std::function<void(const TProcessamento&)>;
     using TDocumentos = QList<std::shared_ptr<TDocumento>>;
 

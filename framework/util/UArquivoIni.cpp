@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <QFile>
 
+#include "UArquivos.h"
 #include "UCodificacao.h"
 #include "UDescritor.h"
 #include "UExcecoes.h"
@@ -102,11 +105,18 @@ TArquivoIni::TArquivoIni(const QString& caminho) : fCaminho(caminho)
 
 void TArquivoIni::carregar()
 {
-    QFile arquivo(fCaminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
+    std::optional<QByteArray> lidos;
+    try {
+        lidos = Arquivos::lerBytesSeExistir(fCaminho);
+    } catch (const EErro& e) {
+        // read as empty, but never written back over what it holds
+        fIlegivel = e.mensagem();
         return;
     }
-    QByteArray bytes = arquivo.readAll();
+    if (!lidos) {
+        return;
+    }
+    QByteArray bytes = *std::move(lidos);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
     }
@@ -294,6 +304,10 @@ void TArquivoIni::apagarSecao(const QString& secao)
 
 void TArquivoIni::salvar(bool privado) const
 {
+    if (!fIlegivel.isEmpty()) {
+        throw EErro(QStringLiteral("Não foi possível gravar o arquivo ") + fCaminho +
+                    QStringLiteral(": o arquivo existente não pôde ser lido. ") + fIlegivel);
+    }
     QByteArray conteudo;
     for (const Linha& l : fLinhas) {
         conteudo += l.texto.toUtf8();

@@ -15,6 +15,8 @@
 // "=?B?<Base64 of its UTF-8>?=" and decoded on reading. A section or key name
 // the file could not give back (empty, blank at an end, a line break, "=" or a
 // leading ";" or "[" in a key, "]" in a section) is refused with EErro.
+// A file that is there but cannot be read whole reads as empty and is never written
+// back: salvar refuses it (what it holds would be lost).
 class TArquivoIni {
 public:
     explicit TArquivoIni(const QString& caminho);
@@ -57,4 +59,5 @@ private:
 
     QString fCaminho;
     QList<Linha> fLinhas;
+    QString fIlegivel;   // why the file that is there could not be read
 };

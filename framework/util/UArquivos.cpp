@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <openssl/evp.h>
 
@@ -249,11 +250,23 @@ int abrir(const QByteArray& caminho, int modo, mode_t permissao = 0)
 // files, and a file object spends three status calls on each.
 QByteArray lerBytes(const QString& nomeArquivo)
 {
+    std::optional<QByteArray> bytes = lerBytesSeExistir(nomeArquivo);
+    if (!bytes) {
+        throw EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, motivoSistema(ENOENT)));
+    }
+    return *std::move(bytes);
+}
+
+std::optional<QByteArray> lerBytesSeExistir(const QString& nomeArquivo)
+{
     const auto falha = [&nomeArquivo](int codigo) {
         return EErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(nomeArquivo, motivoSistema(codigo)));
     };
     TDescritor arquivo(abrir(QFile::encodeName(nomeArquivo), O_RDONLY));
     if (arquivo.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
         throw falha(errno);
     }
     struct stat info {};

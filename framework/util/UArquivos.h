@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +40,9 @@ QString getTextFromUtf16File(const QString& nomeArquivo);
 std::unique_ptr<QBuffer> newStringStream(const QString& nomeArquivo);
 // The file's bytes; raises EErro "Não foi possível ler o arquivo ..." when it cannot be read.
 QByteArray lerBytes(const QString& nomeArquivo);
+// The same, but none when there is no such file; one that is there and cannot be read
+// whole (permissions, a read error, a folder) still raises.
+std::optional<QByteArray> lerBytesSeExistir(const QString& nomeArquivo);
 // Writes `bytes` as the whole file (created or emptied first); raises EErro "Não foi
 // possível gravar o arquivo ..." when it cannot, and then leaves no file behind.
 void gravarBytes(const QString& nomeArquivo, const QByteArray& bytes);

@@ -22,6 +22,10 @@ const QByteArray WSDL_DIST = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistrib
 const QByteArray ACAO_DIST = WSDL_DIST + "/nfeDistDFeInteresse";
 const QString CAMINHO_EVENTO = QStringLiteral("/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx");
 const QString CAMINHO_DIST = QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx");
+const QByteArray WSDL_MDFE = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeDistribuicaoDFe";
+const QByteArray ACAO_MDFE = WSDL_MDFE + "/mdfeDistDFeInteresse";
+const QString CAMINHO_MDFE = QStringLiteral("/ws/MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx");
+const QByteArray NS_MDFE = "http://www.portalfiscal.inf.br/mdfe";
 
 // The fields of one acknowledgement, as a case changes them.
 struct TEvento {
@@ -89,6 +93,29 @@ QByteArray distDFeInt(const QByteArray& tpAmb = "1", const QByteArray& entreTags
     return "<distDFeInt xmlns=\"" + ns + "\" versao=\"1.01\">" + s + "<tpAmb>" + tpAmb + "</tpAmb>" + s + uf + s +
            "<CNPJ>11222333000181</CNPJ>" + s + "<distNSU>" + s + "<ultNSU>000000000000000</ultNSU>" + s +
            "</distNSU>" + s + "</distDFeInt>";
+}
+
+// The MDF-e distribution's message: no cUFAutor; `consulta` is the distNSU or consChMDFe group.
+struct TDistMDFe {
+    QByteArray ns = NS_MDFE;
+    QByteArray versao = "1.00";
+    QByteArray tpAmb = "1";
+    QByteArray antesDaInscricao;   // an element the MDF-e message does not have
+    QByteArray inscricao = "<CNPJ>11222333000181</CNPJ>";
+    QByteArray consulta = "<distNSU><ultNSU>000000000000000</ultNSU></distNSU>";
+    QByteArray entreTags;
+};
+
+QByteArray distMDFe(const TDistMDFe& d)
+{
+    const QByteArray& s = d.entreTags;
+    return "<distDFeInt xmlns=\"" + d.ns + "\" versao=\"" + d.versao + "\">" + s + "<tpAmb>" + d.tpAmb + "</tpAmb>" + s +
+           d.antesDaInscricao + d.inscricao + s + d.consulta + s + "</distDFeInt>";
+}
+
+QByteArray envelopeMDFe(const TDistMDFe& d, const QByteArray& operacao = "mdfeDistDFeInteresse")
+{
+    return envelope(distMDFe(d), operacao, WSDL_MDFE, "mdfeDadosMsg");
 }
 
 class ServicoDfeConferencia : public ::testing::Test {
@@ -258,32 +285,70 @@ TEST_F(ServicoDfeConferencia, ConsultaDaDistribuicaoConferida)
 {
     struct Caso {
         const char* nome;
+        QString caminho;
         QByteArray corpo;
         QByteArray acao;
         long status;
         QString cStat;
     };
     const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
+    const QByteArray chaveMdfe = "35240399888777000166580010000000011123456780";
+    TDistMDFe porChave;
+    porChave.consulta = "<consChMDFe><chMDFe>" + chaveMdfe + "</chMDFe></consChMDFe>";
+    TDistMDFe comUf;
+    comUf.antesDaInscricao = "<cUFAutor>35</cUFAutor>";
+    TDistMDFe versaoDaNfe;
+    versaoDaNfe.versao = "1.01";
+    TDistMDFe namespaceDaNfe;
+    namespaceDaNfe.ns = ns;
+    TDistMDFe chaveDaNfe;
+    chaveDaNfe.consulta = "<consChNFe><chNFe>" + chaveMdfe + "</chNFe></consChNFe>";
+    TDistMDFe chaveCurta;
+    chaveCurta.consulta = "<consChMDFe><chMDFe>" + chaveMdfe.left(43) + "</chMDFe></consChMDFe>";
+    TDistMDFe homologacao;
+    homologacao.tpAmb = "2";
+    TDistMDFe formatada;
+    formatada.entreTags = "\n  ";
+    TDistMDFe outraEmpresa;   // the client certificate is the e-CNPJ of 11222333000181
+    outraEmpresa.inscricao = "<CNPJ>55666777000100</CNPJ>";
+    TDistMDFe pessoa;
+    pessoa.inscricao = "<CPF>12345678909</CPF>";
     const QList<Caso> casos{
-        {"consulta correta", envelope(distDFeInt(), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"), ACAO_DIST, 200,
-         "137"},
-        {"formatada", envelope(distDFeInt("1", "\n  "), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"), ACAO_DIST,
-         200, "588"},
-        {"tpAmb de homologação", envelope(distDFeInt("2"), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
-         ACAO_DIST, 200, "252"},
-        {"sem cUFAutor", envelope(distDFeInt("1", {}, ns, {}), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
+        {"consulta correta", CAMINHO_DIST, envelope(distDFeInt(), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
+         ACAO_DIST, 200, "137"},
+        {"formatada", CAMINHO_DIST, envelope(distDFeInt("1", "\n  "), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
+         ACAO_DIST, 200, "588"},
+        {"tpAmb de homologação", CAMINHO_DIST,
+         envelope(distDFeInt("2"), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"), ACAO_DIST, 200, "252"},
+        {"sem cUFAutor", CAMINHO_DIST,
+         envelope(distDFeInt("1", {}, ns, {}), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"), ACAO_DIST, 200, "215"},
+        {"namespace do CT-e", CAMINHO_DIST,
+         envelope(distDFeInt("1", {}, "http://www.portalfiscal.inf.br/cte"), "nfeDistDFeInteresse", WSDL_DIST,
+                  "nfeDadosMsg"),
          ACAO_DIST, 200, "215"},
-        {"namespace do CT-e", envelope(distDFeInt("1", {}, "http://www.portalfiscal.inf.br/cte"),
-                                       "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
-         ACAO_DIST, 200, "215"},
-        {"sem a operação", envelope(distDFeInt(), {}, WSDL_DIST, "nfeDadosMsg"), ACAO_DIST, 500, {}},
-        {"ação SOAP do evento", envelope(distDFeInt(), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"), ACAO_EVENTO,
-         500, {}},
+        {"sem a operação", CAMINHO_DIST, envelope(distDFeInt(), {}, WSDL_DIST, "nfeDadosMsg"), ACAO_DIST, 500, {}},
+        {"ação SOAP do evento", CAMINHO_DIST, envelope(distDFeInt(), "nfeDistDFeInteresse", WSDL_DIST, "nfeDadosMsg"),
+         ACAO_EVENTO, 500, {}},
+        // the MDF-e distribution
+        {"MDF-e por NSU", CAMINHO_MDFE, envelopeMDFe({}), ACAO_MDFE, 200, "137"},
+        {"MDF-e por chave", CAMINHO_MDFE, envelopeMDFe(porChave), ACAO_MDFE, 200, "137"},
+        {"MDF-e com cUFAutor", CAMINHO_MDFE, envelopeMDFe(comUf), ACAO_MDFE, 200, "215"},
+        {"MDF-e na versão da NF-e", CAMINHO_MDFE, envelopeMDFe(versaoDaNfe), ACAO_MDFE, 200, "239"},
+        {"MDF-e no namespace da NF-e", CAMINHO_MDFE, envelopeMDFe(namespaceDaNfe), ACAO_MDFE, 200, "215"},
+        {"MDF-e com consChNFe", CAMINHO_MDFE, envelopeMDFe(chaveDaNfe), ACAO_MDFE, 200, "215"},
+        {"MDF-e com chave de 43 dígitos", CAMINHO_MDFE, envelopeMDFe(chaveCurta), ACAO_MDFE, 200, "215"},
+        {"MDF-e de homologação", CAMINHO_MDFE, envelopeMDFe(homologacao), ACAO_MDFE, 200, "252"},
+        {"MDF-e formatada", CAMINHO_MDFE, envelopeMDFe(formatada), ACAO_MDFE, 200, "588"},
+        {"MDF-e de outra empresa", CAMINHO_MDFE, envelopeMDFe(outraEmpresa), ACAO_MDFE, 200, "593"},
+        {"MDF-e de uma pessoa com o e-CNPJ", CAMINHO_MDFE, envelopeMDFe(pessoa), ACAO_MDFE, 200, "593"},
+        {"MDF-e com a operação da NF-e", CAMINHO_MDFE, envelopeMDFe({}, "nfeDistDFeInteresse"), ACAO_MDFE, 500, {}},
+        {"MDF-e com a ação SOAP da NF-e", CAMINHO_MDFE, envelopeMDFe({}), ACAO_DIST, 500, {}},
+        {"MDF-e no endereço da NF-e", CAMINHO_DIST, envelopeMDFe({}), ACAO_MDFE, 500, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const qsizetype antes = fServico.rejeicoes().size();
-        const THttpResposta resposta = postar(CAMINHO_DIST, c.acao, c.corpo);
+        const THttpResposta resposta = postar(c.caminho, c.acao, c.corpo);
         ASSERT_TRUE(resposta.transporteOk()) << resposta.erro.toStdString();
         EXPECT_EQ(resposta.status, c.status) << resposta.corpo.toStdString();
         EXPECT_EQ(codigos(resposta.corpo), c.cStat.isEmpty() ? QStringList{} : QStringList{c.cStat});
@@ -292,7 +357,7 @@ TEST_F(ServicoDfeConferencia, ConsultaDaDistribuicaoConferida)
             EXPECT_EQ(rejeicoes, QStringList{});
         } else {
             ASSERT_EQ(rejeicoes.size(), 1);
-            EXPECT_TRUE(rejeicoes[0].startsWith(CAMINHO_DIST + ": " + (c.cStat.isEmpty() ? "0" : c.cStat)))
+            EXPECT_TRUE(rejeicoes[0].startsWith(c.caminho + ": " + (c.cStat.isEmpty() ? "0" : c.cStat)))
                 << rejeicoes[0].toStdString();
         }
     }

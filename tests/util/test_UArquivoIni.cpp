@@ -1,10 +1,13 @@
 #include <sys/stat.h>
 
 #include <iterator>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "UArquivoIni.h"
@@ -13,6 +16,7 @@
 #include "UExcecoes.h"
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
+#include "comum/LeituraNegada.h"
 
 namespace {
 void escrever(const QString& caminho, const QByteArray& conteudo)
@@ -69,6 +73,51 @@ TEST(Instalacao, ArquivoPrivadoEChaveAusente)
     ASSERT_EQ(::stat(QFile::encodeName(Instalacao::caminhoArquivo()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     PastaPrograma::restaurar();
+}
+
+// A file that is there but cannot be read reads as empty; written back later (the
+// failure passed), it would keep only what was written since: it is refused, and read
+// again it is whole.
+TEST(ArquivoIni, ArquivoQueNaoPodeSerLidoNaoEGravadoPorCima)
+{
+    for (const bool pastaNoCaminho : {true, false}) {
+        SCOPED_TRACE(pastaNoCaminho ? "pasta no caminho" : "arquivo ilegível ao ser aberto");
+        QTemporaryDir pasta;
+        const QString caminho = pasta.filePath(QStringLiteral("a.ini"));
+        const QByteArray conteudo = "[Config]\r\nChave=um\r\nSegredo=dois\r\n";
+        std::optional<TArquivoIni> ini;
+        if (pastaNoCaminho) {
+            ASSERT_TRUE(QDir().mkpath(caminho));
+            ini.emplace(caminho);
+        } else {
+            escrever(caminho, conteudo);
+            TLeituraNegada negada(caminho);
+            ASSERT_TRUE(negada.isPronto());
+            ini.emplace(caminho);
+        }
+        EXPECT_TRUE(ini->lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")).isEmpty());
+        ini->escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
+        try {
+            ini->salvar();
+            ADD_FAILURE() << "written";
+        } catch (const EErro& e) {
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo ") + caminho +
+                                                QStringLiteral(": o arquivo existente não pôde ser lido. ")))
+                << e.mensagem().toStdString();
+        }
+        if (pastaNoCaminho) {
+            EXPECT_TRUE(QFileInfo(caminho).isDir());
+            continue;
+        }
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), conteudo);
+        TArquivoIni lido(caminho);
+        EXPECT_EQ(lido.lerTexto(QStringLiteral("Config"), QStringLiteral("Segredo")), QStringLiteral("dois"));
+        lido.escreverTexto(QStringLiteral("Config"), QStringLiteral("Nova"), QStringLiteral("tres"));
+        lido.salvar();
+        EXPECT_EQ(TArquivoIni(caminho).lerTexto(QStringLiteral("Config"), QStringLiteral("Chave")), QStringLiteral("um"));
+    }
 }
 
 TEST(ArquivoIni, RegravarMantemOModoDoArquivo)

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
+
 #include <zip.h>
 
 #include <QBuffer>
@@ -212,6 +214,23 @@ TEST(BytesDeArquivo, FalhasDizemOArquivoEOMotivo)
     EXPECT_EQ(erroDe<EErro>([&] { Arquivos::gravarBytes(cheio, QByteArray(100, 'x')); }),
               QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(cheio, motivo(ENOSPC)));
     EXPECT_TRUE(QFileInfo(cheio).isSymLink());
+}
+
+// Only a file that is not there reads as none: one that is there and cannot be read
+// still fails, as lerBytes does.
+TEST(BytesDeArquivo, SeExistirSoOAusenteEhNenhum)
+{
+    QTemporaryDir pasta;
+    EXPECT_FALSE(Arquivos::lerBytesSeExistir(pasta.filePath(QStringLiteral("nao-existe.txt"))).has_value());
+    EXPECT_FALSE(Arquivos::lerBytesSeExistir(pasta.filePath(QStringLiteral("sem/pasta.txt"))).has_value());
+    const QString nome = pasta.filePath(QStringLiteral("lista.txt"));
+    Arquivos::gravarBytes(nome, "um\ndois\n");
+    EXPECT_EQ(Arquivos::lerBytesSeExistir(nome), std::optional<QByteArray>("um\ndois\n"));
+    Arquivos::gravarBytes(nome, {});
+    EXPECT_EQ(Arquivos::lerBytesSeExistir(nome), std::optional<QByteArray>(QByteArray()));
+    EXPECT_EQ(erroDe<EErro>([&] { Arquivos::lerBytesSeExistir(pasta.path()); }),
+              QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
+                  .arg(pasta.path(), QString::fromLocal8Bit(std::strerror(EISDIR))));
 }
 
 TEST(Md5, DigestsAre32UpperCaseHexDigits)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -8,7 +9,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -29,6 +32,7 @@
 #include "servico/UWebBrowserKestro.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/LeituraNegada.h"
 
 namespace {
 
@@ -700,6 +704,79 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosPerdeOsJaRegistradosNoCicloSeguinte)
     rodarCiclo();
     EXPECT_EQ(funcao("4").size(), 1) << "nothing announced again";
     EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), pendente);
+}
+
+// The list of interrupted sends is there but cannot be read. Taken for an empty one,
+// the first cycle that sent anything would write it back without what it held, and a
+// document it names (announced before, never stored) would be answered as a duplicate
+// and recorded without its upload: lost. Until the list is read, nothing is announced
+// and the list is left as it is; read, it counts whole.
+TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVale)
+{
+    const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    // the service remembers every announcement: each one is answered as a duplicate
+    sServico->responder(QStringLiteral("4"), QStringLiteral("1"));
+    struct Caso {
+        const char* nome;
+        bool pasta;   // a folder at the list's path for a whole cycle; else the file cannot be opened as the program starts
+        int numero;
+    };
+    for (const Caso& caso : {Caso{"arquivo ilegível ao iniciar", false, 5300}, Caso{"pasta no caminho", true, 5310}}) {
+        SCOPED_TRACE(caso.nome);
+        sServico->limparRegistro();
+        const QByteArray anunciada = nfe(caso.numero), nova = nfe(caso.numero + 1);
+        const QString nomeAnunciada = QStringLiteral("anunciada%1").arg(caso.numero);
+        gravar(nomeAnunciada + QStringLiteral(".xml"), anunciada);
+        gravar(QStringLiteral("nova%1.xml").arg(caso.numero), nova);
+        const QByteArray lista = Arquivos::md5Bytes(anunciada).toLatin1() + "\n";
+        const auto gravarLista = [&] {
+            QFile f(interrompidos);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lista);
+        };
+        const auto registrosAntes = registros().size();
+        fCiclo.reset();
+        if (caso.pasta) {
+            ASSERT_TRUE(QDir().mkpath(interrompidos + QStringLiteral("/dentro")));
+            novoCiclo();
+            rodarCiclo();
+            EXPECT_TRUE(funcao("4").isEmpty()) << "announced without the list";
+            EXPECT_TRUE(funcao("12").isEmpty());
+            EXPECT_EQ(registros().size(), registrosAntes);
+            EXPECT_TRUE(QFileInfo(interrompidos + QStringLiteral("/dentro")).isDir());
+            ASSERT_EQ(fCiclo->getNotas().quantidadeRegistros(), 2);
+            EXPECT_EQ(pendente(0, "STATUS").toInt(), 1);
+            EXPECT_EQ(pendente(1, "STATUS").toInt(), 1);
+            const QString porque = QStringLiteral(
+                "Erro geral: A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada enquanto ela "
+                "não puder ser lida. Não foi possível ler o arquivo \"") + interrompidos + QStringLiteral("\": ");
+            EXPECT_EQ(logs().filter(porque).size(), 1) << logs().join(u'\n').toStdString();
+            // set right by hand: the file again
+            QDir(interrompidos).removeRecursively();
+            gravarLista();
+        } else {
+            gravarLista();
+            TLeituraNegada negada(interrompidos);
+            ASSERT_TRUE(negada.isPronto());
+            QFile prova(interrompidos);
+            ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the list can still be read";
+            novoCiclo();
+        }
+
+        rodarCiclo();
+        ASSERT_EQ(funcao("4").size(), 2);
+        // the one announced before is uploaded all the same; the new one is a duplicate
+        const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, nomeAnunciada + QStringLiteral(".zip"));
+        ASSERT_TRUE(objeto.has_value());
+        EXPECT_EQ(TZip(*objeto).ler(0), anunciada);
+        QMap<QString, QString> descricoes;
+        for (const QStringList& r : registros().mid(registrosAntes)) {
+            descricoes.insert(r.at(1), r.at(2));
+        }
+        EXPECT_EQ(descricoes, (QMap<QString, QString>{{Arquivos::md5Bytes(anunciada), QStringLiteral("Enviado")},
+                                                      {Arquivos::md5Bytes(nova), QStringLiteral("Não enviado - duplicidade")}}));
+        EXPECT_FALSE(QFileInfo::exists(interrompidos));
+    }
 }
 
 TEST_F(CicloEnvioTest, EmpresaAdicionalNoSeuBucketComSeuId)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "ImpressaoQt.h"
+#include "comum/LeituraNegada.h"
 #include "UExcecoes.h"
 #include "envio/UEnviosInterrompidos.h"
 
@@ -96,6 +100,74 @@ TEST_F(EnviosInterrompidos, SemPoderGravarMarcarFalha)
     TEnviosInterrompidos lista(pasta.filePath(QStringLiteral("nao-existe/EnviosInterrompidos.txt")));
     EXPECT_THROW(lista.marcar(A), EErro);
     EXPECT_FALSE(lista.contem(A));
+}
+
+// A list that is there but cannot be read is not an empty one: nothing is added to
+// it and it is neither rewritten nor removed until it is read; read later, it counts
+// whole.
+TEST_F(EnviosInterrompidos, ListaQueNaoPodeSerLidaNaoEPerdidaELidaDepoisVale)
+{
+    const QString C = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+    struct Caso {
+        const char* nome;
+        bool pasta;   // a folder stands at the list's path; else the file can be written, not read
+    };
+    for (const Caso& caso : {Caso{"pasta no caminho", true}, Caso{"arquivo que só pode ser escrito", false}}) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(arquivo);
+        QDir(arquivo).removeRecursively();
+        if (caso.pasta) {
+            ASSERT_TRUE(QDir().mkpath(arquivo + QStringLiteral("/dentro")));
+        } else {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(A.toLatin1() + "\n" + B.toLatin1() + "\n");
+        }
+        const QByteArray antes = conteudo();
+        std::optional<TLeituraNegada> negada;
+        if (!caso.pasta) {
+            negada.emplace(arquivo);
+            ASSERT_TRUE(negada->isPronto());
+            QFile prova(arquivo);
+            ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the file can still be read";
+        }
+
+        TEnviosInterrompidos lista(arquivo);
+        EXPECT_FALSE(lista.isLido());
+        try {
+            lista.carregar();
+            ADD_FAILURE() << "read";
+        } catch (const EErro& e) {
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral(
+                "A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada enquanto ela não "
+                "puder ser lida. Não foi possível ler o arquivo \"") + arquivo + QStringLiteral("\": ")))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_THROW(lista.marcar(C), EErro);
+        EXPECT_FALSE(lista.contem(C));
+        lista.desmarcarRegistrados({A, C});
+        lista.compactar();
+        negada.reset();
+        if (caso.pasta) {
+            EXPECT_TRUE(QFileInfo(arquivo + QStringLiteral("/dentro")).isDir());
+            // set right by hand: a file again
+            QDir(arquivo).removeRecursively();
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(A.toLatin1() + "\n" + B.toLatin1() + "\n");
+        } else {
+            EXPECT_EQ(conteudo(), antes);
+        }
+
+        // readable again: the next attempt takes it whole
+        lista.carregar();
+        EXPECT_TRUE(lista.isLido());
+        EXPECT_EQ(lista.hashes(), (QSet<QString>{A, B}));
+        lista.marcar(C);
+        lista.desmarcar(A);
+        lista.compactar();
+        EXPECT_EQ(TEnviosInterrompidos(arquivo).hashes(), (QSet<QString>{B, C}));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -477,6 +478,10 @@ TEST_F(ManifestoBuscaTeste, EncerramentoDoProgramaParaABuscaSemReligarOTimer)
     EXPECT_EQ(nsus(primeira).first, 0);
     // the second row was not started
     EXPECT_EQ(fObservador.linhas.filter(QStringLiteral("Iniciando busca")).size(), 1);
+    // the stop is no failure of the answer: it is not kept as one
+    ASSERT_TRUE(Arquivos::aguardarEscrita());
+    QDirIterator retorno(fPrograma.path(), {EMPRESA + " retWs *.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(retorno.hasNext()) << retorno.next().toStdString();
 }
 
 TEST_F(ManifestoBuscaTeste, RecusaDeUmDocumentoNaoDerrubaAEmpresa)
@@ -653,8 +658,8 @@ TEST_F(ManifestoBuscaTeste, ItemDesconhecidoOuIlegivelEIgnoradoERecusaPassageira
                            "Verificando NFe " + aspas(k1) + ".", "Manifestando ciência NFe " + aspas(k1) + ".",
                            naoRetornado, ilegivel, "Verificando NFe " + aspas(k2) + ".",
                            "Manifestando ciência NFe " + aspas(k2) + ".",
-                           "Falha ao buscar os documentos \r\"Falha ao manifestar NFe " + aspas(k2) +
-                               ".\rMotivo \"Rejeicao: Erro nao catalogado\"\"",
+                           "Falha ao buscar os documentos \r\"Erro ao processar o retorno do Web Service: "
+                           "Falha ao manifestar NFe " + aspas(k2) + ".\rMotivo \"Rejeicao: Erro nao catalogado\"\"",
                            "Busca por manifesto concluída com falha em 1 de 1 empresas."}));
     EXPECT_EQ(nsus(linha), std::make_pair(qint64(0), qint64(0)));
 
@@ -684,6 +689,92 @@ TEST_F(ManifestoBuscaTeste, ItemDesconhecidoOuIlegivelEIgnoradoERecusaPassageira
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(Arquivos::lerBytes(eventos.at(i)).contains((i % 2 == 0 ? k1 : k2).toLatin1())) << i;
     }
+}
+
+// What fails inside the walk's handling of a document ends the company's row in the
+// engine's words for a failure of the answer; the raw answer is kept as a log file,
+// the NSU of that answer is not stored and the CT-e part of the row is not done.
+TEST_F(ManifestoBuscaTeste, FalhaDentroDaCaminhadaChegaAoMemoNasPalavrasDoMotor)
+{
+    const QString k1 = chave(1), k2 = chave(2);
+    const QString falha = QStringLiteral("Falha ao buscar os documentos \r\"Erro ao processar o retorno do Web Service: ");
+    struct Caso {
+        const char* nome;
+        QJsonArray docs;
+        int falhasHttpEvento;                       // the event service down for that many requests
+        std::function<void(const QString&)> aoAdicionar;
+        QString esperado;                           // the memo line of the row's failure
+    };
+    const QList<Caso> casos{
+        {"ciência que falha de vez", {doc(1, "resNFe_v1.01.xsd", resNFe(k1))}, 4, {},
+         falha + "Falha ao manifestar NFe " + aspas(k1) + ".\rMotivo \"Erro HTTP 500 do web service.\rURL: " +
+             fDfe.enderecoBase() + "/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx\"\""},
+        // the user's stop noticed by the walk's handling (the engine's own stop not set)
+        {"cancelamento notado no documento",
+         {doc(1, "procNFe_v4.00.xsd", procNFe(k1)), doc(2, "procNFe_v4.00.xsd", procNFe(k2))}, 0,
+         [this, k1](const QString& linha) {
+             if (linha == "Verificando NFe " + aspas(k1) + ".") {
+                 fEstado.manifestoAtivado = false;
+             }
+         },
+         falha + "Operação cancelada pelo usuário - Status: Busca de NF-e.\""},
+        // a file where the manifest folder should be
+        {"arquivo que não pode ser salvo", {doc(1, "procNFe_v4.00.xsd", procNFe(k1))}, 0,
+         [this](const QString& linha) {
+             if (linha.startsWith(QStringLiteral("Iniciando busca"))) {
+                 QFile bloqueio(fPrograma.filePath(QStringLiteral("Xml Manifesto")));
+                 ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+             }
+         },
+         falha + "Não foi possível gravar o arquivo " + aspas(pastaNFe() + k1 + ".xml") + ".\""},
+    };
+    criarSchemas();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fDfe.definirRoteiro(
+            {{"distribuicao",
+              QJsonObject{{"NFe", QJsonObject{{"maxNSU", 2}, {"paginas", QJsonObject{{"0", pagina(138, 2, 2, caso.docs)}}}}}}},
+             {"falhasHttpEvento", caso.falhasHttpEvento}});
+        fBanco.executar(QStringLiteral("delete from configuracao_manifesto"));
+        const qint64 linha = inserirLinha(PkiDfeTeste::bytes("ecnpj.pfx"));
+        QDir(fPrograma.filePath(QStringLiteral("Xml Manifesto"))).removeRecursively();
+        const auto retornosGuardados = [this] {
+            QStringList r;
+            QDirIterator it(fPrograma.path(), {EMPRESA + " retWs *.xml"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                r.append(it.next());
+            }
+            return r;
+        };
+        ASSERT_TRUE(Arquivos::aguardarEscrita());
+        for (const QString& arquivo : retornosGuardados()) {
+            QFile::remove(arquivo);
+        }
+        fObservador.linhas.clear();
+        fObservador.aoAdicionar = caso.aoAdicionar;
+        const qsizetype antes = fDfe.requisicoes().size();
+
+        rodar();
+
+        const QStringList& memo = fObservador.linhas;
+        ASSERT_GE(memo.size(), 2);
+        EXPECT_EQ(memo.at(memo.size() - 2), caso.esperado);
+        EXPECT_EQ(memo.last(), QStringLiteral("Busca por manifesto concluída com falha em 1 de 1 empresas."));
+        EXPECT_EQ(nsus(linha), std::make_pair(qint64(0), qint64(0)));
+        // one query of the walk (not repeated on another TLS version), no CT-e
+        int caminhada = 0;
+        for (const QJsonObject& q : fDfe.requisicoes().mid(antes)) {
+            EXPECT_NE(q.value("caminho").toString(), QStringLiteral("/CTeDistribuicaoDFe/CTeDistribuicaoDFe.asmx"));
+            caminhada += q.value("corpo").toString().contains(QStringLiteral("<distNSU>")) ? 1 : 0;
+        }
+        EXPECT_EQ(caminhada, 1);
+        ASSERT_TRUE(Arquivos::aguardarEscrita());
+        EXPECT_FALSE(retornosGuardados().isEmpty()) << "the answer is not kept";
+        fObservador.aoAdicionar = {};
+        QFile::remove(fPrograma.filePath(QStringLiteral("Xml Manifesto")));
+    }
+    EXPECT_EQ(caminhosConsultados().count(QStringLiteral("/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx")), 4);
+    EXPECT_TRUE(fDfe.eventos().isEmpty());
 }
 
 TEST_F(ManifestoBuscaTeste, RespostaQueNaoAvancaONsuTerminaACaminhadaComAviso)

@@ -48,6 +48,39 @@ QString resNFe(const QString& c, int situacao = 1)
         .arg(situacao);
 }
 
+// An MDF-e (model 58) issued by EMITENTE, with its protocol.
+QString procMDFe(const QString& c)
+{
+    return QStringLiteral(
+               "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><MDFe><infMDFe Id=\"MDFe%1\" "
+               "versao=\"3.00\"><ide><cUF>35</cUF><tpAmb>1</tpAmb><mod>58</mod><dhEmi>2024-03-15T10:00:00-03:00</dhEmi>"
+               "</ide><emit><CNPJ>%2</CNPJ><xNome>TRANSPORTADORA SA</xNome></emit></infMDFe></MDFe>"
+               "<protMDFe versao=\"3.00\"><infProt><chMDFe>%1</chMDFe><nProt>958240000000001</nProt><cStat>100</cStat>"
+               "</infProt></protMDFe></mdfeProc>")
+        .arg(c, EMITENTE);
+}
+
+// The closing event of an MDF-e.
+QString procEventoMDFe(const QString& c)
+{
+    return QStringLiteral(
+               "<procEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><eventoMDFe versao=\"3.00\">"
+               "<infEvento Id=\"%3\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>%2</CNPJ><chMDFe>%1</chMDFe>"
+               "<dhEvento>2024-03-16T10:00:00-03:00</dhEvento><tpEvento>110112</tpEvento><nSeqEvento>1</nSeqEvento>"
+               "</infEvento></eventoMDFe></procEventoMDFe>")
+        .arg(c, EMITENTE, QStringLiteral("ID110112") + c + QStringLiteral("01"));
+}
+
+QString procCTe(const QString& c)
+{
+    return QStringLiteral(
+               "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe><infCte Id=\"CTe%1\" "
+               "versao=\"4.00\"><ide><cUF>35</cUF><mod>57</mod><dhEmi>2024-03-15T10:00:00-03:00</dhEmi></ide>"
+               "<emit><CNPJ>%2</CNPJ><xNome>TRANSPORTES SA</xNome></emit></infCte></CTe><protCTe versao=\"4.00\">"
+               "<infProt><chCTe>%1</chCTe><nProt>135240000000002</nProt><cStat>100</cStat></infProt></protCTe></cteProc>")
+        .arg(c, EMITENTE);
+}
+
 using RoteiroDfe::doc;
 using RoteiroDfe::pagina;
 
@@ -440,6 +473,148 @@ TEST_F(ManifestoMotorTeste, InscricaoDePessoaVaiNoElementoCpfEBaseDiferenteEhRec
     } catch (const EErro& e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Erro ao realizar a consulta: 593 - "))) << e.what();
     }
+    const QStringList rejeicoes = fServico.rejeicoes();
+    ASSERT_EQ(rejeicoes.size(), 1);
+    EXPECT_TRUE(rejeicoes[0].startsWith(QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx: 593 ")))
+        << rejeicoes[0].toStdString();
+    fServico.esquecerRejeicoes();
+}
+
+// The MDF-e distribution against the stand-in: the walk by NSU and the query by key
+// go out as the MDF-e service takes them (checked by the stand-in, no refusal: see
+// TearDown); the documents of model 58 are not recognised from their key, so each
+// one is told and passed over, no MDF-e is returned or queried by key through the
+// engine, and the NSUs of the answers still move on.
+TEST_F(ManifestoMotorTeste, CaminhadaMDFeEmDuasPaginasEConsultaPorChave)
+{
+    const QString k1 = chave(1, QStringLiteral("58")), k3 = chave(3, QStringLiteral("58")),
+                  k4 = chave(4, QStringLiteral("58"));
+    const QJsonObject paginas{
+        {"0", pagina(138, 2, 4,
+                     QJsonArray{doc(1, "procMDFe_v3.00.xsd", procMDFe(k1)),
+                                doc(2, "procEventoMDFe_v3.00.xsd", procEventoMDFe(k1))})},
+        {"2", pagina(138, 4, 4,
+                     QJsonArray{doc(3, "procMDFe_v3.00.xsd", procMDFe(k3)), doc(4, "procMDFe_v3.00.xsd", procMDFe(k4))})}};
+    fServico.definirRoteiro(
+        {{"distribuicao", QJsonObject{{"MDFe", QJsonObject{{"paginas", paginas}, {"maxNSU", 4}}}}},
+         {"porChave", QJsonObject{{k3, pagina(138, 0, 0, QJsonArray{doc(3, "procMDFe_v3.00.xsd", procMDFe(k3))})}}}});
+    auto m = motor();
+
+    QStringList avisos;
+    QList<qint64> respostas;   // the NSU a caller stores after each answer handled whole
+    int documentosVistos = 0;
+    const auto callback = [&](const TManifesto::TProcessamento& p) {
+        if (p.respostaProcessada) {
+            respostas.append(p.ultimoNsu);
+        } else if (p.documento) {
+            ++documentosVistos;
+        } else {
+            EXPECT_TRUE(p.aviso) << p.mensagem.toStdString();
+            avisos.append(p.mensagem);
+        }
+    };
+    EXPECT_TRUE(m->getDocumentos(tdMDFe, callback, 0).isEmpty());
+    EXPECT_EQ(documentosVistos, 0);
+    const auto ignorado = [](const QString& c, int nsu) {
+        return QStringLiteral("Falha ao processar o documento \"%1\" do NSU %2, o item foi ignorado.\r"
+                              "Tipo de documento não definido")
+            .arg(c)
+            .arg(nsu);
+    };
+    EXPECT_EQ(avisos, (QStringList{ignorado(k1, 1), ignorado(k3, 3), ignorado(k4, 4)}));
+    EXPECT_EQ(respostas, (QList<qint64>{2, 4}));
+
+    // the requests, as the MDF-e service takes them: its address and action, its
+    // namespace and version, no state code
+    const QList<QJsonObject> requisicoes = fServico.requisicoes();
+    ASSERT_EQ(requisicoes.size(), 2);
+    for (const QJsonObject& q : requisicoes) {
+        EXPECT_EQ(q.value("caminho").toString(), QStringLiteral("/ws/MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx"));
+        EXPECT_TRUE(q.value("tipo").toString().contains(
+            QStringLiteral("action=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeDistribuicaoDFe/mdfeDistDFeInteresse\"")))
+            << q.value("tipo").toString().toStdString();
+        EXPECT_TRUE(q.value("corpo").toString().contains(
+            QStringLiteral("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><tpAmb>1</tpAmb>"
+                           "<CNPJ>%1</CNPJ><distNSU>")
+                .arg(PkiDfeTeste::CNPJ)));
+        EXPECT_EQ(q.value("inscricaoCertificado").toString(), PkiDfeTeste::CNPJ);
+    }
+    EXPECT_EQ(consultas("ultNSU"), (QStringList{"000000000000000", "000000000000002"}));
+    EXPECT_EQ(consultas("cUFAutor"), (QStringList{QString(), QString()}));
+
+    // from the NSU stored: one query, nothing new
+    EXPECT_TRUE(m->getDocumentos(tdMDFe, callback, respostas.last()).isEmpty());
+    EXPECT_EQ(consultas("ultNSU").mid(2), QStringList{"000000000000004"});
+    EXPECT_EQ(respostas, (QList<qint64>{2, 4, 4}));
+
+    // the query by key (consChMDFe) of the engine's MDF-e component
+    TComponenteDfe& componente = *m->getComponenteDfeAuxiliar(tdMDFe);
+    ASSERT_TRUE(componente.distribuicaoDFePorChave(0, PkiDfeTeste::CNPJ, k3)) << componente.getMsgDistribuicao().toStdString();
+    ASSERT_EQ(componente.getRetDistDFeInt().docZip.size(), 1);
+    const TDocZip& item = componente.getRetDistDFeInt().docZip.first();
+    EXPECT_EQ(item.schema, QStringLiteral("procMDFe"));
+    EXPECT_EQ(item.resDFe.chDFe, k3);
+    EXPECT_EQ(item.resDFe.CNPJCPF, EMITENTE);
+    EXPECT_EQ(item.xml, procMDFe(k3));
+    ASSERT_EQ(fServico.requisicoes().size(), 4);
+    EXPECT_TRUE(fServico.requisicoes().last().value("corpo").toString().contains(
+        QStringLiteral("<tpAmb>1</tpAmb><CNPJ>%1</CNPJ><consChMDFe><chMDFe>%2</chMDFe></consChMDFe></distDFeInt>")
+            .arg(PkiDfeTeste::CNPJ, k3)));
+
+    // through the engine, a key of model 58 names no type it can query or fill
+    TDocumento mdfe;
+    mdfe.setChave(k3);
+    EXPECT_EQ(mdfe.getTipoDocumento(), tdNaoDefinido);
+    try {
+        m->atualizarDocumento(mdfe);
+        ADD_FAILURE() << "queried";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Tipo de documento não é aceito para essa operação."));
+    }
+    try {
+        m->processarDocumento(&mdfe, componente);
+        ADD_FAILURE() << "filled";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Tipo de documento não definido"));
+    }
+    EXPECT_TRUE(m->getXml(k3).isEmpty());
+    EXPECT_EQ(fServico.requisicoes().size(), 4);
+}
+
+// The three walks, each from NSU 0, their documents in the order NF-e, CT-e, MDF-e.
+TEST_F(ManifestoMotorTeste, TodosOsDocumentosNFeCTeEMDFe)
+{
+    const QString nfe = chave(1), cte = chave(2, QStringLiteral("57")), mdfe = chave(3, QStringLiteral("58"));
+    const auto umaPagina = [](const QJsonObject& item) {
+        return QJsonObject{{"maxNSU", 1}, {"paginas", QJsonObject{{"0", pagina(138, 1, 1, QJsonArray{item})}}}};
+    };
+    fServico.definirRoteiro(
+        {{"distribuicao", QJsonObject{{"NFe", umaPagina(doc(1, "procNFe_v4.00.xsd", procNFe(nfe)))},
+                                      {"CTe", umaPagina(doc(1, "procCTe_v4.00.xsd", procCTe(cte)))},
+                                      {"MDFe", umaPagina(doc(1, "procMDFe_v3.00.xsd", procMDFe(mdfe)))}}}});
+    auto m = motor();
+    QStringList avisos;
+    const TManifesto::TDocumentos documentos = m->getTodosDocumentos([&](const TManifesto::TProcessamento& p) {
+        if (p.aviso) {
+            avisos.append(p.mensagem);
+        }
+    });
+    ASSERT_EQ(documentos.size(), 2);
+    EXPECT_EQ(documentos[0]->getChave(), nfe);
+    EXPECT_EQ(documentos[0]->getSituacaoManifesto(), tsmXmlBaixado);
+    EXPECT_EQ(documentos[1]->getChave(), cte);
+    EXPECT_EQ(documentos[1]->getXmlString(), procCTe(cte));
+    EXPECT_EQ(avisos, QStringList{QStringLiteral("Falha ao processar o documento \"%1\" do NSU 1, o item foi ignorado.\r"
+                                                 "Tipo de documento não definido")
+                                      .arg(mdfe)});
+    QStringList caminhos;
+    for (const QJsonObject& q : fServico.requisicoes()) {
+        caminhos.append(q.value("caminho").toString());
+    }
+    EXPECT_EQ(caminhos, (QStringList{"/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx",
+                                     "/CTeDistribuicaoDFe/CTeDistribuicaoDFe.asmx",
+                                     "/ws/MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx"}));
+    EXPECT_EQ(consultas("ultNSU"), (QStringList{"000000000000000", "000000000000000", "000000000000000"}));
 }
 
 TEST_F(ManifestoMotorTeste, NsuAcimaDe32BitsSegueInteiro)

@@ -247,7 +247,8 @@ public:
     }
 
     // Every request the stand-in refused as the national services would (edit
-    // characters, SOAP layer, schema, versao, tpAmb, cOrgao, Id, signature), in order,
+    // characters, SOAP layer, schema, versao, tpAmb, cOrgao, Id, signature, a CNPJ base
+    // or CPF that is not the client certificate's), in order,
     // as "<path>: <cStat> <xMotivo> (<detail>)".
     QStringList rejeicoes() const
     {
@@ -267,6 +268,10 @@ public:
         }
         return lista;
     }
+
+    // Forgets the refusals so far (a test that sent a refused request on purpose, once
+    // it has checked the refusal).
+    void esquecerRejeicoes() { QFile::remove(QDir(fPasta.path()).filePath(QStringLiteral("rejeicoes.jsonl"))); }
 
     // The envEvento files kept, in order.
     QStringList eventos() const

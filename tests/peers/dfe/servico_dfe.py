@@ -8,20 +8,23 @@ the paths of the real services:
   /ws/MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx  distDFeInt (MDF-e)
   /NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx       envEvento
 The CNPJ base (or the CPF) of each request must match the one of the client
-certificate (ICP-Brasil SAN 2.16.76.1.3.3 / 2.16.76.1.3.1), else cStat 593.
+certificate (ICP-Brasil SAN 2.16.76.1.3.3 / 2.16.76.1.3.1), else cStat 593 (a
+refusal recorded as the others below).
 
 The script (JSON, re-read at every request so a test can change it):
 {
   "distribuicao": {"NFe": {"paginas": {"<ultNSU>": PAGINA}, "maxNSU": N, "falhasHttp": K}, "CTe": {...}},
   "porChave": {"<chave>": PAGINA},
-  "eventos": {"<chave>": {"cStat": 135, "xMotivo": "..."}, "padrao": {...}}
+  "eventos": {"<chave>": {"cStat": 135, "xMotivo": "..."}, "padrao": {...}},
+  "falhasHttpEvento": K
 }
 An event answer may also be a list: the answers given in turn to that key's events, the last one repeating.
 PAGINA = {"cStat": 138, "xMotivo": "...", "ultNSU": 40, "maxNSU": 120,
           "docs": [{"NSU": 1, "schema": "resNFe_v1.01", "xml": "<resNFe ...>"}]}
 A doc with "docZipBruto" sends that text as its docZip instead of the zipped "xml".
 A query whose ultNSU has no page is answered 137 (nothing found) at that NSU.
-"falhasHttp": the first K queries of that family are answered HTTP 500.
+"falhasHttp": the first K queries of that family are answered HTTP 500; a top-level
+"falhasHttpEvento": K does the same to the first K event requests.
 
 Every request is first checked as the national services check it
 (conferencia_dfe.py: edit characters, SOAP 1.2 and the WSDL namespaces, the SOAP
@@ -234,28 +237,34 @@ class Tratador(BaseHTTPRequestHandler):
             return inscricao[:8] == inscricao_cert[:8]
         return inscricao == inscricao_cert
 
-    def distribuicao(self, caminho, corpo, inscricao_cert):
-        familia, ns, wsdl, operacao = ROTAS[caminho]
-        roteiro = self.roteiro()
-        config = roteiro.get("distribuicao", {}).get(familia, {})
+    def fora_do_ar(self, servico, limite):
+        """Answers HTTP 500, as a service that is down, to the first `limite` requests
+        of `servico`; True when it did."""
         with trava:
-            feitas = contadores["falhas"].get(familia, 0)
-            if feitas < int(config.get("falhasHttp", 0)):
-                contadores["falhas"][familia] = feitas + 1
-                falhar = True
-            else:
-                falhar = False
+            feitas = contadores["falhas"].get(servico, 0)
+            falhar = feitas < int(limite)
+            if falhar:
+                contadores["falhas"][servico] = feitas + 1
         if falhar:
             self.responder(500, envelope('<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>'
                                          '<soap:Reason><soap:Text xml:lang="pt">Servico indisponivel</soap:Text>'
                                          '</soap:Reason></soap:Fault>'))
+        return falhar
+
+    def distribuicao(self, caminho, corpo, inscricao_cert):
+        familia, ns, wsdl, operacao = ROTAS[caminho]
+        roteiro = self.roteiro()
+        config = roteiro.get("distribuicao", {}).get(familia, {})
+        if self.fora_do_ar(familia, config.get("falhasHttp", 0)):
             return
         inscricao = tag(corpo, "CNPJ") or tag(corpo, "CPF")
         ult = tag(corpo, "ultNSU")
         chave = tag(corpo, "chNFe") or tag(corpo, "chCTe") or tag(corpo, "chMDFe")
         if not self.confere_inscricao(inscricao, inscricao_cert):
-            pagina = {"cStat": 593, "xMotivo": "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital",
-                      "ultNSU": 0, "maxNSU": 0}
+            motivo = "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"
+            self.registrar_rejeicao(caminho, conferencia_dfe.Rejeicao(
+                593, motivo, "consultado %s, certificado %s" % (inscricao, inscricao_cert)))
+            pagina = {"cStat": 593, "xMotivo": motivo, "ultNSU": 0, "maxNSU": 0}
         elif chave:
             pagina = roteiro.get("porChave", {}).get(chave, {"cStat": 137, "xMotivo": "Nenhum documento localizado"})
             pagina = dict(pagina)
@@ -273,6 +282,9 @@ class Tratador(BaseHTTPRequestHandler):
                                      % (operacao, wsdl, operacao, ret, operacao, operacao)))
 
     def evento(self, corpo, inscricao_cert, rejeicao=None):
+        roteiro = self.roteiro()
+        if self.fora_do_ar("evento", roteiro.get("falhasHttpEvento", 0)):
+            return
         inicio = corpo.find("<envEvento")
         fim = corpo.find("</envEvento>")
         with trava:
@@ -281,7 +293,6 @@ class Tratador(BaseHTTPRequestHandler):
         if inicio >= 0 and fim > inicio:
             with open(os.path.join(self.server.pasta, "evento_%03d.xml" % n), "w", encoding="utf-8") as f:
                 f.write(corpo[inicio:fim + len("</envEvento>")])
-        roteiro = self.roteiro()
         chave = tag(corpo, "chNFe")
         inscricao = tag(corpo, "CNPJ") or tag(corpo, "CPF")
         tp_evento = tag(corpo, "tpEvento")
@@ -289,6 +300,8 @@ class Tratador(BaseHTTPRequestHandler):
             resposta = {"cStat": rejeicao.cstat, "xMotivo": rejeicao.motivo}
         elif not self.confere_inscricao(inscricao, inscricao_cert):
             resposta = {"cStat": 593, "xMotivo": "Rejeicao: CNPJ-Base do autor difere do CNPJ-Base do Certificado Digital"}
+            self.registrar_rejeicao(ROTA_EVENTO, conferencia_dfe.Rejeicao(
+                593, resposta["xMotivo"], "autor %s, certificado %s" % (inscricao, inscricao_cert), "evento"))
         else:
             eventos = roteiro.get("eventos", {})
             resposta = eventos.get(chave, eventos.get("padrao", {"cStat": 135, "xMotivo": "Evento registrado e vinculado a NF-e"}))
