@@ -498,7 +498,8 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lGerenciamento->setRowStretch(2, 1);
     lGerenciamento->setColumnStretch(2, 1);
     pgcConfiguracao->addTab(DisposicaoCampos::rolavel(gerenciamento), QStringLiteral("Gerenciamento"));
-    layout->addWidget(pgcConfiguracao, 1);
+    // the tabs hold the forms: they take the larger share of the page
+    layout->addWidget(pgcConfiguracao, 2);
     return pagina;
 }
 

@@ -293,7 +293,8 @@ QList<ServicoSimulado::Requisicao> ServicoSimulado::requisicoes() const
         r.simultaneas = e.value("simultaneas", 0);
         r.metodo = QString::fromStdString(e.value("metodo", ""));
         r.corpo = QString::fromStdString(e.value("corpo", "")).toLatin1();
-        for (const auto& [nome, valor] : e.value("cabecalhos", json::object()).items()) {
+        const json cabecalhos = e.value("cabecalhos", json::object());
+        for (const auto& [nome, valor] : cabecalhos.items()) {
             r.cabecalhos.insert(QString::fromStdString(nome), QString::fromStdString(valor.get<std::string>()));
         }
         for (const json& item : e.value("itens", json::array())) {

@@ -189,7 +189,7 @@ TEST_F(FeedbackTeste, FalhaDeLoginOuConexaoMostraOMotivoEMantemOFormulario)
         EXPECT_TRUE(dialogos->pedidos().at(0).texto.startsWith(QStringLiteral("Erro ao tentar enviar: ")));
         // a plain message, not an error box, under the application's title
         EXPECT_EQ(dialogos->pedidos().at(0).tipo, Dialogos::TTipoMensagem::Simples);
-        EXPECT_TRUE(dialogos->pedidos().at(0).titulo.isEmpty());
+        EXPECT_EQ(dialogos->pedidos().at(0).titulo, Dialogos::tituloAplicacao());
         EXPECT_GT(dialogos->pedidos().at(0).texto.size(), QStringLiteral("Erro ao tentar enviar: ").size());
         // the password is never part of what the user sees
         EXPECT_FALSE(dialogos->pedidos().at(0).texto.contains(TServidorSmtpTeste::SENHA));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
 #include "mcRadioGroup.h"
+#include "mcSpinEdit.h"
 
 namespace {
 
@@ -128,6 +130,59 @@ TEST_F(JanelaEstado, CriacaoComTimersDesligadosIntervaloDoManifestoDoIniEHashDoN
     EXPECT_EQ(c->tela().status, QStringLiteral("Desativado"));
     EXPECT_EQ(c->tela().nomeCliente, QStringLiteral("Escritório não informado"));
     EXPECT_EQ(c->tela().nomeEmissor, QStringLiteral("Empresa não informada"));
+}
+
+// The manifest interval, read from the settings file at creation and typed in
+// the spin edit: minutes become milliseconds in 64 bits, and the interval stays
+// within what a timer takes (35,791 minutes; one more would not fit 32 bits and
+// used to wrap around to a run every few seconds).
+TEST_F(JanelaEstado, IntervaloDoManifestoDentroDoQueUmTimerAceita)
+{
+    constexpr qint64 MS_MINUTO = 60 * 1000;
+    const qint64 maximoMs = qint64{ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS} * MS_MINUTO;
+    ASSERT_LE(maximoMs, std::numeric_limits<int>::max());
+    ASSERT_GT(maximoMs + MS_MINUTO, std::numeric_limits<int>::max());
+    const struct {
+        QString ini;       // INTERVALO_MANIFESTO as written in the file
+        qint64 digitado;   // the same typed in the spin edit
+        int minutos;       // what the program takes
+    } casos[] = {
+        {QStringLiteral("1"), 1, 1},
+        {QStringLiteral("35791"), 35791, 35791},
+        {QStringLiteral("35792"), 35792, 35791},
+        {QStringLiteral("100000"), 100000, 35791},
+        {QStringLiteral("71583"), 71583, 35791},
+        {QStringLiteral("9999999999"), 9999999999LL, 35791},
+    };
+    const QString arquivo = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.ini.toStdString());
+        {
+            TArquivoIni ini(arquivo);
+            ini.escreverTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), caso.ini);
+            ini.salvar();
+        }
+        auto c = novo();
+        EXPECT_EQ(c->tela().intervaloManifesto, caso.minutos);
+        EXPECT_EQ(c->timerManifesto().getIntervalo(), caso.minutos * MS_MINUTO);
+
+        c->edtIntervaloManifestoChange(45);
+        c->edtIntervaloManifestoChange(caso.digitado);
+        EXPECT_EQ(c->tela().intervaloManifesto, caso.minutos);
+        EXPECT_EQ(c->timerManifesto().getIntervalo(), caso.minutos * MS_MINUTO);
+        EXPECT_EQ(TArquivoIni(arquivo).lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO")),
+                  caso.minutos);
+    }
+
+    // the spin edit itself stops at the maximum
+    TFrmMainForm janela(relogio.fabrica());
+    auto* spin = janela.findChild<TmcSpinEdit*>(QStringLiteral("edtIntervaloManifesto"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->maxValue(), ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS);
+    EXPECT_EQ(spin->minValue(), 1);
+    spin->setValue(100000);
+    EXPECT_EQ(spin->value(), ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS);
+    EXPECT_EQ(janela.controlador().timerManifesto().getIntervalo(), maximoMs);
 }
 
 TEST_F(JanelaEstado, IniAusenteOuInvalidoDaPadroesEGerenciamentoGravaAoClicar)
@@ -504,6 +559,13 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
 
     janela.findChild<QPushButton*>(QStringLiteral("btnBuscarAgora"))->click();
     EXPECT_EQ(c.getTempoEnvio(), 1798);
+
+    // both manifest buttons share one hint
+    for (const char* nome : {"btnIniciarBusca", "btnInterromperBusca"}) {
+        EXPECT_EQ(janela.findChild<QPushButton*>(QString::fromLatin1(nome))->toolTip(),
+                  QStringLiteral("Antecipa o carregamento do certificado para ser realizado agora"))
+            << nome;
+    }
 
     // the page the user chose stays while the countdown ticks
     auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
