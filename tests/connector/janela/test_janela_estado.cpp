@@ -794,9 +794,28 @@ int alturaMinima(const QWidget* w)
     return (politica & QSizePolicy::ShrinkFlag) != 0 ? minima : qMax(minima, w->sizeHint().height());
 }
 
+// Whether `w` lies whole inside each of its parents up to `pagina`, or up to the
+// contents of a scroll area, which scrolling brings into view.
+bool isAlcancavel(QWidget* w, QWidget* pagina)
+{
+    QRect area = w->rect();
+    for (QWidget* atual = w; atual != pagina; atual = atual->parentWidget()) {
+        QWidget* pai = atual->parentWidget();
+        if (const auto* rolagem = qobject_cast<const QScrollArea*>(pai->parentWidget());
+            rolagem != nullptr && rolagem->viewport() == pai) {
+            return true;
+        }
+        area.translate(atual->pos());
+        if (!pai->rect().contains(area)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // No shown field, button or group of the page is lower than its least height
 // (a squeezed edit reads as a flat bar, a squeezed group draws its items over
-// each other).
+// each other), and none runs past a panel that cannot scroll (cut off).
 void verificarAlturas(QWidget* pagina)
 {
     for (QWidget* w : pagina->findChildren<QWidget*>()) {
@@ -812,6 +831,7 @@ void verificarAlturas(QWidget* pagina)
                            qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QGroupBox*>(w) != nullptr;
         if (campo) {
             EXPECT_GE(w->height(), alturaMinima(w)) << nomeWidget(w);
+            EXPECT_TRUE(isAlcancavel(w, pagina)) << nomeWidget(w) << " is cut off";
         }
     }
 }
