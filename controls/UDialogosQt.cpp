@@ -27,6 +27,9 @@ Dialogos::TResposta TServicoDialogosQt::exibir(const Dialogos::TPedido& pedido)
     case TTipoMensagem::Pergunta:
         icone = QMessageBox::Question;
         break;
+    case TTipoMensagem::Simples:
+        icone = QMessageBox::NoIcon;
+        break;
     case TTipoMensagem::Informacao:
         break;
     }

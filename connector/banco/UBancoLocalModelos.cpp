@@ -76,7 +76,20 @@ TModeloDiretorios::TModeloDiretorios(TBancoLocalConnect& banco, QObject* parent)
 
 void TModeloDiretorios::atualizar()
 {
+    if (fPausado) {
+        fAtualizacaoPendente = true;
+        return;
+    }
+    fAtualizacaoPendente = false;
     fBanco.listarDiretorios(*dataSet());
+}
+
+void TModeloDiretorios::pausar(bool pausar)
+{
+    fPausado = pausar;
+    if (!fPausado && fAtualizacaoPendente) {
+        atualizar();
+    }
 }
 
 qint64 TModeloDiretorios::idDaLinha(int linha) const

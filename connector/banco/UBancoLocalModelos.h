@@ -47,7 +47,13 @@ class TModeloDiretorios : public TDataSetModel {
 public:
     // Re-reads itself when a folder is added or removed.
     explicit TModeloDiretorios(TBancoLocalConnect& banco, QObject* parent = nullptr);
+    // Reads the folders again; while paused only remembers that it is due.
     void atualizar();
+    // While a send cycle walks the folders the list is not read again, so its
+    // grid stays as it is: a change meanwhile (the manifest run adding its
+    // folder) is read once when the list is resumed.
+    void pausar(bool pausar);
+    bool isPausado() const { return fPausado; }
     // The ID of a row (for "Excluir"); -1 when out of range.
     qint64 idDaLinha(int linha) const;
     // "Excluir": asks and deletes the folder of `linha`; true when deleted.
@@ -55,4 +61,6 @@ public:
 
 private:
     TBancoLocalConnect& fBanco;
+    bool fPausado = false;
+    bool fAtualizacaoPendente = false;
 };

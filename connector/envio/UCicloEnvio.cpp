@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -690,6 +691,12 @@ void TCicloEnvio::uploadNota()
                                                                 QStringLiteral("valorAtual"));
             const qint64 armazenamentoLimite = ContaVinculo::converterInteiro(
                 getApiTag(resposta, QStringLiteral("valorLimite")), QStringLiteral("valorLimite"));
+            // megabytes in bytes; a limit past what 64 bits hold in bytes is no limit
+            qint64 limiteBytes = 0;
+            if (__builtin_mul_overflow(armazenamentoLimite, qint64{1000000}, &limiteBytes)) {
+                limiteBytes = armazenamentoLimite < 0 ? std::numeric_limits<qint64>::min()
+                                                      : std::numeric_limits<qint64>::max();
+            }
             armazenamentoLido = true;
             naJanela([&]() { fJanela.iniciarProgresso(total); });
 
@@ -708,10 +715,13 @@ void TCicloEnvio::uploadNota()
                 const qint64 tamanhoXml =
                     ContaVinculo::converterInteiro(textoDaLinha(linha, "TAMANHO_XML"), QStringLiteral("TAMANHO_XML"));
                 valorArmazenamentoTrafego += static_cast<double>(tamanhoXml) / 1000000.0;
-                if (armazenamentoAtual + tamanhoXml > armazenamentoLimite * 1000000) {
+                // a sum past 64 bits is past any limit
+                qint64 armazenamentoNovo = 0;
+                if (__builtin_add_overflow(armazenamentoAtual, tamanhoXml, &armazenamentoNovo) ||
+                    armazenamentoNovo > limiteBytes) {
                     throw EErro(MENSAGEM_LIMITE_ARMAZENAMENTO());
                 }
-                armazenamentoAtual += tamanhoXml;
+                armazenamentoAtual = armazenamentoNovo;
 
                 fNotas.posicionar(linha);
                 fNotas.editar();

@@ -1,5 +1,8 @@
 #include "envio/UNotasPendentes.h"
 
+#include <QList>
+#include <QPainter>
+#include <QPolygonF>
 #include <QScopeGuard>
 
 namespace NotasPendentes {
@@ -45,6 +48,62 @@ QString textoStatus(int status)
     default:
         return {};
     }
+}
+
+namespace {
+
+constexpr int TAMANHO_IMAGEM = 16;
+
+// A disc of `cor` with a white mark drawn by `marca` on a 16-unit square. Shapes
+// only (no text), so it needs no font and no running application.
+template <typename F>
+QImage desenharStatus(const QColor& cor, F marca)
+{
+    QImage imagem(TAMANHO_IMAGEM, TAMANHO_IMAGEM, QImage::Format_ARGB32_Premultiplied);
+    imagem.fill(Qt::transparent);
+    QPainter pintor(&imagem);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(cor);
+    pintor.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    QPen caneta(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pintor.setPen(caneta);
+    pintor.setBrush(Qt::NoBrush);
+    marca(pintor);
+    return imagem;
+}
+
+QList<QImage> criarImagensStatus()
+{
+    return {
+        // stEnviado: a tick
+        desenharStatus(QColor(0x2E, 0x9E, 0x44),
+                       [](QPainter& p) { p.drawPolyline(QPolygonF{{4.0, 8.5}, {7.0, 11.5}, {12.0, 5.0}}); }),
+        // stHaEnviar: a clock
+        desenharStatus(QColor(0xE0, 0x9A, 0x1F),
+                       [](QPainter& p) { p.drawPolyline(QPolygonF{{8.0, 4.0}, {8.0, 8.0}, {11.0, 10.0}}); }),
+        // stEnviando: an upward arrow
+        desenharStatus(QColor(0x1F, 0x6F, 0xC5),
+                       [](QPainter& p) {
+                           p.drawLine(QPointF(8.0, 12.0), QPointF(8.0, 4.0));
+                           p.drawPolyline(QPolygonF{{4.5, 7.5}, {8.0, 4.0}, {11.5, 7.5}});
+                       }),
+        // stFalha: a cross
+        desenharStatus(QColor(0xC6, 0x28, 0x28),
+                       [](QPainter& p) {
+                           p.drawLine(QPointF(5.0, 5.0), QPointF(11.0, 11.0));
+                           p.drawLine(QPointF(11.0, 5.0), QPointF(5.0, 11.0));
+                       }),
+    };
+}
+
+}  // namespace
+
+QImage imagemStatus(int status)
+{
+    // drawn once; images are shared implicitly, so callers get cheap copies
+    static const QList<QImage> imagens = criarImagensStatus();
+    return status >= 0 && status < imagens.size() ? imagens.at(status) : QImage();
 }
 
 }  // namespace NotasPendentes
@@ -135,6 +194,16 @@ void TModeloNotasPendentes::atualizar(const QString& arquivo, const QVariantList
             fLinhaPorArquivo.insert(novo, linha);
         }
     }
+}
+
+QVariant TModeloNotasPendentes::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DecorationRole && index.isValid() && index.column() == fColunaStatus &&
+        index.row() < rowCount()) {
+        const QImage imagem = NotasPendentes::imagemStatus(getValue(index.row(), fColunaStatus).toInt());
+        return imagem.isNull() ? QVariant() : QVariant(imagem);
+    }
+    return TControladorDados::data(index, role);
 }
 
 QVariant TModeloNotasPendentes::textoExibicao(int registro, int coluna) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
@@ -22,6 +23,9 @@ QStringList CAMPOS();
 void definirCampos(TDataSet& dataSet);
 // The text the grid shows for a status: "Enviado", "Há enviar", "Enviando", "Falha".
 QString textoStatus(int status);
+// The picture shown beside that text (16 x 16): a tick on green, a clock on
+// amber, an upward arrow on blue, a cross on red; a null image for any other value.
+QImage imagemStatus(int status);
 
 }  // namespace NotasPendentes
 
@@ -51,6 +55,9 @@ public:
     // The row whose ARQUIVO is `arquivo` takes these values (rows matched by ARQUIVO).
     void atualizar(const QString& arquivo, const QVariantList& valores);
     int quantidade() const { return getRecordCount(); }
+
+    // The status column shows the status's picture beside its text.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 protected:
     // The status column shows the status's text.

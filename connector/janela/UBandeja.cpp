@@ -38,7 +38,11 @@ TBandeja::TBandeja(QWidget* janela, std::function<TEstadoBandeja()> estado, QObj
     , fEstado(std::move(estado))
     , fTrayIcon(new QSystemTrayIcon(this))
     , fMenu(new QMenu())
+    , fVerificacao(new QTimer(this))
+    , fDisponivel([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
+    fVerificacao->setInterval(INTERVALO_VERIFICACAO_MS);
+    connect(fVerificacao, &QTimer::timeout, this, [this] { verificarDisponibilidade(); });
     QIcon icone = QApplication::windowIcon();
     if (icone.isNull()) {
         icone = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
@@ -73,8 +77,31 @@ void TBandeja::setDica(const QString& dica)
     fTrayIcon->setToolTip(dica);
 }
 
+void TBandeja::setDisponibilidade(std::function<bool()> disponivel)
+{
+    fDisponivel = std::move(disponivel);
+}
+
+bool TBandeja::isDisponivel() const
+{
+    return fDisponivel && fDisponivel();
+}
+
+void TBandeja::verificarDisponibilidade()
+{
+    if (!fTrayIcon->isVisible() || isDisponivel()) {
+        return;
+    }
+    fVerificacao->stop();
+    fTrayIcon->hide();
+    if (fJanela != nullptr && fJanela->isHidden()) {
+        fJanela->showMinimized();
+    }
+}
+
 void TBandeja::abrirJanela()
 {
+    fVerificacao->stop();
     fTrayIcon->hide();
     if (fJanela != nullptr) {
         fJanela->show();
@@ -86,7 +113,12 @@ void TBandeja::abrirJanela()
 
 void TBandeja::fecharJanela()
 {
+    // no icon to click: a hidden window would be out of reach
+    if (!isDisponivel()) {
+        return;
+    }
     fTrayIcon->show();
+    fVerificacao->start();
     if (fJanela != nullptr && fJanela->isVisible() && fSistemaPodeMinimizar) {
         fJanela->hide();
     }

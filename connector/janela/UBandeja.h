@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 // The program in the notification area: the icon with its menu ("Abrir",
 // "Encerrar"), the state balloons, and hiding/showing the main window.
@@ -35,13 +36,29 @@ TMensagemBalao mensagemBalao(const TEstadoBandeja& estado);
 }
 
 // The icon of the main window. The icon is visible exactly while the window is
-// hidden by the program; minimising hides the window.
+// hidden by the program; minimising hides the window. Without a notification
+// area (a desktop with a task bar only) nothing is hidden: the window stays shown
+// or minimised where the desktop lists it, since a hidden window could not be
+// brought back; and when the area goes away while the window is hidden, the
+// window comes back minimised.
 class TBandeja : public QObject {
     Q_OBJECT
 public:
+    // How often, while the window is hidden, the notification area is looked for.
+    static constexpr int INTERVALO_VERIFICACAO_MS = 2000;
+
     // `estado` is asked each time a balloon is shown.
     TBandeja(QWidget* janela, std::function<TEstadoBandeja()> estado, QObject* pai = nullptr);
     ~TBandeja() override;
+
+    // Whether the desktop has a notification area: by default what Qt reports
+    // (QSystemTrayIcon::isSystemTrayAvailable); tests give their own answer.
+    void setDisponibilidade(std::function<bool()> disponivel);
+    bool isDisponivel() const;
+    // While the icon is shown: when the notification area is gone, the icon is
+    // hidden and a hidden window is shown minimised. Run every
+    // INTERVALO_VERIFICACAO_MS while the icon is shown.
+    void verificarDisponibilidade();
 
     QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
     QMenu* menu() const { return fMenu; }
@@ -56,6 +73,7 @@ public:
     // Hides the icon, shows the window in its normal state.
     void abrirJanela();
     // On minimising: shows the icon, hides the window, shows the state balloon.
+    // Without a notification area it does nothing: the window stays minimised.
     void fecharJanela();
     // Sets and shows the balloon of the current state.
     void carregarMensagensBalao();
@@ -68,7 +86,8 @@ public:
     // Shows the window and closes it (the window asks for confirmation).
     void Encerrar1Click();
 
-    // The balloon shown last (empty title before the first).
+    // The balloon as last set: title "Kestro Connect" and text "Nada informado no
+    // momento." until the first state balloon.
     TMensagemBalao ultimoBalao() const { return fUltimoBalao; }
 
 protected:
@@ -79,6 +98,9 @@ private:
     std::function<TEstadoBandeja()> fEstado;
     QSystemTrayIcon* fTrayIcon;
     QMenu* fMenu;
+    QTimer* fVerificacao;
+    std::function<bool()> fDisponivel;
     bool fSistemaPodeMinimizar = true;
-    TMensagemBalao fUltimoBalao;
+    TMensagemBalao fUltimoBalao{QStringLiteral("Kestro Connect"), QStringLiteral("Nada informado no momento."),
+                                TIconeBalao::Informacao};
 };

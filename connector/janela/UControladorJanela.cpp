@@ -133,15 +133,9 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
 
     fTela.gerenciarNfe = textoBooleano(
         dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True")), true);
-    bool ok = false;
-    int minutos = dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcIntervaloManifesto,
-                              QStringLiteral("45"))
-                      .toInt(&ok);
-    if (!ok || minutos < 1) {
-        minutos = 45;
-    }
-    fTela.intervaloManifesto = minutos;
-    fTimerManifesto->setIntervalo(minutos * 60 * 1000);
+    // the page read INTERVALO_MANIFESTO, kept within what the timer takes
+    fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
+    fTimerManifesto->setIntervalo(ConfiguracaoManifesto::intervaloMs(fTela.intervaloManifesto));
     fEstado.manifestoAtivado = false;
     ajustarMascaras();
 }
@@ -694,10 +688,10 @@ void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
     Dialogos::informacao(TBancoLocalConnect::TEXTO_AJUDA_GERENCIAMENTO(), QStringLiteral("Gerenciar registros de notas"));
 }
 
-void TControladorJanela::edtIntervaloManifestoChange(int minutos)
+void TControladorJanela::edtIntervaloManifestoChange(qint64 minutos)
 {
-    fTela.intervaloManifesto = qMax(1, minutos);
-    fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(fTela.intervaloManifesto);
+    fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(minutos);
+    fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
 }
 
 // --- settings ---
@@ -725,6 +719,11 @@ void TControladorJanela::habilitaCampos()
         fTela.manifestoHabilitado = fPaginaManifesto->getEstado().controlesHabilitados;
         alterado();
     });
+}
+
+void TControladorJanela::pausarListaDiretorios(bool pausar)
+{
+    fDiretorios->pausar(pausar);
 }
 
 void TControladorJanela::desmarcarCancelarProximoEnvio()

@@ -222,7 +222,7 @@ public:
     void ckbGerenciarNfeClick(bool marcado);
     void btnConfiguracaoGerenciamentoNfeHelpClick();
     // " Intervalo para o manifesto (minutos)".
-    void edtIntervaloManifestoChange(int minutos);
+    void edtIntervaloManifestoChange(qint64 minutos);
 
     // The program's INI file ("kestroconnect.ini", section "config").
     static QString dadosGerais(TDadosGeraisOperacao aOperacao, TDadosGeraisCampo aCampo, const QString& aValor);
@@ -230,6 +230,7 @@ public:
     // IJanelaEnvio (main thread).
     bool verificarConexaoInternet() override;
     void habilitaCampos() override;
+    void pausarListaDiretorios(bool pausar) override;
     bool isExibirErrosLeitura() const override { return fTela.exibirErrosLeitura; }
     bool isCancelarProximoEnvio() const override { return fTela.cancelarProximoEnvio; }
     void desmarcarCancelarProximoEnvio() override;

@@ -1,7 +1,9 @@
 #include "janela/UDisposicaoCampos.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -48,6 +50,16 @@ void reservarLargura(QWidget* campo, TBoundLabel* rotulo, int largura)
     auto ajustar = [campo, rotulo, largura] { campo->setMinimumWidth(qMax(largura, rotulo->sizeHint().width())); };
     ajustar();
     QObject::connect(rotulo, &TBoundLabel::captionAlterado, campo, ajustar);
+}
+
+QScrollArea* rolavel(QWidget* pagina)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(pagina->objectName() + QStringLiteral("Rolagem"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(pagina);
+    return area;
 }
 
 }  // namespace DisposicaoCampos

@@ -1,6 +1,7 @@
 #pragma once
 
 class QLineEdit;
+class QScrollArea;
 class QString;
 class QWidget;
 class TBoundLabel;
@@ -23,5 +24,10 @@ int espacoRotulo(const TBoundLabel* rotulo);
 // Keeps the field at least `largura` wide and at least as wide as its caption,
 // also when the caption's text changes later.
 void reservarLargura(QWidget* campo, TBoundLabel* rotulo, int largura = 0);
+
+// The page inside a frameless scroll area that gives it all its room: where
+// there is less than the page's least size, the page scrolls instead of
+// squeezing its fields and captions over each other. The area takes the page.
+QScrollArea* rolavel(QWidget* pagina);
 
 }  // namespace DisposicaoCampos

@@ -130,7 +130,7 @@ bool TFeedback::enviar(const TConfiguracaoSmtp& configuracao)
         Dialogos::informacao(QStringLiteral("Seu feedback foi enviado com sucesso! Obrigado!"), QStringLiteral("Feedback enviado!"));
     } else {
         // connection and login failures are told like any other
-        Dialogos::erro(QStringLiteral("Erro ao tentar enviar: ") + falha);
+        Dialogos::mensagem(QStringLiteral("Erro ao tentar enviar: ") + falha);
     }
     return enviado;
 }

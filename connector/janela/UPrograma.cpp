@@ -114,6 +114,8 @@ int executar(int argc, char** argv)
         FormPrincipal::definir(&janela);
         const TSinaisEncerramento sinais(
             [&janela](int sinal) { encerrarPorSinal(janela.controlador(), sinal); });
+        // every event loop ends, a nested one waiting for a service request too
+        QObject::connect(&janela, &TFrmMainForm::encerrada, &janela, [] { QCoreApplication::exit(0); });
         janela.show();
         codigo = QApplication::exec();
         tarefasEncerradas = janela.controlador().encerrar();

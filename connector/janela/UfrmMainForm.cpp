@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -312,8 +313,10 @@ QWidget* TFrmMainForm::montarPrincipal()
     btnIniciarBusca = novoBotao(QStringLiteral("Iniciar busca"), grpManifesto, QStringLiteral("btnIniciarBusca"));
     btnInterromperBusca =
         novoBotao(QStringLiteral("Interromper busca"), grpManifesto, QStringLiteral("btnInterromperBusca"));
-    lManifesto->addWidget(btnIniciarBusca);
-    lManifesto->addWidget(btnInterromperBusca);
+    for (QPushButton* botao : {btnIniciarBusca, btnInterromperBusca}) {
+        botao->setToolTip(QStringLiteral("Antecipa o carregamento do certificado para ser realizado agora"));
+        lManifesto->addWidget(botao);
+    }
     linha->addWidget(grpManifesto);
     layout->addLayout(linha);
 
@@ -414,6 +417,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
     // "Cadastro": the hash and the name take the width the page has, the two
     // inscriptions that of a formatted CNPJ; each caption stands above its field
     auto* cadastro = new QWidget;
+    cadastro->setObjectName(QStringLiteral("tabCadastro"));
     auto* lCadastro = new QGridLayout(cadastro);
     edtConfiguracaoEmissorHash = new TmcEdit(cadastro);
     edtConfiguracaoEmissorHash->setObjectName(QStringLiteral("edtConfiguracaoEmissorHash"));
@@ -465,7 +469,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lCadastro->addWidget(grpEmpresas, 0, 3, 6, 1);
     lCadastro->setColumnStretch(2, 1);
     lCadastro->setColumnStretch(3, 1);
-    pgcConfiguracao->addTab(cadastro, QStringLiteral("Cadastro"));
+    pgcConfiguracao->addTab(DisposicaoCampos::rolavel(cadastro), QStringLiteral("Cadastro"));
 
     // "Manifesto": the manifest rows, shown by their own page
     pnlManifestoConfiguracao = new TfrmConfiguracaoManifesto(fControlador->paginaManifesto());
@@ -473,6 +477,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
 
     // "Gerenciamento"
     auto* gerenciamento = new QWidget;
+    gerenciamento->setObjectName(QStringLiteral("tabGerenciamento"));
     auto* lGerenciamento = new QGridLayout(gerenciamento);
     lGerenciamento->setContentsMargins(9, 9, 9, 9);
     ckbConfiguracaoGerenciamentoNfe =
@@ -484,7 +489,7 @@ QWidget* TFrmMainForm::montarConfiguracao()
     edtIntervaloManifesto->setObjectName(QStringLiteral("edtIntervaloManifesto"));
     edtIntervaloManifesto->autoLabel()->setCaption(QStringLiteral(" Intervalo para o manifesto (minutos)"));
     edtIntervaloManifesto->setMinValue(1);
-    edtIntervaloManifesto->setMaxValue(100000);
+    edtIntervaloManifesto->setMaxValue(ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS);
     lGerenciamento->setVerticalSpacing(DisposicaoCampos::espacoRotulo(edtIntervaloManifesto->autoLabel()));
     DisposicaoCampos::reservarLargura(edtIntervaloManifesto, edtIntervaloManifesto->autoLabel());
     lGerenciamento->addWidget(ckbConfiguracaoGerenciamentoNfe, 0, 0);
@@ -492,8 +497,9 @@ QWidget* TFrmMainForm::montarConfiguracao()
     lGerenciamento->addWidget(edtIntervaloManifesto, 1, 0);
     lGerenciamento->setRowStretch(2, 1);
     lGerenciamento->setColumnStretch(2, 1);
-    pgcConfiguracao->addTab(gerenciamento, QStringLiteral("Gerenciamento"));
-    layout->addWidget(pgcConfiguracao, 1);
+    pgcConfiguracao->addTab(DisposicaoCampos::rolavel(gerenciamento), QStringLiteral("Gerenciamento"));
+    // the tabs hold the forms: they take the larger share of the page
+    layout->addWidget(pgcConfiguracao, 2);
     return pagina;
 }
 
@@ -517,7 +523,7 @@ void TFrmMainForm::conectar()
     connect(btnInterromperBusca, &QPushButton::clicked, this,
             tratado([c] { c->buscaManifesto().btnInterromperCertificadoClick(); }));
     connect(edtIntervaloManifesto, &TmcSpinEdit::valueChanged, this, [c](qint64 minutos) {
-        ErroAplicacao::executar([&] { c->edtIntervaloManifestoChange(static_cast<int>(minutos)); });
+        ErroAplicacao::executar([&] { c->edtIntervaloManifestoChange(minutos); });
     });
 
     const std::pair<const char*, void (TControladorJanela::*)()> paginas[] = {
@@ -753,8 +759,8 @@ void TFrmMainForm::pnlReportarErroClick()
 bool TFrmMainForm::podeEsconder() const
 {
     // without a notification area a hidden window could not be brought back:
-    // it then stays minimised on the task bar
-    return fControlador->isSistemaPodeMinimizar() && QSystemTrayIcon::isSystemTrayAvailable();
+    // it then stays shown or minimised where the desktop lists it
+    return fControlador->isSistemaPodeMinimizar() && fBandeja->isDisponivel();
 }
 
 bool TFrmMainForm::isJanelaVisivel() const
@@ -764,7 +770,8 @@ bool TFrmMainForm::isJanelaVisivel() const
 
 bool TFrmMainForm::isBandejaVisivel() const
 {
-    return fBandeja->trayIcon()->isVisible();
+    // an icon Qt holds as shown while no notification area draws it does not count
+    return fBandeja->trayIcon()->isVisible() && fBandeja->isDisponivel();
 }
 
 void TFrmMainForm::minimizar()
@@ -774,7 +781,9 @@ void TFrmMainForm::minimizar()
 
 void TFrmMainForm::esconderJanela()
 {
-    hide();
+    if (fBandeja->isDisponivel()) {
+        hide();
+    }
 }
 
 void TFrmMainForm::avisarConexao()
@@ -797,10 +806,12 @@ void TFrmMainForm::estadoManifestoAlterado()
 void TFrmMainForm::showEvent(QShowEvent* evento)
 {
     QWidget::showEvent(evento);
-    if (fMostrado) {
+    // each showing of the hidden window, not the system's own show events (a
+    // restore from minimised); the controller does nothing once start-up began,
+    // so a window shown again after an offline start tests the connection again
+    if (evento->spontaneous()) {
         return;
     }
-    fMostrado = true;
     // after the window has painted, so the waiting window and the countdown show
     QTimer::singleShot(0, this, tratado([this] {
                            fControlador->formShow();
@@ -818,14 +829,14 @@ void TFrmMainForm::closeEvent(QCloseEvent* evento)
     }
     // The close may come while the main thread waits, in a nested event loop, for
     // a service request that the cycle's task waits on in turn: waiting for the
-    // task here would wait for the time limit. The tasks are asked to stop, every
-    // event loop ends (the request's wait with it), and the program's body waits
-    // for the tasks once it is back from the main loop.
+    // task here would wait for the time limit. The tasks are asked to stop, and
+    // the program's body, told by `encerrada`, ends every event loop (the
+    // request's wait with it) and waits for the tasks once back from the main loop.
     fControlador->interromper();
     frmAguardando.reset();
     fBandeja->trayIcon()->hide();
     evento->accept();
-    QCoreApplication::exit(0);
+    emit encerrada();
 }
 
 bool TFrmMainForm::eventFilter(QObject* objeto, QEvent* evento)

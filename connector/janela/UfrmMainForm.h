@@ -58,6 +58,11 @@ public:
     // "Reportar Erro / Feedback".
     void pnlReportarErroClick();
 
+signals:
+    // The user confirmed the close: the tasks were asked to stop and the program
+    // is to end. Whoever runs the event loop leaves it (the program's body).
+    void encerrada();
+
 protected:
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
@@ -76,7 +81,6 @@ private:
     std::unique_ptr<TControladorJanela> fControlador;
     TBandeja* fBandeja = nullptr;
     std::unique_ptr<TfrmKestroConnectCarregando> frmAguardando;
-    bool fMostrado = false;
     static constexpr qint64 INTERVALO_PROGRESSO_MS = 100;
     QTimer* fTmrProgresso = nullptr;
     QElapsedTimer fUltimoProgresso;

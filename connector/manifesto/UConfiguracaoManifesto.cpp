@@ -1,5 +1,6 @@
 #include "manifesto/UConfiguracaoManifesto.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QBuffer>
@@ -111,12 +112,23 @@ QString arquivoIni()
 }
 }  // namespace
 
+int limitarIntervaloMinutos(qint64 minutos)
+{
+    return static_cast<int>(std::clamp<qint64>(minutos, 1, INTERVALO_MAXIMO_MINUTOS));
+}
+
+int intervaloMs(qint64 minutos)
+{
+    constexpr qint64 MS_POR_MINUTO = 60 * 1000;
+    return static_cast<int>(limitarIntervaloMinutos(minutos) * MS_POR_MINUTO);
+}
+
 int lerIntervaloMinutos()
 {
     const TArquivoIni ini(arquivoIni());
     const qint64 minutos =
         ini.lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), INTERVALO_PADRAO_MINUTOS);
-    return minutos >= 1 && minutos <= 100000 ? static_cast<int>(minutos) : INTERVALO_PADRAO_MINUTOS;
+    return minutos >= 1 ? limitarIntervaloMinutos(minutos) : INTERVALO_PADRAO_MINUTOS;
 }
 
 void gravarIntervaloMinutos(int minutos)
@@ -499,7 +511,7 @@ bool TPaginaConfiguracaoManifesto::btnGravaConfiguracaomanifestoClick()
 
     fTimerManifesto.setAtivo(false);
     try {
-        fTimerManifesto.setIntervalo(fIntervaloMinutos * 60 * 1000);
+        fTimerManifesto.setIntervalo(ConfiguracaoManifesto::intervaloMs(fIntervaloMinutos));
     } catch (...) {
     }
     fTimerManifesto.setAtivo(true);
@@ -539,11 +551,11 @@ void TPaginaConfiguracaoManifesto::gravarLinha()
     posicionar(rowid);
 }
 
-void TPaginaConfiguracaoManifesto::spnConfiguracaoIntervaloManifestoChange(int minutos)
+void TPaginaConfiguracaoManifesto::spnConfiguracaoIntervaloManifestoChange(qint64 minutos)
 {
-    fIntervaloMinutos = qMax(1, minutos);
+    fIntervaloMinutos = ConfiguracaoManifesto::limitarIntervaloMinutos(minutos);
     ConfiguracaoManifesto::gravarIntervaloMinutos(fIntervaloMinutos);
-    fTimerManifesto.setIntervalo(fIntervaloMinutos * 60 * 1000);
+    fTimerManifesto.setIntervalo(ConfiguracaoManifesto::intervaloMs(fIntervaloMinutos));
 }
 
 void TPaginaConfiguracaoManifesto::habilitaCampos()

@@ -64,6 +64,17 @@ QStringList UFS();
 
 // "kestroconnect.ini", section "config", key "INTERVALO_MANIFESTO" (minutes, default 45).
 inline constexpr int INTERVALO_PADRAO_MINUTOS = 45;
+// The longest interval a timer takes: its milliseconds must fit a 32-bit integer
+// (35,791 minutes, almost 25 days). Past it the product wraps around and a long
+// interval would become a run every few seconds.
+inline constexpr int INTERVALO_MAXIMO_MINUTOS = 35791;
+// The interval kept within 1 .. INTERVALO_MAXIMO_MINUTOS.
+int limitarIntervaloMinutos(qint64 minutos);
+// The timer's milliseconds for an interval in minutes, computed in 64 bits from
+// the interval kept within its bounds.
+int intervaloMs(qint64 minutos);
+// The setting as written: a missing, unreadable or non-positive value gives the
+// default, a value past the maximum the maximum.
 int lerIntervaloMinutos();
 // Writes the interval (the settings file is kept private, mode 0600).
 void gravarIntervaloMinutos(int minutos);
@@ -168,7 +179,9 @@ public:
     void setValor(TCampoManifesto campo, const QVariant& valor);
     // True when the row was saved.
     bool btnGravaConfiguracaomanifestoClick();
-    void spnConfiguracaoIntervaloManifestoChange(int minutos);
+    // The interval typed, kept within its bounds, written to the settings and given to the timer.
+    void spnConfiguracaoIntervaloManifestoChange(qint64 minutos);
+    int getIntervaloMinutos() const { return fIntervaloMinutos; }
 
     // Page state (Algorithms of the page); also called by the run.
     void habilitaCampos();

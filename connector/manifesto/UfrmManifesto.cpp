@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "UDataSet.h"
+#include "janela/UDisposicaoCampos.h"
 #include "UHelpers.h"
 #include "mcBtn.h"
 #include "mcDateEdit.h"
@@ -168,7 +170,9 @@ void TfrmConfiguracaoManifesto::montar()
     acoes->addStretch();
     lDados->addLayout(acoes);
     lDados->addStretch();
-    pgcManifesto->addWidget(tabDadosManifesto);
+    // the edit page scrolls where the tab is lower than the form
+    rolagemDadosManifesto = DisposicaoCampos::rolavel(tabDadosManifesto);
+    pgcManifesto->addWidget(rolagemDadosManifesto);
 }
 
 void TfrmConfiguracaoManifesto::conectar()
@@ -230,7 +234,7 @@ void TfrmConfiguracaoManifesto::atualizarPaginaManifesto()
     fMostrando = true;
     const TEstadoPaginaManifesto& e = fPagina.getEstado();
     setEnabled(e.controlesHabilitados);
-    pgcManifesto->setCurrentWidget(e.paginaDados ? tabDadosManifesto : tabGridManifesto);
+    pgcManifesto->setCurrentWidget(e.paginaDados ? static_cast<QWidget*>(rolagemDadosManifesto) : tabGridManifesto);
     btnAlterarConfiguracaoManifesto->setEnabled(e.alterarHabilitado);
     btnExcluirConfiguracaoManifesto->setEnabled(e.excluirHabilitado);
     edtCertificadoNumeroSerie->setEnabled(e.numeroSerieHabilitado);

@@ -7,6 +7,7 @@
 class QComboBox;
 class QGroupBox;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 class TDataSetModel;
@@ -45,6 +46,7 @@ private:
     QPushButton* btnAlterarConfiguracaoManifesto = nullptr;
     QPushButton* btnExcluirConfiguracaoManifesto = nullptr;
     QWidget* tabDadosManifesto = nullptr;
+    QScrollArea* rolagemDadosManifesto = nullptr;   // holds tabDadosManifesto
     QGroupBox* grpDadosManifesto = nullptr;
     TmcRadioGroup* rdgSelecionarCertificado = nullptr;
     TmcEdit* edtCertificadoNumeroSerie = nullptr;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -22,7 +23,7 @@ ETimeoutException::ETimeoutException(const QString& mensagem) : EErro(mensagem) 
 
 // One navigation: what the transfer hands back to whoever waits for it.
 struct TWebBrowserKestro::TNavegacao {
-    QString url;
+    TPedidoPagina pedido;
     std::atomic_bool concluida{false};
     std::atomic_bool cancelar{false};
     TResultadoPagina resultado;   // written before `concluida` is set
@@ -143,7 +144,7 @@ void aguardarProcessando(F pronto, qint64 limiteMs = -1)
 void transferir(const std::shared_ptr<TWebBrowserKestro::TNavegacao>& navegacao, int limiteMs)
 {
     try {
-        navegacao->resultado = ClientePagina::obter(navegacao->url, limiteMs, &navegacao->cancelar);
+        navegacao->resultado = ClientePagina::obter(navegacao->pedido, limiteMs, &navegacao->cancelar);
     } catch (const std::exception& e) {
         navegacao->resultado = TResultadoPagina{};
         navegacao->resultado.erro = QString::fromUtf8(e.what());
@@ -186,10 +187,83 @@ void TWebBrowserKestro::setLimiteNavegacaoMs(int ms)
 
 void TWebBrowserKestro::Navigate(const QString& url)
 {
+    TPedidoPagina pedido;
+    pedido.url = url;
+    navegar(pedido);
+}
+
+void TWebBrowserKestro::Navigate(const QString& url, int flags)
+{
+    Navigate(url, flags, QString(), QByteArray(), QString());
+}
+
+void TWebBrowserKestro::Navigate(const QString& url, int flags, const QString& targetFrameName)
+{
+    Navigate(url, flags, QString(), QByteArray(), targetFrameName);
+}
+
+void TWebBrowserKestro::Navigate(const QString& url, int flags, const QByteArray& postData,
+                                 const QString& targetFrameName)
+{
+    Navigate(url, flags, QString(), postData, targetFrameName);
+}
+
+void TWebBrowserKestro::Navigate(const QString& url, int flags, const QString& headers, const QByteArray& postData,
+                                 const QString& targetFrameName)
+{
+    constexpr int FLAGS_ATENDIDAS = navNoHistory | navNoReadFromCache | navNoWriteToCache;
+    if ((flags & ~FLAGS_ATENDIDAS) != 0) {
+        throw EErro(QStringLiteral("Opção de navegação não disponível: %1.").arg(flags & ~FLAGS_ATENDIDAS));
+    }
+    static const QStringList quadrosProprios = {QString(), QStringLiteral("_self"), QStringLiteral("_parent"),
+                                                QStringLiteral("_top")};
+    if (!quadrosProprios.contains(targetFrameName, Qt::CaseInsensitive)) {
+        throw EErro(QStringLiteral("Quadro de destino não disponível: \"%1\".").arg(targetFrameName));
+    }
+    TPedidoPagina pedido;
+    pedido.url = url;
+    pedido.corpo = postData;
+    pedido.cabecalhos = ClientePagina::lerCabecalhos(headers);
+    if ((flags & navNoReadFromCache) != 0) {
+        pedido.cabecalhos.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
+        pedido.cabecalhos.append({QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache")});
+    }
+    navegar(pedido);
+}
+
+void TWebBrowserKestro::Navigate2(const QVariant& url)
+{
+    Navigate(url.toString());
+}
+
+void TWebBrowserKestro::Navigate2(const QVariant& url, const QVariant& flags)
+{
+    Navigate(url.toString(), flags.toInt());
+}
+
+void TWebBrowserKestro::Navigate2(const QVariant& url, const QVariant& flags, const QVariant& targetFrameName)
+{
+    Navigate(url.toString(), flags.toInt(), targetFrameName.toString());
+}
+
+void TWebBrowserKestro::Navigate2(const QVariant& url, const QVariant& flags, const QVariant& postData,
+                                  const QVariant& targetFrameName)
+{
+    Navigate(url.toString(), flags.toInt(), postData.toByteArray(), targetFrameName.toString());
+}
+
+void TWebBrowserKestro::Navigate2(const QVariant& url, const QVariant& flags, const QVariant& headers,
+                                  const QVariant& postData, const QVariant& targetFrameName)
+{
+    Navigate(url.toString(), flags.toInt(), headers.toString(), postData.toByteArray(), targetFrameName.toString());
+}
+
+void TWebBrowserKestro::navegar(const TPedidoPagina& pedido)
+{
     fNavegacaoConcluida = false;
     const int limiteMs = limiteNavegacaoMs();
     auto navegacao = std::make_shared<TNavegacao>();
-    navegacao->url = url;
+    navegacao->pedido = pedido;
 
     if (comLacoEventos()) {
         // The window keeps painting while another request finishes first.
@@ -214,10 +288,10 @@ void TWebBrowserKestro::aguardarCarregamento(int tempoSegundos)
     if (!fAtual || fNavegacaoConcluida) {
         return;
     }
-    aguardar(fAtual, tempoSegundos * 1000);
+    aguardar(fAtual, qint64{tempoSegundos} * 1000);
 }
 
-void TWebBrowserKestro::aguardar(const std::shared_ptr<TNavegacao>& navegacao, int limiteMs)
+void TWebBrowserKestro::aguardar(const std::shared_ptr<TNavegacao>& navegacao, qint64 limiteMs)
 {
     QElapsedTimer relogio;
     relogio.start();

@@ -93,6 +93,11 @@ QString tituloAplicacao()
     return QCoreApplication::applicationName();
 }
 
+void mensagem(const QString& texto)
+{
+    pedir(TTipoMensagem::Simples, texto, {}, false);
+}
+
 void informacao(const QString& texto, const QString& titulo)
 {
     pedir(TTipoMensagem::Informacao, texto, titulo, false);

@@ -10,7 +10,8 @@
 // installed by the program (controls/), and tests install one that answers.
 namespace Dialogos {
 
-enum class TTipoMensagem { Informacao, Aviso, Erro, Pergunta };
+// Simples: a plain message, without an icon, under the application's title.
+enum class TTipoMensagem { Informacao, Aviso, Erro, Pergunta, Simples };
 enum class TResposta { Ok, Sim, Nao, Cancelar };
 
 struct TPedido {
@@ -48,6 +49,8 @@ bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial, bo
 // The application's title used when a dialog has none.
 QString tituloAplicacao();
 
+// A plain message (no icon) under the application's title.
+void mensagem(const QString& texto);
 void informacao(const QString& texto, const QString& titulo = {});
 void aviso(const QString& texto, const QString& titulo = {});
 void erro(const QString& texto, const QString& titulo = {});

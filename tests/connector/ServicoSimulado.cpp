@@ -74,7 +74,8 @@ json paraJson(const ServicoSimulado::Resposta& r)
                 {"modo", modoTexto(r.modo).toStdString()},
                 {"atrasoMs", r.atrasoMs},
                 {"paginaCompleta", r.paginaCompleta},
-                {"arquivo", r.arquivo.toStdString()}};
+                {"arquivo", r.arquivo.toStdString()},
+                {"redirecionar", r.redirecionar.toStdString()}};
 }
 
 // A section of the script: key -> the answers in order.
@@ -290,6 +291,12 @@ QList<ServicoSimulado::Requisicao> ServicoSimulado::requisicoes() const
         r.path = QString::fromStdString(e.value("path", ""));
         r.inicio = e.value("inicio", 0.0);
         r.simultaneas = e.value("simultaneas", 0);
+        r.metodo = QString::fromStdString(e.value("metodo", ""));
+        r.corpo = QString::fromStdString(e.value("corpo", "")).toLatin1();
+        const json cabecalhos = e.value("cabecalhos", json::object());
+        for (const auto& [nome, valor] : cabecalhos.items()) {
+            r.cabecalhos.insert(QString::fromStdString(nome), QString::fromStdString(valor.get<std::string>()));
+        }
         for (const json& item : e.value("itens", json::array())) {
             const QString chave = QString::fromStdString(item.at(0).get<std::string>());
             const QString valor = QString::fromStdString(item.at(1).get<std::string>());

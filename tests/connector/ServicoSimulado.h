@@ -30,6 +30,7 @@ public:
         int atrasoMs = 0;         // waits before answering
         bool paginaCompleta = false;  // corpo is the whole page (no wrapping)
         QString arquivo;          // download server: this file of pastaDownload() is served instead
+        QString redirecionar;     // a redirect to this Location (status 302 unless a 3xx is given)
     };
 
     // One recorded request.
@@ -43,6 +44,9 @@ public:
         double inicio = 0;  // seconds (server clock)
         double fim = 0;
         int simultaneas = 0;  // requests in flight when this one arrived (itself included)
+        QString metodo;     // "GET" or "POST"
+        QByteArray corpo;   // a POST's body
+        QMap<QString, QString> cabecalhos;   // names in lower case
     };
 
     ServicoSimulado();

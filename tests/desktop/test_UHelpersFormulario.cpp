@@ -316,6 +316,47 @@ TEST(ConfirmarCaixaReal, SoSimConfirma)
     Dialogos::instalar(nullptr);
 }
 
+// The real message box of each kind: its icon, its title; a plain message has
+// no icon and the application's title.
+TEST(MensagemCaixaReal, IconeETituloDeCadaTipo)
+{
+    Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
+    const struct {
+        std::function<void()> mostrar;
+        QMessageBox::Icon icone;
+        QString titulo;
+    } casos[] = {
+        {[] { Dialogos::mensagem(QStringLiteral("Texto")); }, QMessageBox::NoIcon, Dialogos::tituloAplicacao()},
+        {[] { Dialogos::informacao(QStringLiteral("Texto"), QStringLiteral("T")); }, QMessageBox::Information,
+         QStringLiteral("T")},
+        {[] { Dialogos::aviso(QStringLiteral("Texto"), QStringLiteral("T")); }, QMessageBox::Warning, QStringLiteral("T")},
+        {[] { Dialogos::erro(QStringLiteral("Texto"), QStringLiteral("T")); }, QMessageBox::Critical, QStringLiteral("T")},
+    };
+    for (const auto& caso : casos) {
+        QMessageBox::Icon icone = QMessageBox::Question;
+        QString titulo;
+        QString texto;
+        std::function<void()> responder;
+        responder = [&] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caixa) {
+                QTimer::singleShot(5, responder);
+                return;
+            }
+            icone = caixa->icon();
+            titulo = caixa->windowTitle();
+            texto = caixa->text();
+            caixa->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(0, responder);
+        caso.mostrar();
+        EXPECT_EQ(icone, caso.icone) << caso.titulo.toStdString();
+        EXPECT_EQ(titulo, caso.titulo);
+        EXPECT_EQ(texto, QStringLiteral("Texto"));
+    }
+    Dialogos::instalar(nullptr);
+}
+
 // Tab order lists follow the focus chain; the first focusable field skips hidden
 // panels and stays on the starting control's tab sheet.
 TEST_F(FormularioTest, OrdemDeTabulacaoEPrimeiroCampo)

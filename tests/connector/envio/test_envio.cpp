@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <optional>
 
@@ -551,6 +553,34 @@ TEST_F(CicloEnvioTest, LimiteDeArmazenamentoNaFronteira)
     EXPECT_TRUE(logs().contains(QStringLiteral("Erro geral: ") + LIMITE));
     ASSERT_EQ(funcao("11").size(), 1);
     EXPECT_EQ(funcao("11").first().consulta.value(QStringLiteral("valorAtualizacao")), QStringLiteral("10000000"));
+}
+
+// Figures the service may answer past what 64 bits hold once multiplied or
+// added: a limit too large to count in bytes is no limit, a use that would run
+// past 64 bits is past any limit.
+TEST_F(CicloEnvioTest, ArmazenamentoNosExtremosDe64Bits)
+{
+    constexpr qint64 MAXIMO = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 atual;
+        qint64 limite;
+        bool enviado;
+    } casos[] = {
+        {0, MAXIMO, true},
+        {0, MAXIMO / 1000000 + 1, true},
+        {MAXIMO - 10, MAXIMO, false},
+    };
+    int numero = 3001;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.atual) + " / " + std::to_string(caso.limite));
+        sServico->limparRegistro();
+        gravar(QStringLiteral("%1.xml").arg(numero), nfe(numero));
+        ++numero;
+        responderArmazenamento(caso.atual, caso.limite);
+        rodarCiclo();
+        EXPECT_EQ(funcao("4").size(), caso.enviado ? 1 : 0);
+        EXPECT_EQ(logs().contains(QStringLiteral("Erro geral: ") + LIMITE), !caso.enviado);
+    }
 }
 
 TEST_F(CicloEnvioTest, ContaAlemDe2GBContinuaEnviando)

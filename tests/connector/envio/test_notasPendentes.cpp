@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <QColor>
+#include <QImage>
+
 #include "ImpressaoQt.h"
 #include "envio/UNotasPendentes.h"
 
@@ -102,6 +107,58 @@ TEST(ModeloNotasPendentes, TextosDeStatus)
     EXPECT_EQ(NotasPendentes::textoStatus(2), QStringLiteral("Enviando"));
     EXPECT_EQ(NotasPendentes::textoStatus(3), QStringLiteral("Falha"));
     EXPECT_EQ(NotasPendentes::CAMPOS().size(), 13);
+}
+
+TEST(ModeloNotasPendentes, StatusComTextoEImagemNaGrade)
+{
+    TDataSet copia;
+    TModeloNotasPendentes modelo(&copia);
+    const struct {
+        int status;
+        QString texto;
+        QColor fundo;   // the disc's colour, read at its rim
+    } casos[] = {
+        {NotasPendentes::stEnviado, QStringLiteral("Enviado"), QColor(0x2E, 0x9E, 0x44)},
+        {NotasPendentes::stHaEnviar, QStringLiteral("Há enviar"), QColor(0xE0, 0x9A, 0x1F)},
+        {NotasPendentes::stEnviando, QStringLiteral("Enviando"), QColor(0x1F, 0x6F, 0xC5)},
+        {NotasPendentes::stFalha, QStringLiteral("Falha"), QColor(0xC6, 0x28, 0x28)},
+    };
+    QList<QVariantList> linhas;
+    for (const auto& caso : casos) {
+        linhas.append(linha(caso.status + 1, QStringLiteral("/p/Zip/%1.zip").arg(caso.status), caso.status));
+    }
+    linhas.append(linha(9, QStringLiteral("/p/Zip/x.zip"), 7));
+    modelo.adicionar(linhas);
+    const int colunaStatus = 3;
+    QList<QImage> vistas;
+    for (int i = 0; i < static_cast<int>(std::size(casos)); ++i) {
+        SCOPED_TRACE(casos[i].texto.toStdString());
+        const QModelIndex celula = modelo.index(i, colunaStatus);
+        EXPECT_EQ(modelo.data(celula).toString(), casos[i].texto);
+        const QVariant decoracao = modelo.data(celula, Qt::DecorationRole);
+        ASSERT_EQ(decoracao.typeId(), QMetaType::QImage);
+        const QImage imagem = decoracao.value<QImage>();
+        EXPECT_EQ(imagem.size(), QSize(16, 16));
+        EXPECT_EQ(imagem.pixelColor(8, 1).rgb(), casos[i].fundo.rgb());
+        // a white mark on the disc
+        bool marca = false;
+        for (int y = 0; y < 16 && !marca; ++y) {
+            for (int x = 0; x < 16 && !marca; ++x) {
+                const QColor cor = imagem.pixelColor(x, y);
+                marca = cor.alpha() == 255 && cor.red() > 230 && cor.green() > 230 && cor.blue() > 230;
+            }
+        }
+        EXPECT_TRUE(marca);
+        for (const QImage& outra : vistas) {
+            EXPECT_NE(imagem, outra);
+        }
+        vistas.append(imagem);
+        // the other columns carry no picture
+        EXPECT_FALSE(modelo.data(modelo.index(i, 0), Qt::DecorationRole).isValid());
+    }
+    // a status of no known value: neither text nor picture
+    EXPECT_TRUE(modelo.data(modelo.index(4, colunaStatus)).toString().isEmpty());
+    EXPECT_FALSE(modelo.data(modelo.index(4, colunaStatus), Qt::DecorationRole).isValid());
 }
 
 }  // namespace

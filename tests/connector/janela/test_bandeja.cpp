@@ -28,7 +28,12 @@ protected:
 
 class BandejaTeste : public ::testing::Test {
 protected:
-    void SetUp() override { janela.show(); }
+    void SetUp() override
+    {
+        // a desktop with a notification area, whatever the test's display reports
+        bandeja.setDisponibilidade([this] { return area; });
+        janela.show();
+    }
 
     void minimizar()
     {
@@ -39,6 +44,7 @@ protected:
     TDialogosInstalados dialogos;
     TJanelaTeste janela;
     TEstadoBandeja estado{false, true};
+    bool area = true;
     TBandeja bandeja{&janela, [this] { return estado; }};
 };
 
@@ -99,11 +105,39 @@ TEST_F(BandejaTeste, SemPermissaoDeMinimizarAJanelaFica)
     EXPECT_TRUE(bandeja.trayIcon()->isVisible());
 }
 
+TEST_F(BandejaTeste, SemAreaDeNotificacaoMinimizarNaoEscondeNemMostraOIcone)
+{
+    area = false;
+    minimizar();
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(bandeja.trayIcon()->isVisible());
+    // nothing to tell the balloon on: it keeps what it had
+    EXPECT_EQ(bandeja.ultimoBalao().texto, QStringLiteral("Nada informado no momento."));
+}
+
+TEST_F(BandejaTeste, AreaQueSomeDevolveAJanelaMinimizada)
+{
+    minimizar();
+    ASSERT_TRUE(janela.isHidden());
+    bandeja.verificarDisponibilidade();   // still there: nothing changes
+    EXPECT_TRUE(janela.isHidden());
+    area = false;
+    bandeja.verificarDisponibilidade();
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(bandeja.trayIcon()->isVisible());
+}
+
 TEST_F(BandejaTeste, BalaoDeConexaoSoComOIconeVisivel)
 {
+    // before any state balloon: the balloon set at design
+    EXPECT_EQ(bandeja.ultimoBalao(), (TMensagemBalao{QStringLiteral("Kestro Connect"),
+                                                     QStringLiteral("Nada informado no momento."),
+                                                     TIconeBalao::Informacao}));
     estado = {true, true};
     bandeja.avisarConexao();
-    EXPECT_TRUE(bandeja.ultimoBalao().titulo.isEmpty());
+    EXPECT_EQ(bandeja.ultimoBalao().texto, QStringLiteral("Nada informado no momento."));
     minimizar();
     estado = {false, true};
     bandeja.avisarConexao();

@@ -187,6 +187,9 @@ TEST_F(FeedbackTeste, FalhaDeLoginOuConexaoMostraOMotivoEMantemOFormulario)
         EXPECT_EQ(form->findChild<QPlainTextEdit*>(QStringLiteral("mmTexto"))->toPlainText(), QStringLiteral("Mensagem suficiente."));
         ASSERT_EQ(dialogos->pedidos().size(), 1);
         EXPECT_TRUE(dialogos->pedidos().at(0).texto.startsWith(QStringLiteral("Erro ao tentar enviar: ")));
+        // a plain message, not an error box, under the application's title
+        EXPECT_EQ(dialogos->pedidos().at(0).tipo, Dialogos::TTipoMensagem::Simples);
+        EXPECT_EQ(dialogos->pedidos().at(0).titulo, Dialogos::tituloAplicacao());
         EXPECT_GT(dialogos->pedidos().at(0).texto.size(), QStringLiteral("Erro ao tentar enviar: ").size());
         // the password is never part of what the user sees
         EXPECT_FALSE(dialogos->pedidos().at(0).texto.contains(TServidorSmtpTeste::SENHA));

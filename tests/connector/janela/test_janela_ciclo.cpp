@@ -29,6 +29,7 @@
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
 #include "servico/UWebBrowserKestro.h"
+#include "janela/UBandeja.h"
 #include "janela/UfrmMainForm.h"
 #include "comum/Ambiente.h"
 
@@ -274,6 +275,42 @@ TEST_F(JanelaCiclo, InicioSemConexaoContaNoTituloECompletaQuandoOServicoSobe)
     c.ajustarAmbienteSemConexao();
     relogio.avancar(7000);
     EXPECT_FALSE(c.timerReconexao().isAtivo());
+    EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("1")).size(), vinculos);
+    c.encerrar();
+    Conectividade::setLimites({});
+}
+
+// Start-up never began (offline at the first showing): the window shown again
+// tests the connection again and, now online, runs the whole start-up once.
+TEST_F(JanelaCiclo, JanelaMostradaDeNovoAposInicioSemConexaoInicializa)
+{
+    const quint16 porta = TProxyTcp::portaLivre();
+    Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
+    Conectividade::setLimites({2000, 4000});
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    janela.bandeja().setDisponibilidade([] { return false; });
+    janela.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(c.timerReconexao().isAtivo());
+    EXPECT_FALSE(c.isCarregamentoInicial());
+    EXPECT_EQ(c.estado().etapa.load(), TEtapa::eInicializacao);
+
+    TProxyTcp proxy;
+    ASSERT_TRUE(proxy.iniciar(porta, sServico->portaServico()));
+    janela.hide();
+    janela.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(c.isCarregamentoInicial());
+    EXPECT_EQ(c.estado().etapa.load(), TEtapa::eEnvio);
+    EXPECT_EQ(JanelaTeste::hashDaConta(banco()), kHash);
+    EXPECT_TRUE(dialogos->pedidos().isEmpty());
+
+    // shown once more: start-up has run, nothing is asked again
+    const auto vinculos = sServico->requisicoesFuncao(QStringLiteral("1")).size();
+    janela.hide();
+    janela.show();
+    QApplication::processEvents();
     EXPECT_EQ(sServico->requisicoesFuncao(QStringLiteral("1")).size(), vinculos);
     c.encerrar();
     Conectividade::setLimites({});

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSystemTrayIcon>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,9 +54,12 @@
 #include "UInstanciaUnica.h"
 #include "janela/UPrograma.h"
 #include "janela/UfrmKestroConnectCarregando.h"
+#include "janela/UBandeja.h"
 #include "janela/UfrmMainForm.h"
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
+#include "mcRadioGroup.h"
+#include "mcSpinEdit.h"
 
 namespace {
 
@@ -120,6 +130,59 @@ TEST_F(JanelaEstado, CriacaoComTimersDesligadosIntervaloDoManifestoDoIniEHashDoN
     EXPECT_EQ(c->tela().status, QStringLiteral("Desativado"));
     EXPECT_EQ(c->tela().nomeCliente, QStringLiteral("Escritório não informado"));
     EXPECT_EQ(c->tela().nomeEmissor, QStringLiteral("Empresa não informada"));
+}
+
+// The manifest interval, read from the settings file at creation and typed in
+// the spin edit: minutes become milliseconds in 64 bits, and the interval stays
+// within what a timer takes (35,791 minutes; one more would not fit 32 bits and
+// used to wrap around to a run every few seconds).
+TEST_F(JanelaEstado, IntervaloDoManifestoDentroDoQueUmTimerAceita)
+{
+    constexpr qint64 MS_MINUTO = 60 * 1000;
+    const qint64 maximoMs = qint64{ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS} * MS_MINUTO;
+    ASSERT_LE(maximoMs, std::numeric_limits<int>::max());
+    ASSERT_GT(maximoMs + MS_MINUTO, std::numeric_limits<int>::max());
+    const struct {
+        QString ini;       // INTERVALO_MANIFESTO as written in the file
+        qint64 digitado;   // the same typed in the spin edit
+        int minutos;       // what the program takes
+    } casos[] = {
+        {QStringLiteral("1"), 1, 1},
+        {QStringLiteral("35791"), 35791, 35791},
+        {QStringLiteral("35792"), 35792, 35791},
+        {QStringLiteral("100000"), 100000, 35791},
+        {QStringLiteral("71583"), 71583, 35791},
+        {QStringLiteral("9999999999"), 9999999999LL, 35791},
+    };
+    const QString arquivo = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.ini.toStdString());
+        {
+            TArquivoIni ini(arquivo);
+            ini.escreverTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), caso.ini);
+            ini.salvar();
+        }
+        auto c = novo();
+        EXPECT_EQ(c->tela().intervaloManifesto, caso.minutos);
+        EXPECT_EQ(c->timerManifesto().getIntervalo(), caso.minutos * MS_MINUTO);
+
+        c->edtIntervaloManifestoChange(45);
+        c->edtIntervaloManifestoChange(caso.digitado);
+        EXPECT_EQ(c->tela().intervaloManifesto, caso.minutos);
+        EXPECT_EQ(c->timerManifesto().getIntervalo(), caso.minutos * MS_MINUTO);
+        EXPECT_EQ(TArquivoIni(arquivo).lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO")),
+                  caso.minutos);
+    }
+
+    // the spin edit itself stops at the maximum
+    TFrmMainForm janela(relogio.fabrica());
+    auto* spin = janela.findChild<TmcSpinEdit*>(QStringLiteral("edtIntervaloManifesto"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->maxValue(), ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS);
+    EXPECT_EQ(spin->minValue(), 1);
+    spin->setValue(100000);
+    EXPECT_EQ(spin->value(), ConfiguracaoManifesto::INTERVALO_MAXIMO_MINUTOS);
+    EXPECT_EQ(janela.controlador().timerManifesto().getIntervalo(), maximoMs);
 }
 
 TEST_F(JanelaEstado, IniAusenteOuInvalidoDaPadroesEGerenciamentoGravaAoClicar)
@@ -449,6 +512,34 @@ TEST_F(JanelaEstado, PastaDaTravaSemXdgRuntimeDirEPrivadaDoUsuario)
     }
 }
 
+TEST_F(JanelaEstado, ListaDePastasPausadaDuranteOCicloLeAsMudancasAoRetomar)
+{
+    auto c = novo();
+    const QString banco = pasta.arquivo(QStringLiteral("KestroConnect.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(banco, &erro)) << erro.toStdString();
+    c->banco().banco().abrir(banco);
+    c->modeloDiretorios()->atualizar();
+    ASSERT_EQ(c->modeloDiretorios()->rowCount(), 0);
+    const QString notas = pasta.raiz() + QStringLiteral("/notas");
+    const QString outras = pasta.raiz() + QStringLiteral("/outras");
+    ASSERT_TRUE(QDir().mkpath(notas));
+    ASSERT_TRUE(QDir().mkpath(outras));
+
+    // paused as the cycle does: a folder added meanwhile is not read
+    c->pausarListaDiretorios(true);
+    EXPECT_TRUE(c->modeloDiretorios()->isPausado());
+    c->banco().adicionarDiretorio(notas);
+    EXPECT_EQ(c->modeloDiretorios()->rowCount(), 0);
+    // resumed: read once
+    c->pausarListaDiretorios(false);
+    EXPECT_EQ(c->modeloDiretorios()->rowCount(), 1);
+    // not paused: read at once
+    c->banco().adicionarDiretorio(outras);
+    EXPECT_EQ(c->modeloDiretorios()->rowCount(), 2);
+    c->banco().banco().fechar();
+}
+
 TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
 {
     TFrmMainForm janela(relogio.fabrica());
@@ -468,6 +559,13 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
 
     janela.findChild<QPushButton*>(QStringLiteral("btnBuscarAgora"))->click();
     EXPECT_EQ(c.getTempoEnvio(), 1798);
+
+    // both manifest buttons share one hint
+    for (const char* nome : {"btnIniciarBusca", "btnInterromperBusca"}) {
+        EXPECT_EQ(janela.findChild<QPushButton*>(QString::fromLatin1(nome))->toolTip(),
+                  QStringLiteral("Antecipa o carregamento do certificado para ser realizado agora"))
+            << nome;
+    }
 
     // the page the user chose stays while the countdown ticks
     auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
@@ -505,15 +603,109 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     c.destroiAguardandoConnect();
     EXPECT_EQ(espera(), nullptr);
 
-    // No to the close question keeps everything running; Yes closes
+    // No to the close question keeps everything running; Yes closes and tells
+    // whoever runs the event loop, which the window leaves alone
+    int encerramentos = 0;
+    QObject::connect(&janela, &TFrmMainForm::encerrada, &janela, [&] { ++encerramentos; });
     dialogos->padrao = Dialogos::TResposta::Nao;
     janela.close();
     EXPECT_FALSE(c.isEncerrado());
     EXPECT_TRUE(c.tmrIntervalo().isAtivo());
+    EXPECT_EQ(encerramentos, 0);
     dialogos->padrao = Dialogos::TResposta::Sim;
     janela.close();
     EXPECT_TRUE(c.isEncerrado());
     EXPECT_FALSE(c.tmrIntervalo().isAtivo());
+    EXPECT_EQ(encerramentos, 1);
+    QEventLoop laco;
+    QTimer::singleShot(0, &laco, [&laco] { laco.exit(7); });
+    EXPECT_EQ(laco.exec(), 7);
+}
+
+// The window on a desktop with a task bar and with or without a notification
+// area: minimised by start-up (offline, then online) and by the user. Without
+// the area the window is never hidden: it stays shown or minimised where the
+// desktop lists it. With it, minimising hides the window behind the icon.
+TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
+{
+    for (const bool area : {false, true}) {
+        SCOPED_TRACE(area ? "with a notification area" : "without a notification area");
+        TRelogioManual relogio;   // outlives the window whose timers it drives
+        TFrmMainForm janela(relogio.fabrica());
+        TControladorJanela& c = janela.controlador();
+        janela.bandeja().setDisponibilidade([area] { return area; });
+        auto alcancavel = [&janela] { return janela.isVisible() && !janela.isHidden(); };
+
+        // offline start: the reconnect countdown minimises once
+        janela.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.timerReconexao().isAtivo());
+        relogio.avancar(1000);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(alcancavel(), !area);
+        EXPECT_EQ(janela.bandeja().trayIcon()->isVisible(), area);
+
+        // online after start-up: the start-up timer minimises (the same action as
+        // above) and the send countdown hides a window whose icon is shown
+        janela.bandeja().abrirJanela();
+        QApplication::processEvents();
+        c.timerReconexao().setAtivo(false);
+        c.estado().sistemaOnline = true;
+        c.formActivate();
+        janela.mostrar();
+        c.tmrIntervalo().setAtivo(true);
+        janela.minimizar();
+        QApplication::processEvents();
+        relogio.avancar(3000);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(alcancavel(), !area);
+
+        // the user minimises the window shown again
+        janela.bandeja().abrirJanela();
+        QApplication::processEvents();
+        EXPECT_TRUE(alcancavel());
+        janela.showMinimized();
+        QApplication::processEvents();
+        relogio.avancar(2000);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(alcancavel(), !area);
+        c.encerrar();
+    }
+}
+
+// The notification area goes away while the window is hidden behind its icon:
+// the window comes back minimised, and the icon goes.
+TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaMinimizada)
+{
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    bool area = true;
+    janela.bandeja().setDisponibilidade([&area] { return area; });
+    c.formActivate();
+    janela.show();
+    QApplication::processEvents();
+    janela.mostrar();
+    janela.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(janela.isHidden());
+    ASSERT_TRUE(janela.bandeja().trayIcon()->isVisible());
+
+    // looked for every 2 seconds while hidden
+    area = false;
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }, 3 * TBandeja::INTERVALO_VERIFICACAO_MS));
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(janela.bandeja().trayIcon()->isVisible());
+    // and never hidden again while it is missing
+    janela.showMinimized();
+    QApplication::processEvents();
+    relogio.avancar(3000);
+    QApplication::processEvents();
+    EXPECT_FALSE(janela.isHidden());
+    c.encerrar();
 }
 
 // A widget as a failure message names it.
@@ -587,9 +779,75 @@ int larguraVisivel(const QLineEdit* campo)
            campo->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, campo);
 }
 
-TEST_F(JanelaEstado, PaginaDeConfiguracaoLegivelNoTamanhoPadrao)
+// The least height a layout gives a widget (what Qt's layouts compute): its
+// minimum height when set, else its size hints as its vertical policy allows.
+int alturaMinima(const QWidget* w)
+{
+    if (w->minimumHeight() > 0) {
+        return w->minimumHeight();
+    }
+    const QSizePolicy::Policy politica = w->sizePolicy().verticalPolicy();
+    if (politica == QSizePolicy::Ignored) {
+        return 0;
+    }
+    const int minima = w->minimumSizeHint().height();
+    return (politica & QSizePolicy::ShrinkFlag) != 0 ? minima : qMax(minima, w->sizeHint().height());
+}
+
+// Whether `w` lies whole inside each of its parents up to `pagina`, or up to the
+// contents of a scroll area, which scrolling brings into view.
+bool isAlcancavel(QWidget* w, QWidget* pagina)
+{
+    QRect area = w->rect();
+    for (QWidget* atual = w; atual != pagina; atual = atual->parentWidget()) {
+        QWidget* pai = atual->parentWidget();
+        if (const auto* rolagem = qobject_cast<const QScrollArea*>(pai->parentWidget());
+            rolagem != nullptr && rolagem->viewport() == pai) {
+            return true;
+        }
+        area.translate(atual->pos());
+        if (!pai->rect().contains(area)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// No shown field, button or group of the page is lower than its least height
+// (a squeezed edit reads as a flat bar, a squeezed group draws its items over
+// each other), and none runs past a panel that cannot scroll (cut off).
+void verificarAlturas(QWidget* pagina)
+{
+    for (QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        const QWidget* pai = w->parentWidget();
+        const bool parteDeOutro = qobject_cast<const QAbstractSpinBox*>(pai) != nullptr ||
+                                  qobject_cast<const QComboBox*>(pai) != nullptr;
+        const bool campo = (qobject_cast<QLineEdit*>(w) != nullptr && !parteDeOutro) ||
+                           qobject_cast<QAbstractSpinBox*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
+                           qobject_cast<QPushButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr ||
+                           qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QGroupBox*>(w) != nullptr;
+        if (campo) {
+            EXPECT_GE(w->height(), alturaMinima(w)) << nomeWidget(w);
+            EXPECT_TRUE(isAlcancavel(w, pagina)) << nomeWidget(w) << " is cut off";
+        }
+    }
+}
+
+// At the default size and at the smallest one, every tab of the settings page
+// (the manifest tab with its edit form open) keeps its fields whole: where the
+// room is short the tab scrolls instead.
+TEST_F(JanelaEstado, PaginaDeConfiguracaoLegivelNosTamanhosPadraoEMinimo)
 {
     TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    const QString banco = pasta.arquivo(QStringLiteral("KestroConnect.db"));
+    QString erro;
+    ASSERT_TRUE(ServicoSimulado::criarBancoTeste(banco, &erro)) << erro.toStdString();
+    c.banco().banco().abrir(banco);
+    c.paginaManifesto().abrir();
     janela.show();
     QApplication::processEvents();
     auto* paginas = janela.findChild<QTabWidget*>(QStringLiteral("pagePrincipal"));
@@ -598,14 +856,50 @@ TEST_F(JanelaEstado, PaginaDeConfiguracaoLegivelNoTamanhoPadrao)
     ASSERT_NE(abas, nullptr);
     paginas->setCurrentIndex(TTela::pgConfiguracao);
     QWidget* pagina = paginas->currentWidget();
-    for (int i = 0; i < abas->count(); ++i) {
-        abas->setCurrentIndex(i);
+
+    // "Configuração" > "Manifesto" > "Incluir": the edit form of a new row
+    abas->setCurrentIndex(TTela::acManifesto);
+    QApplication::processEvents();
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    janela.findChild<QPushButton*>(QStringLiteral("btnIncluirConfiguracaoManifesto"))->click();
+    QApplication::processEvents();
+    auto* formulario = janela.findChild<QWidget*>(QStringLiteral("tabDadosManifesto"));
+    ASSERT_NE(formulario, nullptr);
+    ASSERT_TRUE(formulario->isVisible());
+    auto* certificado = janela.findChild<TmcRadioGroup*>(QStringLiteral("rdgSelecionarCertificado"));
+    ASSERT_NE(certificado, nullptr);
+
+    const QSize tamanhos[] = {{1100, 700}, {TControladorJanela::JANELA_LARGURA, TControladorJanela::JANELA_ALTURA}};
+    for (const QSize& tamanho : tamanhos) {
+        janela.resize(tamanho);
         QApplication::processEvents();
-        SCOPED_TRACE(abas->tabText(i).toStdString());
-        verificarLegivel(pagina);
+        ASSERT_EQ(janela.size(), tamanho);
+        for (const TTela::TAbaConfiguracao aba : {TTela::acCadastro, TTela::acManifesto, TTela::acGerenciamento}) {
+            abas->setCurrentIndex(aba);
+            QApplication::processEvents();
+            SCOPED_TRACE(QStringLiteral("%1 x %2, %3")
+                             .arg(tamanho.width())
+                             .arg(tamanho.height())
+                             .arg(abas->tabText(aba))
+                             .toStdString());
+            verificarLegivel(pagina);
+            verificarAlturas(pagina);
+        }
+        // the two certificate choices one under the other, each whole
+        abas->setCurrentIndex(TTela::acManifesto);
+        QApplication::processEvents();
+        const QRect primeiro = certificado->botao(0)->geometry();
+        const QRect segundo = certificado->botao(1)->geometry();
+        EXPECT_FALSE(primeiro.intersects(segundo));
+        EXPECT_GE(primeiro.height(), alturaMinima(certificado->botao(0)));
+        EXPECT_GE(segundo.height(), alturaMinima(certificado->botao(1)));
+        if (const QString captura = qEnvironmentVariable("KESTRO_CAPTURA_LAYOUT"); !captura.isEmpty()) {
+            janela.grab().save(captura.arg(tamanho.width()));
+        }
     }
 
     // a formatted CNPJ shows whole in the inscriptions and in the name
+    janela.resize(1100, 700);
     abas->setCurrentIndex(TTela::acCadastro);
     QApplication::processEvents();
     const QString cnpj = QStringLiteral("11.222.333/0001-81");
@@ -625,6 +919,8 @@ TEST_F(JanelaEstado, PaginaDeConfiguracaoLegivelNoTamanhoPadrao)
         EXPECT_LE(campo->fontMetrics().horizontalAdvance(campo->displayText()), larguraVisivel(campo)) << caso.campo;
     }
     janela.hide();
+    c.paginaManifesto().btnCancelaConfiguracaoManifestoClick();
+    c.banco().banco().fechar();
 }
 
 TEST_F(JanelaEstado, AbaManifestoSoComConfiguracaoEMemoGuardaAsUltimasLinhas)

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -108,7 +109,10 @@ TEST_F(ManifestoPaginaTeste, OsControlesSeguemAPaginaEEscrevemNaLinha)
 
     // editing a PFX row: the file item, the serial edit disabled, the row's values shown
     clicar("btnAlterarConfiguracaoManifesto");
-    EXPECT_EQ(paginas->currentWidget()->objectName(), QStringLiteral("tabDadosManifesto"));
+    // the edit page, inside the area that scrolls it
+    auto* rolagem = qobject_cast<QScrollArea*>(paginas->currentWidget());
+    ASSERT_NE(rolagem, nullptr);
+    EXPECT_EQ(rolagem->widget()->objectName(), QStringLiteral("tabDadosManifesto"));
     EXPECT_EQ(filho<TmcRadioGroup>("rdgSelecionarCertificado")->itemIndex(), TPaginaConfiguracaoManifesto::ITEM_PFX);
     EXPECT_FALSE(filho<QLineEdit>("edtCertificadoNumeroSerie")->isEnabled());
     EXPECT_EQ(filho<QLineEdit>("edtInscricao")->text(), QStringLiteral("11222333000181"));

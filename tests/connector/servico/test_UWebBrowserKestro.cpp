@@ -5,10 +5,14 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
+
+#include <functional>
 
 #include "AplicacaoTeste.h"
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
+#include "UClientePagina.h"
 #include "UExcecoes.h"
 #include "servico/UConectividade.h"
 #include "servico/UFuncoesConnect.h"
@@ -55,6 +59,171 @@ protected:
     QTemporaryDir fPasta;
     TWebBrowserKestro navegador;
 };
+
+// An address of the stand-in's API page with its own operation number.
+QString enderecoApi(const QString& funcao, quint16 porta)
+{
+    return QStringLiteral("https://127.0.0.1:%1/kestro-connect/emissorAPI.php?funcao=%2").arg(porta).arg(funcao);
+}
+
+TEST_F(PaginaServico, redirecionamentoSeguidoSoNaMesmaOrigem)
+{
+    const quint16 porta = sServico->portaServico();
+    sServico->responder(QStringLiteral("91"), QStringLiteral("/id/7/-id/"));
+    const QString destino = enderecoApi(QStringLiteral("91"), porta);
+    const QString semTls = QString(destino).replace(QStringLiteral("https://"), QStringLiteral("http://"));
+    const struct {
+        QString location;
+        int status;
+        bool seguido;
+    } casos[] = {
+        {QStringLiteral("emissorAPI.php?funcao=91"), 302, true},
+        {QStringLiteral("/kestro-connect/emissorAPI.php?funcao=91"), 301, true},
+        {destino, 303, true},
+        {destino, 307, true},
+        {destino, 308, true},
+        // the same port answers plain HTTP too: followed, it would succeed
+        {semTls, 302, false},
+        {QString(destino).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")), 302, false},
+        {QString(destino).replace(QStringLiteral("https://"), QStringLiteral("https://kestro@")), 302, false},
+        {QStringLiteral("file:///etc/passwd"), 302, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(caso.status).arg(caso.location).toStdString());
+        sServico->limparRegistro();
+        Resposta redirecionamento;
+        redirecionamento.status = caso.status;
+        redirecionamento.redirecionar = caso.location;
+        sServico->responder(QStringLiteral("90"), redirecionamento);
+        const QString erro = erroDe([&] { navegador.Navigate(enderecoApi(QStringLiteral("90"), porta)); });
+        const auto registro = sServico->requisicoes();
+        if (caso.seguido) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(navegador.getHtml(), QStringLiteral("/id/7/-id/"));
+            ASSERT_EQ(registro.size(), 2);
+            EXPECT_EQ(registro.at(1).consulta.value(QStringLiteral("funcao")), QStringLiteral("91"));
+            EXPECT_EQ(registro.at(1).esquema, QStringLiteral("https"));
+        } else {
+            EXPECT_EQ(erro, TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE());
+            EXPECT_EQ(registro.size(), 1);
+        }
+    }
+
+    // a page that keeps redirecting fails after the limit
+    sServico->limparRegistro();
+    Resposta circular;
+    circular.redirecionar = QStringLiteral("emissorAPI.php?funcao=92");
+    sServico->responder(QStringLiteral("92"), circular);
+    EXPECT_EQ(erroDe([&] { navegador.Navigate(enderecoApi(QStringLiteral("92"), porta)); }),
+              TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE());
+    EXPECT_EQ(sServico->requisicoes().size(), 1 + ClientePagina::LIMITE_REDIRECIONAMENTOS);
+}
+
+// Every form of Navigate and Navigate2 makes its request: a form's data as a
+// POST with its headers, and the page read is the answer's.
+TEST_F(PaginaServico, formasDeNavigateENavigate2)
+{
+    const quint16 porta = sServico->portaServico();
+    sServico->responder(QStringLiteral("91"), QStringLiteral("/id/7/-id/"));
+    const QString u = enderecoApi(QStringLiteral("91"), porta);
+    const QString cabecalhos = QStringLiteral("X-Kestro: um\r\nAccept-Language: pt-BR");
+    using N = TWebBrowserKestro;
+    const struct {
+        const char* forma;
+        std::function<void()> navegar;
+        QString metodo;
+        QByteArray corpo;
+        bool comCabecalhos;
+    } casos[] = {
+        {"Navigate(url)", [&] { navegador.Navigate(u); }, QStringLiteral("GET"), {}, false},
+        {"Navigate(url, flags)", [&] { navegador.Navigate(u, N::navNoHistory | N::navNoWriteToCache); },
+         QStringLiteral("GET"), {}, false},
+        {"Navigate(url, flags, frame)", [&] { navegador.Navigate(u, 0, QStringLiteral("_top")); }, QStringLiteral("GET"),
+         {}, false},
+        {"Navigate(url, flags, post, frame)", [&] { navegador.Navigate(u, 0, QByteArray("a=1&b=2"), QString()); },
+         QStringLiteral("POST"), "a=1&b=2", false},
+        {"Navigate(url, flags, headers, post, frame)",
+         [&] { navegador.Navigate(u, 0, cabecalhos, QByteArray("a=1"), QStringLiteral("_self")); },
+         QStringLiteral("POST"), "a=1", true},
+        {"Navigate2(url)", [&] { navegador.Navigate2(QVariant(u)); }, QStringLiteral("GET"), {}, false},
+        {"Navigate2(url, flags)", [&] { navegador.Navigate2(QVariant(u), QVariant()); }, QStringLiteral("GET"), {},
+         false},
+        {"Navigate2(url, flags, frame)", [&] { navegador.Navigate2(QVariant(u), QVariant(0), QVariant(QString())); },
+         QStringLiteral("GET"), {}, false},
+        {"Navigate2(url, flags, post, frame)",
+         [&] { navegador.Navigate2(QVariant(u), QVariant(0), QVariant(QByteArray("x=9")), QVariant()); },
+         QStringLiteral("POST"), "x=9", false},
+        {"Navigate2(url, flags, headers, post, frame)",
+         [&] {
+             navegador.Navigate2(QVariant(u), QVariant(0), QVariant(cabecalhos), QVariant(QByteArray()), QVariant());
+         },
+         QStringLiteral("GET"), {}, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.forma);
+        sServico->limparRegistro();
+        const QString erro = erroDe(caso.navegar);
+        EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        EXPECT_EQ(navegador.getHtml(), QStringLiteral("/id/7/-id/"));
+        const auto registro = sServico->requisicoes();
+        ASSERT_EQ(registro.size(), 1);
+        EXPECT_EQ(registro.at(0).metodo, caso.metodo);
+        EXPECT_EQ(registro.at(0).corpo, caso.corpo);
+        EXPECT_EQ(registro.at(0).cabecalhos.value(QStringLiteral("content-type")),
+                  caso.corpo.isEmpty() ? QString() : QStringLiteral("application/x-www-form-urlencoded"));
+        EXPECT_EQ(registro.at(0).cabecalhos.value(QStringLiteral("x-kestro")),
+                  caso.comCabecalhos ? QStringLiteral("um") : QString());
+    }
+
+    // a fresh page asked of the caches on the way
+    sServico->limparRegistro();
+    navegador.Navigate(u, N::navNoReadFromCache);
+    ASSERT_EQ(sServico->requisicoes().size(), 1);
+    EXPECT_EQ(sServico->requisicoes().at(0).cabecalhos.value(QStringLiteral("cache-control")), QStringLiteral("no-cache"));
+
+    // after a form, 303 goes on as a GET without the data; 307 sends the form again
+    for (const int status : {303, 307}) {
+        SCOPED_TRACE(status);
+        sServico->limparRegistro();
+        Resposta redirecionamento;
+        redirecionamento.status = status;
+        redirecionamento.redirecionar = QStringLiteral("emissorAPI.php?funcao=91");
+        sServico->responder(QStringLiteral("93"), redirecionamento);
+        navegador.Navigate(enderecoApi(QStringLiteral("93"), porta), 0, cabecalhos, QByteArray("a=1"), QString());
+        const auto registro = sServico->requisicoes();
+        ASSERT_EQ(registro.size(), 2);
+        EXPECT_EQ(registro.at(0).metodo, QStringLiteral("POST"));
+        EXPECT_EQ(registro.at(1).metodo, status == 303 ? QStringLiteral("GET") : QStringLiteral("POST"));
+        EXPECT_EQ(registro.at(1).corpo, status == 303 ? QByteArray() : QByteArray("a=1"));
+        EXPECT_EQ(registro.at(1).cabecalhos.value(QStringLiteral("x-kestro")), QStringLiteral("um"));
+    }
+}
+
+// What this client cannot do is refused before anything is requested.
+TEST_F(PaginaServico, navegacaoRecusadaSemRequisicao)
+{
+    const QString u = enderecoApi(QStringLiteral("91"), sServico->portaServico());
+    using N = TWebBrowserKestro;
+    const struct {
+        const char* caso;
+        std::function<void()> navegar;
+    } casos[] = {
+        {"new window", [&] { navegador.Navigate(u, N::navOpenInNewWindow); }},
+        {"unknown flag", [&] { navegador.Navigate(u, 0x100); }},
+        {"_blank", [&] { navegador.Navigate(u, 0, QStringLiteral("_blank")); }},
+        {"named frame", [&] { navegador.Navigate2(QVariant(u), QVariant(0), QVariant(QStringLiteral("quadro"))); }},
+        {"header line", [&] { navegador.Navigate(u, 0, QStringLiteral("Sem dois pontos"), QByteArray(), QString()); }},
+        {"Host header", [&] { navegador.Navigate(u, 0, QStringLiteral("Host: outro"), QByteArray(), QString()); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        sServico->limparRegistro();
+        const QString erro = erroDe(caso.navegar);
+        EXPECT_FALSE(erro.isEmpty());
+        EXPECT_NE(erro, TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE());
+        EXPECT_TRUE(sServico->requisicoes().isEmpty());
+    }
+}
 
 TEST_F(PaginaServico, respostaEOCorpoDaPagina)
 {

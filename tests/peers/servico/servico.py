@@ -9,7 +9,9 @@ byte of a connection tells: 0x16 opens a TLS handshake). The page
 `funcao`:
   {"geracao": N, "padrao": {...}, "funcoes": {"1": [{...}, ...]}}
 with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"fechar",
-"atrasoMs": 0, "paginaCompleta": false}; a list is used in order, the last one
+"atrasoMs": 0, "paginaCompleta": false, "redirecionar": ""} ("redirecionar": the
+Location of a redirect answered with "status", 302 when that is not a 3xx); a
+list is used in order, the last one
 repeating (counters restart when "geracao" changes). Other pages of the service
 port ("/kestro-connect/" itself) are scripted the same way by path in
 "caminhos": {"/kestro-connect/": [{...}]}; unscripted, the base path answers an
@@ -24,7 +26,8 @@ instead. Every announcement received is remembered, also one whose answer hangs
 or is dropped, except one answered with an error (an HTTP error status, a
 negative or unreadable answer). The memory is kept until "memoria" of the
 script changes.
-Every request is appended to DIR/registro.jsonl as it arrives. When ready, the
+GET and POST are both answered; a POST's body and every request's method and
+headers are recorded. Every request is appended to DIR/registro.jsonl as it arrives. When ready, the
 ports go to DIR/portas.json. The stand-in ends when its standard input closes.
 """
 import argparse
@@ -144,7 +147,11 @@ class Tratador(BaseHTTPRequestHandler):
     def esquema(self):
         return "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
 
-    def do_GET(self):
+    def do_POST(self):
+        tamanho = int(self.headers.get("Content-Length", "0") or "0")
+        self.do_GET(self.rfile.read(tamanho) if tamanho > 0 else b"")
+
+    def do_GET(self, corpo=None):
         servidor = self.server
         inicio = time.time()
         with TRAVA:
@@ -165,6 +172,9 @@ class Tratador(BaseHTTPRequestHandler):
                 "servidor": servidor.nome, "esquema": self.esquema(), "caminho": self.path,
                 "path": urllib.parse.unquote(partes.path), "itens": itens,
                 "inicio": inicio, "simultaneas": simultaneas,
+                "metodo": self.command,
+                "corpo": (corpo or b"").decode("latin-1"),
+                "cabecalhos": {k.lower(): v for k, v in self.headers.items()},
             })
             if servidor.nome == "download":
                 liberar()
@@ -201,6 +211,16 @@ class Tratador(BaseHTTPRequestHandler):
             return
         status = int(resposta.get("status", 200))
         corpo = resposta.get("corpo", "")
+        if resposta.get("redirecionar"):
+            liberar()
+            self.send_response(status if 300 <= status < 400 else 302)
+            self.send_header("Location", resposta["redirecionar"])
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if status >= 400:
             pagina = "<html><body><h1>%d</h1></body></html>" % status
         elif resposta.get("paginaCompleta"):
