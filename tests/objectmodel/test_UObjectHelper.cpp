@@ -393,6 +393,8 @@ TEST(DateTimeHelperTeste, FirstDayAndFormats)
         {"hh:nn 'am/pm'", "15:30 am/pm"},
         {"hh dd am/pm", "03 17 pm"},
         {"hh:nn, h am/pm", "15:30, 3 pm"},  // the marker belongs to the nearest hour before it
+        {"hh:nn aaaa", "15:30 quinta-feira"},  // an "a" that begins no marker leaves the 24-hour clock
+        {"hh:nn a", "15:30 a"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formato.toStdString());
