@@ -19,7 +19,6 @@
 #include "URegistroDesktop.h"
 #include "UUnidades.h"
 #include "UWindowsApi.h"
-#include "UHelpersRegistro.h"
 #include "URegistroConnector.h"
 #include "URegistroObjectModel.h"
 #include "URegistroPersistencia.h"
@@ -80,6 +79,15 @@ bool verificarInstancia(const TInstanciaUnica& instancia)
     return false;
 }
 
+void registrarUnidades()
+{
+    registrarUnidadeObjectModel();
+    WindowsApi::registrarUnidade();
+    registrarUnidadeConnector();
+    registrarUnidadePersistencia();
+    registrarUnidadeDesktop();
+}
+
 int executar(int argc, char** argv)
 {
     Memoria::manterFolgaDoHeap();
@@ -92,12 +100,7 @@ int executar(int argc, char** argv)
     registrarClassesObjectModel();
     registrarClassesPersistencia();
     registrarClassesConnector();
-    // the framework's process-wide state, set up and torn down in its one order
-    THelpers::registrarUnidade();
-    WindowsApi::registrarUnidade();
-    registrarUnidadeConnector();
-    registrarUnidadePersistencia();
-    registrarUnidadeDesktop();
+    registrarUnidades();
     Unidades::inicializar();
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());

@@ -15,6 +15,10 @@ QString TITULO();   // "Kestro Connect"
 // program ends without showing its window. True for the first instance.
 bool verificarInstancia(const TInstanciaUnica& instancia);
 
+// Registers the start-up and tear-down steps of every layer the program uses, so that
+// the framework's process-wide state is set up and torn down in its one order.
+void registrarUnidades();
+
 // Runs the program; answers its exit code.
 int executar(int argc, char** argv);
 

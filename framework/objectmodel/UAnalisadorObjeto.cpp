@@ -56,12 +56,14 @@ struct TEntrada {
 
 struct TCache {
     std::shared_mutex trava;
-    QHash<QPair<QString, QString>, TEntrada*> entradas;
+    // shared with a caller that is still building the entry's analyser when the cache is freed
+    QHash<QPair<QString, QString>, std::shared_ptr<TEntrada>> entradas;
 };
 
 TCache& cache()
 {
-    static TCache* const c = new TCache;  // lives to the end of the program
+    // lives past static destruction: the program's tear-down empties it in its own order
+    static TCache* const c = new TCache;
     return *c;
 }
 
@@ -74,19 +76,19 @@ qint64 agoraMs()
         .count();
 }
 
-TEntrada* entrada(const QPair<QString, QString>& chave)
+std::shared_ptr<TEntrada> entrada(const QPair<QString, QString>& chave)
 {
     TCache& c = cache();
     {
         std::shared_lock leitura(c.trava);
-        if (TEntrada* e = c.entradas.value(chave, nullptr)) {
+        if (auto e = c.entradas.value(chave)) {
             return e;
         }
     }
     std::unique_lock escrita(c.trava);
-    TEntrada*& e = c.entradas[chave];
+    std::shared_ptr<TEntrada>& e = c.entradas[chave];
     if (!e) {
-        e = new TEntrada;
+        e = std::make_shared<TEntrada>();
     }
     return e;
 }
@@ -524,6 +526,17 @@ void TAnalisador::setIntervaloNovaTentativa(std::chrono::milliseconds intervalo)
     intervaloNovaTentativaMs.store(intervalo.count());
 }
 
+void TAnalisador::finalizarVariaveisEstaticas()
+{
+    // taken out under the lock, freed after it: an analyser's destruction runs no code under it
+    QHash<QPair<QString, QString>, std::shared_ptr<TEntrada>> entradas;
+    {
+        TCache& c = cache();
+        std::unique_lock escrita(c.trava);
+        entradas.swap(c.entradas);
+    }
+}
+
 const TAnalisador* TAnalisador::reconstruir(const TClasse* classe, const QString& configuracao,
                                             const QStringList& atributosPersistentes)
 {
@@ -531,7 +544,7 @@ const TAnalisador* TAnalisador::reconstruir(const TClasse* classe, const QString
         throw EErro(QStringLiteral("Classe não informada."));
     }
     const QString nome = configuracao.isEmpty() ? Catalogos::getNomeConfiguracaoPadrao() : configuracao;
-    TEntrada* e = entrada({classe->getNomeQualificado(), nome});
+    const std::shared_ptr<TEntrada> e = entrada({classe->getNomeQualificado(), nome});
     std::lock_guard construcao(e->construcao);
     e->ultimaTentativaMs.store(agoraMs());
     std::unique_ptr<TAnalisador> novo(new TAnalisador(classe, nome, atributosPersistentes));
@@ -547,9 +560,9 @@ const TAnalisador* TAnalisador::getInstancia(const TClasse* classe, const QStrin
         throw EErro(QStringLiteral("Classe não informada."));
     }
     const QString nome = configuracao.isEmpty() ? Catalogos::getNomeConfiguracaoPadrao() : configuracao;
-    TEntrada* e = entrada({classe->getNomeQualificado(), nome});
+    const std::shared_ptr<TEntrada> e = entrada({classe->getNomeQualificado(), nome});
 
-    auto utilizavel = [e](const TAnalisador* a) {
+    auto utilizavel = [&e](const TAnalisador* a) {
         return a && (a->fConfiguracaoConexaoValida
                      || agoraMs() - e->ultimaTentativaMs.load() < intervaloNovaTentativaMs.load());
     };

@@ -181,6 +181,9 @@ public:
     // and referring classes it also changed.
     static const TAnalisador* reconstruir(const TClasse* classe, const QString& configuracao = QString(),
                                           const QStringList& atributosPersistentes = {});
+    // Frees every analyser of the cache (the program's tear-down, after everything that
+    // holds one is gone); a later getInstancia builds anew.
+    static void finalizarVariaveisEstaticas();
     // How long an analyser made without a valid connection is kept before the
     // catalogue is asked again (the default is ten seconds).
     static void setIntervaloNovaTentativa(std::chrono::milliseconds intervalo);

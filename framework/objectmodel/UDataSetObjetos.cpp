@@ -417,49 +417,54 @@ bool TDataSetHelper::isIncluindoOuAlterando(const TDataSet& dataSet)
 
 void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& procedureLoop, const QString& filtro)
 {
+    const quint64 marcadorAnterior = dataSet.marcador();
     const int registroAnterior = dataSet.registroAtual();
+    // back to the earlier row, wherever it stands now; when it went, to the row now at
+    // its number, else to the first
+    const auto voltar = [&] {
+        const int atual = dataSet.registroDe(marcadorAnterior);
+        if (marcadorAnterior != 0 && atual >= 0) {
+            dataSet.posicionar(atual);
+        } else if (registroAnterior >= 0 && registroAnterior < dataSet.quantidadeRegistros()) {
+            dataSet.posicionar(registroAnterior);
+        } else {
+            dataSet.primeiro();
+        }
+    };
     std::optional<TFiltro> condicao;
     if (!filtro.trimmed().isEmpty()) {
         condicao.emplace(filtro);
     }
     try {
-        // Rows the procedure appends land after the original ones and are not
-        // visited: a procedure that appends on every row would never end.
-        int fim = dataSet.quantidadeRegistros();
-        int registro = 0;
-        while (registro < fim && registro < dataSet.quantidadeRegistros()) {
-            dataSet.posicionar(registro);
-            if (condicao && !condicao->avaliar(dataSet)) {
-                ++registro;
-                continue;
-            }
-            const int quantidade = dataSet.quantidadeRegistros();
-            procedureLoop();
-            if (isIncluindoOuAlterando(dataSet)) {
-                dataSet.gravar();
-            }
-            // a deleted row: its successor now stands at this position, and
-            // the original rows end that much earlier
-            const int removidos = quantidade - dataSet.quantidadeRegistros();
-            if (removidos > 0) {
-                fim -= removidos;
-            } else {
-                ++registro;
+        // The walk follows the rows themselves, not their count: a procedure may delete
+        // its row, others, and append in one call. Appended rows come after the last
+        // original one and are not visited: a procedure that appends on every row would
+        // never end.
+        if (!dataSet.isVazio()) {
+            dataSet.ultimo();
+            const quint64 ultimoOriginal = dataSet.marcador();
+            for (int registro = 0; registro < dataSet.quantidadeRegistros();) {
+                dataSet.posicionar(registro);
+                const quint64 marcador = dataSet.marcador();
+                if (marcador > ultimoOriginal) {
+                    break;
+                }
+                if (!condicao || condicao->avaliar(dataSet)) {
+                    procedureLoop();
+                    if (isIncluindoOuAlterando(dataSet)) {
+                        dataSet.gravar();
+                    }
+                }
+                registro = dataSet.registroApos(marcador);
             }
         }
     } catch (const std::exception& e) {
         dataSet.cancelar();
-        if (registroAnterior >= 0 && registroAnterior < dataSet.quantidadeRegistros()) {
-            dataSet.posicionar(registroAnterior);
-        }
+        voltar();
         throw EErro(QStringLiteral("Falha ao executar o procedimento.\rMsg Erro: ")
                     + QString::fromUtf8(e.what()));
     }
-    if (registroAnterior >= 0 && registroAnterior < dataSet.quantidadeRegistros()) {
-        dataSet.posicionar(registroAnterior);
-    } else {
-        dataSet.primeiro();
-    }
+    voltar();
 }
 
 void TDataSetHelper::atualizar(TDataSet& dataSet)

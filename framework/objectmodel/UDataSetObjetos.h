@@ -67,11 +67,13 @@ public:
     static bool isIncluindoOuAlterando(const TDataSet& dataSet);
 
     // Calls `procedureLoop` on every row that passes `filtro` (all rows when
-    // empty), the current row being that row. A procedure that deletes the
-    // current row is called next on the row that took its place; rows it appends
-    // are not visited (the walk ends after the original rows). At the end the
-    // earlier row is current again when it still exists. A failure cancels the
-    // pending edit and raises "Falha ao executar o procedimento.\rMsg Erro: ...".
+    // empty), the current row being that row. The walk follows the rows, not their
+    // count: after a call it goes on with the original row that came after the
+    // visited one, whatever the procedure deleted or appended meanwhile (a deleted
+    // row is not visited; rows it appends are not visited, the walk ends after the
+    // original rows). At the end the earlier row is current again when it still
+    // exists (else the row now at its number, else the first). A failure cancels
+    // the pending edit and raises "Falha ao executar o procedimento.\rMsg Erro: ...".
     //
     // The filter: comparisons of a field with a literal (=, <>, <, >, <=, >=,
     // 'text' or a number, or IS [NOT] NULL), joined by AND, OR, NOT and

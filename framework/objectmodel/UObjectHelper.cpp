@@ -8,7 +8,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UConversoes.h"
-#include "UFormatosBR.h"
+#include "UFormatoDataHora.h"
 #include "UHelpersRegistro.h"
 #include "UStrings.h"
 #include "UTipos.h"
@@ -542,65 +542,8 @@ TDateTime DateTimeHelper::firstDay(TDateTime valor)
 
 QString DateTimeHelper::toString(TDateTime valor, const QString& formato)
 {
-    const QString origem = formato.isEmpty() ? QStringLiteral("DD/MM/YYYY") : formato;
-    // The system's letters to Qt's: runs of one letter, "m" after an hour is the minutes.
-    QString qt;
-    bool depoisDeHora = false;
-    for (qsizetype i = 0; i < origem.size();) {
-        const QChar c = origem.at(i).toLower();
-        // text between single or double quotes is written as it is ("d 'de' mmmm")
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype fim = origem.indexOf(c, i + 1);
-            if (fim < 0) {
-                fim = origem.size();
-            }
-            QString literal = origem.mid(i + 1, fim - i - 1);
-            if (!literal.isEmpty()) {
-                qt += QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-            }
-            i = fim + 1;
-            continue;
-        }
-        qsizetype n = 1;
-        while (i + n < origem.size() && origem.at(i + n).toLower() == c) {
-            ++n;
-        }
-        const auto repetir = [&](QChar letra, qsizetype vezes) { qt += QString(vezes, letra); };
-        switch (c.unicode()) {
-        case 'y':
-            qt += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-            break;
-        case 'd':
-            repetir(QLatin1Char('d'), qMin<qsizetype>(n, 4));
-            break;
-        case 'm':
-            repetir(depoisDeHora ? QLatin1Char('m') : QLatin1Char('M'), qMin<qsizetype>(n, depoisDeHora ? 2 : 4));
-            depoisDeHora = false;
-            break;
-        case 'n':
-            repetir(QLatin1Char('m'), qMin<qsizetype>(n, 2));
-            break;
-        case 'h':
-            repetir(QLatin1Char('H'), qMin<qsizetype>(n, 2));
-            depoisDeHora = true;
-            break;
-        case 's':
-            repetir(QLatin1Char('s'), qMin<qsizetype>(n, 2));
-            break;
-        case 'z':
-            qt += n >= 3 ? QStringLiteral("zzz") : QStringLiteral("z");
-            break;
-        default:
-            if (c.isLetter()) {
-                qt += QLatin1Char('\'') + origem.mid(i, n) + QLatin1Char('\'');
-            } else {
-                qt += origem.mid(i, n).replace(QLatin1Char('\''), QStringLiteral("''"));
-            }
-            break;
-        }
-        i += n;
-    }
-    return FormatosBR::dataHora(DataHora::paraQDateTime(valor.valor), qt);
+    return FormatoDataHora::formatar(DataHora::paraQDateTime(valor.valor),
+                                     formato.isEmpty() ? QStringLiteral("DD/MM/YYYY") : formato);
 }
 
 bool VariantHelper::isNullOrEmpty(const QVariant& valor)

@@ -81,6 +81,7 @@ struct TEntradaZip {
 };
 // Writes a new archive (an existing file is replaced) with one Deflate entry per
 // element; folders of `nomeZip` are created. Raises EErro "Falha ao compactar o arquivo."...
+// and writes nothing when it fails, also when two elements have one name.
 void compactar(const QString& nomeZip, const QList<TEntradaZip>& entradas);
 // Zips one file into `nomeZip` as one Deflate entry named after the file.
 void compactarArquivo(const QString& nomeArquivo, const QString& nomeZip);

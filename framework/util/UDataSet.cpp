@@ -1,5 +1,7 @@
 #include "UDataSet.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -63,6 +65,7 @@ void TDataSet::fechar()
 void TDataSet::semLinhas(TEstado estado)
 {
     fLinhas.clear();
+    fMarcadores.clear();
     fBuffer.clear();
     fEstado = estado;
     fCursor = -1;
@@ -74,6 +77,10 @@ void TDataSet::carregar(const QList<TCampoDataSet>& campos, std::vector<QVariant
     TAlteracao alteracao(*this);
     fCampos = campos;
     fLinhas = std::move(linhas);
+    fMarcadores.resize(fLinhas.size());
+    for (quint64& m : fMarcadores) {
+        m = fProximoMarcador++;
+    }
     fBuffer.clear();
     fEstado = TEstado::Navegacao;
     fCursor = fLinhas.empty() ? -1 : 0;
@@ -142,6 +149,22 @@ bool TDataSet::posicionar(int registro)
     return true;
 }
 
+quint64 TDataSet::marcador() const
+{
+    return fCursor < 0 ? 0 : fMarcadores.at(static_cast<size_t>(fCursor));
+}
+
+int TDataSet::registroDe(quint64 marcador) const
+{
+    const auto it = std::lower_bound(fMarcadores.begin(), fMarcadores.end(), marcador);
+    return it != fMarcadores.end() && *it == marcador ? static_cast<int>(it - fMarcadores.begin()) : -1;
+}
+
+int TDataSet::registroApos(quint64 marcador) const
+{
+    return static_cast<int>(std::upper_bound(fMarcadores.begin(), fMarcadores.end(), marcador) - fMarcadores.begin());
+}
+
 void TDataSet::adicionar()
 {
     exigirNavegacao();
@@ -167,6 +190,7 @@ void TDataSet::gravar()
     TAlteracao alteracao(*this);
     if (fEstado == TEstado::Insercao) {
         fLinhas.push_back(fBuffer);
+        fMarcadores.push_back(fProximoMarcador++);
         fCursor = quantidadeRegistros() - 1;
     } else {
         fLinhas[static_cast<size_t>(fCursor)] = fBuffer;
@@ -192,6 +216,7 @@ void TDataSet::excluir()
     }
     TAlteracao alteracao(*this);
     fLinhas.erase(fLinhas.begin() + fCursor);
+    fMarcadores.erase(fMarcadores.begin() + fCursor);
     if (fCursor >= quantidadeRegistros()) {
         fCursor = quantidadeRegistros() - 1;
     }

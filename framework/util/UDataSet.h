@@ -61,6 +61,14 @@ public:
     bool posicionar(int registro);
     bool eof() const { return fEof; }
     bool bof() const { return fBof; }
+    // The current row's bookmark (0 when there is no row): it stays with its row while
+    // other rows are appended or deleted. Rows hold increasing bookmarks in their order.
+    quint64 marcador() const;
+    // Where the row of a bookmark stands; -1 when it was deleted.
+    int registroDe(quint64 marcador) const;
+    // Where the first row after the row of a bookmark stands, whether that row is still
+    // there or not; quantidadeRegistros() when no row follows it.
+    int registroApos(quint64 marcador) const;
 
     // Append/Edit/Post/Cancel/Delete on the current row.
     void adicionar();
@@ -102,6 +110,8 @@ private:
 
     QList<TCampoDataSet> fCampos;
     std::vector<QVariantList> fLinhas;
+    std::vector<quint64> fMarcadores;  // one per row, in the same order
+    quint64 fProximoMarcador = 1;
     QVariantList fBuffer;
     TEstado fEstado = TEstado::Inativo;
     int fCursor = -1;

@@ -69,8 +69,10 @@ void pararProcessamentoMensagens();
 // Where a dialog starts when no folder is given: the remote application's folder
 // under "-rdp", else empty (the dialog's choice).
 bool selecionarArquivo(QString& caminho, const QString& diretorioInicial = {});
-// The compact folder picker is used unless running as a remote application or the
-// program's INI says otherwise ([Caixas Dialogo] janelaReduzidaSelecaoDiretorio=0).
+// The compact folder picker is used only when the program's INI turns it on
+// ([Caixas Dialogo] janelaReduzidaSelecaoDiretorio=1, any value but 0) and the program
+// does not run as a remote application; otherwise, the key missing included, the
+// system's folder dialog.
 // Without a starting folder: the remote folder under "-rdp", else the program's folder.
 bool selecionarDiretorio(QString& diretorio, const QString& diretorioInicial = {});
 QString getCaminhoArquivo(const QString& diretorioInicial = {});

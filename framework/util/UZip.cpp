@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include "UExcecoes.h"
@@ -272,10 +273,17 @@ zip_int64_t fonteDeflate(void* estado, void* dados, zip_uint64_t tamanho, zip_so
 
 // Adds every entry as Deflate. The deflate data is made here (libdeflate: the same
 // format as zlib's at a fraction of the work), not by libzip.
+// A second entry of one name would take the first one's place: refused, so that no
+// entry is lost without a word.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
+    QSet<QString> nomes;
     for (const auto& [nome, conteudo] : entradas) {
         atual = nome;
+        if (nomes.contains(nome)) {
+            throw EErro(QStringLiteral("Nome de arquivo duplicado no arquivo compactado."));
+        }
+        nomes.insert(nome);
         auto* entrada = new TEntradaDeflate(conteudo);
         zip_source_t* fonte = zip_source_function(arquivo, fonteDeflate, entrada);
         if (fonte == nullptr) {
@@ -283,7 +291,7 @@ void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& 
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }
         // from here on the source owns the entry
-        if (zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        if (zip_file_add(arquivo, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(fonte);
             throw EErro(QString::fromUtf8(zip_strerror(arquivo)));
         }

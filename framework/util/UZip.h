@@ -27,10 +27,12 @@ public:
     // archive before anything is written.
     void extrair(const QString& pasta) const;
 
-    // A new archive, in memory, with one Deflate entry per element.
+    // A new archive, in memory, with one Deflate entry per element. Two elements of one
+    // name refuse the whole archive: "Falha ao compactar o arquivo.", the name and "Nome de
+    // arquivo duplicado no arquivo compactado.", each on its own line.
     static QByteArray criar(const QList<QPair<QString, QByteArray>>& entradas);
     // Writes a new archive file (replacing an existing one) with one Deflate entry per
-    // element; the file appears complete or not at all.
+    // element, names checked as by criar; the file appears complete or not at all.
     static void gravar(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas);
 
 private:

@@ -5,6 +5,8 @@
 #include "CatalogoTeste.h"
 #include "EntidadesTeste.h"
 #include "UAnalisadorObjeto.h"
+#include "URegistroObjectModel.h"
+#include "UUnidades.h"
 
 // A product: display list, joined column, JSON member, persistence defaults,
 // enumeration codes, and a reference stored by a non-key column.
@@ -485,6 +487,27 @@ TEST_F(Analisador, ParesDiferentesNuncaDividemUmAnalisador)
     EXPECT_EQ(a->getClasse(), &TClienteTeste::classeEstatica());
     EXPECT_EQ(b->getClasse(), &TClienteTesteX::classeEstatica());
     EXPECT_EQ(b->getConfiguracao(), QStringLiteral("1"));
+}
+
+// At the program's end the object model's tear-down frees the analyser cache; an analyser
+// asked for afterwards is built again from the catalogue.
+TEST_F(Analisador, FimDoProgramaLiberaOCacheDeAnalisadores)
+{
+    Unidades::limpar();
+    registrarUnidadeObjectModel();
+    Unidades::inicializar();
+    const auto catalogo = fornecedor->catalogo(QStringLiteral("FIM_CACHE"));
+    ASSERT_NE(TAnalisador::getInstancia<TClienteTeste>("FIM_CACHE"), nullptr);
+    const int lidos = catalogo->conexoes;
+    ASSERT_GT(lidos, 0);
+    TAnalisador::getInstancia<TClienteTeste>("FIM_CACHE");
+    EXPECT_EQ(catalogo->conexoes, lidos);  // kept for the run
+    Unidades::finalizar();
+    EXPECT_EQ(Unidades::etapasExecutadas().value(0), QStringLiteral("CacheAnalisador"));
+    const TAnalisador* novo = TAnalisador::getInstancia<TClienteTeste>("FIM_CACHE");
+    EXPECT_GT(catalogo->conexoes, lidos);
+    EXPECT_EQ(novo->getConfiguracao(), QStringLiteral("FIM_CACHE"));
+    Unidades::limpar();
 }
 
 TEST(AnalisadorSemConexao, SemConexaoNaoHaChaves)

@@ -1,6 +1,7 @@
 // Objects as dataset rows and back (duplicate columns, TabelaOrigem aliases,
 // object members by their key), the filtered walk that deletes as it goes,
 // and datasets made from another.
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -212,22 +213,76 @@ TEST_F(DataSetObjetosTest, PercursoQueExcluiCadaLinhaVisitaTodasUmaVez)
     EXPECT_TRUE(d->isVazio());
 }
 
-TEST_F(DataSetObjetosTest, PercursoTerminaAposAsLinhasOriginaisQuandoOProcedimentoAcrescenta)
+// The walk follows the rows themselves: each original row that is still there is visited
+// once, in order, whatever a step deletes or appends; appended rows are never visited,
+// even when they pass the filter.
+TEST_F(DataSetObjetosTest, PercursoVisitaCadaLinhaOriginalUmaVezQualquerQueSejaOPasso)
 {
+    const auto acrescentar = [](TDataSet& d, int n) {
+        d.adicionar();
+        d.setValor(QStringLiteral("N"), n);
+        d.gravar();
+    };
     struct TCaso {
+        const char* passo;
         QString filtro;
-        int acrescimosPorVisita;
+        std::function<void(TDataSet&, int)> procedimento;  // given the visited row's N
         QList<int> visitados;
+        QList<int> restantes;
     };
     const std::vector<TCaso> casos{
-        {QString(), 1, {1, 2, 3}},
-        {QString(), 2, {1, 2, 3}},
+        {"acrescenta uma", {}, [&](TDataSet& d, int) { acrescentar(d, 1000); }, {1, 2, 3, 4},
+         {1, 2, 3, 4, 1000, 1000, 1000, 1000}},
+        {"acrescenta duas", {}, [&](TDataSet& d, int n) { acrescentar(d, n * 10); acrescentar(d, n * 10 + 1); },
+         {1, 2, 3, 4}, {1, 2, 3, 4, 10, 11, 20, 21, 30, 31, 40, 41}},
         // the appended rows would pass the filter too
-        {QStringLiteral("N >= 2"), 1, {2, 3}},
+        {"acrescenta, filtrado", QStringLiteral("N >= 2"), [&](TDataSet& d, int) { acrescentar(d, 1000); }, {2, 3, 4},
+         {1, 2, 3, 4, 1000, 1000, 1000}},
+        {"exclui a linha e acrescenta na mesma chamada", {},
+         [&](TDataSet& d, int n) { d.excluir(); acrescentar(d, n * 10); }, {1, 2, 3, 4}, {10, 20, 30, 40}},
+        {"acrescenta e exclui a linha na mesma chamada", QStringLiteral("N < 100"),
+         [&](TDataSet& d, int n) {
+             const int linha = d.registroAtual();
+             acrescentar(d, n * 10);
+             d.posicionar(linha);
+             d.excluir();
+         },
+         {1, 2, 3, 4}, {10, 20, 30, 40}},
+        {"exclui as pares, acrescenta nas ímpares", {},
+         [&](TDataSet& d, int n) {
+             if (n % 2 == 0) {
+                 d.excluir();
+             } else {
+                 acrescentar(d, n * 10);
+             }
+         },
+         {1, 2, 3, 4}, {1, 3, 10, 30}},
+        {"exclui a seguinte", {},
+         [&](TDataSet& d, int) {
+             if (d.posicionar(d.registroAtual() + 1)) {
+                 d.excluir();
+             }
+         },
+         {1, 3}, {1, 3}},
+        {"exclui a anterior", {},
+         [&](TDataSet& d, int) {
+             if (d.posicionar(d.registroAtual() - 1)) {
+                 d.excluir();
+             }
+         },
+         {1, 2, 3, 4}, {4}},
+        {"exclui a anterior e acrescenta", {},
+         [&](TDataSet& d, int n) {
+             if (d.posicionar(d.registroAtual() - 1)) {
+                 d.excluir();
+             }
+             acrescentar(d, n * 10);
+         },
+         {1, 2, 3, 4}, {4, 10, 20, 30, 40}},
     };
     for (const TCaso& c : casos) {
-        SCOPED_TRACE(c.filtro.toStdString() + " / " + std::to_string(c.acrescimosPorVisita));
-        auto d = dataSetNumeros({1, 2, 3});
+        SCOPED_TRACE(c.passo);
+        auto d = dataSetNumeros({1, 2, 3, 4});
         QList<int> visitados;
         TDataSetHelper::loop(*d, [&] {
             const int n = d->valor(QStringLiteral("N")).toInt();
@@ -235,31 +290,15 @@ TEST_F(DataSetObjetosTest, PercursoTerminaAposAsLinhasOriginaisQuandoOProcedimen
             if (visitados.size() > 100) {
                 throw EErro(QStringLiteral("percurso sem fim"));
             }
-            for (int i = 0; i < c.acrescimosPorVisita; ++i) {
-                d->adicionar();
-                d->setValor(QStringLiteral("N"), 1000 + i);
-                d->gravar();
-            }
+            c.procedimento(*d, n);
         }, c.filtro);
         EXPECT_EQ(visitados, c.visitados);
-        EXPECT_EQ(d->quantidadeRegistros(), 3 + c.visitados.size() * c.acrescimosPorVisita);
-    }
-    // deleting some rows and appending on others: each original row once
-    auto d = dataSetNumeros({1, 2, 3, 4});
-    QList<int> visitados;
-    TDataSetHelper::loop(*d, [&] {
-        const int n = d->valor(QStringLiteral("N")).toInt();
-        visitados << n;
-        if (n % 2 == 0) {
-            d->excluir();
-        } else {
-            d->adicionar();
-            d->setValor(QStringLiteral("N"), n * 10);
-            d->gravar();
+        QList<int> restantes;
+        for (int i = 0; i < d->quantidadeRegistros(); ++i) {
+            restantes << d->valor(i, 0).toInt();
         }
-    });
-    EXPECT_EQ(visitados, QList<int>({1, 2, 3, 4}));
-    EXPECT_EQ(d->quantidadeRegistros(), 4);
+        EXPECT_EQ(restantes, c.restantes);
+    }
 }
 
 TEST_F(DataSetObjetosTest, PercursoFiltradoExcluiSoOsQuePassamEVoltaAoRegistro)
@@ -292,6 +331,10 @@ TEST_F(DataSetObjetosTest, PercursoFiltradoExcluiSoOsQuePassamEVoltaAoRegistro)
     d->posicionar(1);
     TDataSetHelper::loop(*d, [] {}, QStringLiteral("N = 3"));
     EXPECT_EQ(d->registroAtual(), 1);
+    // also when rows before it went: the same row, at its new place
+    d->posicionar(2);
+    TDataSetHelper::loop(*d, [&] { d->excluir(); }, QStringLiteral("N = 1"));
+    EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), 3);
 }
 
 TEST_F(DataSetObjetosTest, FalhaDoProcedimentoCancelaAEdicaoComAMensagem)

@@ -413,6 +413,40 @@ TEST_F(JsonsTest, MapasIdaEVoltaNasDuasFormasEChaveSemTextoVaiParaOLog)
         << lerLog(QStringLiteral("Json Converter")).toStdString();
 }
 
+// A map read that fails halfway, after object values went into the map: the map, not yet
+// handed to its holder, is freed with the items it holds, and each item only once (an item
+// handed to the map is no longer the reader's to free).
+TEST_F(JsonsTest, MapaDeObjetosQueFalhaNoMeioLiberaCadaItemUmaVez)
+{
+    TEstoqueJson estoque;
+    estoque.fItens = new TDictionary<qint64, TItemJson*>;
+    estoque.fItens->adicionar(7, novoItem(7, QStringLiteral("Sete"), 700));
+    estoque.fItens->adicionar(8, novoItem(8, QStringLiteral("Oito"), 800));
+    estoque.fItens->adicionar(9, novoItem(9, QStringLiteral("Nove"), 900));
+    Json generico = Json::parse(Jsons::serialize(&estoque, true).toStdString());
+    generico["fItens"]["itens"]["8"]["__Type"] = "Desconhecido.TX";
+    Json simples = Json::parse(Jsons::serialize(&estoque, false).toStdString());
+    simples["fItens"]["8"] = Json::array({1});
+    const struct {
+        bool generico;
+        Json json;
+        QString mensagem;
+    } casos[] = {
+        {true, generico, QStringLiteral("Tipo Desconhecido.TX não encontrado via RTTI")},
+        {false, simples, QStringLiteral("Tipo não suportado: UTesteJson.TItemJson")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.json.dump());
+        try {
+            delete Jsons::deserialize(&TEstoqueJson::classeEstatica(), QString::fromStdString(c.json.dump()),
+                                      c.generico);
+            ADD_FAILURE() << "read";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), c.mensagem);
+        }
+    }
+}
+
 TEST_F(JsonsTest, MembroJsonGuardaOTextoSimplesDoObjeto)
 {
     TContratoJson contrato;

@@ -361,9 +361,68 @@ TEST(DateTimeHelperTeste, FirstDayAndFormats)
         // names in Portuguese whatever the machine's locale
         {"dddd, d \"de\" mmmm \"de\" yyyy", "quinta-feira, 17 de dezembro de 2026"},
         {"ddd d 'de' mmm", "qui. 17 de dez."},
+        {"aaaa, aaa", "quinta-feira, qui."},
+        // an hour before the date: "m" is the minutes only right after the hour
+        {"hh:nn dd/mm/yyyy", "15:30 17/12/2026"},
+        {"hh:mm dd/mm/yyyy", "15:30 17/12/2026"},
+        {"HH:MM DD/MM", "15:30 17/12"},
+        {"h:m", "15:30"},
+        {"hh mmmm", "15 30"},
+        {"hh:nn mm/yyyy", "15:30 12/2026"},
+        {"hh'h' dd 'de' mmmm", "15h 17 de dezembro"},
+        {"hh'h'mm", "15h30"},
+        {"ss mm", "05 12"},
+        // quoted text as it stands; letters without a meaning too
+        {"\"dd\" dd 'hh:nn' x", "dd 17 hh:nn x"},
+        {"'dia' d", "dia 17"},
+        {"d 'sem fim", "17 sem fim"},
+        // the composite letters in the Brazilian settings
+        {"c", "17/12/2026 15:30:05"},
+        {"ddddd", "17/12/2026"},
+        {"dddddd", "quinta-feira, 17 de dezembro de 2026"},
+        {"t", "15:30"},
+        {"tt", "15:30:05"},
+        {"ddddd t", "17/12/2026 15:30"},
+        {"t mm", "15:30 12"},  // the hour inside the composite letter does not reach the month
+        // the 12-hour markers, written in the case they are given
+        {"hh:nn am/pm", "03:30 pm"},
+        {"h:nn AM/PM", "3:30 PM"},
+        {"h:nn a/p", "3:30 p"},
+        {"hh:nn ampm", "03:30 PM"},
+        {"hh 'x' am/pm", "03 x pm"},
+        {"hh:nn 'am/pm'", "15:30 am/pm"},
+        {"hh dd am/pm", "03 17 pm"},
+        {"hh:nn, h am/pm", "15:30, 3 pm"},  // the marker belongs to the nearest hour before it
+        {"hh:nn aaaa", "15:30 quinta-feira"},  // an "a" that begins no marker leaves the 24-hour clock
+        {"hh:nn a", "15:30 a"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formato.toStdString());
+        EXPECT_EQ(DateTimeHelper::toString(valor, c.formato), c.esperado);
+    }
+}
+
+TEST(DateTimeHelperTeste, DozeHorasEMeiaNoiteNasLetrasCompostas)
+{
+    struct Caso {
+        QTime hora;
+        QString formato;
+        QString esperado;
+    };
+    const std::vector<Caso> casos = {
+        {QTime(0, 5), "h:nn am/pm", "12:05 am"},
+        {QTime(0, 5), "hh:nn a/p", "12:05 a"},
+        {QTime(0, 5), "hh:nn ampm", "12:05 AM"},
+        {QTime(12, 0), "h am/pm", "12 pm"},
+        {QTime(11, 59, 59, 999), "h:nn:ss.z a/p", "11:59:59.999 a"},
+        {QTime(9, 1, 2, 3), "h:n:s.z", "9:1:2.3"},
+        {QTime(9, 1, 2, 3), "hh:nn:ss.zzz", "09:01:02.003"},
+        {QTime(0, 5), "c", "17/12/2026 00:05:00"},
+        {QTime(0, 0), "c", "17/12/2026"},  // midnight: the date alone
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.hora.toString() + QLatin1Char(' ') + c.formato).toStdString());
+        const TDateTime valor(DataHora::codificar(QDate(2026, 12, 17), c.hora));
         EXPECT_EQ(DateTimeHelper::toString(valor, c.formato), c.esperado);
     }
 }

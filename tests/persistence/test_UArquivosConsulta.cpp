@@ -95,3 +95,46 @@ TEST_F(ArquivosConsulta, NomeDeEntradaQueNaoEhNomeSimplesEhRecusado)
         EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/notas.zip")));
     }
 }
+
+// An entry of a name already in the archive would take the first one's place, and a record
+// without a name would be a hidden file named by its extension: the export is refused whole.
+TEST_F(ArquivosConsulta, NomeRepetidoOuVazioRecusaOArquivoInteiro)
+{
+    const QString duplicado = QStringLiteral("Nome de arquivo duplicado no arquivo compactado.");
+    const QString invalido = QStringLiteral("Nome de arquivo inválido para o arquivo compactado.");
+    const Arquivos::TCamposBlob umaColuna{{"NOTA", "NOME", "", "txt"}};
+    const struct {
+        const char* caso;
+        QStringList valores;  // (ID, NOME, NOTA) of each record
+        Arquivos::TCamposBlob campos;
+        QString entrada;
+        QString mensagem;
+    } casos[] = {
+        {"dois registros, um nome", {"1, 'nota', 'a'", "2, 'nota', 'b'"}, umaColuna, "nota.txt", duplicado},
+        {"repetido depois de outro", {"1, 'a', 'a'", "2, 'b', 'b'", "3, 'a', 'c'"}, umaColuna, "a.txt", duplicado},
+        {"duas colunas de um registro", {"1, 'nota', 'a'"}, {{"NOTA", "NOME", "", ".txt"}, {"NOTA", "NOME", "", ".txt"}},
+         "nota.txt", duplicado},
+        {"nome nulo", {"1, 'um', 'a'", "2, null, 'b'"}, umaColuna, ".txt", invalido},
+        {"nome vazio", {"1, '', 'a'"}, umaColuna, ".txt", invalido},
+        {"nome vazio com complemento", {"1, '', 'a'"}, {{"NOTA", "NOME", "-nota", "txt"}}, "-nota.txt", invalido},
+        {"nome em branco", {"1, '  ', 'a'"}, umaColuna, "  .txt", invalido},
+    };
+    const QString destino = pasta.filePath(QStringLiteral("exportacao"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+        for (const QString& valores : c.valores) {
+            executar(conexao.get(), QStringLiteral("insert into ITEM_DAO (ID, NOME, NOTA) values (%1)").arg(valores));
+        }
+        TFbConsulta query(conexao.get());
+        query.setSql(QStringLiteral("select ID, NOME, NOTA from ITEM_DAO order by ID"));
+        try {
+            Arquivos::compactarBlobsQuery(query, {}, QStringLiteral("notas"), destino, c.campos);
+            ADD_FAILURE() << "no failure";
+        } catch (const EExcecao& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao compactar o arquivo.\r\n") + c.entrada
+                                        + QStringLiteral("\r\n") + c.mensagem);
+        }
+        EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/notas.zip")));
+    }
+}

@@ -23,6 +23,7 @@
 #include "UArquivos.h"
 #include "UCodificacao.h"
 #include "UExcecoes.h"
+#include "UZip.h"
 #include "comum/MensagemErroTeste.h"
 
 using Arquivos::TCodificacao;
@@ -354,6 +355,52 @@ TEST_F(ZipTest, RewritingAnArchiveReplacesItWholeAndAFailureLeavesNothingBehind)
             << e.mensagem().toStdString();
     }
     EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+}
+
+// A second entry of one name would take the first one's place in the archive: the writer
+// refuses the archive instead, in memory and on disk, and an earlier archive stays as it was.
+TEST_F(ZipTest, TwoEntriesOfOneNameRefuseTheArchive)
+{
+    const QString zipNome = caminho(QStringLiteral("Zip/nota.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("antes.xml"), "antes"}});
+    const QByteArray anterior = lerArquivo(zipNome);
+    struct Caso {
+        const char* caso;
+        QList<Arquivos::TEntradaZip> entradas;
+        QString repetida;
+    };
+    const std::vector<Caso> casos{
+        {"adjacent", {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("a.xml"), "2"}}, QStringLiteral("a.xml")},
+        {"apart", {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("b.xml"), "2"}, {QStringLiteral("a.xml"), "3"}},
+         QStringLiteral("a.xml")},
+        {"in a folder", {{QStringLiteral("p/a.xml"), "1"}, {QStringLiteral("p/a.xml"), ""}}, QStringLiteral("p/a.xml")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString esperada = QStringLiteral("Falha ao compactar o arquivo.\r\n") + c.repetida
+                                 + QStringLiteral("\r\nNome de arquivo duplicado no arquivo compactado.");
+        try {
+            Arquivos::compactar(zipNome, c.entradas);
+            ADD_FAILURE() << "written";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        QList<QPair<QString, QByteArray>> pares;
+        for (const auto& e : c.entradas) {
+            pares.append({e.nome, e.conteudo});
+        }
+        try {
+            TZip::criar(pares);
+            ADD_FAILURE() << "made in memory";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        EXPECT_EQ(lerArquivo(zipNome), anterior);
+        EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+    }
+    // names that differ only in case are two files here
+    Arquivos::compactar(zipNome, {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("A.xml"), "2"}});
+    EXPECT_EQ(TZip(lerArquivo(zipNome)).listar().size(), 2);
 }
 
 TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)

@@ -64,6 +64,54 @@ TEST(DataSet, estadosECursor)
     EXPECT_TRUE(cds.isAberto());
 }
 
+// A bookmark stays with its row while rows are edited, appended and deleted, and is never
+// given to another row, not even after the rows were emptied or loaded again.
+TEST(DataSet, marcadorSegueALinha)
+{
+    TDataSet cds;
+    EXPECT_EQ(cds.marcador(), 0u);
+    const QList<TCampoDataSet> campos{TCampoDataSet{QStringLiteral("A"), TTipoCampo::Inteiro}};
+    cds.carregar(campos, {{QVariant(1)}, {QVariant(2)}, {QVariant(3)}});
+    QList<quint64> m;
+    for (int i = 0; i < 3; ++i) {
+        cds.posicionar(i);
+        m << cds.marcador();
+        EXPECT_EQ(cds.registroDe(m.last()), i);
+    }
+    EXPECT_LT(m[0], m[1]);
+    EXPECT_LT(m[1], m[2]);
+    cds.posicionar(1);
+    cds.editar();
+    cds.setValor(QStringLiteral("A"), 20);
+    cds.gravar();
+    EXPECT_EQ(cds.marcador(), m[1]);
+
+    cds.posicionar(0);
+    cds.excluir();
+    EXPECT_EQ(cds.marcador(), m[1]);  // the successor took the place
+    EXPECT_EQ(cds.registroDe(m[0]), -1);
+    EXPECT_EQ(cds.registroApos(m[0]), 0);
+    EXPECT_EQ(cds.registroDe(m[2]), 1);
+    EXPECT_EQ(cds.registroApos(m[2]), 2);
+    cds.adicionar();
+    cds.setValor(QStringLiteral("A"), 4);
+    cds.gravar();
+    const quint64 acrescentada = cds.marcador();
+    EXPECT_GT(acrescentada, m[2]);
+    EXPECT_EQ(cds.registroApos(m[2]), 2);
+    EXPECT_EQ(cds.registroApos(acrescentada), 3);
+
+    cds.esvaziar();
+    EXPECT_EQ(cds.marcador(), 0u);
+    EXPECT_EQ(cds.registroDe(m[1]), -1);
+    cds.carregar(campos, {{QVariant(1)}, {QVariant(2)}});
+    EXPECT_GT(cds.marcador(), acrescentada);
+    for (const quint64 antigo : m) {
+        EXPECT_EQ(cds.registroDe(antigo), -1);
+    }
+    EXPECT_EQ(cds.registroApos(acrescentada), 0);
+}
+
 TEST(DataSet, modeloMostraColunasEscolhidasEAcompanhaAlteracoes)
 {
     TDataSet cds = conjuntoNotas();
