@@ -76,7 +76,8 @@ TEST_F(ServidorDao, PaginasDeUmaListagem)
     EXPECT_EQ(dao->getDadosListagem().quantidadeTotalRegistros, 0);
 
     // a condition with a value of its own is bound for the count and for the rows
-    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(new TParametro("GRUPO", 1));
+    TParametro parametroGrupo("GRUPO", 1);
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(&parametroGrupo);
     auto doGrupo = dao->listar(grupo, 1);
     EXPECT_EQ(doGrupo.size(), 500);
     EXPECT_EQ(dao->getDadosListagem(), figuras(1, 500, 1, 500));
