@@ -520,13 +520,25 @@ QString TSql::getTamanhoBancoDados(const TAtributo* atributo)
     return {};
 }
 
-bool TSql::existeGenerator(const QString& generator)
+QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela, const QString& coluna)
 {
-    auto query = newQuery(true);
-    query->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
-    query->setParametro(QStringLiteral("NOME"), generator);
-    query->abrir();
-    return !query->isEof();
+    const QString regra = QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_') + coluna.toUpper();
+    const QString nome = getNomeObjetoTabela(regra);
+    TFbConsulta query(conexaoConsulta);
+    query.setUnidirecional(true);
+    query.setSql(QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) AS NOME FROM RDB$GENERATORS "
+                                "WHERE RDB$GENERATOR_NAME IN (:NOME, :CORTADO)"));
+    query.setParametro(QStringLiteral("NOME"), nome);
+    query.setParametro(QStringLiteral("CORTADO"), regra.left(31));
+    query.abrir();
+    QString achado;
+    for (; !query.isEof(); query.proximo()) {
+        achado = query.getTexto(QStringLiteral("NOME"));
+        if (achado == nome) {
+            break;
+        }
+    }
+    return achado.isEmpty() ? QString() : verificar(achado);
 }
 
 QString TSql::getNomeObjetoTabela(const QString& nome)
@@ -631,9 +643,11 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         }
         if (completarChave && chaves.size() == 1) {
             const QString colunaChave = chaves.front()->getNomeBanco();
-            const QString generator =
-                getNomeObjetoTabela(QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave);
-            if (!existeGenerator(generator)) {
+            // one made before (by an attempt that failed at the trigger, or under the earlier cut name) is kept
+            QString generator = getGeradorChave(conexao, tabela, colunaChave);
+            if (generator.isEmpty()) {
+                generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_')
+                                                + colunaChave.toUpper());
                 script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
                 executar(conexao, script);
             }

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include <QThread>
 
 #include "EntidadesDao.h"
 #include "UAnotacao.h"
 #include "UCondicao.h"
+#include "UConexao.h"
 #include "UCtr.h"
 #include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "USql.h"
 #include "comum/LogTeste.h"
 
 // The data-access object against the test run's Firebird server.
@@ -27,6 +34,33 @@ KESTRO_DESCREVER(TChaveDoBancoDao, "UChaveDoBancoDao.TChaveDoBancoDao", TObject)
     c.campo("fId", &TChaveDoBancoDao::fId);
     c.campo("fCodigo", &TChaveDoBancoDao::fCodigo);
     c.campo("fNome", &TChaveDoBancoDao::fNome, Tamanho(40));
+}
+
+// A table whose name makes its generator's name longer than the catalogue keeps.
+class TNomeLongoDao : public TObject {
+    KESTRO_CLASSE(TNomeLongoDao)
+public:
+    qint32 fId = 0;
+    QString fNome;
+};
+KESTRO_DESCREVER(TNomeLongoDao, "UNomeLongoDao.TNomeLongoDao", TObject)
+{
+    c.anotar(NomeBanco("ITENS_DE_NOME_BEM_COMPRIDO_DAO"));
+    c.campo("fId", &TNomeLongoDao::fId, ChavePrimaria());
+    c.campo("fNome", &TNomeLongoDao::fNome, Tamanho(40));
+}
+
+// A descendant of it with a table of its own in the same databases: its ancestor's row is
+// written through the ancestor's keys in each database.
+class TChaveDoBancoFilhoDao : public TChaveDoBancoDao {
+    KESTRO_CLASSE(TChaveDoBancoFilhoDao)
+public:
+    QString fNota;
+};
+KESTRO_DESCREVER(TChaveDoBancoFilhoDao, "UChaveDoBancoFilhoDao.TChaveDoBancoFilhoDao", TChaveDoBancoDao)
+{
+    c.anotar(NomeBanco("CHAVE_DO_BANCO_FILHO_DAO"));
+    c.campo("fNota", &TChaveDoBancoFilhoDao::fNota, Tamanho(40));
 }
 
 namespace {
@@ -375,6 +409,182 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
                   .count(QStringLiteral("O gerador GEN_ITEM_DAO_ID estava em 1, atrás da maior chave 3 da coluna ID da "
                                         "tabela ITEM_DAO: avançado para 3.")),
               1);
+}
+
+// A generator exactly at the table's largest key: the key drawn meets that row and the next one
+// is tried, for a key the table's trigger draws and for one the data-access object draws.
+TEST_F(ServidorDao, GeradorNaMaiorChaveDaTabela)
+{
+    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    struct TCaso {
+        const char* nome;
+        QString tabela;
+        QString gerador;
+        std::function<int()> incluir;
+    };
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    const TCaso casos[] = {
+        {"pelo gatilho", QStringLiteral("ITEM_DAO"), QStringLiteral("GEN_ITEM_DAO_ID"),
+         [&] {
+             TItemDao item;
+             itens->incluir(&item);
+             return item.fId;
+         }},
+        {"pelo objeto de acesso", QStringLiteral("SEQUENCIA_DAO"), QStringLiteral("GEN_SEQUENCIA_DAO_ID"),
+         [&] {
+             TSequenciaDao sequencia;
+             sequencias->incluir(&sequencia);
+             return sequencia.fId;
+         }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (int id = 1; id <= 5; ++id) {
+            executar(conexao.get(), QStringLiteral("insert into %1 (ID) values (%2)").arg(caso.tabela).arg(id));
+        }
+        executar(conexao.get(), QStringLiteral("set generator %1 to 4").arg(caso.gerador));
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluir(), 6); }), "(nenhuma falha)");
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluir(), 7); }), "(nenhuma falha)");
+    }
+}
+
+// An upsert of a new object over a generator that lags behind the rows: the key drawn for it
+// names no row the table holds, which would be overwritten (the data-access object's draw) or
+// met (the trigger's).
+TEST_F(ServidorDao, IncluirOuAlterarSobreUmGeradorAtrasado)
+{
+    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    struct TCaso {
+        const char* nome;
+        QString tabela;
+        std::function<int()> incluirOuAlterar;
+    };
+    const TCaso casos[] = {
+        {"pelo gatilho", QStringLiteral("ITEM_DAO"),
+         [&] {
+             TItemDao item;
+             item.fNome = QStringLiteral("novo");
+             itens->incluirOuAlterar(&item);
+             return item.fId;
+         }},
+        {"pelo objeto de acesso", QStringLiteral("SEQUENCIA_DAO"),
+         [&] {
+             TSequenciaDao sequencia;
+             sequencia.fNome = QStringLiteral("novo");
+             sequencias->incluirOuAlterar(&sequencia);
+             return sequencia.fId;
+         }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (int id = 1; id <= 5; ++id) {  // written by hand: the generator stays at 0
+            executar(conexao.get(),
+                     QStringLiteral("insert into %1 (ID, NOME) values (%2, 'antigo')").arg(caso.tabela).arg(id));
+        }
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluirOuAlterar(), 6); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select count(*) from %1 where NOME = 'antigo'").arg(caso.tabela))
+                      .toInt(),
+                  5);
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from %1 where ID = 6").arg(caso.tabela)).toString(),
+                  QStringLiteral("novo"));
+    }
+}
+
+// Two connections insert at once into a table whose generator lags behind its rows: both meet
+// rows, one of them moves the generator past them first, and the other still gets its keys.
+TEST_F(ServidorDao, DuasConexoesSobreUmGeradorAtrasado)
+{
+    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    constexpr int CONEXOES = 2;
+    constexpr int INCLUSOES = 3;
+    std::vector<TRef<TDao<TItemDao>>> daos;
+    for (int i = 0; i < CONEXOES; ++i) {
+        daos.emplace_back(criarObjeto<TDao<TItemDao>>(configuracao));  // a connection each
+        TItemDao aquecimento;  // the statements are built before the threads start
+        daos.back()->incluir(&aquecimento);
+    }
+    for (int rodada = 1; rodada <= 20; ++rodada) {
+        SCOPED_TRACE(rodada);
+        executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+        preencherItens(8);
+        executar(conexao.get(), QStringLiteral("set generator GEN_ITEM_DAO_ID to 0"));
+        std::atomic<int> prontas{0};
+        std::vector<QStringList> falhas(CONEXOES);
+        std::vector<std::thread> tarefas;
+        for (int i = 0; i < CONEXOES; ++i) {
+            tarefas.emplace_back([&, i] {
+                ++prontas;
+                while (prontas.load() < CONEXOES) {
+                    std::this_thread::yield();
+                }
+                for (int n = 0; n < INCLUSOES; ++n) {
+                    TItemDao item;
+                    item.fNome = QStringLiteral("conexao %1").arg(i);
+                    const QString falha = mensagem([&] { daos[size_t(i)]->incluir(&item); });
+                    if (falha != QStringLiteral("(nenhuma falha)")) {
+                        falhas[size_t(i)] << falha;
+                    }
+                }
+            });
+        }
+        for (auto& t : tarefas) {
+            t.join();
+        }
+        for (const QStringList& f : falhas) {
+            EXPECT_TRUE(f.isEmpty()) << f.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 8 + CONEXOES * INCLUSOES);
+    }
+}
+
+// A database whose long generator names were cut to 31 characters (the earlier rule) gets the
+// catch-up as one whose names end in a digest: the generator is found under either name.
+TEST_F(ServidorDao, GeradorDeNomeLongoCortadoOuComResumo)
+{
+    executar(conexao.get(), QStringLiteral("create table ITENS_DE_NOME_BEM_COMPRIDO_DAO (ID integer not null "
+                                           "primary key, NOME varchar(40))"));
+    const QString regra = QStringLiteral("GEN_ITENS_DE_NOME_BEM_COMPRIDO_DAO_ID");
+    struct TCaso {
+        const char* nome;
+        QString gerador;
+    };
+    const TCaso casos[] = {{"cortado", regra.left(31)}, {"com resumo", TSql::getNomeObjetoTabela(regra)}};
+    ASSERT_NE(casos[0].gerador, casos[1].gerador);
+    QString anterior;
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // its own statements: one prepared before the trigger changed would run the trigger it saw
+        TRef<TDao<TNomeLongoDao>> dao(criarObjeto<TDao<TNomeLongoDao>>(configuracao));
+        executar(conexao.get(), QStringLiteral("delete from ITENS_DE_NOME_BEM_COMPRIDO_DAO"));
+        executar(conexao.get(), QStringLiteral("create generator %1").arg(caso.gerador));
+        executar(conexao.get(), QStringLiteral("create or alter trigger ITENS_LONGOS_BI for "
+                                               "ITENS_DE_NOME_BEM_COMPRIDO_DAO active before insert as begin if "
+                                               "(new.ID is null) then new.ID = gen_id(%1, 1); end")
+                                    .arg(caso.gerador));
+        if (!anterior.isEmpty()) {
+            executar(conexao.get(), QStringLiteral("drop generator %1").arg(anterior));
+        }
+        anterior = caso.gerador;
+        for (int id = 1; id <= 3; ++id) {  // written by hand: the generator stays at 0
+            executar(conexao.get(),
+                     QStringLiteral("insert into ITENS_DE_NOME_BEM_COMPRIDO_DAO (ID) values (%1)").arg(id));
+        }
+        TNomeLongoDao novo;
+        EXPECT_EQ(mensagem([&] { dao->incluir(&novo); }), "(nenhuma falha)");
+        EXPECT_EQ(novo.fId, 4);
+        EXPECT_EQ(TLogTeste::ler(QStringLiteral("KestroConnect"))
+                      .count(QStringLiteral("O gerador %1 estava em 1, atrás da maior chave 3").arg(caso.gerador)),
+                  1);
+    }
 }
 
 // Two configurations without name, each on a database of its own whose table of the class is
