@@ -207,6 +207,9 @@ private:
     const TAnalisador* analisadorAtualizado(const TClasse* classe);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
+    // The key an earlier attempt or an earlier run owes the existing table (a stop between the
+    // statements of an update): see atualizarDdl.
+    bool isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves);
     QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
                          const QString& condicao, const QVariantList* valoresChave);
 

@@ -541,6 +541,40 @@ QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela
     return achado.isEmpty() ? QString() : verificar(achado);
 }
 
+bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves)
+{
+    if (chaves.empty()) {
+        return false;
+    }
+    if (lerCamposPK(tabela).isEmpty()) {
+        // the key columns this update adds are NOT NULL: a table whose key columns may be null
+        // was never keyed by it, and no key could be put on them
+        for (const TAtributo* chave : chaves) {
+            auto coluna = newQuery(true);
+            coluna->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
+                                          "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
+            coluna->setParametro(QStringLiteral("TABELA"), tabela);
+            coluna->setParametro(QStringLiteral("CAMPO"), chave->getNomeBanco());
+            coluna->abrir();
+            if (coluna->isEof()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // a single key whose generator was made without the trigger that takes values from it
+    if (chaves.size() != 1 || getGeradorChave(conexao, tabela, chaves.front()->getNomeBanco()).isEmpty()) {
+        return false;
+    }
+    auto gatilho = newQuery(true);
+    gatilho->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = UPPER(:NOME) "
+                                   "AND RDB$RELATION_NAME = UPPER(:TABELA)"));
+    gatilho->setParametro(QStringLiteral("NOME"), (tabela + QStringLiteral("_BI")).left(31));
+    gatilho->setParametro(QStringLiteral("TABELA"), tabela);
+    gatilho->abrir();
+    return gatilho->isEof();
+}
+
 QString TSql::getNomeObjetoTabela(const QString& nome)
 {
     // the catalogue keeps 31 characters: a longer name keeps its beginning and ends in a digest
@@ -625,11 +659,13 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             executar(conexao, script);
         }
         // each statement commits by itself: a key column added by an attempt that failed later
-        // still owes its key, generator and trigger, and each step below does only what is missing
+        // still owes its key, generator and trigger, and each step below does only what is missing;
+        // what an earlier run owes (it stopped between the statements) the catalogue tells
         if (chaveAdicionada) {
             classesChavePendente.insert(classe);
         }
-        const bool completarChave = classesChavePendente.count(classe) && !chaves.empty();
+        const bool completarChave =
+            !chaves.empty() && (classesChavePendente.count(classe) || isChaveDevida(tabela, chaves));
         if (completarChave && lerCamposPK(tabela).isEmpty()) {
             // every key column: a key of the first column alone would refuse rows the class tells apart
             QStringList colunasChave;
