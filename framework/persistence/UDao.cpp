@@ -190,6 +190,7 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
                 continue;
             }
             TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(ancestral, conexao));
+            dao->setConfiguracaoConexao(getConfiguracaoConexao());  // the lent connection cannot tell it
             std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, ancestral));
             bool incluir = true;
             if (TAnalisador::isInformadoChavePrimaria(parte.get())) {
@@ -654,7 +655,8 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse
     TListaObjetos<TObject> lista;
     lista.comparador = comparador;
     for (const TClasse* c : classes) {
-        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(c, static_cast<BancoDados::TConfiguracao*>(nullptr)));
+        // on this object's configuration: the default one's database may hold other rows, or none
+        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(c, getConfiguracaoConexao()));
         TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
         for (auto& objeto : parte.itens) {
             lista.itens.push_back(std::move(objeto));

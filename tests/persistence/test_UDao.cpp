@@ -609,6 +609,10 @@ TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
                  QStringLiteral("create table CHAVE_DO_BANCO_DAO (ID integer not null, CODIGO integer not null, NOME "
                                 "varchar(40), constraint PK_CHAVE_DO_BANCO_DAO primary key (%1))")
                      .arg(caso.colunaChave));
+        executar(caso.conexao.get(),
+                 QStringLiteral("create table CHAVE_DO_BANCO_FILHO_DAO (%1 integer not null primary key, NOTA "
+                                "varchar(40))")
+                     .arg(caso.colunaChave));
         caso.configuracao = BancoDados::newConfiguracao(true, caso.banco->getServidor(), caso.banco->getCaminho(),
                                                         QStringLiteral("SYSDBA"), caso.banco->getSenha(),
                                                         QStringLiteral("InterBase"), {});
@@ -648,6 +652,50 @@ TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
         EXPECT_EQ(achado->fNome, caso.achadoPelaChave1);
         EXPECT_EQ(mensagem([&] { controlador->excluir(&b); }), "(nenhuma falha)");
         EXPECT_EQ(valor(caso.conexao.get(), "select NOME from CHAVE_DO_BANCO_DAO").toString(), QStringLiteral("a"));
+
+        // a unit of work on the configuration: its data-access objects and its search by key
+        // are those of the database
+        TConexao unidade(caso.configuracao.get());
+        EXPECT_EQ(mensagem([&] { unidade.inserir(&b); }), "(nenhuma falha)");
+        TChaveDoBancoDao exemplo;
+        exemplo.fId = 1;
+        exemplo.fCodigo = 1;
+        std::unique_ptr<TObject> daUnidade;
+        EXPECT_EQ(mensagem([&] { daUnidade = unidade.buscar(&exemplo); }), "(nenhuma falha)");
+        ASSERT_TRUE(daUnidade);
+        EXPECT_EQ(static_cast<TChaveDoBancoDao*>(daUnidade.get())->fNome, caso.achadoPelaChave1);
+
+        // a descendant's write, through a data-access object and through the unit of work: the
+        // ancestor's row by the ancestor's keys in the database
+        TRef<TDao<TChaveDoBancoFilhoDao>> filhos(criarObjeto<TDao<TChaveDoBancoFilhoDao>>(caso.configuracao.get()));
+        TChaveDoBancoFilhoDao f1;
+        f1.fId = 5;
+        f1.fCodigo = 6;
+        f1.fNome = QStringLiteral("f1");
+        f1.fNota = QStringLiteral("n1");
+        EXPECT_EQ(mensagem([&] { filhos->incluir(&f1); }), "(nenhuma falha)");
+        TChaveDoBancoFilhoDao f2;
+        f2.fId = 7;
+        f2.fCodigo = 8;
+        f2.fNome = QStringLiteral("f2");
+        f2.fNota = QStringLiteral("n2");
+        EXPECT_EQ(mensagem([&] { unidade.inserir(&f2); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(caso.conexao.get(), "select list(NOME, ',') from (select NOME from CHAVE_DO_BANCO_DAO where ID "
+                                            "> 4 order by ID)")
+                      .toString(),
+                  QStringLiteral("f1,f2"));
+        EXPECT_EQ(valor(caso.conexao.get(), "select list(NOTA, ',') from (select NOTA from CHAVE_DO_BANCO_FILHO_DAO "
+                                            "order by NOTA)")
+                      .toString(),
+                  QStringLiteral("n1,n2"));
+
+        // the descendants listed by the ancestor's object: from this database, not the default one's
+        TListaObjetos<TChaveDoBancoDao> listados;
+        EXPECT_EQ(mensagem([&] {
+                      listados = dao->listar({&TChaveDoBancoFilhoDao::classeEstatica()}, TCondicaoRef(), {}, 0);
+                  }),
+                  "(nenhuma falha)");
+        EXPECT_EQ(listados.size(), 2);
     }
     // the controllers, builders and their connections go before the databases do
     TCtrRegistro::liberarInstancias();
