@@ -99,6 +99,7 @@ int executar(int argc, char** argv)
     registrarUnidadePersistencia();
     registrarUnidadeDesktop();
     Unidades::inicializar();
+    prepararClienteBanco();  // before any task reaches a database
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
     Certificados::setSeletor(std::make_shared<TSeletorCertificadoJanela>());
