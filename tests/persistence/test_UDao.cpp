@@ -662,8 +662,9 @@ TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
         exemplo.fCodigo = 1;
         std::unique_ptr<TObject> daUnidade;
         EXPECT_EQ(mensagem([&] { daUnidade = unidade.buscar(&exemplo); }), "(nenhuma falha)");
-        ASSERT_TRUE(daUnidade);
-        EXPECT_EQ(static_cast<TChaveDoBancoDao*>(daUnidade.get())->fNome, caso.achadoPelaChave1);
+        // not fatal: the controllers made above go before the configurations at the end
+        EXPECT_EQ(daUnidade ? static_cast<TChaveDoBancoDao*>(daUnidade.get())->fNome : QString(),
+                  caso.achadoPelaChave1);
 
         // a descendant's write, through a data-access object and through the unit of work: the
         // ancestor's row by the ancestor's keys in the database
