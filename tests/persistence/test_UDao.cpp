@@ -77,6 +77,19 @@ TDadosListagem figuras(qint32 paginas, qint64 total, qint32 pagina, qint32 atual
     return d;
 }
 
+// ITEM_DAO's trigger takes its keys from the generator of the automatic tables' name, which the
+// data-access object finds and moves.
+void gatilhoNoGeradorDaRegra(TFbConexao* c)
+{
+    for (const char* ddl : {"create generator GEN_ITEM_DAO_ID",
+                            "create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as begin if "
+                            "(new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"}) {
+        TFbConsulta q(c);
+        q.setSql(QString::fromUtf8(ddl));
+        q.executar();
+    }
+}
+
 QString mensagem(const std::function<void()>& acao)
 {
     try {
@@ -396,9 +409,7 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
     EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), 8);
 
     // a key the table's trigger takes from the generator of the automatic tables' name
-    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
-    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
-                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    gatilhoNoGeradorDaRegra(conexao.get());
     preencherItens(3);
     TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
     TItemDao item;
@@ -415,9 +426,7 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
 // is tried, for a key the table's trigger draws and for one the data-access object draws.
 TEST_F(ServidorDao, GeradorNaMaiorChaveDaTabela)
 {
-    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
-    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
-                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    gatilhoNoGeradorDaRegra(conexao.get());
     struct TCaso {
         const char* nome;
         QString tabela;
@@ -451,14 +460,29 @@ TEST_F(ServidorDao, GeradorNaMaiorChaveDaTabela)
     }
 }
 
+// A trigger that takes its keys from another generator than the one of the rule: once the
+// rule's generator stands still the insert is not tried again (each try would draw in vain).
+TEST_F(ServidorDao, GeradorQueNaoSeMoveEncerraAsTentativas)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    executar(conexao.get(), QStringLiteral("create generator GEN_OUTRO"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_OUTRO, 1) - "
+                                           "gen_id(GEN_OUTRO, 0) + 1; end"));
+    preencherItens(3);
+    TRef<TDao<TItemDao>> dao(criarObjeto<TDao<TItemDao>>(configuracao));
+    TItemDao item;
+    EXPECT_TRUE(mensagem([&] { dao->incluir(&item); }).startsWith("Falha ao incluir o registro na tabela ITEM_DAO"));
+    // the first duplicate moved the rule's generator past the rows, the second found it still
+    EXPECT_EQ(valor(conexao.get(), "select gen_id(GEN_OUTRO, 0) from rdb$database").toInt(), 2);
+}
+
 // An upsert of a new object over a generator that lags behind the rows: the key drawn for it
 // names no row the table holds, which would be overwritten (the data-access object's draw) or
 // met (the trigger's).
 TEST_F(ServidorDao, IncluirOuAlterarSobreUmGeradorAtrasado)
 {
-    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
-    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
-                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    gatilhoNoGeradorDaRegra(conexao.get());
     TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
     TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
     struct TCaso {
@@ -501,9 +525,7 @@ TEST_F(ServidorDao, IncluirOuAlterarSobreUmGeradorAtrasado)
 // rows, one of them moves the generator past them first, and the other still gets its keys.
 TEST_F(ServidorDao, DuasConexoesSobreUmGeradorAtrasado)
 {
-    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
-    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
-                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    gatilhoNoGeradorDaRegra(conexao.get());
     constexpr int CONEXOES = 2;
     constexpr int INCLUSOES = 3;
     std::vector<TRef<TDao<TItemDao>>> daos;
