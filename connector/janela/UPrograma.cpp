@@ -102,6 +102,7 @@ int executar(int argc, char** argv)
     registrarClassesConnector();
     registrarUnidades();
     Unidades::inicializar();
+    prepararClienteBanco();  // before any task reaches a database
     ErroAplicacao::instalar();
     Dialogos::instalar(std::make_shared<TServicoDialogosQt>());
     Certificados::setSeletor(std::make_shared<TSeletorCertificadoJanela>());

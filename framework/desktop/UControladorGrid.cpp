@@ -19,9 +19,10 @@ QString nomeParametro(const QString& prefixo, int indice)
     return QStringLiteral("%1%2").arg(prefixo).arg(indice);
 }
 
-TValorImplicito parametro(const QString& nome, const QVariant& valor)
+// Lives to the end of the statement that hands it to the condition, which keeps a copy.
+std::unique_ptr<TParametro> parametro(const QString& nome, const QVariant& valor)
 {
-    return TValorImplicito(TValor::deObjeto(new TParametro(nome, valor)));
+    return std::make_unique<TParametro>(nome, valor);
 }
 
 template <class T>
@@ -307,7 +308,7 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
             const TAtributo* atributoMestre = analisadorMestre->getAtributoPorNomeBanco(ligacao.campoLigado);
             const QVariant valor =
                 atributoMestre && objetoMestre ? atributoMestre->getValorVariant(objetoMestre) : QVariant();
-            condicao = condicao->e()->atributo(ligacao.campoLocal)->igual(parametro(nomeParametro("MESTRE", ++indice), valor));
+            condicao = condicao->e()->atributo(ligacao.campoLocal)->igual(parametro(nomeParametro("MESTRE", ++indice), valor).get());
         }
         return condicao;
     }
@@ -315,7 +316,7 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
         if (padrao.filtrar && padrao.atributo) {
             condicao = condicao->e()
                            ->atributo(padrao.atributo->getNomeBanco())
-                           ->igual(parametro(nomeParametro("PADRAO", ++indice), padrao.valorAtributo.getValorVariant()));
+                           ->igual(parametro(nomeParametro("PADRAO", ++indice), padrao.valorAtributo.getValorVariant()).get());
         }
     }
     const TAnalisador* analisadorLista = Base::getAnalisador();
@@ -325,7 +326,7 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
             throw EAtributoNaoEncontrado(QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
         }
         condicao = condicao->e()->atributo(atributo->getNomeBanco())->igual(
-            parametro(QStringLiteral("EMPRESA"), Base::getSessao()->getIdEmpresaSelecionada()));
+            parametro(QStringLiteral("EMPRESA"), Base::getSessao()->getIdEmpresaSelecionada()).get());
     }
     if (const auto* periodo = analisadorLista->template getAnotacao<FiltrarPeriodoSelecionado>()) {
         const TAtributo* atributo = analisadorLista->getAtributo(periodo->getNomeAtributoPeriodo());
@@ -333,8 +334,8 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
             throw EAtributoNaoEncontrado(QStringLiteral("Atributo não localizado para o tipo parametrizado no controlador."));
         }
         condicao = condicao->e()->atributo(atributo->getNomeBanco())->between(
-            parametro(QStringLiteral("PERIODO_INICIAL"), Base::getSessao()->getPeriodoInicial()),
-            parametro(QStringLiteral("PERIODO_FINAL"), Base::getSessao()->getPeriodoFinal()));
+            parametro(QStringLiteral("PERIODO_INICIAL"), Base::getSessao()->getPeriodoInicial()).get(),
+            parametro(QStringLiteral("PERIODO_FINAL"), Base::getSessao()->getPeriodoFinal()).get());
     }
     return condicao;
 }

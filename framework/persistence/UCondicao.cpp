@@ -86,23 +86,18 @@ QString TCondicao::getCondicao(bool incluirWhere) const
 void TCondicao::configurarParametros(TFbConsulta& query) const
 {
     for (const auto& [nome, parametro] : parametrosMap) {
-        query.setParametro(nome.mid(1), parametro->getValor());
+        query.setParametro(nome.mid(1), parametro.getValor());
     }
 }
 
 void TCondicao::definirParametro(const QString& nome, const QVariant& valor)
 {
-    registrar(std::make_unique<TParametro>(nome, valor));
+    registrar(TParametro(nome, valor));
 }
 
-void TCondicao::registrar(std::unique_ptr<TParametro> parametro)
+void TCondicao::registrar(const TParametro& parametro)
 {
-    auto& registrado = parametrosMap[parametro->getNome()];
-    if (registrado.get() == parametro.get()) {
-        parametro.release();  // the same parameter used twice is already ours
-        return;
-    }
-    registrado = std::move(parametro);
+    parametrosMap.insert_or_assign(parametro.getNome(), parametro);
 }
 
 // ---- steps ------------------------------------------------------------------------
@@ -120,11 +115,10 @@ QString TCondicao::nomeCampo(const QString& nomeAtributo) const
 
 QString TCondicao::textoValor(const TValorImplicito& valor, bool converterSql)
 {
-    if (auto* parametro = dynamic_cast<TParametro*>(valor.asObject())) {
-        // the condition owns the parameter from now on
-        const QString nome = parametro->getNome();
-        registrar(std::unique_ptr<TParametro>(parametro));
-        return nome;
+    if (const auto* parametro = dynamic_cast<const TParametro*>(valor.asObject())) {
+        // a copy: the parameter handed in is its maker's, who may hand it to another condition
+        registrar(*parametro);
+        return parametro->getNome();
     }
     if (converterSql) {
         return valor.getValorSql();

@@ -38,8 +38,9 @@ private:
 //     c->getCondicao(true);   // "WHERE RAZAO_SOCIAL LIKE '%Kestro%' AND (SITUACAO = 0 OR ID IS NULL )"
 //
 // Attribute names become column names through the analyser of the condition's class.
-// A value holding a TParametro (made with new: the condition owns it from then on)
-// is written as its name and bound by configurarParametros.
+// A value holding a TParametro is written as its name and bound by configurarParametros:
+// the condition keeps a copy of its own, the parameter handed in stays its maker's (one
+// parameter may serve several conditions, or both ends of a range).
 class ICondicaoOperador;
 class ICondicaoComparador;
 class ICondicaoGrupoInicio;
@@ -166,11 +167,11 @@ private:
     QString nomeCampo(const QString& nomeAtributo) const;
     QString textoValor(const TValorImplicito& valor, bool converterSql);
     TRef<ICondicaoComparador> comparar(const QString& operador, const TValorImplicito& valor, bool converterSql);
-    void registrar(std::unique_ptr<TParametro> parametro);
+    void registrar(const TParametro& parametro);
 
     QString fCondicao;
     const TClasse* classe = nullptr;
-    std::map<QString, std::unique_ptr<TParametro>> parametrosMap;
+    std::map<QString, TParametro> parametrosMap;
 };
 
 // What the statement builders accept as a condition (none: no condition).

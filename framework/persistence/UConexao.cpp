@@ -52,7 +52,10 @@ TFbConexao* TConexao::getConexaoBanco()
 
 TRef<TDaoObjeto> TConexao::newDao(const TObject* objeto)
 {
-    return TRef<TDaoObjeto>(criarObjeto<TDaoObjeto>(&objeto->getClasse(), getConexaoBanco()));
+    TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&objeto->getClasse(), getConexaoBanco()));
+    // the lent connection alone cannot tell a configuration without name from the default one
+    dao->setConfiguracaoConexao(getConfiguracao());
+    return dao;
 }
 
 TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave)
@@ -60,10 +63,12 @@ TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& 
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
     }
+    TRef<TDaoObjeto> dao = newDao(objeto);
     TCondicaoRef efetiva = condicao;
     if (!efetiva && usarChave) {
         try {
-            efetiva = TCondicao::newInstanciaChavePrimaria(objeto);
+            // the keys of this unit's configuration
+            efetiva = TCondicao::newInstanciaChavePrimaria(objeto, dao->getChaveAnalisador());
         } catch (const std::exception&) {
             throw EExcecao(QStringLiteral("Falha ao determinar a condição para recuperar o objeto solicitado."));
         }
@@ -72,7 +77,6 @@ TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& 
         }
     }
     try {
-        TRef<TDaoObjeto> dao = newDao(objeto);
         TListaObjetos<TObject> lista = dao->listarObjetos(efetiva, TComparadorObjetos(), pagina);
         dadosListagem = dao->getDadosListagem();
         if (isPersistenciaAutomatica()) {

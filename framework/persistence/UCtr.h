@@ -128,6 +128,7 @@ public:
             // connection and its data-access object, so the class keeps one connection, one
             // mode and one transaction on the configuration
             auto* tipado = criarObjeto<TCtr<T>>(registrado->getConexao());
+            tipado->setConfiguracaoConexao(registrado->getConfiguracaoConexao());
             tipado->dao = TRef<TDaoObjeto>(registrado->getDao());
             registrar(chaveTipada, tipado);
             return tipado;

@@ -190,6 +190,7 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
                 continue;
             }
             TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(ancestral, conexao));
+            dao->setConfiguracaoConexao(getConfiguracaoConexao());  // the lent connection cannot tell it
             std::unique_ptr<TObject> parte(analisador->newObjetoAncestral(objeto, ancestral));
             bool incluir = true;
             if (TAnalisador::isInformadoChavePrimaria(parte.get())) {
@@ -215,14 +216,7 @@ void TDaoObjeto::resolverDependenciasObjeto(TObject* objeto)
 
 QString TDaoObjeto::getGeradorChave(const TAtributo* chave)
 {
-    // the name the automatic tables give a single key's generator
-    const QString gerador = TSql::getNomeObjetoTabela(QStringLiteral("GEN_") + getAnalisador()->getNomeTabela().toUpper()
-                                                      + QLatin1Char('_') + chave->getNomeBanco().toUpper());
-    auto existe = newQuery(true);
-    existe->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
-    existe->setParametro(QStringLiteral("NOME"), gerador);
-    existe->abrir();
-    return existe->isEof() ? QString() : IdentificadorSql::verificar(gerador);
+    return TSql::getGeradorChave(conexao, getAnalisador()->getNomeTabela(), chave->getNomeBanco());
 }
 
 void TDaoObjeto::preencherChaveGerador(TObject* objeto)
@@ -247,9 +241,9 @@ void TDaoObjeto::preencherChaveGerador(TObject* objeto)
     }
 }
 
-bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves)
+QList<qint64> TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves)
 {
-    bool ajustado = false;
+    QList<qint64> posicoes;
     const QString tabela = IdentificadorSql::verificar(getAnalisador()->getNomeTabela());
     for (const TAtributo* chave : chaves) {
         const QString gerador = getGeradorChave(chave);
@@ -264,6 +258,7 @@ bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chav
         const qint64 atual = posicao->getInteiro(QStringLiteral("ATUAL"));
         const qint64 maior = posicao->getInteiro(QStringLiteral("MAIOR"));
         if (atual >= maior) {
+            posicoes << atual;
             continue;
         }
         // moved forward by the difference, never set: a value another connection took meanwhile is not handed out again
@@ -277,9 +272,24 @@ bool TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chav
                                .arg(maior)
                                .arg(coluna, tabela)
                                .arg(avanco->getValor(0).toLongLong()));
-        ajustado = true;
+        posicoes << avanco->getValor(0).toLongLong();
     }
-    return ajustado;
+    return posicoes;
+}
+
+std::vector<const TAtributo*> TDaoObjeto::listarChavesVazias(const TObject* objeto)
+{
+    std::vector<const TAtributo*> vazias;
+    const TAnalisador* analisador = getAnalisador();
+    if (analisador->temAtributoChavePrimaria()) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            if (!chave->isTipoObjeto() && !chave->isTipoInterface()
+                && Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
+                vazias.push_back(chave);
+            }
+        }
+    }
+    return vazias;
 }
 
 QVariantList TDaoObjeto::lerChaves(const TObject* objeto)
@@ -347,21 +357,12 @@ QString TDaoObjeto::getInstrucaoInsert()
 
 void TDaoObjeto::executarInclusao(TObject* objeto)
 {
-    const TAnalisador* analisador = getAnalisador();
     // keys left empty: numbered here (from the table's generator, else by the SQL layer from the
     // largest one) or by the table's trigger; a value that meets another row's is tried again
-    std::vector<const TAtributo*> vazias;
-    bool numeradas = false;
-    if (analisador->temAtributoChavePrimaria()) {
-        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
-            if (!chave->isTipoObjeto() && !chave->isTipoInterface()
-                && Variantes::isNuloOuVazio(chave->getValorPersistencia(objeto))) {
-                vazias.push_back(chave);
-                numeradas = numeradas || chave->isValorAutomatico();
-            }
-        }
-    }
-    bool geradoresVistos = false;
+    const std::vector<const TAtributo*> vazias = listarChavesVazias(objeto);
+    const bool numeradas =
+        std::any_of(vazias.begin(), vazias.end(), [](const TAtributo* chave) { return chave->isValorAutomatico(); });
+    QList<qint64> posicoesAnteriores;
     for (int tentativa = 1;; ++tentativa) {
         preencherChaveGerador(objeto);
         TFbConsulta* query = nullptr;
@@ -382,10 +383,13 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
             if (vazias.empty() || tentativa >= TENTATIVAS_CHAVE_DUPLICADA || !isChaveDuplicada(e)) {
                 throw;
             }
-            // a generator behind the table's largest key is moved past it once
-            const bool geradorAjustado = !geradoresVistos && ajustarGeradoresChave(vazias);
-            geradoresVistos = true;
-            if (!geradorAjustado && !numeradas) {
+            // a generator behind the table's largest key is moved past it, and another value is
+            // tried while the generator moves: the failed insert drew from it, and so do other
+            // connections that meet the same rows (one of them may have moved it past them first)
+            const QList<qint64> posicoes = ajustarGeradoresChave(vazias);
+            const bool geradorMoveu = !posicoes.isEmpty() && posicoes != posicoesAnteriores;
+            posicoesAnteriores = posicoes;
+            if (!geradorMoveu && !numeradas) {
                 throw;  // nothing would give another key
             }
             for (const TAtributo* chave : vazias) {
@@ -446,6 +450,9 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
         }
         TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
+        // a key drawn for a new object must not name a row the table holds, which the upsert would
+        // overwrite (or meet, matched by other columns): a generator behind the rows is moved first
+        ajustarGeradoresChave(listarChavesVazias(objeto));
         preencherChaveGerador(objeto);
         auto query = newQuery(true);
         query->setSql(getSql()->getInstrucaoUpdateOrInsert(analisador->getNomeTabela(), getCamposGravacao(),
@@ -652,7 +659,8 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const std::vector<const TClasse
     TListaObjetos<TObject> lista;
     lista.comparador = comparador;
     for (const TClasse* c : classes) {
-        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(c, static_cast<BancoDados::TConfiguracao*>(nullptr)));
+        // on this object's configuration: the default one's database may hold other rows, or none
+        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(c, getConfiguracaoConexao()));
         TListaObjetos<TObject> parte = dao->listarObjetos(condicao, TComparadorObjetos(), pagina, valores);
         for (auto& objeto : parte.itens) {
             lista.itens.push_back(std::move(objeto));

@@ -156,11 +156,13 @@ protected:
     void exigirChave(const TObject* objeto, const QString& operacao);
     // Fills an empty generated key from the table's generator, when it has one.
     void preencherChaveGerador(TObject* objeto);
-    // The generator of a single key by the automatic tables' rule ("GEN_" + table + "_" + column), when it exists.
+    // The generator of a single key by the automatic tables' rule (TSql::getGeradorChave), when it exists.
     QString getGeradorChave(const TAtributo* chave);
     // Moves every generator of these keys that is behind its column's largest value past it
-    // (logged); true when one was moved.
-    bool ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves);
+    // (logged); the generators' positions afterwards, in key order (none: no key has one).
+    QList<qint64> ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves);
+    // The key attributes (neither objects nor interfaces) the object leaves empty: numbered on insert.
+    std::vector<const TAtributo*> listarChavesVazias(const TObject* objeto);
     // The key values of the object, in key order, to give back after a failed write.
     QVariantList lerChaves(const TObject* objeto);
     void restaurarChaves(TObject* objeto, const QVariantList& valores);

@@ -4,8 +4,21 @@
 #include "UBancoDados.h"
 #include "UCondicao.h"
 #include "UCtr.h"
+#include "UFbCliente.h"
+#include "ULog.h"
 #include "USessao.h"
 #include "UUnidades.h"
+
+bool prepararClienteBanco(const char* localidade)
+{
+    if (FbCliente::prepararNomesArquivoUtf8(localidade)) {
+        return true;
+    }
+    Sistema::salvarLog(QStringLiteral("Não foi possível usar a localidade \"%1\" (UTF-8) para os nomes de arquivo "
+                                      "dos bancos de dados: um banco numa pasta com acentos não será alcançado.")
+                           .arg(QString::fromUtf8(localidade)));
+    return false;
+}
 
 void registrarClassesPersistencia()
 {

@@ -1,5 +1,10 @@
 #pragma once
 
+// Program start, once, on the main thread before any task reaches a database: the database
+// client takes file names as UTF-8 whatever the machine's locale says. A failure is logged
+// (databases in folders whose names leave ASCII are then out of reach); false then.
+bool prepararClienteBanco(const char* localidade = "C.UTF-8");
+
 // Registers the persistence framework's classes that are reached only by name (program start).
 void registrarClassesPersistencia();
 

@@ -30,21 +30,36 @@ const TClasse* getTipoInstancia(const TClasse* classeEntidade);
 template <class T>
 class TServicoAdaptado;
 
+// What every service keeps, whatever entity type it was written for: the registration controller
+// it works for. The registration windows are built for the root object class and a class
+// descriptor, so that controller is the TObject one (a service written for its entity type reads
+// the edited object through it). Borrowed: the controller holds the service and lets it go first.
+class TServicoControlado {
+public:
+    TControladorCadastro<TObject>* getControlador() const { return controlador; }
+    void setControlador(TControladorCadastro<TObject>* controladorServico) { controlador = controladorServico; }
+
+protected:
+    ~TServicoControlado() = default;
+
+private:
+    TControladorCadastro<TObject>* controlador = nullptr;
+};
+
 // The service of one entity class T: every hook does nothing. A project declares (and
 // registers) a class named by the rule above, derived from TServico of its entity (or of
 // TObject), and it is found and created at run time in this one's place, whatever type
 // the caller names.
 template <class T>
-class TServico : public TObject, public TPersistentInterface, public IServico<T> {
+class TServico : public TObject, public TPersistentInterface, public IServico<T>, public TServicoControlado {
 public:
     TServico() = default;
 
     // The service for the entity class (the registered one of the rule, else a plain one),
     // working for the controller; the caller holds it through its interface. A service
-    // written for another type than T runs through an adapter, which holds it; it then has
-    // no controller of its own type (getControlador answers none). A found class that is
-    // not a service raises.
-    static TRef<IServico<T>> newInstancia(const TClasse* classeEntidade, TControladorCadastro<T>* controlador)
+    // written for another type than T runs through an adapter, which holds it; both work for
+    // the controller. A found class that is not a service raises.
+    static TRef<IServico<T>> newInstancia(const TClasse* classeEntidade, TControladorCadastro<TObject>* controlador)
     {
         TServico<T>* servico = nullptr;
         if (const TClasse* classe = getTipoInstancia(classeEntidade)) {
@@ -53,6 +68,9 @@ public:
                 objeto.release();
                 servico = mesmoTipo;
             } else if (auto* outroTipo = dynamic_cast<IGanchosServico*>(objeto.get())) {
+                if (auto* controlado = dynamic_cast<TServicoControlado*>(objeto.get())) {
+                    controlado->setControlador(controlador);
+                }
                 TRef<IGanchosServico> encontrado(outroTipo);
                 objeto.release();  // the reference above owns it now
                 servico = criarObjeto<TServicoAdaptado<T>>(std::move(encontrado));
@@ -63,15 +81,13 @@ public:
         if (!servico) {
             servico = criarObjeto<TServico<T>>();
         }
-        servico->controlador = controlador;
+        servico->setControlador(controlador);
         return TRef<IServico<T>>(servico);
     }
     static const TClasse* getTipoInstancia(const TClasse* classeEntidade)
     {
         return Servicos::getTipoInstancia(classeEntidade);
     }
-
-    TControladorCadastro<T>* getControlador() const { return controlador; }
 
     void onBeforeValueChanged(const TAtributo*, const TValorImplicito&) override {}
     void onAfterValueChanged(const TAtributo*, const TValorImplicito&) override {}
@@ -103,9 +119,6 @@ public:
         conexao.deletar(objeto);
         servico.onAfterDelete(conexao);
     }
-
-private:
-    TControladorCadastro<T>* controlador = nullptr;
 };
 
 // A service written for another entity type, seen as the caller's TServico<T>.

@@ -168,6 +168,11 @@ public:
     // The name of a key or generator made for a table: at most 31 characters, a longer one cut
     // and ended in a digest of the whole name.
     static QString getNomeObjetoTabela(const QString& nome);
+    // The generator of a table's single key by the automatic tables' rule ("GEN_" + table + "_" +
+    // column), as the connection's catalogue holds it: under getNomeObjetoTabela's name, else under
+    // the name cut to its first 31 characters that databases made by the earlier rule hold; empty
+    // when neither exists.
+    static QString getGeradorChave(TFbConexao* conexao, const QString& tabela, const QString& coluna);
 
     // The catalogue the class analyser reads for this configuration.
     std::shared_ptr<ICatalogo> getCatalogo();
@@ -202,7 +207,9 @@ private:
     const TAnalisador* analisadorAtualizado(const TClasse* classe);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
-    bool existeGenerator(const QString& generator);
+    // The key an earlier attempt or an earlier run owes the existing table (a stop between the
+    // statements of an update): see atualizarDdl.
+    bool isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves);
     QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
                          const QString& condicao, const QVariantList* valoresChave);
 

@@ -520,13 +520,59 @@ QString TSql::getTamanhoBancoDados(const TAtributo* atributo)
     return {};
 }
 
-bool TSql::existeGenerator(const QString& generator)
+QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela, const QString& coluna)
 {
-    auto query = newQuery(true);
-    query->setSql(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME"));
-    query->setParametro(QStringLiteral("NOME"), generator);
-    query->abrir();
-    return !query->isEof();
+    const QString regra = QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_') + coluna.toUpper();
+    const QString nome = getNomeObjetoTabela(regra);
+    TFbConsulta query(conexaoConsulta);
+    query.setUnidirecional(true);
+    query.setSql(QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) AS NOME FROM RDB$GENERATORS "
+                                "WHERE RDB$GENERATOR_NAME IN (:NOME, :CORTADO)"));
+    query.setParametro(QStringLiteral("NOME"), nome);
+    query.setParametro(QStringLiteral("CORTADO"), regra.left(31));
+    query.abrir();
+    QString achado;
+    for (; !query.isEof(); query.proximo()) {
+        achado = query.getTexto(QStringLiteral("NOME"));
+        if (achado == nome) {
+            break;
+        }
+    }
+    return achado.isEmpty() ? QString() : verificar(achado);
+}
+
+bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves)
+{
+    if (chaves.empty()) {
+        return false;
+    }
+    if (lerCamposPK(tabela).isEmpty()) {
+        // the key columns this update adds are NOT NULL: a table whose key columns may be null
+        // was never keyed by it, and no key could be put on them
+        for (const TAtributo* chave : chaves) {
+            auto coluna = newQuery(true);
+            coluna->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
+                                          "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
+            coluna->setParametro(QStringLiteral("TABELA"), tabela);
+            coluna->setParametro(QStringLiteral("CAMPO"), chave->getNomeBanco());
+            coluna->abrir();
+            if (coluna->isEof()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // a single key whose generator was made without the trigger that takes values from it
+    if (chaves.size() != 1 || getGeradorChave(conexao, tabela, chaves.front()->getNomeBanco()).isEmpty()) {
+        return false;
+    }
+    auto gatilho = newQuery(true);
+    gatilho->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = UPPER(:NOME) "
+                                   "AND RDB$RELATION_NAME = UPPER(:TABELA)"));
+    gatilho->setParametro(QStringLiteral("NOME"), (tabela + QStringLiteral("_BI")).left(31));
+    gatilho->setParametro(QStringLiteral("TABELA"), tabela);
+    gatilho->abrir();
+    return gatilho->isEof();
 }
 
 QString TSql::getNomeObjetoTabela(const QString& nome)
@@ -613,11 +659,13 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             executar(conexao, script);
         }
         // each statement commits by itself: a key column added by an attempt that failed later
-        // still owes its key, generator and trigger, and each step below does only what is missing
+        // still owes its key, generator and trigger, and each step below does only what is missing;
+        // what an earlier run owes (it stopped between the statements) the catalogue tells
         if (chaveAdicionada) {
             classesChavePendente.insert(classe);
         }
-        const bool completarChave = classesChavePendente.count(classe) && !chaves.empty();
+        const bool completarChave =
+            !chaves.empty() && (classesChavePendente.count(classe) || isChaveDevida(tabela, chaves));
         if (completarChave && lerCamposPK(tabela).isEmpty()) {
             // every key column: a key of the first column alone would refuse rows the class tells apart
             QStringList colunasChave;
@@ -631,9 +679,11 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         }
         if (completarChave && chaves.size() == 1) {
             const QString colunaChave = chaves.front()->getNomeBanco();
-            const QString generator =
-                getNomeObjetoTabela(QStringLiteral("GEN_") + tabela + QLatin1Char('_') + colunaChave);
-            if (!existeGenerator(generator)) {
+            // one made before (by an attempt that failed at the trigger, or under the earlier cut name) is kept
+            QString generator = getGeradorChave(conexao, tabela, colunaChave);
+            if (generator.isEmpty()) {
+                generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_')
+                                                + colunaChave.toUpper());
                 script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
                 executar(conexao, script);
             }

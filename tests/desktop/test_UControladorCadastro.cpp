@@ -66,7 +66,10 @@ public:
         if (novo.getValorVariant().toInt() > 1000) {
             throw EExcecao(QStringLiteral("Limite acima do permitido."));
         }
-        valores().push_back("cartao antes " + novo.getValorVariant().toString());
+        // the edited object, through the controller the service works for
+        const auto* editado = getControlador() ? dynamic_cast<const TCartaoCad*>(getControlador()->getObjeto()) : nullptr;
+        valores().push_back("cartao antes " + novo.getValorVariant().toString() + " de "
+                            + (editado ? QString::number(editado->fLimite) : QStringLiteral("nenhum")));
     }
 };
 KESTRO_DESCREVER(TServicoCartaoCad, "UServicoCartaoCad.TServicoCartaoCad", TObject) {}
@@ -142,7 +145,8 @@ TEST(ControladorCadastro, AlterarValorComGanchos)
     EXPECT_EQ(valores(), (std::vector<QString>{"antes Saldo 15", "depois Saldo 10"}));
 }
 
-// The generic controller names TObject: the hook written for the entity type runs all the same.
+// The generic controller names TObject: the hook written for the entity type runs all the same,
+// and reaches the edited object through the controller it works for.
 TEST(ControladorCadastro, ServicoEscritoParaAEntidadeRodaNoControladorDeTObject)
 {
     valores().clear();
@@ -152,7 +156,7 @@ TEST(ControladorCadastro, ServicoEscritoParaAEntidadeRodaNoControladorDeTObject)
     EXPECT_TRUE(cadastro.alterarValor(QStringLiteral("limite"), TValorImplicito(QVariant(500))));
     EXPECT_FALSE(cadastro.alterarValor(QStringLiteral("limite"), TValorImplicito(QVariant(5000))));
     EXPECT_EQ(cartao.fLimite, 500);
-    EXPECT_EQ(valores(), (std::vector<QString>{"cartao antes 500"}));
+    EXPECT_EQ(valores(), (std::vector<QString>{"cartao antes 500 de 0"}));
 }
 
 TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)

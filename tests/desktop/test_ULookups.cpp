@@ -41,8 +41,8 @@ TEST(Lookups, InstrucaoDeUmaTabela)
               QStringLiteral("SELECT NOME\n,CIDADE,UF\n,ID\nFROM CLIENTE"));
 
     // the condition is built by code, its value a bound parameter
-    TRef<ICondicaoComparador> ativo =
-        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    TParametro parametroAtivo(QStringLiteral("ATIVO"), 1);
+    TRef<ICondicaoComparador> ativo = TCondicao::nova()->atributo("ATIVO")->igual(&parametroAtivo);
     const QString sql = Lookups::montarInstrucao(QStringLiteral("CLIENTE"), QStringLiteral("ID"),
                                                  QStringLiteral("NOME;CPF"), ativo.get());
     EXPECT_EQ(sql, QStringLiteral("SELECT NOME,CPF\n,ID\nFROM CLIENTE\nWHERE ATIVO = :ATIVO"));
@@ -68,8 +68,8 @@ TEST(Lookups, NomesQueNaoSaoIdentificadoresSaoRecusados)
 
 TEST(Lookups, InstrucaoInteiraDoCodigo)
 {
-    TRef<ICondicaoComparador> ativo =
-        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    TParametro parametroAtivo(QStringLiteral("ATIVO"), 1);
+    TRef<ICondicaoComparador> ativo = TCondicao::nova()->atributo("ATIVO")->igual(&parametroAtivo);
     EXPECT_EQ(Lookups::montarInstrucao(QStringLiteral("select ID, NOME from CLIENTE"), QStringLiteral("ID"),
                                        QStringLiteral("NOME"), ativo.get()),
               QStringLiteral("select ID, NOME from CLIENTE WHERE ATIVO = :ATIVO"));
@@ -146,8 +146,8 @@ TEST(Lookups, ConfigurarPelaConexao)
         q.executar();
     }
 
-    TRef<ICondicaoComparador> ativos =
-        TCondicao::nova()->atributo("ATIVO")->igual(new TParametro(QStringLiteral("ATIVO"), 1));
+    TParametro parametroAtivo(QStringLiteral("ATIVO"), 1);
+    TRef<ICondicaoComparador> ativos = TCondicao::nova()->atributo("ATIVO")->igual(&parametroAtivo);
     TmcLookupComboBox combo;
     Lookups::configurar(&combo, conexao.get(), QStringLiteral("CLIENTE"), QStringLiteral("ID"),
                         QStringLiteral("NOME;CPF"), 0, {QStringLiteral("Nome"), QStringLiteral("CPF")}, ativos.get());
@@ -157,8 +157,8 @@ TEST(Lookups, ConfigurarPelaConexao)
               (QStringList{QStringLiteral("NOME"), QStringLiteral("CPF"), QStringLiteral("ID")}));
     EXPECT_EQ(combo.dataSet()->valor(1, 0).toString(), QStringLiteral("Mariana"));
 
-    TRef<ICondicaoComparador> digitado = TCondicao::nova()->atributo("NOME")->igual(
-        new TParametro(QStringLiteral("NOME"), QStringLiteral("x' or '1'='1")));
+    TParametro parametroNome(QStringLiteral("NOME"), QStringLiteral("x' or '1'='1"));
+    TRef<ICondicaoComparador> digitado = TCondicao::nova()->atributo("NOME")->igual(&parametroNome);
     auto query = Lookups::newQuery(conexao.get(), QStringLiteral("CLIENTE"), QStringLiteral("ID"),
                                    QStringLiteral("NOME"), digitado.get());
     EXPECT_TRUE(query->isAberta());

@@ -92,18 +92,17 @@ TEST(Condicao, NomesDaClasseWhereEIgualdade)
 
 TEST(Condicao, ParametrosRegistradosSubstituidosEClonados)
 {
-    TRef<ICondicaoComparador> c = TCondicao::nova()->atributo("id")->igual(new TParametro(QStringLiteral("id"), 1))
-                                      ->e()->atributo("nome")->igual(new TParametro(QStringLiteral(":Nome"), "a"));
+    TParametro id(QStringLiteral("id"), 1);
+    TParametro nome(QStringLiteral(":Nome"), "a");
+    TRef<ICondicaoComparador> c =
+        TCondicao::nova()->atributo("id")->igual(&id)->e()->atributo("nome")->igual(&nome);
     EXPECT_EQ(c->getCondicao(true), QStringLiteral("WHERE ID = :ID AND NOME = :Nome"));
     EXPECT_TRUE(c->temParametros());
     c->definirParametro(QStringLiteral("id"), 2);  // replaces the one of the same name
     EXPECT_FALSE(c->clone()->temParametros());
     EXPECT_THROW(TParametro(QStringLiteral("x; drop")), EExcecao);
-    // one parameter for both ends of a range
-    auto* limite = new TParametro(QStringLiteral("limite"), 5);
-    TRef<ICondicaoComparador> faixa = TCondicao::nova()->atributo("n")->between(limite, limite);
-    EXPECT_EQ(faixa->getCondicao(false), QStringLiteral("N between :LIMITE and :LIMITE"));
-    EXPECT_TRUE(faixa->temParametros());
+    // a replaced value is the condition's own: the parameter handed in keeps its value
+    EXPECT_EQ(id.getValor(), QVariant(1));
 
     TFbConsulta query;
     query.setSql(QStringLiteral("select 1 from T ") + c->getCondicao(true));
@@ -131,8 +130,8 @@ TEST(CondicaoServidor, ParametrosVinculadosNumaConsulta)
             q.executar();
         }
     }
-    TRef<ICondicaoComparador> c = TCondicao::nova()->atributo("nome")->igual(new TParametro(QStringLiteral("nome")))
-                                      ->e()->atributo("x")->isNull();
+    TParametro nome(QStringLiteral("nome"));
+    TRef<ICondicaoComparador> c = TCondicao::nova()->atributo("nome")->igual(&nome)->e()->atributo("x")->isNull();
     c->definirParametro(QStringLiteral("nome"), QStringLiteral("O'Brien"));
     TFbConsulta q(conexao.get());
     q.setSql(QStringLiteral("select ID from PESSOA ") + c->getCondicao(true));
@@ -149,6 +148,51 @@ TEST(CondicaoServidor, ParametrosVinculadosNumaConsulta)
                    + TCondicao::nova()->atributo("NOME")->igual("O'Brien")->e()->atributo("X")->isNull()->getCondicao(true));
     literal.abrir();
     EXPECT_EQ(literal.getInteiro(QStringLiteral("ID")), 1);
+}
+
+// One parameter handed to several conditions (and to both ends of a range), then freed by
+// its maker before they run: each condition binds a copy of its own and is freed once.
+TEST(CondicaoServidor, UmParametroEmVariasCondicoes)
+{
+    EXIGIR_PEER(BancoTeste::servidorDisponivel(), "Firebird server (KESTRO_FB_SERVIDOR)");
+    TBancoTemporario banco(TBancoTemporario::TLocal::Servidor);
+    auto conexao = banco.novaConexao();
+    conexao->conectar();
+    {
+        TFbConsulta q(conexao.get());
+        q.setSql(QStringLiteral("create table NUMERO (ID integer not null primary key)"));
+        q.executar();
+        for (int id = 1; id <= 5; ++id) {
+            q.setSql(QStringLiteral("insert into NUMERO (ID) values (%1)").arg(id));
+            q.executar();
+        }
+    }
+    auto limite = std::make_unique<TParametro>(QStringLiteral("limite"), 3);
+    struct TCaso {
+        const char* nome;
+        TRef<ICondicao> condicao;
+        QList<int> ids;
+    };
+    TCaso casos[] = {
+        {"igual", TCondicao::nova()->atributo("id")->igual(limite.get()), {3}},
+        {"menor", TCondicao::nova()->atributo("id")->menor(limite.get()), {1, 2}},
+        {"faixa", TCondicao::nova()->atributo("id")->between(limite.get(), limite.get()), {3}},
+    };
+    limite->setValor(5);  // after handing over: the conditions keep the value they were given
+    limite.reset();
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TFbConsulta q(conexao.get());
+        q.setSql(QStringLiteral("select ID from NUMERO ") + caso.condicao->getCondicao(true)
+                 + QStringLiteral(" order by ID"));
+        caso.condicao->configurarParametros(q);
+        q.abrir();
+        QList<int> ids;
+        for (; !q.isEof(); q.proximo()) {
+            ids << int(q.getInteiro(QStringLiteral("ID")));
+        }
+        EXPECT_EQ(ids, caso.ids);
+    }
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(ConexaoServidor, LeiturasEEscritasPorCondicao)
     EXPECT_EQ(static_cast<TItemDao*>(quatro.get())->fNome, QStringLiteral("item 4"));
     exemplo.fId = 99;
     EXPECT_FALSE(unidade.buscar(&exemplo));
-    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(new TParametro("GRUPO", 1));
+    TParametro parametroGrupo("GRUPO", 1);
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(&parametroGrupo);
     EXPECT_TRUE(unidade.buscar<TItemDao>(grupo));
 
     // five objects of the condition updated and counted as five writes

@@ -155,6 +155,10 @@ TEST_F(CtrServidor, ConfiguracoesSemNomeEmSeusBancos)
     auto doB = b->listar();
     ASSERT_EQ(doB.size(), 1u);
     EXPECT_EQ(doB[0]->fNome, QStringLiteral("do outro"));
+    // the class form made first: the typed one on its connection answers its configuration too
+    TCtrObjeto* pares = TCtrRegistro::getInstancia(&TParDao::classeEstatica(), doOutro.get());
+    EXPECT_EQ(pares->getConfiguracaoConexao(), doOutro.get());
+    EXPECT_EQ(TCtrRegistro::getInstancia<TParDao>(doOutro.get())->getConfiguracaoConexao(), doOutro.get());
     // the controllers go before the database does
     TCtrRegistro::liberarInstancias();
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include <QThread>
 
 #include "EntidadesDao.h"
@@ -10,6 +15,7 @@
 #include "UDao.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "USql.h"
 #include "comum/LogTeste.h"
 
 // The data-access object against the test run's Firebird server.
@@ -57,6 +63,33 @@ KESTRO_DESCREVER(TAnotacaoDao, "UAnotacaoDao.TAnotacaoDao", TObject)
     c.campo("fQuantidade", &TAnotacaoDao::fQuantidade);
 }
 
+// A table whose name makes its generator's name longer than the catalogue keeps.
+class TNomeLongoDao : public TObject {
+    KESTRO_CLASSE(TNomeLongoDao)
+public:
+    qint32 fId = 0;
+    QString fNome;
+};
+KESTRO_DESCREVER(TNomeLongoDao, "UNomeLongoDao.TNomeLongoDao", TObject)
+{
+    c.anotar(NomeBanco("ITENS_DE_NOME_BEM_COMPRIDO_DAO"));
+    c.campo("fId", &TNomeLongoDao::fId, ChavePrimaria());
+    c.campo("fNome", &TNomeLongoDao::fNome, Tamanho(40));
+}
+
+// A descendant of it with a table of its own in the same databases: its ancestor's row is
+// written through the ancestor's keys in each database.
+class TChaveDoBancoFilhoDao : public TChaveDoBancoDao {
+    KESTRO_CLASSE(TChaveDoBancoFilhoDao)
+public:
+    QString fNota;
+};
+KESTRO_DESCREVER(TChaveDoBancoFilhoDao, "UChaveDoBancoFilhoDao.TChaveDoBancoFilhoDao", TChaveDoBancoDao)
+{
+    c.anotar(NomeBanco("CHAVE_DO_BANCO_FILHO_DAO"));
+    c.campo("fNota", &TChaveDoBancoFilhoDao::fNota, Tamanho(40));
+}
+
 namespace {
 
 using TDaoItem = TDao<TItemDao>;
@@ -69,6 +102,19 @@ TDadosListagem figuras(qint32 paginas, qint64 total, qint32 pagina, qint32 atual
     d.ultimaPaginaListada = pagina;
     d.quantidadeRegistrosPaginaAtual = atual;
     return d;
+}
+
+// ITEM_DAO's trigger takes its keys from the generator of the automatic tables' name, which the
+// data-access object finds and moves.
+void gatilhoNoGeradorDaRegra(TFbConexao* c)
+{
+    for (const char* ddl : {"create generator GEN_ITEM_DAO_ID",
+                            "create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as begin if "
+                            "(new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"}) {
+        TFbConsulta q(c);
+        q.setSql(QString::fromUtf8(ddl));
+        q.executar();
+    }
 }
 
 QString mensagem(const std::function<void()>& acao)
@@ -104,7 +150,8 @@ TEST_F(ServidorDao, PaginasDeUmaListagem)
     EXPECT_EQ(dao->getDadosListagem().quantidadeTotalRegistros, 0);
 
     // a condition with a value of its own is bound for the count and for the rows
-    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(new TParametro("GRUPO", 1));
+    TParametro parametroGrupo("GRUPO", 1);
+    TRef<ICondicao> grupo = TCondicao::nova<TItemDao>()->atributo("grupo")->igual(&parametroGrupo);
     auto doGrupo = dao->listar(grupo, 1);
     EXPECT_EQ(doGrupo.size(), 500);
     EXPECT_EQ(dao->getDadosListagem(), figuras(1, 500, 1, 500));
@@ -642,9 +689,7 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
     EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), 8);
 
     // a key the table's trigger takes from the generator of the automatic tables' name
-    executar(conexao.get(), QStringLiteral("create generator GEN_ITEM_DAO_ID"));
-    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
-                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_ITEM_DAO_ID, 1); end"));
+    gatilhoNoGeradorDaRegra(conexao.get());
     preencherItens(3);
     TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
     TItemDao item;
@@ -655,6 +700,193 @@ TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
                   .count(QStringLiteral("O gerador GEN_ITEM_DAO_ID estava em 1, atrás da maior chave 3 da coluna ID da "
                                         "tabela ITEM_DAO: avançado para 3.")),
               1);
+}
+
+// A generator exactly at the table's largest key: the key drawn meets that row and the next one
+// is tried, for a key the table's trigger draws and for one the data-access object draws.
+TEST_F(ServidorDao, GeradorNaMaiorChaveDaTabela)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    struct TCaso {
+        const char* nome;
+        QString tabela;
+        QString gerador;
+        std::function<int()> incluir;
+    };
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    const TCaso casos[] = {
+        {"pelo gatilho", QStringLiteral("ITEM_DAO"), QStringLiteral("GEN_ITEM_DAO_ID"),
+         [&] {
+             TItemDao item;
+             itens->incluir(&item);
+             return item.fId;
+         }},
+        {"pelo objeto de acesso", QStringLiteral("SEQUENCIA_DAO"), QStringLiteral("GEN_SEQUENCIA_DAO_ID"),
+         [&] {
+             TSequenciaDao sequencia;
+             sequencias->incluir(&sequencia);
+             return sequencia.fId;
+         }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (int id = 1; id <= 5; ++id) {
+            executar(conexao.get(), QStringLiteral("insert into %1 (ID) values (%2)").arg(caso.tabela).arg(id));
+        }
+        executar(conexao.get(), QStringLiteral("set generator %1 to 4").arg(caso.gerador));
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluir(), 6); }), "(nenhuma falha)");
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluir(), 7); }), "(nenhuma falha)");
+    }
+}
+
+// A trigger that takes its keys from another generator than the one of the rule: once the
+// rule's generator stands still the insert is not tried again (each try would draw in vain).
+TEST_F(ServidorDao, GeradorQueNaoSeMoveEncerraAsTentativas)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    executar(conexao.get(), QStringLiteral("create generator GEN_OUTRO"));
+    executar(conexao.get(), QStringLiteral("create or alter trigger ITEM_DAO_BI for ITEM_DAO active before insert as "
+                                           "begin if (new.ID is null) then new.ID = gen_id(GEN_OUTRO, 1) - "
+                                           "gen_id(GEN_OUTRO, 0) + 1; end"));
+    preencherItens(3);
+    TRef<TDao<TItemDao>> dao(criarObjeto<TDao<TItemDao>>(configuracao));
+    TItemDao item;
+    EXPECT_TRUE(mensagem([&] { dao->incluir(&item); }).startsWith("Falha ao incluir o registro na tabela ITEM_DAO"));
+    // the first duplicate moved the rule's generator past the rows, the second found it still
+    EXPECT_EQ(valor(conexao.get(), "select gen_id(GEN_OUTRO, 0) from rdb$database").toInt(), 2);
+}
+
+// An upsert of a new object over a generator that lags behind the rows: the key drawn for it
+// names no row the table holds, which would be overwritten (the data-access object's draw) or
+// met (the trigger's).
+TEST_F(ServidorDao, IncluirOuAlterarSobreUmGeradorAtrasado)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    TRef<TDao<TItemDao>> itens(criarObjeto<TDao<TItemDao>>(configuracao));
+    TRef<TDao<TSequenciaDao>> sequencias(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    struct TCaso {
+        const char* nome;
+        QString tabela;
+        std::function<int()> incluirOuAlterar;
+    };
+    const TCaso casos[] = {
+        {"pelo gatilho", QStringLiteral("ITEM_DAO"),
+         [&] {
+             TItemDao item;
+             item.fNome = QStringLiteral("novo");
+             itens->incluirOuAlterar(&item);
+             return item.fId;
+         }},
+        {"pelo objeto de acesso", QStringLiteral("SEQUENCIA_DAO"),
+         [&] {
+             TSequenciaDao sequencia;
+             sequencia.fNome = QStringLiteral("novo");
+             sequencias->incluirOuAlterar(&sequencia);
+             return sequencia.fId;
+         }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (int id = 1; id <= 5; ++id) {  // written by hand: the generator stays at 0
+            executar(conexao.get(),
+                     QStringLiteral("insert into %1 (ID, NOME) values (%2, 'antigo')").arg(caso.tabela).arg(id));
+        }
+        EXPECT_EQ(mensagem([&] { EXPECT_EQ(caso.incluirOuAlterar(), 6); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select count(*) from %1 where NOME = 'antigo'").arg(caso.tabela))
+                      .toInt(),
+                  5);
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select NOME from %1 where ID = 6").arg(caso.tabela)).toString(),
+                  QStringLiteral("novo"));
+    }
+}
+
+// Two connections insert at once into a table whose generator lags behind its rows: both meet
+// rows, one of them moves the generator past them first, and the other still gets its keys.
+TEST_F(ServidorDao, DuasConexoesSobreUmGeradorAtrasado)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    constexpr int CONEXOES = 2;
+    constexpr int INCLUSOES = 3;
+    std::vector<TRef<TDao<TItemDao>>> daos;
+    for (int i = 0; i < CONEXOES; ++i) {
+        daos.emplace_back(criarObjeto<TDao<TItemDao>>(configuracao));  // a connection each
+        TItemDao aquecimento;  // the statements are built before the threads start
+        daos.back()->incluir(&aquecimento);
+    }
+    for (int rodada = 1; rodada <= 20; ++rodada) {
+        SCOPED_TRACE(rodada);
+        executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+        preencherItens(8);
+        executar(conexao.get(), QStringLiteral("set generator GEN_ITEM_DAO_ID to 0"));
+        std::atomic<int> prontas{0};
+        std::vector<QStringList> falhas(CONEXOES);
+        std::vector<std::thread> tarefas;
+        for (int i = 0; i < CONEXOES; ++i) {
+            tarefas.emplace_back([&, i] {
+                ++prontas;
+                while (prontas.load() < CONEXOES) {
+                    std::this_thread::yield();
+                }
+                for (int n = 0; n < INCLUSOES; ++n) {
+                    TItemDao item;
+                    item.fNome = QStringLiteral("conexao %1").arg(i);
+                    const QString falha = mensagem([&] { daos[size_t(i)]->incluir(&item); });
+                    if (falha != QStringLiteral("(nenhuma falha)")) {
+                        falhas[size_t(i)] << falha;
+                    }
+                }
+            });
+        }
+        for (auto& t : tarefas) {
+            t.join();
+        }
+        for (const QStringList& f : falhas) {
+            EXPECT_TRUE(f.isEmpty()) << f.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 8 + CONEXOES * INCLUSOES);
+    }
+}
+
+// A database whose long generator names were cut to 31 characters (the earlier rule) gets the
+// catch-up as one whose names end in a digest: the generator is found under either name.
+TEST_F(ServidorDao, GeradorDeNomeLongoCortadoOuComResumo)
+{
+    executar(conexao.get(), QStringLiteral("create table ITENS_DE_NOME_BEM_COMPRIDO_DAO (ID integer not null "
+                                           "primary key, NOME varchar(40))"));
+    const QString regra = QStringLiteral("GEN_ITENS_DE_NOME_BEM_COMPRIDO_DAO_ID");
+    struct TCaso {
+        const char* nome;
+        QString gerador;
+    };
+    const TCaso casos[] = {{"cortado", regra.left(31)}, {"com resumo", TSql::getNomeObjetoTabela(regra)}};
+    ASSERT_NE(casos[0].gerador, casos[1].gerador);
+    QString anterior;
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // its own statements: one prepared before the trigger changed would run the trigger it saw
+        TRef<TDao<TNomeLongoDao>> dao(criarObjeto<TDao<TNomeLongoDao>>(configuracao));
+        executar(conexao.get(), QStringLiteral("delete from ITENS_DE_NOME_BEM_COMPRIDO_DAO"));
+        executar(conexao.get(), QStringLiteral("create generator %1").arg(caso.gerador));
+        executar(conexao.get(), QStringLiteral("create or alter trigger ITENS_LONGOS_BI for "
+                                               "ITENS_DE_NOME_BEM_COMPRIDO_DAO active before insert as begin if "
+                                               "(new.ID is null) then new.ID = gen_id(%1, 1); end")
+                                    .arg(caso.gerador));
+        if (!anterior.isEmpty()) {
+            executar(conexao.get(), QStringLiteral("drop generator %1").arg(anterior));
+        }
+        anterior = caso.gerador;
+        for (int id = 1; id <= 3; ++id) {  // written by hand: the generator stays at 0
+            executar(conexao.get(),
+                     QStringLiteral("insert into ITENS_DE_NOME_BEM_COMPRIDO_DAO (ID) values (%1)").arg(id));
+        }
+        TNomeLongoDao novo;
+        EXPECT_EQ(mensagem([&] { dao->incluir(&novo); }), "(nenhuma falha)");
+        EXPECT_EQ(novo.fId, 4);
+        EXPECT_EQ(TLogTeste::ler(QStringLiteral("KestroConnect"))
+                      .count(QStringLiteral("O gerador %1 estava em 1, atrás da maior chave 3").arg(caso.gerador)),
+                  1);
+    }
 }
 
 // Two configurations without name, each on a database of its own whose table of the class is
@@ -678,6 +910,10 @@ TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
         executar(caso.conexao.get(),
                  QStringLiteral("create table CHAVE_DO_BANCO_DAO (ID integer not null, CODIGO integer not null, NOME "
                                 "varchar(40), constraint PK_CHAVE_DO_BANCO_DAO primary key (%1))")
+                     .arg(caso.colunaChave));
+        executar(caso.conexao.get(),
+                 QStringLiteral("create table CHAVE_DO_BANCO_FILHO_DAO (%1 integer not null primary key, NOTA "
+                                "varchar(40))")
                      .arg(caso.colunaChave));
         caso.configuracao = BancoDados::newConfiguracao(true, caso.banco->getServidor(), caso.banco->getCaminho(),
                                                         QStringLiteral("SYSDBA"), caso.banco->getSenha(),
@@ -718,6 +954,51 @@ TEST_F(ServidorDao, ConfiguracoesSemNomeEmSeusBancos)
         EXPECT_EQ(achado->fNome, caso.achadoPelaChave1);
         EXPECT_EQ(mensagem([&] { controlador->excluir(&b); }), "(nenhuma falha)");
         EXPECT_EQ(valor(caso.conexao.get(), "select NOME from CHAVE_DO_BANCO_DAO").toString(), QStringLiteral("a"));
+
+        // a unit of work on the configuration: its data-access objects and its search by key
+        // are those of the database
+        TConexao unidade(caso.configuracao.get());
+        EXPECT_EQ(mensagem([&] { unidade.inserir(&b); }), "(nenhuma falha)");
+        TChaveDoBancoDao exemplo;
+        exemplo.fId = 1;
+        exemplo.fCodigo = 1;
+        std::unique_ptr<TObject> daUnidade;
+        EXPECT_EQ(mensagem([&] { daUnidade = unidade.buscar(&exemplo); }), "(nenhuma falha)");
+        // not fatal: the controllers made above go before the configurations at the end
+        EXPECT_EQ(daUnidade ? static_cast<TChaveDoBancoDao*>(daUnidade.get())->fNome : QString(),
+                  caso.achadoPelaChave1);
+
+        // a descendant's write, through a data-access object and through the unit of work: the
+        // ancestor's row by the ancestor's keys in the database
+        TRef<TDao<TChaveDoBancoFilhoDao>> filhos(criarObjeto<TDao<TChaveDoBancoFilhoDao>>(caso.configuracao.get()));
+        TChaveDoBancoFilhoDao f1;
+        f1.fId = 5;
+        f1.fCodigo = 6;
+        f1.fNome = QStringLiteral("f1");
+        f1.fNota = QStringLiteral("n1");
+        EXPECT_EQ(mensagem([&] { filhos->incluir(&f1); }), "(nenhuma falha)");
+        TChaveDoBancoFilhoDao f2;
+        f2.fId = 7;
+        f2.fCodigo = 8;
+        f2.fNome = QStringLiteral("f2");
+        f2.fNota = QStringLiteral("n2");
+        EXPECT_EQ(mensagem([&] { unidade.inserir(&f2); }), "(nenhuma falha)");
+        EXPECT_EQ(valor(caso.conexao.get(), "select list(NOME, ',') from (select NOME from CHAVE_DO_BANCO_DAO where ID "
+                                            "> 4 order by ID)")
+                      .toString(),
+                  QStringLiteral("f1,f2"));
+        EXPECT_EQ(valor(caso.conexao.get(), "select list(NOTA, ',') from (select NOTA from CHAVE_DO_BANCO_FILHO_DAO "
+                                            "order by NOTA)")
+                      .toString(),
+                  QStringLiteral("n1,n2"));
+
+        // the descendants listed by the ancestor's object: from this database, not the default one's
+        TListaObjetos<TChaveDoBancoDao> listados;
+        EXPECT_EQ(mensagem([&] {
+                      listados = dao->listar({&TChaveDoBancoFilhoDao::classeEstatica()}, TCondicaoRef(), {}, 0);
+                  }),
+                  "(nenhuma falha)");
+        EXPECT_EQ(listados.size(), 2);
     }
     // the controllers, builders and their connections go before the databases do
     TCtrRegistro::liberarInstancias();

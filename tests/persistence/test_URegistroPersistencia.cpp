@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
+#include <langinfo.h>
+
 #include "EntidadesDao.h"
 #include "UBancoDados.h"
 #include "UCtr.h"
@@ -8,6 +12,7 @@
 #include "URtti.h"
 #include "USessao.h"
 #include "UUnidades.h"
+#include "comum/LogTeste.h"
 
 // The layers' registration functions name every class they hold that is reached only by
 // name: after them each is found by its qualified name.
@@ -21,6 +26,38 @@ TEST(RegistroPersistencia, ClassesEncontradasPeloNome)
         std::unique_ptr<TObject> instancia(classe->novaInstancia());
         EXPECT_TRUE(classe->isInstancia(instancia.get())) << nome;
     }
+}
+
+// At the program's start the database client's file names are made UTF-8 once, whatever the
+// locale of the machine; a locale that cannot be had is logged and changes nothing.
+TEST(RegistroPersistencia, NomesDeArquivoDoBancoEmUtf8NaPartida)
+{
+    TLogTeste log;
+    std::setlocale(LC_CTYPE, "C");
+    const QString ansi = QString::fromUtf8(nl_langinfo(CODESET));
+    ASSERT_NE(ansi, QStringLiteral("UTF-8"));
+    struct TCaso {
+        const char* nome;
+        const char* localidade;
+        bool preparado;
+        QString codigo;
+        int avisos;  // lines of the log about it so far
+    };
+    const TCaso casos[] = {
+        {"localidade ausente", "xx_XX.nao-existe", false, ansi, 1},
+        {"padrao", "C.UTF-8", true, QStringLiteral("UTF-8"), 1},
+        {"de novo", "xx_XX.nao-existe", true, QStringLiteral("UTF-8"), 1},  // already UTF-8: nothing to do
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(prepararClienteBanco(caso.localidade), caso.preparado);
+        EXPECT_EQ(QString::fromUtf8(nl_langinfo(CODESET)), caso.codigo);
+        EXPECT_EQ(TLogTeste::ler(QStringLiteral("KestroConnect"))
+                      .count(QStringLiteral("Não foi possível usar a localidade \"xx_XX.nao-existe\" (UTF-8) para os "
+                                            "nomes de arquivo dos bancos de dados")),
+                  caso.avisos);
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 // At the program's end the registered contexts and controllers are freed first of all,

@@ -573,6 +573,90 @@ TEST_F(SqlServidor, TabelaAutomaticaQueFalhaDesfeita)
     EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
 }
 
+// A table an earlier run left without what it owes (it stopped between the statements of the
+// update, or the earlier rule made it) is completed from what the catalogue says: the key, the
+// generator (one already there is kept, under the name cut to 31 characters too) and the trigger.
+// A table whose key column may be null was never keyed by the update and is left as it is.
+TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
+{
+    const QString regra = QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO");
+    const QString cortado = regra.left(31);
+    struct TCaso {
+        const char* nome;
+        QStringList ddl;
+        bool chave;         // the catalogue's: the INSERT gives it back
+        QString generator;  // the one the trigger takes values from; empty: no trigger
+    };
+    const TCaso casos[] = {
+        {"sem chave",
+         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME varchar(40))")},
+         true, TSql::getNomeObjetoTabela(regra)},
+        {"gerador de nome cortado sem gatilho",
+         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME varchar(40), "
+                         "constraint PK_TABELA_GERADA primary key (CODIGO))"),
+          QStringLiteral("create generator ") + cortado},
+         true, cortado},
+        {"chave que aceita nulo",
+         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer, NOME varchar(40))")}, false,
+         QString()},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TSql* sql = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
+        TFbConexao* conexao = sql->getConexao();
+        for (const QString& ddl : caso.ddl) {
+            executar(conexao, ddl);
+        }
+        EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true),
+                  QStringLiteral("INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) ")
+                      + (caso.chave ? QStringLiteral("RETURNING CODIGO") : QString()));
+        EXPECT_EQ(!nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty(), caso.chave);
+        EXPECT_EQ(generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE2_"), caso.generator);
+        EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$system_flag = 0").toInt(),
+                  caso.generator.isEmpty() ? 0 : 1);
+        if (!caso.generator.isEmpty()) {
+            EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
+            EXPECT_EQ(incluirPeloGatilho(sql, "dois"), 2);
+        }
+    }
+}
+
+// An update that fails at the trigger, after its generator was made, is completed by the next
+// statement for the class, in the same run or in the next one: the generator is made only when
+// it is missing. The failure comes from a database trigger that holds the trigger's name.
+TEST_F(SqlServidor, GeradorCriadoSoQuandoFalta)
+{
+    struct TCaso {
+        const char* nome;
+        bool outraExecucao;  // the statement builder made again: nothing of the failure kept in memory
+    };
+    for (const TCaso& caso : {TCaso{"na mesma execução", false}, TCaso{"na execução seguinte", true}}) {
+        SCOPED_TRACE(caso.nome);
+        BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("telvoran.fdb"));
+        TSql* sql = TSql::getInstancia(configuracao);
+        executar(sql->getConexao(), QStringLiteral("create trigger TABELA_GERADA_AUTOMATICAMENTE2_ active on "
+                                                   "disconnect as begin end"));
+        try {
+            sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+            FAIL() << "the trigger's name is taken";
+        } catch (const EExcecao& e) {
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Script: CREATE OR ALTER TRIGGER")))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_FALSE(nomeDaChave(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+        executar(sql->getConexao(), QStringLiteral("drop trigger TABELA_GERADA_AUTOMATICAMENTE2_"));
+        if (caso.outraExecucao) {
+            TAcessoDadosEstatico::liberarInstancias();
+            sql = TSql::getInstancia(configuracao);
+        }
+        EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true).toStdString(),
+                  "INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) RETURNING CODIGO");
+        EXPECT_EQ(generatorDoGatilho(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2_"),
+                  TSql::getNomeObjetoTabela(QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO")));
+        EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
+    }
+}
+
 // Statements for a class built on several threads at once: the table is made once and every
 // thread gets the statement.
 TEST_F(SqlServidor, TabelaAutomaticaPedidaDeVariasTarefas)

@@ -15,28 +15,18 @@ using namespace Firebird;
 
 namespace FbCliente {
 
-namespace {
-
-// The client library turns the UTF-8 file names it is given into the process's character type,
-// with a converter it makes once, at its first use: file names are UTF-8 here whatever the
-// machine's locale says, so the character type is made UTF-8 before that first use.
-void prepararNomesArquivoUtf8()
+bool prepararNomesArquivoUtf8(const char* localidade)
 {
     const char* codigo = nl_langinfo(CODESET);
     if (codigo && (std::strcmp(codigo, "UTF-8") == 0 || strcasecmp(codigo, "utf8") == 0)) {
-        return;
+        return true;
     }
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    return std::setlocale(LC_CTYPE, localidade) != nullptr;
 }
-
-}  // namespace
 
 IMaster* master()
 {
-    static IMaster* const m = [] {
-        prepararNomesArquivoUtf8();
-        return fb_get_master_interface();
-    }();
+    static IMaster* const m = fb_get_master_interface();
     return m;
 }
 

@@ -12,6 +12,13 @@
 namespace FbCliente {
 
 Firebird::IMaster* master();
+
+// The client library turns the UTF-8 file names it is given into the process's character type,
+// with a converter it makes once, at its first use: file names are UTF-8 here whatever the
+// machine's locale says, so the character type is made UTF-8 (by the locale named) before that
+// first use. It changes the whole process: the program's start runs it once, on the main thread,
+// before any task reaches a database (URegistroPersistencia). False when the locale is missing.
+bool prepararNomesArquivoUtf8(const char* localidade = "C.UTF-8");
 Firebird::IUtil* util();
 
 // A throwing status for one call sequence; disposed at the end of its scope.

@@ -9,9 +9,19 @@
 #include "UConsulta.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
+#include "URegistroPersistencia.h"
 #include "comum/Ambiente.h"
 
 namespace {
+
+// The program's start, before any test of this program reaches a database: the client makes its
+// file-name converter at its first use.
+class TPartidaDoPrograma : public ::testing::Environment {
+public:
+    void SetUp() override { prepararClienteBanco(); }
+};
+[[maybe_unused]] const ::testing::Environment* const partida =
+    ::testing::AddGlobalTestEnvironment(new TPartidaDoPrograma);
 
 qint64 contar(TFbConexao& conexao, const QString& sql)
 {
@@ -153,6 +163,7 @@ TEST(FbConexaoFalhas, ErrosDoMotorComSuaMensagem)
 // again and found on disk under the name it was given.
 TEST(FbConexaoCaminhos, BancoNumaPastaComAcentos)
 {
+    ASSERT_TRUE(prepararClienteBanco());  // done at the start: nothing left to do
     struct TCaso {
         const char* nome;
         bool servidor;

@@ -32,6 +32,7 @@
 #include "UFbConexao.h"
 #include "UPastaPrograma.h"
 #include "URegistroDesktop.h"
+#include "URegistroPersistencia.h"
 #include "USessao.h"
 #include "USql.h"
 #include "UUnidades.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     // the generic windows' icons and fallback windows come with the desktop unit
     registrarUnidadeDesktop();
     Unidades::inicializar();
+    prepararClienteBanco();  // the database folder given may have accents
     // a database of this run only, or the one kept in the named folder
     std::unique_ptr<TBancoTemporario> temporario;
     QString caminho;
