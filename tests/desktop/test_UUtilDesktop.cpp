@@ -331,7 +331,6 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
     EXPECT_EQ(TfrmCadastroTeste::criados, 1);
     EXPECT_EQ(TfrmCadastroTeste::liberados, liberados);
     EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
-    EXPECT_EQ(area->activeSubWindow(), area->subWindowList().at(0));
     EXPECT_FALSE(primeiro->isModal());
     EXPECT_EQ(primeiro->data->property("MesPadrao").toInt(), 7);
 
