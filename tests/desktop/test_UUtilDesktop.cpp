@@ -324,19 +324,7 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
     EXPECT_EQ(TfrmCadastroTeste::criados, 1);
     EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
 
-    // modal while the MDI child is open: that window comes back as it is, never run modally nor freed
-    const int liberados = TfrmCadastroTeste::liberados;
-    area->subWindowList().at(0)->showMinimized();
-    EXPECT_EQ(abrirFormulario<TfrmCadastroTeste>(&principal, true, 7, 2026), primeiro);
-    EXPECT_EQ(TfrmCadastroTeste::criados, 1);
-    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados);
-    EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
-    EXPECT_FALSE(primeiro->isModal());
-    EXPECT_EQ(primeiro->data->property("MesPadrao").toInt(), 7);
-
-    // modal with none open: a normal window, shown until it closes, then freed
-    delete area->subWindowList().at(0);
-    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 1);
+    // a modal window that opens is closed by the user at once
     bool modal = false;
     QTimer fechador;
     QObject::connect(&fechador, &QTimer::timeout, [&] {
@@ -348,6 +336,20 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
         }
     });
     fechador.start(10);
+
+    // modal while the MDI child is open: that window comes back as it is, never run modally nor freed
+    const int liberados = TfrmCadastroTeste::liberados;
+    area->subWindowList().at(0)->showMinimized();
+    EXPECT_EQ(abrirFormulario<TfrmCadastroTeste>(&principal, true, 7, 2026), primeiro);
+    EXPECT_EQ(TfrmCadastroTeste::criados, 1);
+    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados);
+    EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(primeiro->data->property("MesPadrao").toInt(), 7);
+
+    // modal with none open: a normal window, shown until it closes, then freed
+    delete area->subWindowList().at(0);
+    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 1);
     EXPECT_EQ(abrirFormulario<TfrmCadastroTeste>(&principal, true), nullptr);
     EXPECT_TRUE(modal);
     EXPECT_EQ(TfrmCadastroTeste::criados, 2);
