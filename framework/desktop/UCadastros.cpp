@@ -296,6 +296,16 @@ bool isCondicional(const TAtributo* atributo)
 
 // --- values ---
 
+// The value a control shows: a text of blanks alone shows an empty field, and is stored as one.
+QVariant valorMostrado(QObject* componente)
+{
+    const QVariant valor = Mc::edicao(componente)->editValue();
+    if (valor.typeId() == QMetaType::QString && valor.toString().trimmed().isEmpty()) {
+        return QVariant();
+    }
+    return valor;
+}
+
 // A null value of a reference attribute, typed as the attribute.
 TValorImplicito referenciaNula(const TAtributo* atributo)
 {
@@ -344,7 +354,7 @@ bool valorReferencia(const TAtributo* atributo, QObject* componente, TValorImpli
 
 void gravarValor(TControladorCadastro<TObject>* controlador, const TAtributo* atributo, QObject* componente)
 {
-    const QVariant valor = Mc::edicao(componente)->editValue();
+    const QVariant valor = valorMostrado(componente);
     if (atributo->isTipoPrimitivo() || atributo->isEnum()) {
         controlador->alterarValor(atributo, valorPrimitivo(atributo, valor));
         return;
@@ -359,7 +369,7 @@ void gravarValorCondicional(TControladorCadastro<TObject>* controlador, const TD
 {
     // an empty field of a class the object does not hold makes no object of that class: a
     // whole-form transfer would otherwise replace the chosen class, or fill the list with every class
-    if (Mc::edicao(componente)->isNulo() &&
+    if ((Mc::edicao(componente)->isNulo() || valorMostrado(componente).isNull()) &&
         !Componentes::getObjetoCondicional(controlador->getObjeto(), dados.atributo, dados.classeCondicional)) {
         return;
     }

@@ -474,17 +474,12 @@ QWidget* getComponente(QWidget* formulario, const TClasse* classe, const TAtribu
     if (auto* porNome = qobject_cast<QWidget*>(Visualizacoes::getComponente(formulario, nome))) {
         return porNome;
     }
-    for (QWidget* controle : formulario->findChildren<QWidget*>()) {
-        if (!Mc::edicao(controle)) {
-            continue;
-        }
-        const std::shared_ptr<TDados> d = THelpers::lerDados(controle);
-        if (d && d->classe == classe && d->atributo == atributo && d->classeCondicional == classeCondicional &&
-            d->AtributoCondicional == atributoCondicional) {
-            return controle;
-        }
-    }
-    return nullptr;
+    TDados procurados;
+    procurados.classe = classe;
+    procurados.atributo = atributo;
+    procurados.classeCondicional = classeCondicional;
+    procurados.AtributoCondicional = atributoCondicional;
+    return Visualizacoes::getComponente(formulario, &procurados);
 }
 
 void atualizarFormulario(TObject* objeto, QWidget* formulario)

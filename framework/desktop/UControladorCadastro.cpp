@@ -85,6 +85,7 @@ void TControladorCadastro<T>::destruirMapaDetalhe()
     // a borrowed map's controllers outlive this one: they no longer name it their master
     vincularDetalhes(nullptr);
     mapaDetalhe = nullptr;
+    destruirDetalhes();
     mapaDetalheCriado.reset();
     controladoresDetalhe.clear();
 }
@@ -102,6 +103,7 @@ TControladorGrid<T>* TControladorCadastro<T>::adicionarDetalhe(const TClasse* cl
         mapaDetalhe = mapaDetalheCriado.get();
     }
     (*mapaDetalhe)[classeDetalhe] = {indice, r};
+    destruirDetalhes();
     controladoresDetalhe.push_back(std::move(detalhe));
     r->setMestre(this);
     return r;
@@ -120,19 +122,22 @@ const typename TControladorCadastro<T>::TDetalhe* TControladorCadastro<T>::getDe
 template <class T>
 std::vector<TControladorGrid<T>*> TControladorCadastro<T>::getDetalhes() const
 {
-    std::vector<TDetalhe> ordenados;
-    if (mapaDetalhe) {
-        for (const auto& [classe, detalhe] : *mapaDetalhe) {
-            ordenados.push_back(detalhe);
+    if (!detalhes) {
+        std::vector<TDetalhe> ordenados;
+        if (mapaDetalhe) {
+            for (const auto& [classe, detalhe] : *mapaDetalhe) {
+                ordenados.push_back(detalhe);
+            }
+        }
+        std::stable_sort(ordenados.begin(), ordenados.end(),
+                         [](const TDetalhe& a, const TDetalhe& b) { return a.indice < b.indice; });
+        detalhes = std::make_unique<std::vector<TControladorGrid<T>*>>();
+        for (const TDetalhe& d : ordenados) {
+            detalhes->push_back(d.controlador);
         }
     }
-    std::stable_sort(ordenados.begin(), ordenados.end(),
-                     [](const TDetalhe& a, const TDetalhe& b) { return a.indice < b.indice; });
-    std::vector<TControladorGrid<T>*> r;
-    for (const TDetalhe& d : ordenados) {
-        r.push_back(d.controlador);
-    }
-    return r;
+    // a copy: a caller that changes the map while it walks the details walks what it asked for
+    return *detalhes;
 }
 
 template <class T>

@@ -58,8 +58,12 @@ public:
     bool temDetalhes() const { return mapaDetalhe && !mapaDetalhe->empty(); }
     // The detail of one detail class, or none.
     const TDetalhe* getDetalhe(const TClasse* classe) const;
-    // The detail controllers in ascending `indice`, whatever order the map holds.
+    // The detail controllers in ascending `indice`, whatever order the map holds (ordered on
+    // first use and kept until the map changes).
     std::vector<TControladorGrid<T>*> getDetalhes() const;
+    // Drops the kept order; the next getDetalhes orders the map again. Every change of the map
+    // (a detail added, another map) calls it; the controllers themselves stay the map owner's.
+    void destruirDetalhes() { detalhes.reset(); }
 
     IServico<T>& getServico();
     bool isModoDetalhe() const { return modoDetalhe; }
@@ -126,6 +130,8 @@ private:
     TMapaDetalhe* mapaDetalhe = nullptr;
     std::unique_ptr<TMapaDetalhe> mapaDetalheCriado;
     std::vector<std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
+    // The detail controllers of the map in `indice` order, borrowed from the map's owner.
+    mutable std::unique_ptr<std::vector<TControladorGrid<T>*>> detalhes;
     bool modoDetalhe = false;
     const TClasse* tipoParametrizadoMestre = nullptr;
     bool modoInclusao = false;

@@ -141,8 +141,15 @@ TControladorGrid<T>* TControladorGrid<T>::adicionarDetalhe(const TClasse* classe
     }
     (*mapaDetalhe)[classeDetalhe] = {indice, r};
     controladoresDetalhe[classeDetalhe] = std::move(detalhe);
-    if (controladorCadastro && controladorCadastro->getMapaDetalhe() == mapaDetalhe.get()) {
-        r->setMestre(controladorCadastro.get());
+    if (controladorCadastro && !modoDetalhe) {
+        // the registration controller saves and deletes the details of the map it holds: a list
+        // with details hands it this one, as when it is made
+        if (controladorCadastro->getMapaDetalhe() == mapaDetalhe.get()) {
+            r->setMestre(controladorCadastro.get());
+            controladorCadastro->destruirDetalhes();
+        } else {
+            controladorCadastro->setMapaDetalhe(mapaDetalhe.get());
+        }
     }
     return r;
 }
@@ -489,11 +496,15 @@ void TControladorGrid<T>::excluir(T* objeto)
         return;
     }
     TControladorCadastro<T>* cadastro = getControladorCadastro();
+    // the details a save stores are the ones deleted: the registration controller's, whether it
+    // borrows this list's map or its own controller made one
+    const std::vector<TControladorGrid<T>*> detalhes = cadastro->getDetalhes();
     // the master being deleted is the registration controller's object while its details are listed and
     // deleted; afterwards neither the master nor the details' lists keep anything of it
-    auto soltar = [this, cadastro] {
+    auto soltar = [cadastro, &detalhes] {
         cadastro->setObjeto(nullptr);
-        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+        for (TControladorGrid<T>* detalhe : detalhes) {
+            detalhe->getControladorCadastro()->setObjeto(nullptr);
             detalhe->liberarPagina();
             detalhe->destruirListaExclusaoDetalhe();
         }
@@ -502,7 +513,7 @@ void TControladorGrid<T>::excluir(T* objeto)
     TConexao conexao;
     conexao.setPersistenciaManual();
     try {
-        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+        for (TControladorGrid<T>* detalhe : detalhes) {
             detalhe->listarDetalhe(objeto, &conexao);
             for (T* item : *detalhe->getObjeto()) {
                 TControladorCadastro<T>* cadastroDetalhe = detalhe->getControladorCadastro();
@@ -519,15 +530,12 @@ void TControladorGrid<T>::excluir(T* objeto)
         } catch (const std::exception&) {
             // the failure of the delete is what the caller hears of
         }
-        for (const auto& [classe, detalhe] : controladoresDetalhe) {
-            detalhe->getControladorCadastro()->setObjeto(nullptr);
-        }
         soltar();
         throw;
     }
     // committed: the caches follow, and a failure there does not undo the delete
     try {
-        for (const auto& [classe, detalhe] : controladoresDetalhe) {
+        for (TControladorGrid<T>* detalhe : detalhes) {
             for (T* item : *detalhe->getObjeto()) {
                 Base::getSessao()->atualizar(item, true);
             }

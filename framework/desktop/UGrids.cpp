@@ -383,17 +383,23 @@ int getIndex(const TControladorDados& visao, const TObject* objeto)
     if (!objeto) {
         return -1;
     }
+    const QList<TObject*>& lista = visao.getLista();
+    // the row that holds the object itself comes first; another row only when it holds an object with
+    // the same informed key (a copy of a stored object): objects without a key yet (new rows) are
+    // never each other's row
+    const auto linha = [&visao](qsizetype i) { return i < visao.getRecordCount() ? static_cast<int>(i) : -1; };
+    const qsizetype propria = lista.indexOf(const_cast<TObject*>(objeto));
+    const bool porChave = propria < 0 && TAnalisador::isInformadoChavePrimaria(objeto);
     const auto comparador =
         TComparadorGenerico<const TObject*>::getInstanciaChavePrimaria(TTipoOrdenacao::toCrescente, &objeto->getClasse());
-    const QList<TObject*>& lista = visao.getLista();
-    for (int i = 0; i < lista.size(); ++i) {
+    for (qsizetype i = 0; i < lista.size(); ++i) {
         const TObject* item = lista.at(i);
         if (!item || !objeto->getClasse().herdaDe(&item->getClasse())) {
             throw EObjetoIncompativel(
                 QStringLiteral("Objeto incompatível para obter o índice do registro no grid."));
         }
-        if (comparador->Compare(item, objeto) == 0) {
-            return i < visao.getRecordCount() ? i : -1;
+        if (i == propria || (porChave && comparador->Compare(item, objeto) == 0)) {
+            return linha(i);
         }
     }
     return -1;

@@ -17,7 +17,7 @@ class TClasse;
 class TObject;
 
 // Shows lists of annotated objects in a grid: the columns of a class from its
-// display attributes, one row per object, the row of an object by its primary key,
+// display attributes, one row per object, the row of an object (itself, or by its key),
 // one row written again after its object changed. A column's name is the view's
 // name followed by a path of attributes ("Cliente", "ClientegetCidadegetNome"; "_"
 // ignored; "CONCAT" joins a second path shown after " - "), so that columns made by
@@ -105,7 +105,8 @@ void alterarLinha(TControladorDados& visao, int indice, const std::vector<TRefer
 // The list becomes the rows (one update batch); the view, when given, focuses the first.
 void preencher(TControladorDados& visao, const QList<TObject*>& lista, const TClasse* classe,
                QTableView* tableView = nullptr);
-// The row of the object by primary key among the shown list; -1 when absent.
+// The row of the object among the shown list: the row holding the object itself, else the first
+// holding an object with its (informed) primary key; -1 when absent.
 int getIndex(const TControladorDados& visao, const TObject* objeto);
 // Rewrites the object's row, or appends one, and focuses it. The shown list is the caller's to keep.
 void atualizar(TControladorDados& visao, TObject* objeto, QTableView* tableView = nullptr);

@@ -17,8 +17,13 @@ std::map<QString, RegistroVisualizacoes::TCriador>& criadores()
 }
 
 // What a family asks of a window once it exists.
-void concluir(const QString& palavraBase, IVisualizacao* visualizacao, const TClasse* classeEntidade)
+void concluir(const QString& palavraBase, const QString& nome, IVisualizacao* visualizacao,
+              const TClasse* classeEntidade)
 {
+    if (auto* formulario = dynamic_cast<TVisualizacaoFormulario*>(visualizacao)) {
+        // the name it was made under is its class name, whatever meta-object it has
+        formulario->setNomeQualificado(nome);
+    }
     if (auto* cadastro = dynamic_cast<TVisualizacaoCadastro<TObject>*>(visualizacao)) {
         cadastro->setConfiguracao(TConfiguracaoCadastro::newInstancia(classeEntidade));
     }
@@ -70,7 +75,7 @@ IVisualizacao* criar(const QString& palavraBase, const TClasse* classeEntidade, 
     }
     std::unique_ptr<IVisualizacao> visualizacao(criadores().at(nome)(owner));
     if (visualizacao) {
-        concluir(palavraBase, visualizacao.get(), classeEntidade);
+        concluir(palavraBase, nome, visualizacao.get(), classeEntidade);
     }
     return visualizacao.release();
 }

@@ -28,7 +28,9 @@ class TClasse;
 // rule (BuscaClasses, family words "VisualizacaoGrid", "VisualizacaoCadastro" and
 // "VisualizacaoRelatorio") are tried in order: the entity's own window, then the
 // family's "U<Palavra>Objeto.T<Palavra>Objeto". The registry then finishes the window
-// as its family wants it: a registration window gets the configuration of its class,
+// as its family wants it: the name it was made under becomes its class name (so a
+// designed subclass needs no Q_OBJECT to be told from the generic window it derives
+// from), a registration window gets the configuration of its class,
 // list and registration windows the colour scheme of their grids; a creator only
 // constructs. Registering a name again replaces its creator. Main thread only.
 namespace RegistroVisualizacoes {

@@ -174,8 +174,7 @@ QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWid
 {
     QMdiArea* area = WindowsApi::areaMdi(mainForm);
     QWidget* formulario = nullptr;
-    // an MDI child cannot be shown modally: a modal opening always makes its own window
-    if (area && !modal) {
+    if (area) {
         for (QMdiSubWindow* sub : area->subWindowList()) {
             if (sub->widget() && sub->widget()->metaObject()->inherits(&classeForm)) {
                 formulario = sub->widget();
@@ -186,6 +185,9 @@ QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWid
             }
         }
     }
+    // an open MDI child is the user's window, also when a modal opening asks for the class:
+    // it is brought to the front as it is, never run modally (it lives in the MDI area) nor freed
+    const bool reusada = formulario != nullptr;
     if (!formulario) {
         formulario = criar(mainForm);
         formulario->setWindowFlag(Qt::Window, true);
@@ -195,7 +197,7 @@ QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWid
     }
     centralizar(formulario, nullptr);
     configuraComponenteData(formulario, mesPadrao, anoPadrao);
-    if (modal) {
+    if (modal && !reusada) {
         QPointer<QWidget> guarda(formulario);
         exibirModal(formulario);
         delete guarda.data();
@@ -248,7 +250,8 @@ QObject* getComponente(QWidget* formulario, const QString& nomeComponente)
 
 QWidget* getComponente(QWidget* formulario, const TDados* dados)
 {
-    if (!formulario || !dados) {
+    // a binding to no class names nothing to look for (not every control never bound)
+    if (!formulario || !dados || !dados->classe) {
         return nullptr;
     }
     for (QWidget* controle : formulario->findChildren<QWidget*>()) {
@@ -256,7 +259,8 @@ QWidget* getComponente(QWidget* formulario, const TDados* dados)
             continue;
         }
         // read without making an entry: a control never bound has no data to compare
-        if (THelpers::lerDados(controle).get() == dados) {
+        const std::shared_ptr<TDados> proprios = THelpers::lerDados(controle);
+        if (proprios && *proprios == *dados) {
             return controle;
         }
     }

@@ -36,11 +36,13 @@ void centralizar(QWidget* formulario, QWidget* formularioPai = nullptr);
 // The same with the screen's size given.
 void centralizar(QWidget* formulario, QWidget* formularioPai, const QSize& tela);
 
-// Opens a form of a class: not modal, an MDI child of the class already open in
-// `mainForm` is brought back (restored when minimised); else a new one is made by `criar` with
-// `mainForm` as owner, an MDI child unless `modal`. Then centred and its date controls
-// given the default month and year. Modal: shown until it closes, then freed (the
-// answer is then null); otherwise shown, brought to the front and answered.
+// Opens a form of a class: an MDI child of the class already open in `mainForm` is
+// brought back (restored when minimised), modal or not; else a new one is made by `criar`
+// with `mainForm` as owner, an MDI child unless `modal`. Then centred and its date controls
+// given the default month and year. A new modal form is shown until it closes, then freed
+// (the answer is then null); any other form is shown, brought to the front and answered
+// (an open MDI child asked for modally too: it is the user's open window, which cannot
+// run modally inside the MDI area and must not be freed under them).
 QWidget* abrirFormulario(const QMetaObject& classeForm, const std::function<QWidget*(QWidget* dono)>& criar,
                          QWidget* mainForm, bool modal = false, int mesPadrao = 0, int anoPadrao = 0);
 template <class F>
@@ -60,8 +62,9 @@ void configuraComponenteData(QWidget* formulario, int mesPadrao, int anoPadrao);
 
 // The form's component of that name (case ignored); null when none.
 QObject* getComponente(QWidget* formulario, const QString& nomeComponente);
-// The first edit control of the form, in creation order, bound to exactly that
-// binding data; controls without binding data are passed over; null when none.
+// The first edit control of the form, in creation order, whose binding data equals
+// `dados` (TDados equality: what it shows); controls without binding data are passed
+// over; null when none, or when `dados` names no class.
 QWidget* getComponente(QWidget* formulario, const TDados* dados);
 
 // The main context's settings file ("Sessao/<application title>.ini" in the program's folder).

@@ -21,6 +21,14 @@ TVisualizacaoFormulario::TVisualizacaoFormulario(QWidget* owner) : QWidget(owner
     connect(fVerificacao, &QTimer::timeout, this, [this] { verificarControlador(); });
 }
 
+QString TVisualizacaoFormulario::getNomeClasse() const
+{
+    if (fNomeQualificado.isEmpty()) {
+        return QString::fromLatin1(metaObject()->className());
+    }
+    return fNomeQualificado.mid(fNomeQualificado.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
 bool TVisualizacaoFormulario::isFilhaMdi() const
 {
     return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;

@@ -46,6 +46,11 @@ public:
     QTimer* novoTimer(int intervaloMs, bool unico, const std::function<void()>& acao);
 
     virtual bool temControlador() const = 0;
+    // The form's class name as the lookup by name knows it: the short name of the qualified
+    // name it was created under (RegistroVisualizacoes), so that a designed subclass is itself
+    // without a meta-object of its own; a form made otherwise answers its meta-object's name.
+    QString getNomeClasse() const;
+    void setNomeQualificado(const QString& nome) { fNomeQualificado = nome; }
     // Whether the form lives as an MDI child now.
     bool isFilhaMdi() const;
 
@@ -60,6 +65,7 @@ private:
     void pararTemporizadores();
 
     bool fAbrirExclusivo = false;
+    QString fNomeQualificado;
     std::function<void()> fOnShow;
     std::function<void(TAcaoFechar&)> fOnClose;
     QTimer* fVerificacao = nullptr;

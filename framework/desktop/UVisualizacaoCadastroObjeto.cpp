@@ -98,9 +98,8 @@ void TVisualizacaoCadastroObjeto::resizeEvent(QResizeEvent* evento)
 
 bool TVisualizacaoCadastroObjeto::isVisualizacaoGenerica() const
 {
-    // the window class's own annotation, not the entity's
-    return QString::fromLatin1(metaObject()->className()) == NOME_GENERICO ||
-           metaObject()->indexOfClassInfo(ANOTACAO_CRIAR_CAMPOS) >= 0;
+    // the window class's own name and annotation, not the entity's
+    return getNomeClasse() == NOME_GENERICO || metaObject()->indexOfClassInfo(ANOTACAO_CRIAR_CAMPOS) >= 0;
 }
 
 TControladorGrid<TObject>* TVisualizacaoCadastroObjeto::getDetalhe(const TClasse* classe) const

@@ -25,6 +25,15 @@ public:
     const TAtributo* AtributoCondicional = nullptr;
     QString nomeComponenteLista;
     QString nomeBotaoPesquisa;
+
+    // Two bindings are equal when they show the same thing: the same class and attribute, and the
+    // same conditional class and attribute. The names of the served list and of the search button
+    // wire a control to its neighbours; they are not what it shows.
+    bool operator==(const TDados& outro) const
+    {
+        return classe == outro.classe && atributo == outro.atributo && classeCondicional == outro.classeCondicional &&
+               AtributoCondicional == outro.AtributoCondicional;
+    }
 };
 
 // A control's record of the event handlers it had before the form and control

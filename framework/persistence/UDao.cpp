@@ -26,6 +26,12 @@ bool isChaveDuplicada(const std::exception& e)
            || mensagem.contains(QLatin1String("attempt to store duplicate value"));
 }
 
+// The engine's refusal to delete a row that another row still refers to.
+bool isReferenciado(const std::exception& e)
+{
+    return mensagemDe(e).contains(QLatin1String("violation of foreign key constraint"), Qt::CaseInsensitive);
+}
+
 // The column a listed attribute comes back as: its alias when the SELECT gives one.
 QString nomeCampoConsulta(const TAtributo* atributo)
 {
@@ -531,6 +537,11 @@ void TDaoObjeto::excluir(TObject* objeto)
         // the ancestors' rows stay: a sibling class (a supplier that is also this client) may share them
         transacao.confirmar();
     } catch (const std::exception& e) {
+        if (isReferenciado(e)) {
+            // the sentence says it all to the user; which constraint and table refused it is for the log
+            Sistema::salvarLog(QStringLiteral("Falha ao excluir o objeto do banco de dados: ") + mensagemDe(e));
+            throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados."));
+        }
         throw EExcecao(QStringLiteral("Falha ao excluir o objeto do banco de dados.\rMsg: ") + mensagemDe(e));
     }
 }

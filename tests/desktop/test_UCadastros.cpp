@@ -471,6 +471,35 @@ TEST_F(Cadastro, CondicionaisCampoACampo)
     controlador->setBloquearEdicao(false);
 }
 
+// A field of blanks alone looks empty, and is stored empty; blanks beside a text are the text's.
+TEST_F(Cadastro, SoBrancosGravamOCampoVazio)
+{
+    TClienteForm objeto;
+    objeto.fId = 9;
+    controlador->setObjeto(&objeto);
+    const struct {
+        const char* campo;
+        QString digitado;
+        QString gravado;
+        QString TClienteForm::*membro;
+    } casos[] = {
+        {"ClienteFormNome", QStringLiteral(" "), QString(), &TClienteForm::fNome},
+        {"ClienteFormNome", QStringLiteral(" Ana "), QStringLiteral(" Ana "), &TClienteForm::fNome},
+        {"ClienteFormObservacao", QStringLiteral("  \n "), QString(), &TClienteForm::fObservacao},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.digitado.toStdString());
+        objeto.*caso.membro = QStringLiteral("antes");
+        setValor(caso.campo, caso.digitado);
+        Cadastros::atualizarObjeto(controlador.get(), campo(caso.campo));
+        EXPECT_EQ(objeto.*caso.membro, caso.gravado);
+    }
+    // a blank in a field of a class the object does not hold makes no object of that class
+    setValor("EmailFormEndereco", QStringLiteral(" "));
+    Cadastros::atualizarObjeto(controlador.get(), campo("EmailFormEndereco"));
+    EXPECT_EQ(objeto.fMeios, nullptr);
+}
+
 TEST_F(Cadastro, ReferenciaPorLookupEPorCombo)
 {
     TCidadeForm campinas;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UControladorGrid.h"
 #include "UServico.h"
 #include "USessao.h"
@@ -173,6 +175,49 @@ TEST(ControladorCadastro, DetalhesNaOrdemDoIndice)
     cadastro.setMapaDetalhe(&mapa);
     EXPECT_EQ(cadastro.getDetalhes(), (std::vector<TControladorGrid<TObject>*>{donos[1].get(), donos[2].get(),
                                                                                 donos[0].get()}));
+}
+
+// The order of the details is kept between saves and made again whenever the map changes: a detail
+// added later, to the list's map or to the controller's own, takes its place by its index.
+TEST(ControladorCadastro, OrdemDosDetalhesSegueOMapaQueMuda)
+{
+    struct Caso {
+        const char* nome;
+        // adds a detail of the class at the index, answering its controller
+        std::function<TControladorGrid<TObject>*(const TClasse*, int)> adicionar;
+        std::function<TControladorCadastro<TObject>*()> cadastro;
+    };
+    TControladorGrid<TObject> lista(&TPedidoDet::classeEstatica());
+    TControladorGrid<TObject> listaSemDetalhes(&TPedidoDet::classeEstatica());
+    TControladorCadastro<TObject> proprio(&TPedidoDet::classeEstatica());
+    const std::vector<Caso> casos = {
+        {"mapa da lista", [&](const TClasse* c, int i) { return lista.adicionarDetalhe(c, i); },
+         [&] { return lista.getControladorCadastro(); }},
+        // its registration controller was made before the list had any detail
+        {"lista que ganha detalhes depois", [&](const TClasse* c, int i) { return listaSemDetalhes.adicionarDetalhe(c, i); },
+         [&] { return listaSemDetalhes.getControladorCadastro(); }},
+        {"mapa do próprio cadastro", [&](const TClasse* c, int i) { return proprio.adicionarDetalhe(c, i); },
+         [&] { return &proprio; }},
+    };
+    listaSemDetalhes.getControladorCadastro();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TControladorGrid<TObject>* itens = caso.adicionar(&TItemDet::classeEstatica(), 2);
+        TControladorCadastro<TObject>* cadastro = caso.cadastro();
+        EXPECT_EQ(cadastro->getDetalhes(), std::vector<TControladorGrid<TObject>*>{itens});
+        TControladorGrid<TObject>* observacoes = caso.adicionar(&TObservacaoDet::classeEstatica(), 1);
+        EXPECT_EQ(cadastro->getDetalhes(), (std::vector<TControladorGrid<TObject>*>{observacoes, itens}));
+        EXPECT_EQ(observacoes->getMestre(), cadastro);
+        EXPECT_EQ(itens->getMestre(), cadastro);
+        // dropped, the order is made again from the same map
+        cadastro->destruirDetalhes();
+        EXPECT_EQ(cadastro->getDetalhes(), (std::vector<TControladorGrid<TObject>*>{observacoes, itens}));
+    }
+    // another map: the order is the new map's
+    TControladorCadastro<TObject>::TMapaDetalhe vazio;
+    proprio.setMapaDetalhe(&vazio);
+    EXPECT_TRUE(proprio.getDetalhes().empty());
+    proprio.setMapaDetalhe(nullptr);
 }
 
 TEST(ControladorCadastro, MapaFeitoAquiEhLiberadoAquiComSeusDetalhes)

@@ -245,6 +245,45 @@ TEST_F(GridsTest, PreencherAtualizarEIndice)
     EXPECT_THROW(alterarLinha(visao, 0, nullptr, nullptr), EObjetoNulo);
 }
 
+// Rows of objects not stored yet (no key) beside stored ones: an object is found in its own row;
+// another object only by an informed key, never because both lack one.
+TEST_F(GridsTest, LinhaDoProprioObjetoAntesDaChave)
+{
+    TControladorDados visao(QStringLiteral("tv"), {{"tvId", "Código"}, {"tvNome", "Nome"}});
+    std::vector<std::unique_ptr<TClienteGrade>> novos;
+    QList<TObject*> mostrados{clientes[0].get()};
+    for (const char* nome : {"Ana", "Bia"}) {
+        novos.push_back(std::make_unique<TClienteGrade>());
+        novos.back()->fNome = QString::fromUtf8(nome);
+        mostrados.append(novos.back().get());
+    }
+    mostrados.append(clientes[1].get());
+    preencher(visao, mostrados, &TClienteGrade::classeEstatica());
+    TClienteGrade semChave;
+    TClienteGrade copiaDoSegundo;
+    copiaDoSegundo.fId = clientes[1]->fId;
+    const struct {
+        const char* nome;
+        const TObject* objeto;
+        int linha;
+    } casos[] = {
+        {"o primeiro novo", novos[0].get(), 1},
+        {"o segundo novo", novos[1].get(), 2},
+        {"outro sem chave", &semChave, -1},
+        {"guardado", clientes[1].get(), 3},
+        {"cópia de um guardado", &copiaDoSegundo, 3},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(getIndex(visao, caso.objeto), caso.linha) << caso.nome;
+    }
+    // the second new one changed: its own row shows it, the first keeps its own
+    novos[1]->fNome = QStringLiteral("Bianca");
+    atualizar(visao, novos[1].get());
+    EXPECT_EQ(visao.getRecordCount(), 4);
+    EXPECT_EQ(visao.getValue(1, 1), QVariant(QStringLiteral("Ana")));
+    EXPECT_EQ(visao.getValue(2, 1), QVariant(QStringLiteral("Bianca")));
+}
+
 TEST_F(GridsTest, ModeloMostraCadaTipoComoSeuEditor)
 {
     TModeloGrade modelo(QStringLiteral("tv"), &TClienteGrade::classeEstatica());

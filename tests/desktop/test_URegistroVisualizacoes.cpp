@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "AplicacaoOffscreen.h"
+#include "UColecoes.h"
 #include "UConfiguracaoVisualizacao.h"
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
@@ -15,6 +16,7 @@
 #include "URegistroDesktop.h"
 #include "UUnidades.h"
 #include "UVisualizacao.h"
+#include "UVisualizacaoCadastroObjeto.h"
 
 // An order with windows of its own and a customer with none.
 class TPedidoJan : public TObject {
@@ -69,13 +71,14 @@ public:
 const QString GRID_OBJETO = QStringLiteral("UVisualizacaoGridObjeto.TVisualizacaoGridObjeto");
 const QString GRID_PEDIDO = QStringLiteral("UVisualizacaoGridPedidoJan.TVisualizacaoGridPedidoJan");
 const QString CADASTRO_OBJETO = QStringLiteral("UVisualizacaoCadastroObjeto.TVisualizacaoCadastroObjeto");
+const QString CADASTRO_PEDIDO = QStringLiteral("UVisualizacaoCadastroPedidoJan.TVisualizacaoCadastroPedidoJan");
 const QString RELATORIO_OBJETO = QStringLiteral("UVisualizacaoRelatorioObjeto.TVisualizacaoRelatorioObjeto");
 
 class RegistroVisualizacoesTeste : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (const QString& nome : {GRID_OBJETO, GRID_PEDIDO, CADASTRO_OBJETO, RELATORIO_OBJETO}) {
+        for (const QString& nome : {GRID_OBJETO, GRID_PEDIDO, CADASTRO_OBJETO, CADASTRO_PEDIDO, RELATORIO_OBJETO}) {
             RegistroVisualizacoes::remover(nome);
         }
     }
@@ -123,6 +126,43 @@ TEST_F(RegistroVisualizacoesTeste, CadastroRecebeAConfiguracaoDaSuaClasse)
         EXPECT_EQ(janela->getConfiguracao()->getTipoParametrizadoObjeto(), classe);
         EXPECT_EQ(dynamic_cast<TConfiguracaoCadastroPedidoJan*>(janela->getConfiguracao()) != nullptr,
                   classe == &TPedidoJan::classeEstatica());
+    }
+}
+
+// The order's designed registration window, derived from the generic one without a meta-object of
+// its own (no Q_OBJECT): Qt names it after the generic window, the lookup by the name it was
+// registered under.
+class TJanelaCadastroPedidoProjetada : public TVisualizacaoCadastroObjeto {
+public:
+    using TVisualizacaoCadastroObjeto::TVisualizacaoCadastroObjeto;
+};
+
+TEST_F(RegistroVisualizacoesTeste, JanelaProjetadaSemMetaObjetoProprioFicaComOQueTem)
+{
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroObjeto>(CADASTRO_OBJETO);
+    RegistroVisualizacoes::registrar<TJanelaCadastroPedidoProjetada>(CADASTRO_PEDIDO);
+    const struct {
+        const TClasse* classe;
+        const char* nomeClasse;
+        bool camposGerados;
+    } casos[] = {
+        {&TPedidoJan::classeEstatica(), "TVisualizacaoCadastroPedidoJan", false},
+        {&TClienteJan::classeEstatica(), "TVisualizacaoCadastroObjeto", true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nomeClasse);
+        TControladorCadastro<TObject> controlador(caso.classe);
+        std::unique_ptr<TObject> objeto(Objetos::criar(caso.classe));
+        controlador.setObjeto(objeto.get());
+        controlador.criarVisualizacao();
+        auto* janela = dynamic_cast<TVisualizacaoCadastroObjeto*>(controlador.getVisualizacao());
+        ASSERT_NE(janela, nullptr);
+        EXPECT_STREQ(janela->metaObject()->className(), "TVisualizacaoCadastroObjeto");
+        EXPECT_EQ(janela->getNomeClasse(), QString::fromLatin1(caso.nomeClasse));
+        controlador.visualizar();
+        EXPECT_EQ(janela->isCriadoCampos(), caso.camposGerados);
+        janela->close();
+        controlador.setObjeto(nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDate>
 #include <QMdiArea>
@@ -15,6 +17,8 @@
 #include "UHelpersRegistro.h"
 #include "UImageList.h"
 #include "AplicacaoOffscreen.h"
+#include "EntidadesFormulario.h"
+#include "UAnalisadorObjeto.h"
 #include "UPastaPrograma.h"
 #include "USessao.h"
 #include "UUtilDesktop.h"
@@ -254,10 +258,38 @@ TEST_F(UtilDesktopTest, ComponentesPorNomeEPorDados)
     EXPECT_EQ(getComponente(&form, QStringLiteral("clientenome")), form.texto);
     EXPECT_EQ(getComponente(&form, QStringLiteral("Inexistente")), nullptr);
 
+    // by binding data: what the control shows, not which record holds it
+    const TAnalisador* cliente = TAnalisador::getInstancia(&TClienteForm::classeEstatica());
     const std::shared_ptr<TDados> dados = THelpers::getDados(form.data);
+    dados->classe = &TClienteForm::classeEstatica();
+    dados->atributo = cliente->getAtributo(QStringLiteral("Limite"));
+    dados->nomeBotaoPesquisa = QStringLiteral("btnLimitePesquisa");
     EXPECT_EQ(getComponente(&form, dados.get()), form.data);
-    TDados outro;
-    EXPECT_EQ(getComponente(&form, &outro), nullptr);
+    struct Caso {
+        const char* nome;
+        std::function<void(TDados&)> procurar;
+        QWidget* achado;
+    };
+    const std::vector<Caso> casos = {
+        {"a mesma classe e o mesmo atributo", [](TDados&) {}, form.data},
+        {"só a ligação com o botão difere", [](TDados& d) { d.nomeBotaoPesquisa.clear(); }, form.data},
+        {"outro atributo", [&](TDados& d) { d.atributo = cliente->getAtributo(QStringLiteral("Peso")); }, nullptr},
+        {"outra classe", [](TDados& d) { d.classe = &TCidadeForm::classeEstatica(); }, nullptr},
+        {"o mesmo atributo numa classe condicional",
+         [](TDados& d) { d.classeCondicional = &TEmailForm::classeEstatica(); }, nullptr},
+        // an empty binding names nothing to look for, not every unbound control
+        {"nada procurado", [](TDados& d) { d = TDados(); }, nullptr},
+    };
+    THelpers::getDados(form.texto);  // a control bound to nothing
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDados procurado;
+        procurado.classe = &TClienteForm::classeEstatica();
+        procurado.atributo = cliente->getAtributo(QStringLiteral("Limite"));
+        procurado.nomeBotaoPesquisa = QStringLiteral("btnLimitePesquisa");
+        caso.procurar(procurado);
+        EXPECT_EQ(getComponente(&form, &procurado), caso.achado);
+    }
 }
 
 TEST_F(UtilDesktopTest, MesEAnoPadraoDosCamposDeData)
@@ -292,8 +324,7 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
     EXPECT_EQ(TfrmCadastroTeste::criados, 1);
     EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
 
-    // modal: a normal window, shown until it closes, then freed
-    const int liberados = TfrmCadastroTeste::liberados;
+    // a modal window that opens is closed by the user at once
     bool modal = false;
     QTimer fechador;
     QObject::connect(&fechador, &QTimer::timeout, [&] {
@@ -305,11 +336,25 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
         }
     });
     fechador.start(10);
+
+    // modal while the MDI child is open: that window comes back as it is, never run modally nor freed
+    const int liberados = TfrmCadastroTeste::liberados;
+    area->subWindowList().at(0)->showMinimized();
+    EXPECT_EQ(abrirFormulario<TfrmCadastroTeste>(&principal, true, 7, 2026), primeiro);
+    EXPECT_EQ(TfrmCadastroTeste::criados, 1);
+    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados);
+    EXPECT_FALSE(area->subWindowList().at(0)->isMinimized());
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(primeiro->data->property("MesPadrao").toInt(), 7);
+
+    // modal with none open: a normal window, shown until it closes, then freed
+    delete area->subWindowList().at(0);
+    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 1);
     EXPECT_EQ(abrirFormulario<TfrmCadastroTeste>(&principal, true), nullptr);
     EXPECT_TRUE(modal);
     EXPECT_EQ(TfrmCadastroTeste::criados, 2);
-    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 1);
-    EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 2);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
 }
 
 TEST_F(UtilDesktopTest, Icone16NoBotao)

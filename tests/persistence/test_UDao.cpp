@@ -420,8 +420,14 @@ TEST_F(ServidorDao, LinhasDeUmObjetoNumaTransacao)
         pendente.fNome = QStringLiteral("pendente");
         dao->incluir(&pendente);
 
-        // the client's row is still referenced: it is not deleted
-        EXPECT_TRUE(mensagem([&] { dao->excluir(&cliente); }).startsWith("Falha ao excluir o objeto do banco de dados."));
+        // the client's row is still referenced: it is not deleted; the user reads the sentence alone,
+        // the log the engine's text that names the constraint
+        EXPECT_EQ(mensagem([&] { dao->excluir(&cliente); }), "Falha ao excluir o objeto do banco de dados.");
+        const QString log = TLogTeste::ler(QStringLiteral("KestroConnect"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Falha ao excluir o objeto do banco de dados: ")) &&
+                    log.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive) &&
+                    log.contains(QStringLiteral("CONTRATO_DAO")))
+            << log.toStdString();
 
         // the rows of an object are gone: the update fails and its ancestor row is not left behind
         TClienteDao sumido;

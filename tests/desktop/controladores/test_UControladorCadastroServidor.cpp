@@ -50,6 +50,32 @@ KESTRO_DESCREVER(TServicoPedidoSrv, "UServicoPedidoSrv.TServicoPedidoSrv", TObje
 KESTRO_DESCREVER(TServicoItemPedidoSrv, "UServicoItemPedidoSrv.TServicoItemPedidoSrv", TObject) {}
 KESTRO_DESCREVER(TServicoParcelaPedidoSrv, "UServicoParcelaPedidoSrv.TServicoParcelaPedidoSrv", TObject) {}
 
+// The orders of PEDIDO_SRV again, now with a registration controller of their own that adds the
+// items and instalments itself: their list has no details of its own.
+class TPedidoProprioSrv : public TObject {
+    KESTRO_CLASSE(TPedidoProprioSrv)
+public:
+    qint32 fId = 0;
+    QString fCliente;
+};
+KESTRO_DESCREVER(TPedidoProprioSrv, "UPedidoProprioSrv.TPedidoProprioSrv", TObject)
+{
+    c.anotar(NomeBanco("PEDIDO_SRV"));
+    c.campo("fId", &TPedidoProprioSrv::fId, ChavePrimaria());
+    c.campo("fCliente", &TPedidoProprioSrv::fCliente, Tamanho(40), CampoObrigatorio());
+}
+class TControladorCadastroPedidoProprioSrv : public TControladorCadastro<TObject> {
+    KESTRO_CLASSE(TControladorCadastroPedidoProprioSrv)
+public:
+    TControladorCadastroPedidoProprioSrv()
+    {
+        adicionarDetalhe(&TItemPedidoSrv::classeEstatica(), 2);
+        adicionarDetalhe(&TParcelaPedidoSrv::classeEstatica(), 1);
+    }
+};
+KESTRO_DESCREVER(TControladorCadastroPedidoProprioSrv,
+                 "UControladorCadastroPedidoProprioSrv.TControladorCadastroPedidoProprioSrv", TObject) {}
+
 namespace {
 
 class CadastroServidor : public PedidosServidor {
@@ -274,6 +300,80 @@ TEST_F(CadastroServidor, ListaExcluiMestreComDetalhesNumaUnidade)
     EXPECT_EQ(contar("PEDIDO_SRV"), 1);
     EXPECT_EQ(contar("ITEM_PEDIDO_SRV"), 2);
     EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 1);
+}
+
+// Orders 10 (items 100 and 101, instalment 200) and 11 (item 102) stored, deleted from a list whose
+// registration controller owns the details: what that controller would save is what goes.
+class DetalhesDoCadastroServidor : public PedidosServidor {
+protected:
+    void SetUp() override
+    {
+        PedidosServidor::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        for (const char* sql : {"insert into PEDIDO_SRV (ID, CLIENTE) values (10, 'dez')",
+                                "insert into PEDIDO_SRV (ID, CLIENTE) values (11, 'onze')",
+                                "insert into ITEM_PEDIDO_SRV values (100, 10, 'a')",
+                                "insert into ITEM_PEDIDO_SRV values (101, 10, 'b')",
+                                "insert into ITEM_PEDIDO_SRV values (102, 11, 'c')",
+                                "insert into PARCELA_PEDIDO_SRV values (200, 10, 5)"}) {
+            executar(conexao.get(), QString::fromUtf8(sql));
+        }
+        conexao->commit();
+        ganchos().clear();
+    }
+    void TearDown() override
+    {
+        TSessao::liberarInstancias();
+        PedidosServidor::TearDown();
+    }
+};
+
+TEST_F(DetalhesDoCadastroServidor, ListaExcluiOsDetalhesQueOCadastroDaClasseAdiciona)
+{
+    auto grid = TControladorGrid<TObject>::newInstancia(&TPedidoProprioSrv::classeEstatica());
+    TControladorCadastro<TObject>* cadastro = grid->getControladorCadastro();
+    ASSERT_NE(dynamic_cast<TControladorCadastroPedidoProprioSrv*>(cadastro), nullptr);
+    ASSERT_FALSE(grid->temDetalhes());
+    ASSERT_TRUE(cadastro->isCriadoMapaDetalhe());
+
+    TPedidoProprioSrv pedido;
+    pedido.fId = 10;
+    grid->excluir(&pedido);
+    EXPECT_EQ(contar("PEDIDO_SRV", "ID = 10"), 0);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID_PEDIDO = 10"), 0);
+    EXPECT_EQ(contar("PARCELA_PEDIDO_SRV"), 0);
+    // another order's rows stay
+    EXPECT_EQ(contar("PEDIDO_SRV", "ID = 11"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID = 102"), 1);
+    // each detail between its own hooks, in the order of the details' index
+    EXPECT_EQ(ganchos(), (std::vector<QString>{
+                             "antesExcluir TParcelaPedidoSrv 200", "depoisExcluir TParcelaPedidoSrv 200",
+                             "antesExcluir TItemPedidoSrv 100", "depoisExcluir TItemPedidoSrv 100",
+                             "antesExcluir TItemPedidoSrv 101", "depoisExcluir TItemPedidoSrv 101"}));
+    // nothing keeps the deleted order or its deleted details
+    EXPECT_EQ(cadastro->getObjeto(), nullptr);
+    for (TControladorGrid<TObject>* detalhe : cadastro->getDetalhes()) {
+        EXPECT_EQ(detalhe->getObjeto(), nullptr);
+        EXPECT_EQ(detalhe->getControladorCadastro()->getObjeto(), nullptr);
+    }
+
+    // a row of another table refers to order 11: nothing of it is deleted, and the user reads
+    // the sentence, not the engine's text
+    executar(conexao.get(), QStringLiteral("create table ALHEIO_SRV (ID_PEDIDO integer references PEDIDO_SRV (ID))"));
+    executar(conexao.get(), QStringLiteral("insert into ALHEIO_SRV values (11)"));
+    conexao->commit();
+    TPedidoProprioSrv referido;
+    referido.fId = 11;
+    try {
+        grid->excluir(&referido);
+        ADD_FAILURE() << "an order another table refers to was deleted";
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao excluir o objeto do banco de dados."));
+    }
+    EXPECT_EQ(contar("PEDIDO_SRV", "ID = 11"), 1);
+    EXPECT_EQ(contar("ITEM_PEDIDO_SRV", "ID = 102"), 1);
 }
 
 TEST_F(CadastroServidor, JanelaSalvaComChaveAtualizaOListado)

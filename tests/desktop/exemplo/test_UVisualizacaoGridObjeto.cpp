@@ -391,6 +391,70 @@ TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// The contacts of an order being edited, none stored yet (no key), in their list window: each
+// change rewrites the row of the contact it changed, and a delete takes that contact's row.
+TEST_F(ListaExemplo, DetalhesSemChaveCadaLinhaComOSeuObjeto)
+{
+    TPedidoExemplo pedido;
+    TControladorCadastro<TObject> mestre(&TPedidoExemplo::classeEstatica());
+    mestre.setObjeto(&pedido);
+    TControladorGrid<TObject> contatos(&TContatoPedidoExemplo::classeEstatica());
+    contatos.setModoDetalhe(true);
+    contatos.setMestre(&mestre);
+    contatos.criarObjeto();
+    std::vector<TContatoPedidoExemplo*> novos;
+    for (const char* nome : {"Ana", "Bia", "Caio"}) {
+        novos.push_back(new TContatoPedidoExemplo());
+        novos.back()->fNome = QString::fromUtf8(nome);
+        contatos.getObjeto()->adicionar(novos.back());
+    }
+    // the registration window: the user puts " 2" after the name and saves (a detail waits for its master)
+    registroFaz([](TControladorCadastro<TObject>& cadastro) {
+        const QString nome = static_cast<TContatoPedidoExemplo*>(cadastro.getObjeto())->fNome;
+        cadastro.alterarValor(QStringLiteral("nome"), TValorImplicito(QVariant(nome + QStringLiteral(" 2"))));
+        cadastro.alterar();
+    });
+    contatos.visualizar();
+    auto* janela = dynamic_cast<TVisualizacaoGridObjeto*>(contatos.getVisualizacao());
+    ASSERT_NE(janela, nullptr);
+    const int coluna = modelo(janela).getIndiceColuna(QStringLiteral("Nome"));
+    // each row: its object's name, shown
+    auto linhas = [&] {
+        QStringList r;
+        for (int i = 0; i < modelo(janela).getRecordCount(); ++i) {
+            const auto* contato = modelo(janela).getObjeto<TContatoPedidoExemplo>(i);
+            EXPECT_EQ(modelo(janela).getValue(i, coluna).toString(), contato->fNome) << "row " << i;
+            r << contato->fNome;
+        }
+        return r;
+    };
+    struct Passo {
+        int linha;
+        Qt::Key tecla;
+        QStringList esperadas;
+    };
+    const std::vector<Passo> passos = {
+        {1, Qt::Key_F3, {"Ana", "Bia 2", "Caio"}},
+        {2, Qt::Key_F3, {"Ana", "Bia 2", "Caio 2"}},
+        {0, Qt::Key_F3, {"Ana 2", "Bia 2", "Caio 2"}},
+        {1, Qt::Key_F4, {"Ana 2", "Caio 2"}},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.esperadas.join(", ").toStdString());
+        janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(passo.linha, 0));
+        if (passo.tecla == Qt::Key_F4) {
+            dialogos->responder(Dialogos::TResposta::Sim);
+        }
+        QTest::keyClick(janela->gridVisualizacao, passo.tecla);
+        EXPECT_EQ(linhas(), passo.esperadas);
+    }
+    // the rows hold the contacts themselves; the deleted one, never stored, goes without waiting
+    EXPECT_EQ(modelo(janela).getObjeto(0), novos[0]);
+    EXPECT_EQ(modelo(janela).getObjeto(1), novos[2]);
+    EXPECT_TRUE(contatos.getListaExclusaoDetalhe().empty());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
 {
     struct Caso {
