@@ -41,17 +41,16 @@ void revincularMestre(TObject* detalhe, const TObject* antigo, TObject* novo)
     }
 }
 
-// The details a registration window listed and added were linked to the master it edited,
-// as were the context's copies of those it saved; that master may go (an edit copy, an
-// unsaved new one), so they are linked to the one that stays. Only pointers are compared:
-// `editado` may already be freed.
+// The details a registration window listed and added were linked to the master it edited;
+// that master may go (an edit copy, an unsaved new one), so they are linked to the one that
+// stays. (The context's copies of those it saved point at the context's own master.) Only
+// pointers are compared: `editado` may already be freed.
 template <class T>
 void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editado, TObject* fica)
 {
     if (editado == fica) {
         return;
     }
-    TSessao* sessao = cadastro->getSessao();
     for (TControladorGrid<T>* detalhe : cadastro->getDetalhes()) {
         if (detalhe->temObjeto()) {
             for (T* item : *detalhe->getObjeto()) {
@@ -60,11 +59,6 @@ void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editad
         }
         for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
             revincularMestre(removido.get(), editado, fica);
-        }
-        if (sessao && sessao->temLista(detalhe->getTipoParametrizadoObjeto())) {
-            for (const auto& guardado : sessao->getLista(detalhe->getTipoParametrizadoObjeto())) {
-                revincularMestre(guardado.get(), editado, fica);
-            }
         }
     }
 }
@@ -348,14 +342,23 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         prototipoCriado.reset(Objetos::criar(Base::tipoParametrizadoObjeto));
         prototipo = prototipoCriado.get();
     }
-    std::unique_ptr<TConexao> conexaoCriada;
-    if (!conexao) {
-        conexaoCriada = std::make_unique<TConexao>();
-        conexao = conexaoCriada.get();
+    // a page is read through the context's reading unit of work: its attachment serves every
+    // page load (each read ends its transaction); one that failed is made anew for the next
+    TSessao* sessao = conexao ? nullptr : Base::getSessao();
+    if (sessao) {
+        conexao = sessao->getConexao();
     }
     liberarPagina();
     Base::criarObjeto();
-    TListaObjetos<TObject> lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+    TListaObjetos<TObject> lista;
+    try {
+        lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+    } catch (...) {
+        if (sessao) {
+            sessao->recriarConexao();
+        }
+        throw;
+    }
     dadosListagem = conexao->getDadosListagem();
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));

@@ -91,7 +91,7 @@ public:
     // in a listed one); otherwise a copy goes in and the object stays the caller's.
     T* mesclar(T* objeto, bool adotar, T* original = nullptr);
 
-    // Lists every detail object of `pai` (through `conexao`, none: a new unit of work).
+    // Lists every detail object of `pai` (through `conexao`, none: the context's reading unit of work).
     void listarDetalhe(TObject* pai, TConexao* conexao);
 
     // Opens the registration window of the object (none: a new one with the default
@@ -121,7 +121,7 @@ public:
 
     // Page 0 lists every object; from 1, that page.
     void listar(int pagina);
-    // No prototype: one of the class; no unit of work: a new one on the default configuration.
+    // No prototype: one of the class; no unit of work: the context's reading one.
     void listar(const TObject* prototipo, TConexao* conexao, int pagina);
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
     void setDadosListagem(const TDadosListagem& dados) { dadosListagem = dados; }
