@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "UBancoDados.h"
 #include "UConexao.h"
+#include "UFbConexao.h"
 #include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "ULog.h"
@@ -342,20 +344,23 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         prototipoCriado.reset(Objetos::criar(Base::tipoParametrizadoObjeto));
         prototipo = prototipoCriado.get();
     }
-    // a page is read through the context's reading unit of work: its attachment serves every
-    // page load (each read ends its transaction); one that failed is made anew for the next
-    TSessao* sessao = conexao ? nullptr : Base::getSessao();
-    if (sessao) {
-        conexao = sessao->getConexao();
+    const bool propria = !conexao;
+    if (propria) {
+        conexao = getConexaoListagem();
     }
     liberarPagina();
     Base::criarObjeto();
     TListaObjetos<TObject> lista;
     try {
         lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+        if (propria) {
+            // no transaction stays open between page loads
+            conexao->getConexaoBanco()->rollback();
+        }
     } catch (...) {
-        if (sessao) {
-            sessao->recriarConexao();
+        if (propria) {
+            // the next page load attaches anew: this attachment may be the failure
+            conexaoListagem.reset();
         }
         throw;
     }
@@ -365,6 +370,16 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
     }
     // the rows borrow the referenced objects made for them: they live as long as the page
     referenciasPagina = std::move(lista.referencias);
+}
+
+template <class T>
+TConexao* TControladorGrid<T>::getConexaoListagem()
+{
+    BancoDados::TConfiguracao* padrao = BancoDados::getConfiguracao();
+    if (!conexaoListagem || conexaoListagem->getConfiguracao() != padrao) {
+        conexaoListagem = std::make_unique<TConexao>(padrao);
+    }
+    return conexaoListagem.get();
 }
 
 template <class T>

@@ -176,9 +176,6 @@ TObject* TSessao::getReferenciaPropria(const TObject* referido)
     }
     // the referenced object's own values (not what it refers to), kept under its key
     auto& guardada = fReferencias[classe][textoChave(referido)];
-    if (guardada.get() == referido) {
-        return guardada.get();
-    }
     if (!guardada) {
         guardada.reset(classe->novaInstancia());
     }

@@ -716,6 +716,16 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
         sessao->atualizarAtributos(&completado);
         EXPECT_NE(completado.fPagamento, guardado->fPagamento);
     }
+    {
+        // completed from a cached order without payment: the one it held goes
+        ASSERT_EQ(static_cast<const TPedidoExemplo*>(sessao->getObjeto(classe, 2))->fPagamento, nullptr);
+        TPedidoExemplo completado;
+        completado.fId = 2;
+        completado.fPagamento = new TPagamentoBoletoExemplo;
+        sessao->atualizarAtributos(&completado);
+        EXPECT_EQ(completado.fPagamento, nullptr);
+        EXPECT_EQ(completado.fDescricao, QStringLiteral("Uva 2"));
+    }
     pedidos.reset();  // the window, its page and its orders go
     lista = nullptr;
     const auto* cartao = static_cast<const TPagamentoCartaoExemplo*>(guardado->fPagamento);
