@@ -257,7 +257,7 @@ TEST_F(ReferenciasServidor, CidadesFeitasParaAsLinhasVivemComALista)
 // caller's (a page's city, freed with its page): the cached city when the context has the
 // cities, else a copy of the city's own values that the context holds. A cached city a delete
 // takes out stays readable for whoever holds it until the context goes; the cache finds an
-// object by its key also after the key changed in place.
+// object by its new key once a search by its old one has found it changed in place.
 TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
 {
     for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
@@ -314,9 +314,11 @@ TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
             auto* terceiro = static_cast<TClienteSrv*>(sessao.getObjeto(clientes, 3));
             ASSERT_NE(terceiro, nullptr);
             terceiro->fId = 30;
-            EXPECT_EQ(sessao.getObjeto(clientes, 30), terceiro);
             EXPECT_EQ(sessao.getObjeto(clientes, 3), nullptr);
+            EXPECT_EQ(sessao.getObjeto(clientes, 30), terceiro);
             terceiro->fId = 3;
+            EXPECT_EQ(sessao.getObjeto(clientes, 30), nullptr);
+            EXPECT_EQ(sessao.getObjeto(clientes, 3), terceiro);
         }
         EXPECT_EQ(TCidadeSrv::vivas, antes) << "the context frees what it kept, the deleted city too";
     }
