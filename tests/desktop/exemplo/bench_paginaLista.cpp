@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "BancoTeste.h"
+#include "UAcessoDados.h"
 #include "EntidadesExemplo.h"
 #include "ServicoPedidoExemplo.h"
 #include "UBancoDados.h"
@@ -75,12 +76,18 @@ std::unique_ptr<TFbConexao> novaConexao(const QString& caminho)
     return conexao;
 }
 
+// The databases of the run, dropped at its end.
+std::map<std::pair<int, int>, std::unique_ptr<TBancoTemporario>>& bancos()
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<TBancoTemporario>> b;
+    return b;
+}
+
 // The example's tables with `clientes` customers and `pedidos` orders (customer 1 + id mod
 // clientes), made once per size for the whole run and configured as the default; its path.
 QString prepararBanco(int clientes, int pedidos)
 {
-    static std::map<std::pair<int, int>, std::unique_ptr<TBancoTemporario>> bancos;
-    auto& banco = bancos[{clientes, pedidos}];
+    auto& banco = bancos()[{clientes, pedidos}];
     const QString nome = QStringLiteral("PAGINA_%1_%2").arg(clientes).arg(pedidos);
     if (!banco) {
         banco = std::make_unique<TBancoTemporario>(TBancoTemporario::TLocal::Servidor);
@@ -252,7 +259,11 @@ int main(int argc, char** argv)
             resultado = 2;
         }
     }
+    std::fflush(stdout);
+    // the statement builders' connections go before the databases are dropped
     TSessao::liberarInstancias();
+    TAcessoDadosEstatico::liberarInstancias();
+    bancos().clear();
     Unidades::finalizar();
     Catalogos::definirFornecedor(nullptr);
     BancoDados::finalizar();
