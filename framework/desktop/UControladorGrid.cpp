@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "UBancoDados.h"
 #include "UConexao.h"
+#include "UFbConexao.h"
 #include "UCopiaEdicao.h"
 #include "URegistroVisualizacoes.h"
 #include "ULog.h"
@@ -42,17 +44,16 @@ void revincularMestre(TObject* detalhe, const TObject* antigo, TObject* novo)
     }
 }
 
-// The details a registration window listed and added were linked to the master it edited,
-// as were the context's copies of those it saved; that master may go (an edit copy, an
-// unsaved new one), so they are linked to the one that stays. Only pointers are compared:
-// `editado` may already be freed.
+// The details a registration window listed and added were linked to the master it edited;
+// that master may go (an edit copy, an unsaved new one), so they are linked to the one that
+// stays. (The context's copies of those it saved point at the context's own master.) Only
+// pointers are compared: `editado` may already be freed.
 template <class T>
 void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editado, TObject* fica)
 {
     if (editado == fica) {
         return;
     }
-    TSessao* sessao = cadastro->getSessao();
     for (TControladorGrid<T>* detalhe : cadastro->getDetalhes()) {
         if (detalhe->temObjeto()) {
             for (T* item : *detalhe->getObjeto()) {
@@ -61,11 +62,6 @@ void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editad
         }
         for (const auto& removido : detalhe->getListaExclusaoDetalhe()) {
             revincularMestre(removido.get(), editado, fica);
-        }
-        if (sessao && sessao->temLista(detalhe->getTipoParametrizadoObjeto())) {
-            for (const auto& guardado : sessao->getLista(detalhe->getTipoParametrizadoObjeto())) {
-                revincularMestre(guardado.get(), editado, fica);
-            }
         }
     }
 }
@@ -361,20 +357,42 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         prototipoCriado.reset(Objetos::criar(Base::tipoParametrizadoObjeto));
         prototipo = prototipoCriado.get();
     }
-    std::unique_ptr<TConexao> conexaoCriada;
-    if (!conexao) {
-        conexaoCriada = std::make_unique<TConexao>();
-        conexao = conexaoCriada.get();
+    const bool propria = !conexao;
+    if (propria) {
+        conexao = getConexaoListagem();
     }
     liberarPagina();
     Base::criarObjeto();
-    TListaObjetos<TObject> lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+    TListaObjetos<TObject> lista;
+    try {
+        lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+        if (propria) {
+            // no transaction stays open between page loads
+            conexao->getConexaoBanco()->rollback();
+        }
+    } catch (...) {
+        if (propria) {
+            // the next page load attaches anew: this attachment may be the failure
+            conexaoListagem.reset();
+        }
+        throw;
+    }
     dadosListagem = conexao->getDadosListagem();
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));
     }
     // the rows borrow the referenced objects made for them: they live as long as the page
     referenciasPagina = std::move(lista.referencias);
+}
+
+template <class T>
+TConexao* TControladorGrid<T>::getConexaoListagem()
+{
+    BancoDados::TConfiguracao* padrao = BancoDados::getConfiguracao();
+    if (!conexaoListagem || conexaoListagem->getConfiguracao() != padrao) {
+        conexaoListagem = std::make_unique<TConexao>(padrao);
+    }
+    return conexaoListagem.get();
 }
 
 template <class T>

@@ -91,7 +91,7 @@ public:
     // in a listed one); otherwise a copy goes in and the object stays the caller's.
     T* mesclar(T* objeto, bool adotar, T* original = nullptr);
 
-    // Lists every detail object of `pai` (through `conexao`, none: a new unit of work).
+    // Lists every detail object of `pai` (through `conexao`, none: the list's own, getConexaoListagem).
     void listarDetalhe(TObject* pai, TConexao* conexao);
 
     // Opens the registration window of the object (none: a new one with the default
@@ -121,8 +121,12 @@ public:
 
     // Page 0 lists every object; from 1, that page.
     void listar(int pagina);
-    // No prototype: one of the class; no unit of work: a new one on the default configuration.
+    // No prototype: one of the class; no unit of work: the list's own (getConexaoListagem).
     void listar(const TObject* prototipo, TConexao* conexao, int pagina);
+    // The unit of work the pages are read through when none is given: made at the first page load
+    // and kept while the list lives (its attachment serves every page load; no transaction stays
+    // open between them), made anew for another default configuration and after a failed read.
+    TConexao* getConexaoListagem();
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
     void setDadosListagem(const TDadosListagem& dados) { dadosListagem = dados; }
 
@@ -151,6 +155,7 @@ private:
     std::vector<std::unique_ptr<TObject>> listaExclusaoDetalhe;
     // The objects the data-access object made for the references of the listed rows.
     std::vector<std::unique_ptr<TObject>> referenciasPagina;
+    std::unique_ptr<TConexao> conexaoListagem;
 };
 
 extern template class TControladorGrid<TObject>;

@@ -10,11 +10,7 @@
 
 namespace {
 
-bool isCondicional(const TAtributo* atributo)
-{
-    return atributo->isTipoObjeto() &&
-           (atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>());
-}
+using CopiasEdicao::isCondicional;
 
 bool isMultiplo(const TAtributo* atributo)
 {
@@ -79,6 +75,12 @@ void liberarAnterior(const TAtributo* atributo, TObject* anterior, TObject* novo
 
 namespace CopiasEdicao {
 
+bool isCondicional(const TAtributo* atributo)
+{
+    return atributo->isTipoObjeto() &&
+           (atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>());
+}
+
 TObject* criar(const TObject* original)
 {
     if (!original) {
@@ -132,6 +134,37 @@ void transferir(TObject* destino, TObject* copia)
             esvaziar(destino, atributo);
         }
         liberarAnterior(atributo, anterior, novo);
+    }
+}
+
+void copiar(TObject* destino, const TObject* original)
+{
+    if (!destino || !original) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
+    if (destino == original) {
+        return;
+    }
+    const TAnalisador* analisadorOriginal = TAnalisador::getInstancia(&original->getClasse());
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&destino->getClasse())->listarAtributos()) {
+        const TAtributo* origem = analisadorOriginal->getAtributo(atributo->getNome());
+        if (!origem || origem->getTipo() != atributo->getTipo()) {
+            continue;
+        }
+        if (!isCondicional(atributo)) {
+            atributo->setValor(destino, origem->getValor(original));
+            continue;
+        }
+        const TObject* membro = origem->getValorObjeto(original);
+        std::unique_ptr<TObject> proprio(
+            !membro ? nullptr : isMultiplo(atributo) ? copiarLista(atributo, membro) : criar(membro));
+        TObject* anterior = atributo->getValorObjeto(destino);
+        if (proprio) {
+            atributo->setValor(destino, TValorImplicito(TValor::deObjeto(proprio.get())));
+        } else {
+            esvaziar(destino, atributo);
+        }
+        liberarAnterior(atributo, anterior, proprio.release());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class TAtributo;
 class TObject;
 
 // The copy a registration window edits in place of a listed object, and the copy a context
@@ -16,5 +17,11 @@ TObject* criar(const TObject* original);
 // members moved (the destination's previous ones freed, the copy left without them). The
 // copy stays the caller's, to be freed as usual.
 void transferir(TObject* destino, TObject* copia);
+// The original's values go into `destino`, which gets copies of its own of the conditional
+// members (its previous ones freed): plain values copied, references shared. The original
+// keeps everything it had.
+void copiar(TObject* destino, const TObject* original);
+// A single or multiple choice member: owned by the object that holds it.
+bool isCondicional(const TAtributo* atributo);
 
 }  // namespace CopiasEdicao

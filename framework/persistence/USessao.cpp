@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "UAnalisadorObjeto.h"
+#include "UColecoes.h"
 #include "UCopiaEdicao.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
@@ -73,15 +74,63 @@ std::unique_ptr<TConexao> TSessao::newConexao(const QString&)
     return std::make_unique<TConexao>();
 }
 
-const TListaObjetos<TObject>& TSessao::getLista(const TClasse* classe, bool)
+namespace {
+
+// The key values as one text: an integer is the same key whatever its width.
+QString textoChave(const QVariantList& valores)
+{
+    QString texto;
+    for (const QVariant& valor : valores) {
+        texto += QChar(0x1f);
+        switch (valor.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            texto += QString::number(valor.toLongLong());
+            break;
+        default:
+            texto += valor.toString();
+        }
+    }
+    return texto;
+}
+
+QString textoChave(const TObject* objeto)
+{
+    return textoChave(TAnalisador::getInstancia(&objeto->getClasse())->getValoresPK(objeto));
+}
+
+// An attribute that points at an object the holder does not own: a linked entity.
+bool isReferencia(const TAtributo* atributo)
+{
+    return atributo->isTipoObjeto() && !atributo->isTransiente() && !atributo->isJSON() && !atributo->isTipoLista() &&
+           !CopiasEdicao::isCondicional(atributo);
+}
+
+}  // namespace
+
+TSessao::TTabela& TSessao::getTabela(const TClasse* classe)
 {
     const auto it = fMapaLista.find(classe);
     if (it != fMapaLista.end()) {
         return it->second;
     }
-    TListaObjetos<TObject> lista = getConexao()->listar(classe, TCondicaoRef(), 0);
+    TTabela tabela;
+    tabela.lista = getConexao()->listar(classe, TCondicaoRef(), 0);
     ++quantidadeListagens;
-    return fMapaLista.emplace(classe, std::move(lista)).first->second;
+    TTabela& guardada = fMapaLista.emplace(classe, std::move(tabela)).first->second;
+    indexar(guardada);
+    return guardada;
+}
+
+const TListaObjetos<TObject>& TSessao::getLista(const TClasse* classe, bool)
+{
+    return getTabela(classe).lista;
 }
 
 bool TSessao::temLista(const TClasse* classe) const
@@ -89,16 +138,77 @@ bool TSessao::temLista(const TClasse* classe) const
     return fMapaLista.count(classe) > 0;
 }
 
-TObject* TSessao::buscarIgual(const TListaObjetos<TObject>& lista, const TObject* objeto) const
+void TSessao::indexar(TTabela& tabela)
+{
+    tabela.porChave.clear();
+    tabela.porChave.reserve(tabela.lista.itens.size());
+    // the first of two equal keys is the one a scan of the list finds
+    for (const auto& item : tabela.lista.itens) {
+        tabela.porChave.emplace(textoChave(item.get()), item.get());
+    }
+}
+
+TObject* TSessao::buscarIgual(TTabela& tabela, const TObject* objeto)
 {
     const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse());
     const QVariantList chave = analisador->getValoresPK(objeto);
-    for (const auto& item : lista) {
-        if (analisador->getValoresPK(item.get()) == chave) {
-            return item.get();
+    const auto it = tabela.porChave.find(textoChave(chave));
+    if (it == tabela.porChave.end()) {
+        return nullptr;
+    }
+    if (analisador->getValoresPK(it->second) == chave) {
+        return it->second;
+    }
+    // a cached object's key was changed in place: the index follows the list again
+    indexar(tabela);
+    const auto novo = tabela.porChave.find(textoChave(chave));
+    return novo == tabela.porChave.end() ? nullptr : novo->second;
+}
+
+TObject* TSessao::getReferenciaPropria(const TObject* referido)
+{
+    const TClasse* classe = &referido->getClasse();
+    const auto tabela = fMapaLista.find(classe);
+    if (tabela != fMapaLista.end()) {
+        if (TObject* cacheado = buscarIgual(tabela->second, referido)) {
+            return cacheado;
         }
     }
-    return nullptr;
+    // the referenced object's own values (not what it refers to), kept under its key
+    auto& guardada = fReferencias[classe][textoChave(referido)];
+    if (!guardada) {
+        guardada.reset(classe->novaInstancia());
+    }
+    for (const TAtributo* atributo : TAnalisador::getInstancia(classe)->listarAtributos()) {
+        if (!atributo->isTipoObjeto()) {
+            atributo->setValor(guardada.get(), atributo->getValor(referido));
+        }
+    }
+    return guardada.get();
+}
+
+void TSessao::apropriarReferencias(TObject* objeto)
+{
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&objeto->getClasse())->listarAtributos()) {
+        TObject* membro = atributo->isTipoObjeto() ? atributo->getValorObjeto(objeto) : nullptr;
+        if (!membro) {
+            continue;
+        }
+        if (isReferencia(atributo)) {
+            atributo->setValor(objeto, TValorImplicito(TValor::deObjeto(getReferenciaPropria(membro))));
+        } else if (CopiasEdicao::isCondicional(atributo)) {
+            // the object's own copies: what they refer to is the context's as well
+            if (const auto* itens = dynamic_cast<const TListaGenerica*>(membro)) {
+                for (int i = 0; i < itens->quantidade(); ++i) {
+                    if (TObject* item = itens->getItem(i).getObjeto()) {
+                        apropriarReferencias(item);
+                    }
+                }
+            } else {
+                apropriarReferencias(membro);
+            }
+        }
+    }
 }
 
 void TSessao::atualizar(const TObject* objeto, bool excluindo)
@@ -110,18 +220,27 @@ void TSessao::atualizar(const TObject* objeto, bool excluindo)
     if (it == fMapaLista.end()) {
         return;
     }
-    auto& itens = it->second.itens;
-    TObject* igual = buscarIgual(it->second, objeto);
+    TTabela& tabela = it->second;
+    auto& itens = tabela.lista.itens;
+    TObject* igual = buscarIgual(tabela, objeto);
     if (excluindo) {
         if (igual) {
-            itens.erase(std::find_if(itens.begin(), itens.end(), [igual](const auto& o) { return o.get() == igual; }));
+            const auto posicao =
+                std::find_if(itens.begin(), itens.end(), [igual](const auto& o) { return o.get() == igual; });
+            // out of the list, not freed: an edited object may hold it as its reference
+            fExcluidos.push_back(std::move(*posicao));
+            itens.erase(posicao);
+            tabela.porChave.erase(textoChave(igual));
         }
         return;
     }
     // The cached object owns its conditional members (as a loaded one does): the saved
-    // object's stay with their holder, which may free them before the context goes.
+    // object's stay with their holder, which may free them before the context goes. Its
+    // references are the context's, never the saved object's (a page's, an edit's).
     std::unique_ptr<TObject> copia(CopiasEdicao::criar(objeto));
+    apropriarReferencias(copia.get());
     if (!igual) {
+        tabela.porChave.emplace(textoChave(copia.get()), copia.get());
         itens.push_back(std::move(copia));
     } else {
         CopiasEdicao::transferir(igual, copia.get());
@@ -131,8 +250,8 @@ void TSessao::atualizar(const TObject* objeto, bool excluindo)
 void TSessao::atualizarAtributos(TObject* objeto)
 {
     try {
-        if (TObject* igual = buscarIgual(getLista(&objeto->getClasse()), objeto)) {
-            TObjectHelperRtti::copiarAtributos(objeto, igual);
+        if (TObject* igual = buscarIgual(getTabela(&objeto->getClasse()), objeto)) {
+            CopiasEdicao::copiar(objeto, igual);
         }
     } catch (const std::exception&) {
         // the view keeps what it shows
@@ -153,7 +272,7 @@ TObject* TSessao::getObjeto(const TClasse* classe, const std::vector<std::pair<Q
         }
         atributo->setValorVariant(rascunho.get(), valor);
     }
-    return buscarIgual(getLista(classe), rascunho.get());
+    return buscarIgual(getTabela(classe), rascunho.get());
 }
 
 TObject* TSessao::getObjeto(const TClasse* classe, const QVariant& valorChave)

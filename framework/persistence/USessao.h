@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,12 @@
 // the views, and the colours of the registration forms' fields from a settings file beside
 // the program. Contexts are kept by identification; the principal one has an empty one.
 // Contexts belong to the main thread.
+//
+// What the context hands out (a cached object, the reference of a cached object) is the
+// context's own and lives as long as the context: an edited object may hold one while a
+// delete elsewhere takes it out of its list. What the context keeps points only at what
+// the context keeps: a saved object's references become the context's objects of the same
+// key, never the caller's.
 class TSessao {
 public:
     static constexpr const char* EMPRESA_SELECIONADA = "Empresa Selecionada";
@@ -46,8 +53,12 @@ public:
     // The cached list of the class: every object, listed on first request; the context owns it.
     const TListaObjetos<TObject>& getLista(const TClasse* classe, bool auxiliar = false);
     bool temLista(const TClasse* classe) const;
-    // Keeps a cached list in step after a save (a copy is added or updated) or a delete.
+    // Keeps a cached list in step after a save (a copy is added or updated) or a delete (the
+    // cached object leaves the list; it is freed with the context, as whoever still holds it
+    // may read it until then).
     void atualizar(const TObject* objeto, bool excluindo);
+    // The values of the cached object with the same key go into the object: its own copies of
+    // the conditional members, the context's references borrowed.
     void atualizarAtributos(TObject* objeto);
     // The cached object with those key values (attribute or column names), or none.
     TObject* getObjeto(const TClasse* classe, const std::vector<std::pair<QString, QVariant>>& chaves);
@@ -83,12 +94,27 @@ public:
     int getQuantidadeListagens() const { return quantidadeListagens; }
 
 private:
-    TObject* buscarIgual(const TListaObjetos<TObject>& lista, const TObject* objeto) const;
+    // The cached table of a class and its objects by key.
+    struct TTabela {
+        TListaObjetos<TObject> lista;
+        std::unordered_map<QString, TObject*> porChave;
+    };
+    TTabela& getTabela(const TClasse* classe);
+    TObject* buscarIgual(TTabela& tabela, const TObject* objeto);
+    void indexar(TTabela& tabela);
+    // The references of an object about to be cached become the context's own objects.
+    void apropriarReferencias(TObject* objeto);
+    TObject* getReferenciaPropria(const TObject* referido);
 
     QString identificacao;
     std::unique_ptr<TConexao> fConexao;
     std::unique_ptr<TArquivoIni> fArquivoIni;
-    std::map<const TClasse*, TListaObjetos<TObject>> fMapaLista;
+    std::map<const TClasse*, TTabela> fMapaLista;
+    // What the cached objects refer to when the referenced class has no cached table: the
+    // referenced object's own values under its key (as a listing's references hold).
+    std::map<const TClasse*, std::unordered_map<QString, std::unique_ptr<TObject>>> fReferencias;
+    // Cached objects a delete took out of their lists.
+    std::vector<std::unique_ptr<TObject>> fExcluidos;
     std::map<QString, QVariant> fMapaPropriedade;
     std::map<QString, std::unique_ptr<TObject>> fObjetosPropriedade;
     int quantidadeListagens = 0;

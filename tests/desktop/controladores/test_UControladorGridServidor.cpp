@@ -253,6 +253,98 @@ TEST_F(ReferenciasServidor, CidadesFeitasParaAsLinhasVivemComALista)
     EXPECT_EQ(cliente->fCidade->fNome, QStringLiteral("Campinas"));
 }
 
+// What a context caches of a saved client refers to the context's own city, never to the
+// caller's (a page's city, freed with its page): the cached city when the context has the
+// cities, else a copy of the city's own values that the context holds. A cached city a delete
+// takes out stays readable for whoever holds it until the context goes; the cache finds an
+// object by its new key once a search by its old one has found it changed in place.
+TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
+{
+    for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
+                            "insert into CLIENTE_SRV values (3, 1)"}) {
+        executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    const TClasse* clientes = &TClienteSrv::classeEstatica();
+    const TClasse* cidades = &TCidadeSrv::classeEstatica();
+    for (const bool cidadesNaSessao : {true, false}) {
+        SCOPED_TRACE(cidadesNaSessao ? "cidades na sessão" : "sem cidades na sessão");
+        const int antes = TCidadeSrv::vivas;
+        {
+            TSessao sessao;
+            ASSERT_EQ(sessao.getLista(clientes).size(), 3);
+            if (cidadesNaSessao) {
+                ASSERT_EQ(sessao.getLista(cidades).size(), 2);
+            }
+            // a client already cached and a new one, both saved with a city of the caller's
+            for (const int id : {2, 9}) {
+                auto daPagina = std::make_unique<TCidadeSrv>();
+                daPagina->fId = 2;
+                daPagina->fNome = QStringLiteral("Campinas da página");
+                TClienteSrv salvo;
+                salvo.fId = id;
+                salvo.fCidade = daPagina.get();
+                sessao.atualizar(&salvo, false);
+                daPagina.reset();
+                const auto* guardado = static_cast<const TClienteSrv*>(sessao.getObjeto(clientes, id));
+                ASSERT_NE(guardado, nullptr) << id;
+                ASSERT_NE(guardado->fCidade, nullptr) << id;
+                EXPECT_EQ(guardado->fCidade->fId, 2);
+                if (cidadesNaSessao) {
+                    EXPECT_EQ(guardado->fCidade, sessao.getObjeto(cidades, 2));
+                    EXPECT_EQ(guardado->fCidade->fNome, QStringLiteral("Campinas"));
+                } else {
+                    EXPECT_EQ(guardado->fCidade->fNome, QStringLiteral("Campinas da página"));
+                    EXPECT_FALSE(sessao.temLista(cidades));
+                }
+            }
+            // both clients refer to one city of the context
+            EXPECT_EQ(static_cast<const TClienteSrv*>(sessao.getObjeto(clientes, 2))->fCidade,
+                      static_cast<const TClienteSrv*>(sessao.getObjeto(clientes, 9))->fCidade);
+
+            if (cidadesNaSessao) {
+                auto* emprestada = static_cast<TCidadeSrv*>(sessao.getObjeto(cidades, 1));
+                ASSERT_NE(emprestada, nullptr);
+                sessao.atualizar(emprestada, true);
+                EXPECT_EQ(sessao.getObjeto(cidades, 1), nullptr);
+                EXPECT_EQ(sessao.getLista(cidades).size(), 1);
+                EXPECT_EQ(emprestada->fNome, QStringLiteral("Santos")) << "the holder still reads it";
+            }
+
+            auto* terceiro = static_cast<TClienteSrv*>(sessao.getObjeto(clientes, 3));
+            ASSERT_NE(terceiro, nullptr);
+            terceiro->fId = 30;
+            EXPECT_EQ(sessao.getObjeto(clientes, 3), nullptr);
+            EXPECT_EQ(sessao.getObjeto(clientes, 30), terceiro);
+            terceiro->fId = 3;
+            EXPECT_EQ(sessao.getObjeto(clientes, 30), nullptr);
+            EXPECT_EQ(sessao.getObjeto(clientes, 3), terceiro);
+        }
+        EXPECT_EQ(TCidadeSrv::vivas, antes) << "the context frees what it kept, the deleted city too";
+    }
+}
+
+// The pages of a list are read through one unit of work of the list's own, with no transaction
+// left open between page loads; when its attachment is lost, that page load fails and the next
+// one reads through a new one.
+TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaDepoisDeUmaFalha)
+{
+    TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
+    controlador.listar(1);
+    ASSERT_EQ(controlador.getObjeto()->count(), 1000);
+    TConexao* primeira = controlador.getConexaoListagem();
+    controlador.listar(2);
+    EXPECT_EQ(controlador.getConexaoListagem(), primeira);
+    EXPECT_FALSE(primeira->getConexaoBanco()->isTransacaoAberta());
+
+    primeira->getConexaoBanco()->desconectar();
+    EXPECT_THROW(controlador.listar(1), std::exception);
+    controlador.listar(2);
+    EXPECT_EQ(controlador.getObjeto()->count(), 600);
+    EXPECT_EQ(controlador.getDadosListagem().ultimaPaginaListada, 2);
+    EXPECT_TRUE(controlador.getConexaoListagem()->getConexaoBanco()->isConectado());
+}
+
 // The clients of a city as the detail list of that city: the master the listing's prototype refers
 // to, else the master controller's current object, restricts the listing.
 TEST_F(ReferenciasServidor, DetalheListaPeloMestreQueOPrototipoReferencia)

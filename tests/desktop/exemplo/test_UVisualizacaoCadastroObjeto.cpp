@@ -162,6 +162,17 @@ protected:
         pedidos.reset();
         ServidorExemplo::TearDown();
     }
+    // The list window opened anew on a new context (which lists the tables again).
+    void reabrir()
+    {
+        pedidos.reset();
+        lista = nullptr;
+        TSessao::liberarInstancias();
+        pedidos = Exemplo::novaListaPedidos();
+        pedidos->visualizar();
+        lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
+        ASSERT_NE(lista, nullptr);
+    }
     // Runs the script from a key of the list window; the modal windows close before it returns.
     void executar(TRoteiro& roteiro, Qt::Key tecla)
     {
@@ -657,9 +668,10 @@ TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
-// The context's cached order, kept in step by Salvar, holds a payment of its own: it outlives
-// the listed page (and the order frees it once, with itself).
-TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
+// The context's cached order, kept in step by Salvar, holds a payment of its own and the
+// context's customer: both outlive the listed page (the order frees its payment once, with
+// itself), and an object completed from it gets a payment of its own.
+TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
 {
     const TClasse* classe = &TPedidoExemplo::classeEstatica();
     TSessao* sessao = pedidos->getSessao();
@@ -669,6 +681,7 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
         escolha(j)->botao(0)->click();
         preencher(j, BANDEIRA, QStringLiteral("Elo"));
         preencher(j, PARCELAS, 3);
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pêra paga"));
         clicar(j, QStringLiteral("btnGravar"));
     });
     lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
@@ -676,58 +689,178 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoProprio)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     ASSERT_EQ(contar(QStringLiteral("select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 1")), 1);
 
-    pedidos.reset();  // the listed page and its orders go
-    lista = nullptr;
+    // the next page frees the listed orders and the customers they refer to
+    QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+    ASSERT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 1001);
     const auto* guardado = static_cast<const TPedidoExemplo*>(sessao->getObjeto(classe, 1));
     ASSERT_NE(guardado, nullptr);
+    EXPECT_EQ(guardado->fDescricao, QStringLiteral("Pêra paga"));
+    ASSERT_NE(guardado->fCliente, nullptr);
+    EXPECT_EQ(guardado->fCliente->fId, 2);
+    EXPECT_EQ(guardado->fCliente->fNome, QStringLiteral("Bruno Lima"));
+    EXPECT_EQ(guardado->fCliente, sessao->getObjeto(&TClienteExemplo::classeEstatica(), 2));
     ASSERT_NE(guardado->fPagamento, nullptr);
     ASSERT_EQ(&guardado->fPagamento->getClasse(), &TPagamentoCartaoExemplo::classeEstatica());
+
+    // an order of the key alone, completed from the cached one, then freed with its payment
+    {
+        TPedidoExemplo completado;
+        completado.fId = 1;
+        sessao->atualizarAtributos(&completado);
+        EXPECT_EQ(completado.fDescricao, QStringLiteral("Pêra paga"));
+        EXPECT_EQ(completado.fCliente, guardado->fCliente);
+        ASSERT_NE(completado.fPagamento, nullptr);
+        EXPECT_NE(completado.fPagamento, guardado->fPagamento);
+        EXPECT_EQ(static_cast<const TPagamentoCartaoExemplo*>(completado.fPagamento)->fBandeira, QStringLiteral("Elo"));
+        // completed again: the payment it had goes, the new one is its own as well
+        sessao->atualizarAtributos(&completado);
+        EXPECT_NE(completado.fPagamento, guardado->fPagamento);
+    }
+    {
+        // completed from a cached order without payment: the one it held goes
+        ASSERT_EQ(static_cast<const TPedidoExemplo*>(sessao->getObjeto(classe, 2))->fPagamento, nullptr);
+        TPedidoExemplo completado;
+        completado.fId = 2;
+        completado.fPagamento = new TPagamentoBoletoExemplo;
+        sessao->atualizarAtributos(&completado);
+        EXPECT_EQ(completado.fPagamento, nullptr);
+        EXPECT_EQ(completado.fDescricao, QStringLiteral("Uva 2"));
+    }
+    pedidos.reset();  // the window, its page and its orders go
+    lista = nullptr;
     const auto* cartao = static_cast<const TPagamentoCartaoExemplo*>(guardado->fPagamento);
     EXPECT_EQ(cartao->fBandeira, QStringLiteral("Elo"));
     EXPECT_EQ(cartao->fParcelas, 3);
+    EXPECT_EQ(guardado->fCliente->fNome, QStringLiteral("Bruno Lima"));
 }
 
 // An item added in Alterar points at the order's edit copy while the window is open; once
-// the window goes, the listed item and its copy in the context point at the listed order.
-TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListado)
+// the window goes, the listed item points at the listed order, and its copy in the context at
+// the context's order (with or without a cached list of orders), which outlives the page.
+TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListadoEOGuardadoParaODoContexto)
 {
     const TClasse* classeItem = &TItemPedidoExemplo::classeEstatica();
-    TSessao* sessao = pedidos->getSessao();
-    sessao->getLista(classeItem);
-    TRoteiro roteiro;
-    roteiro.passo("pedido", janela(CADASTRO_PEDIDO),
-                  [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
-    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
-        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caju"));
-        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 2);
-        clicar(j, QStringLiteral("btnGravar"));
-    });
-    roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnGravar")); });
-    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
-    executar(roteiro, Qt::Key_F3);
-    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
-    ASSERT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and PRODUTO = 'Caju'")),
-              1);
-    const auto* listado = static_cast<const TPedidoExemplo*>(lista->getObjetoSelecionado());
-    ASSERT_NE(listado, nullptr);
+    const TClasse* classePedido = &TPedidoExemplo::classeEstatica();
+    for (const bool pedidosGuardados : {false, true}) {
+        SCOPED_TRACE(pedidosGuardados ? "pedidos na sessão" : "sem pedidos na sessão");
+        reabrir();
+        ASSERT_NE(lista, nullptr);
+        TSessao* sessao = pedidos->getSessao();
+        sessao->getLista(classeItem);
+        if (pedidosGuardados) {
+            sessao->getLista(classePedido);
+        }
+        const QString produto = pedidosGuardados ? QStringLiteral("Caju") : QStringLiteral("Cajá");
+        TRoteiro roteiro;
+        roteiro.passo("pedido", janela(CADASTRO_PEDIDO),
+                      [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
+        roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [&](QWidget* j) {
+            preencher(j, QStringLiteral("ItemPedidoExemploProduto"), produto);
+            preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 2);
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pêra com item"));
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+        executar(roteiro, Qt::Key_F3);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        ASSERT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and PRODUTO = '%1'")
+                             .arg(produto)),
+                  1);
+        const auto* listado = static_cast<const TPedidoExemplo*>(lista->getObjetoSelecionado());
+        ASSERT_NE(listado, nullptr);
 
-    const TItemPedidoExemplo* novo = nullptr;
-    for (TControladorGrid<TObject>* detalhe : pedidos->getControladorCadastro()->getDetalhes()) {
-        if (detalhe->getTipoParametrizadoObjeto() == classeItem && detalhe->temObjeto()) {
-            for (TObject* item : *detalhe->getObjeto()) {
-                if (static_cast<TItemPedidoExemplo*>(item)->fProduto == QStringLiteral("Caju")) {
-                    novo = static_cast<TItemPedidoExemplo*>(item);
+        const TItemPedidoExemplo* novo = nullptr;
+        for (TControladorGrid<TObject>* detalhe : pedidos->getControladorCadastro()->getDetalhes()) {
+            if (detalhe->getTipoParametrizadoObjeto() == classeItem && detalhe->temObjeto()) {
+                for (TObject* item : *detalhe->getObjeto()) {
+                    if (static_cast<TItemPedidoExemplo*>(item)->fProduto == produto) {
+                        novo = static_cast<TItemPedidoExemplo*>(item);
+                    }
                 }
             }
         }
+        ASSERT_NE(novo, nullptr);
+        EXPECT_EQ(novo->fPedido, listado);
+        const auto* guardado = static_cast<const TItemPedidoExemplo*>(sessao->getObjeto(classeItem, novo->fId));
+        ASSERT_NE(guardado, nullptr);
+        ASSERT_NE(guardado->fPedido, nullptr);
+        EXPECT_NE(guardado->fPedido, listado);
+        if (pedidosGuardados) {
+            EXPECT_EQ(guardado->fPedido, sessao->getObjeto(classePedido, 1));
+        }
+
+        // the next page frees the listed order; the context's stays
+        QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+        ASSERT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 1001);
+        EXPECT_EQ(guardado->fPedido->fId, 1);
+        EXPECT_EQ(guardado->fPedido->fDescricao, QStringLiteral("Pêra com item"));
+        pedidos.reset();
+        lista = nullptr;
+        EXPECT_EQ(guardado->fPedido->fDescricao, QStringLiteral("Pêra com item"));
     }
-    ASSERT_NE(novo, nullptr);
-    const auto* guardado = static_cast<const TItemPedidoExemplo*>(sessao->getObjeto(classeItem, novo->fId));
-    ASSERT_NE(guardado, nullptr);
-    for (const TItemPedidoExemplo* item : {novo, guardado}) {
-        ASSERT_NE(item->fPedido, nullptr);
-        EXPECT_EQ(item->fPedido->fDescricao, listado->fDescricao);  // read through the link
-        EXPECT_EQ(item->fPedido, listado);
+}
+
+// A customer deleted in the order's "..." search while the order being edited holds it (chosen
+// in the combo): the order's customer stays readable until the window lets go of it; closing
+// the search empties the combo (the customer is gone), choosing another one stores that one.
+TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
+{
+    struct Caso {
+        const char* nome;
+        bool escolherOutro;
+        const char* clienteGravado;
+    };
+    const std::vector<Caso> casos = {
+        {"Esc na pesquisa", false, "ID_CLIENTE is null"},
+        {"Enter em outro cliente", true, "ID_CLIENTE = 3"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Fábio Reis')"));
+        conexao->commit();
+        const int cliente = contar(QStringLiteral("select max(ID) from CLIENTE_EXEMPLO"));
+        reabrir();  // the context lists the customers with the new one
+        ASSERT_NE(lista, nullptr);
+        const QString descricao = QStringLiteral("Pedido de %1").arg(cliente);
+        TRoteiro roteiro;
+        roteiro.passo("escolhe o cliente novo no combo", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), descricao);
+            preencher(j, QStringLiteral("PedidoExemploCliente"), cliente);
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), cliente);
+            clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+        });
+        roteiro.passo("exclui o cliente na pesquisa", listaCom(QStringLiteral("Lista de Cliente"), 6), [&](QWidget* j) {
+            auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+            l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(5, 0));
+            ASSERT_EQ(l->getModelo()->getObjeto<TClienteExemplo>(5)->fId, cliente);
+            dialogos->responder(Dialogos::TResposta::Sim);
+            QTest::keyClick(l->gridVisualizacao, Qt::Key_F4);
+            EXPECT_EQ(l->getModelo()->getRecordCount(), 5);
+            if (caso.escolherOutro) {
+                l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(2, 0));
+                QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+            } else {
+                QTest::keyClick(l->gridVisualizacao, Qt::Key_Escape);
+            }
+        });
+        roteiro.passo("salvar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            const QVariant mostrado = Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue();
+            if (caso.escolherOutro) {
+                EXPECT_EQ(mostrado.toInt(), 3);
+            } else {
+                EXPECT_TRUE(mostrado.isNull()) << mostrado.toString().toStdString();
+            }
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        executar(roteiro, Qt::Key_F2);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = %1").arg(cliente)), 0);
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1' and %2")
+                             .arg(descricao, QString::fromLatin1(caso.clienteGravado))),
+                  1);
     }
 }
 
