@@ -276,9 +276,8 @@ void TUsuarioAleatorio::usarCombo(QWidget* janela, const QString& campo)
     default: {
         registrar(QStringLiteral("escolhe na lista do combo %1").arg(campo));
         QTest::mouseClick(w, Qt::LeftButton);
-        if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            combo->showPopup();
-        }
+        // the key that opens a combo's list, as input (Down may also move on to the next field)
+        tecla(janela, Qt::Key_F4);
         break;
     }
     }
