@@ -211,6 +211,22 @@ TAcaoTecla TComportamentoMc::acaoDropDown(const QKeyEvent* e, bool aberto, bool 
     return TAcaoTecla::Passar;
 }
 
+void TComportamentoMc::aguardarSaidaDoPopup()
+{
+    QObject::disconnect(fSaidaPopup);
+    fSaidaPopup = QObject::connect(qApp, &QApplication::focusChanged, fControle, [this](QWidget*, QWidget* agora) {
+        if (agora && agora->window()->windowType() == Qt::Popup) {
+            return;  // still in the list (or another popup)
+        }
+        QObject::disconnect(fSaidaPopup);
+        if (!agora || agora == fControle || fControle->isAncestorOf(agora) || !fControle->isVisible()) {
+            return;  // back in the field, or the window went
+        }
+        QFocusEvent saida(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(fControle, &saida);
+    });
+}
+
 bool TComportamentoMc::isMudancaDeCampo(const QFocusEvent* e)
 {
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -80,6 +81,13 @@ public:
     // After the control's own key-up: F9 with AltCad calls the caption's click.
     void soltarTecla(const QKeyEvent* e);
 
+    // The focus went to a popup (the field's drop-down list, a menu): the field counts as left
+    // once the focus goes on to anything but the field or a popup, even when the field itself
+    // gets no focus event then (Tab or a click moved the form's focus on while the list was
+    // open); the control then gets the focus-out of leaving it missed. A window hidden first
+    // (closed, to be shown again for another object) ends the wait without it.
+    void aguardarSaidaDoPopup();
+
     // A focus change that leaves (or enters) the field: not the window losing or
     // regaining activation, nor a drop-down of the control opening or closing.
     static bool isMudancaDeCampo(const QFocusEvent* e);
@@ -111,4 +119,5 @@ private:
     bool fAltCad = false;
     bool fLabelDentro = false;
     std::function<bool()> fTextoVazio;
+    QMetaObject::Connection fSaidaPopup;
 };

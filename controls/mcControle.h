@@ -78,6 +78,8 @@ protected:
         Base::focusOutEvent(e);
         if (TComportamentoMc::isMudancaDeCampo(e)) {
             fMc.sair();
+        } else if (e->reason() == Qt::PopupFocusReason) {
+            fMc.aguardarSaidaDoPopup();
         }
     }
 

@@ -264,6 +264,8 @@ QVariant TmcLookupComboBox::editValue() const
 
 void TmcLookupComboBox::setEditValue(const QVariant& chave)
 {
+    // the row a search typed before found is no choice of this value
+    fLinhaPesquisada = -1;
     int linha = -1;
     if (!chave.isNull() && model()) {
         for (int i = 0; i < model()->rowCount(rootModelIndex()); ++i) {
@@ -279,6 +281,7 @@ void TmcLookupComboBox::setEditValue(const QVariant& chave)
 
 void TmcLookupComboBox::setTexto(const QString& texto)
 {
+    fLinhaPesquisada = -1;
     int linha = -1;
     if (!texto.isEmpty() && model()) {
         for (int i = 0; i < model()->rowCount(rootModelIndex()) && linha < 0; ++i) {

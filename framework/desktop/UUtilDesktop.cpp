@@ -25,6 +25,7 @@
 #include "USessao.h"
 #include "UTipos.h"
 #include "UWindowsApi.h"
+#include "UBloqueioEntrada.h"
 #include "UfrmAguardando.h"
 #include "mcBarraStatus.h"
 #include "mcEdicao.h"
@@ -73,6 +74,8 @@ void criaAguardando(const QString& ATexto, bool SobrescreverAnterior, bool abrir
     }
     if (!frmAguardando) {
         frmAguardando = new TfrmAguardando(abrirNoMainForm ? FormPrincipal::atual() : nullptr);
+        // the events let through below are the work's own, not the user's (it goes with the window)
+        new TBloqueioEntrada(frmAguardando);
         centralizar(frmAguardando, nullptr, frmAguardando->screen() ? frmAguardando->screen()->geometry().size()
                                                                      : QSize());
         frmAguardando->SetMensagem(ATexto);

@@ -112,8 +112,31 @@ void TVisualizacaoFormulario::pararTemporizadores()
     }
 }
 
+TTrabalhoFormulario::TTrabalhoFormulario(TVisualizacaoFormulario* formulario) : fFormulario(formulario)
+{
+    if (fFormulario) {
+        ++fFormulario->fTrabalhos;
+    }
+}
+
+TTrabalhoFormulario::~TTrabalhoFormulario()
+{
+    if (!fFormulario || --fFormulario->fTrabalhos > 0 || !fFormulario->fFecharAoTerminar) {
+        return;
+    }
+    fFormulario->fFecharAoTerminar = false;
+    // after the handler that ran the work has returned
+    QMetaObject::invokeMethod(fFormulario.data(), &QWidget::close, Qt::QueuedConnection);
+}
+
 void TVisualizacaoFormulario::closeEvent(QCloseEvent* evento)
 {
+    if (fTrabalhos > 0) {
+        // closing now would free (or hide) the form under its own work: the close waits for its end
+        fFecharAoTerminar = true;
+        evento->ignore();
+        return;
+    }
     // nothing the form started may run once it is closed
     pararTemporizadores();
     TAcaoFechar acao = isFilhaMdi() ? TAcaoFechar::caFree : TAcaoFechar::caHide;

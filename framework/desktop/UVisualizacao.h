@@ -4,6 +4,7 @@
 #include <memory>
 #include <type_traits>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "UConfiguracaoVisualizacao.h"
@@ -53,6 +54,8 @@ public:
     void setNomeQualificado(const QString& nome) { fNomeQualificado = nome; }
     // Whether the form lives as an MDI child now.
     bool isFilhaMdi() const;
+    // The form's own work that lets events through runs (TTrabalhoFormulario).
+    bool isTrabalhando() const { return fTrabalhos > 0; }
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -61,14 +64,33 @@ protected:
     static void executar(const std::function<void()>& acao);
 
 private:
+    friend class TTrabalhoFormulario;
     void verificarControlador();
     void pararTemporizadores();
 
+    int fTrabalhos = 0;
+    // a close asked for during the work, done when it ends
+    bool fFecharAoTerminar = false;
     bool fAbrirExclusivo = false;
     QString fNomeQualificado;
     std::function<void()> fOnShow;
     std::function<void(TAcaoFechar&)> fOnClose;
     QTimer* fVerificacao = nullptr;
+};
+
+// While it lives, the form's own work runs: work that lets events through (a page load with its
+// wait window, a modal window or a question the form opened). A close asked for meanwhile (by
+// code, or by the close box of an MDI child, which frees the form) is kept and done once the
+// outermost work has ended, so that a form is never freed under its own work.
+class TTrabalhoFormulario {
+public:
+    explicit TTrabalhoFormulario(TVisualizacaoFormulario* formulario);
+    ~TTrabalhoFormulario();
+    TTrabalhoFormulario(const TTrabalhoFormulario&) = delete;
+    TTrabalhoFormulario& operator=(const TTrabalhoFormulario&) = delete;
+
+private:
+    QPointer<TVisualizacaoFormulario> fFormulario;
 };
 
 // The generic base of the registration, list and report windows: T is the shown

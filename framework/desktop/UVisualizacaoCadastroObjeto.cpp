@@ -419,6 +419,7 @@ void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
     if (!dados || !dados->atributo) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     const TClasse* referenciada = dados->atributo->getTipoObjeto();
     std::unique_ptr<TObject> escolhido = getControlador()->visualizarSelecao(referenciada);
     QObject* controle = Visualizacoes::getComponente(this, dados->nomeComponenteLista);
@@ -501,6 +502,7 @@ void TVisualizacaoCadastroObjeto::onClickDetalhe(QObject* sender, bool incluir)
     if (!detalhe) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     std::unique_ptr<TObject> objeto;
     TObject* selecionado = nullptr;
     if (incluir) {
@@ -521,6 +523,7 @@ void TVisualizacaoCadastroObjeto::onClickDetalhe(QObject* sender, bool incluir)
 
 void TVisualizacaoCadastroObjeto::onClickExclusaoDetalhe(QObject* sender)
 {
+    const TTrabalhoFormulario trabalho(this);
     TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(sender));
     if (!detalhe || !Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;
@@ -549,6 +552,7 @@ void TVisualizacaoCadastroObjeto::onClickListaDetalhe(QObject* sender)
     if (!detalhe) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     detalhe->criarObjeto();
     TList<TObject*>* lista = detalhe->getObjeto();
     if (lista->count() == 1 && !Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
@@ -611,6 +615,11 @@ void TVisualizacaoCadastroObjeto::habilitarBotoes()
 
 void TVisualizacaoCadastroObjeto::ValidarLancamento(TObject* objeto)
 {
+    if (QWidget* lista = QApplication::activePopupWidget(); lista && lista->parentWidget() &&
+                                                            lista->parentWidget()->window() == this) {
+        // an open drop-down list holds the focus that its field gets back on closing
+        lista->close();
+    }
     if (QWidget* ativo = focusWidget()) {
         // leaving the field confirms what was typed in it
         ativo->clearFocus();
@@ -632,23 +641,27 @@ void TVisualizacaoCadastroObjeto::ValidarLancamento(TObject* objeto)
 
 void TVisualizacaoCadastroObjeto::btnGravarClick()
 {
-    TControladorCadastro<TObject>* controlador = getControlador();
-    ValidarLancamento(controlador->getObjeto());
-    for (TControladorGrid<TObject>* detalhe : controlador->getDetalhes()) {
-        if (!detalhe->temObjeto() || !detalhe->isModoLinha()) {
-            continue;
+    {
+        // a warning's own window may let events through
+        const TTrabalhoFormulario trabalho(this);
+        TControladorCadastro<TObject>* controlador = getControlador();
+        ValidarLancamento(controlador->getObjeto());
+        for (TControladorGrid<TObject>* detalhe : controlador->getDetalhes()) {
+            if (!detalhe->temObjeto() || !detalhe->isModoLinha()) {
+                continue;
+            }
+            if (Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
+                ValidarLancamento(getObjetoPrincipalDetalhe(detalhe));
+            } else if (detalhe->getObjeto()->count() > 0) {
+                // an empty line is not stored (a stored one is deleted with the master's update)
+                detalhe->excluir(getObjetoPrincipalDetalhe(detalhe));
+            }
         }
-        if (Cadastros::preencheuCampos(this, detalhe->getTipoParametrizadoObjeto())) {
-            ValidarLancamento(getObjetoPrincipalDetalhe(detalhe));
-        } else if (detalhe->getObjeto()->count() > 0) {
-            // an empty line is not stored (a stored one is deleted with the master's update)
-            detalhe->excluir(getObjetoPrincipalDetalhe(detalhe));
+        if (controlador->isModoInclusao()) {
+            controlador->incluir();
+        } else {
+            controlador->alterar();
         }
-    }
-    if (controlador->isModoInclusao()) {
-        controlador->incluir();
-    } else {
-        controlador->alterar();
     }
     close();
 }

@@ -198,6 +198,7 @@ void TVisualizacaoGridObjeto::FormShow()
 
 void TVisualizacaoGridObjeto::listar(int pagina)
 {
+    const TTrabalhoFormulario trabalho(this);
     const int linha = getLinhaFocada();
     // the controller frees the old page: no row may still show one of its objects, and no input
     // reaches the window until the new page is shown
@@ -232,6 +233,7 @@ void TVisualizacaoGridObjeto::filtrar(bool listando)
     if (!listando && texto == textoPesquisaAnterior) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     Visualizacoes::criaAguardando(QStringLiteral("Atualizando Lista..."), true);
     try {
         preencherGrade(getListaPesquisa(texto));
@@ -334,6 +336,7 @@ std::unique_ptr<TObject> TVisualizacaoGridObjeto::getCopiaSelecionado(TObject*& 
 
 void TVisualizacaoGridObjeto::btnIncluirClick()
 {
+    const TTrabalhoFormulario trabalho(this);
     TObject* incluido = getControlador()->visualizarCadastro();
     if (incluido) {
         // the controller put the new object into the page: the grid follows the page,
@@ -350,6 +353,7 @@ void TVisualizacaoGridObjeto::btnAlterarClick()
     if (!copia) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     if (TObject* alterado = getControlador()->visualizarCadastro(copia.get(), false, selecionado)) {
         if (Grids::getIndex(*gridVisualizacaoTableView, alterado) >= 0) {
             Grids::atualizar(*gridVisualizacaoTableView, alterado, gridVisualizacao);
@@ -368,6 +372,7 @@ void TVisualizacaoGridObjeto::btnVisualizarClick()
     if (!copia) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     getControlador()->visualizarCadastro(copia.get(), true, selecionado);
     habilitarBotoes();
 }
@@ -377,6 +382,7 @@ void TVisualizacaoGridObjeto::btnExcluirClick()
     if (!btnExcluir->isEnabled()) {
         return;
     }
+    const TTrabalhoFormulario trabalho(this);
     TObject* selecionado = getObjetoFocado();
     if (!selecionado || !TFormHelper::confirmar(this, QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;

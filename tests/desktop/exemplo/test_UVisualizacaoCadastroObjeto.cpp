@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -519,6 +520,68 @@ TEST_F(CadastroExemplo, PesquisaDaReferenciaEPaginaDoPagamentoEscolhido)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = 'Pedido pesquisado' and "
                                     "ID_CLIENTE = 5")),
               1);
+}
+
+// Keys in a combo, Down opening its list, Tab moving the focus on while the list is open,
+// keys in the open list, Esc closing it, then Salvar: what is stored is what the combo shows.
+TEST_F(CadastroExemplo, ComboDeixadoComAListaAbertaGravaOQueMostra)
+{
+    struct Caso {
+        const char* nome;
+        Qt::Key abrir;  // F2: a new order; F3: order 1 (customer 2, situation 1)
+        const char* campo;
+        const char* letras;
+        const char* coluna;
+    };
+    const std::vector<Caso> casos = {
+        {"cliente sem linha com as letras", Qt::Key_F3, "PedidoExemploCliente", "z", "ID_CLIENTE"},
+        {"cliente achado pelas letras", Qt::Key_F3, "PedidoExemploCliente", "ca", "ID_CLIENTE"},
+        {"situação de um pedido novo", Qt::Key_F2, "PedidoExemploSituacao", "x", "SITUACAO"},
+        {"situação achada pelas letras", Qt::Key_F2, "PedidoExemploSituacao", "fat", "SITUACAO"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QVariant mostrado;
+        qint32 id = 0;
+        TRoteiro roteiro;
+        roteiro.passo("combo", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            QApplication::setActiveWindow(j);
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido do combo"));
+            QWidget* combo = campo(j, QString::fromUtf8(caso.campo));
+            ASSERT_NE(combo, nullptr);
+            QTest::mouseClick(combo, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), combo);
+            for (const QChar letra : QString::fromUtf8(caso.letras)) {
+                QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+            }
+            QTest::keyClick(combo, Qt::Key_Down);
+            QWidget* lista = QApplication::activePopupWidget();
+            ASSERT_NE(lista, nullptr) << "Down opened no list";
+            QTest::keyClick(j->focusWidget(), Qt::Key_Tab);
+            EXPECT_NE(j->focusWidget(), combo) << "Tab left the focus in the combo";
+            QWidget* linhas = lista->focusWidget() ? lista->focusWidget() : lista;
+            QTest::keyClick(linhas, Qt::Key_Down);
+            QTest::keyClick(linhas, Qt::Key_Escape);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            clicar(j, QStringLiteral("btnGravar"));
+            EXPECT_FALSE(j->isVisible()) << "not saved";
+            auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(j);
+            id = static_cast<TPedidoExemplo*>(cadastro->getControlador()->getObjeto())->fId;
+            mostrado = Mc::edicao(combo)->editValue();
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+        executar(roteiro, caso.abrir);
+        ASSERT_NE(id, 0);
+        auto outra = novaConexao();  // what another user of the database reads
+        const QVariant guardado = ServidorDao::valor(
+            outra.get(),
+            QStringLiteral("select %1 from PEDIDO_EXEMPLO where ID = %2").arg(QString::fromUtf8(caso.coluna)).arg(id));
+        EXPECT_EQ(guardado.isNull(), mostrado.isNull()) << "shown " << mostrado.toString().toStdString();
+        if (!guardado.isNull() && !mostrado.isNull()) {
+            EXPECT_EQ(guardado.toInt(), mostrado.toInt());
+        }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(CadastroExemplo, OperacoesDaJanelaSobreOsCamposDeUmAtributo)

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "desktop/VisualizacoesGravadoras.h"
+#include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcEdit.h"
 
@@ -33,6 +37,17 @@ void digitar(QWidget* campo, const QString& texto)
 {
     for (const QChar letra : texto) {
         QTest::sendKeyEvent(QTest::Click, campo, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+    }
+}
+
+// A click posted as the window system delivers one.
+void postarClique(QWidget* botao)
+{
+    const QPointF local(botao->rect().center());
+    const QPointF global(botao->mapToGlobal(botao->rect().center()));
+    for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(botao, new QMouseEvent(tipo, local, global, Qt::LeftButton, botoes, Qt::NoModifier));
     }
 }
 
@@ -367,6 +382,146 @@ TEST_F(ListaExemplo, EntradaQueChegaDuranteACargaDaPaginaNaoUsaAPaginaLiberada)
     grade->setCurrentIndex(modelo(janela).index(3, 0));
     QTest::keyClick(grade, Qt::Key_F3);
     EXPECT_EQ(abertos, 1);
+}
+
+// What arrives during a page load: F2 (Incluir is never disabled) and a page button, posted
+// while the wait window is up, do nothing; the page asked for is the page shown.
+TEST_F(ListaExemplo, F2EBotaoDePaginaDuranteACargaNaoAgem)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TVisualizacaoGridObjeto*)> durante;
+    };
+    const std::vector<Caso> casos = {
+        {"F2", [](TVisualizacaoGridObjeto* j) {
+             QCoreApplication::postEvent(j->gridVisualizacao, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+         }},
+        {"página anterior", [](TVisualizacaoGridObjeto* j) { postarClique(j->btnPaginaAnterior); }},
+        {"letra na busca", [](TVisualizacaoGridObjeto* j) {
+             QCoreApplication::postEvent(j->edtBusca, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                                                    QStringLiteral("u")));
+         }},
+    };
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    int abertos = 0;
+    registroFaz([&abertos](TControladorCadastro<TObject>&) { ++abertos; });
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        clicar(janela->btnProximaPagina);
+        ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+        // back to page 1 (from page 2 "previous" is on); the input comes while it loads
+        bool postado = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (!postado && frmAguardando) {
+                postado = true;
+                caso.durante(janela);
+            }
+        });
+        durante.start();
+        clicar(janela->btnPrimeiraPagina);
+        durante.stop();
+        QTest::qWait(50);
+        ASSERT_TRUE(postado);
+        EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
+        EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        EXPECT_EQ(modelo(janela).getObjeto<TPedidoExemplo>(0)->fId, 1);
+        EXPECT_EQ(linhas(janela), 1000);
+        EXPECT_TRUE(janela->edtBusca->text().isEmpty()) << "a key reached the search box during the load";
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    // once the page shows, F2 works again
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F2);
+    EXPECT_EQ(abertos, 1);
+}
+
+// The search box's filter lets events through its wait window too: F3, Enter and F2 that
+// come then open nothing inside the filter; after it they work.
+TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    int abertos = 0;
+    registroFaz([&abertos](TControladorCadastro<TObject>&) { ++abertos; });
+    janela->setAtrasoBusca(10);
+    bool postado = false;
+    QTimer durante;
+    durante.setInterval(0);
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (!postado && frmAguardando && frmAguardando->GetMensagem() == QStringLiteral("Atualizando Lista...")) {
+            postado = true;
+            // handled inside the filter's own event processing, as the user's keys were
+            for (Qt::Key tecla : {Qt::Key_F3, Qt::Key_Return, Qt::Key_F2}) {
+                QTest::keyClick(janela->gridVisualizacao, tecla);
+            }
+        }
+    });
+    durante.start();
+    digitar(janela->edtBusca, QStringLiteral("uva"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, 3000));
+    durante.stop();
+    QTest::qWait(50);
+    ASSERT_TRUE(postado);
+    EXPECT_EQ(abertos, 0) << "a registration window opened inside the filter";
+    EXPECT_FALSE(frmAguardando);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 0));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+    EXPECT_EQ(abertos, 1);
+}
+
+// As an MDI child the list window frees itself on closing: closed while it loads a page or
+// filters, it closes once that work has ended, never under it.
+TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
+{
+    QWidget principal;
+    principal.resize(900, 600);
+    auto* area = new QMdiArea(&principal);
+    area->setGeometry(0, 0, 900, 600);
+    FormPrincipal::definir(&principal);
+    principal.show();
+    struct Caso {
+        const char* nome;
+        QString mensagem;
+        std::function<void(TVisualizacaoGridObjeto*)> trabalho;
+    };
+    const std::vector<Caso> casos = {
+        {"carga da página", QStringLiteral("Buscando dados..."),
+         [this](TVisualizacaoGridObjeto* j) { clicar(j->btnProximaPagina); }},
+        {"filtro da busca", QStringLiteral("Atualizando Lista..."),
+         [](TVisualizacaoGridObjeto* j) {
+             j->setAtrasoBusca(10);
+             digitar(j->edtBusca, QStringLiteral("pêra"));
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QPointer<TVisualizacaoGridObjeto> janela = abrir();
+        ASSERT_TRUE(janela && janela->isFilhaMdi());
+        auto* sub = qobject_cast<QMdiSubWindow*>(janela->parentWidget());
+        bool fechou = false;
+        bool aberta = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (!fechou && frmAguardando && frmAguardando->GetMensagem() == caso.mensagem) {
+                fechou = true;
+                sub->close();  // what the sub-window's close box and the area's "close all" do
+                aberta = !janela.isNull() && janela->isVisible();
+            }
+        });
+        durante.start();
+        caso.trabalho(janela);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, 3000)) << "the window never closed";
+        durante.stop();
+        EXPECT_TRUE(fechou);
+        EXPECT_TRUE(aberta) << "closed under its own work";
+        EXPECT_EQ(controlador->getVisualizacao(), nullptr);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+    FormPrincipal::definir(nullptr);
 }
 
 TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
