@@ -927,6 +927,55 @@ TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
     }
 }
 
+// While the "..." search opens its list and loads the list's first page, the order window behind
+// it takes no input: a second click on "..." opens no second list inside the first, and a Salvar
+// neither saves nor closes the order window under the search that is opening over it.
+TEST_F(CadastroExemplo, JanelaAtrasDaPesquisaQueAbreNaoRecebeEntrada)
+{
+    const QString descricao = QStringLiteral("Pedido com a pesquisa abrindo");
+    QPointer<QWidget> pedido;
+    bool clicouDuranteACarga = false;
+    QTimer durante;
+    durante.setInterval(0);
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (!clicouDuranteACarga && frmAguardando && pedido) {
+            clicouDuranteACarga = true;
+            clicar(pedido, QStringLiteral("PedidoExemploClientePesquisa"));
+            clicar(pedido, QStringLiteral("btnGravar"));
+        }
+    });
+    auto listasDeCliente = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += w->isVisible() && w->windowTitle() == QStringLiteral("Lista de Cliente") ? 1 : 0;
+        }
+        return n;
+    };
+    TRoteiro roteiro;
+    roteiro.passo("abre a pesquisa e clica de novo durante a carga", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        pedido = j;
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), descricao);
+        durante.start();
+        clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+    });
+    roteiro.passo("uma só lista, o pedido aberto atrás dela", listaCom(QStringLiteral("Lista de Cliente"), 5),
+                  [&](QWidget* j) {
+                      durante.stop();
+                      EXPECT_TRUE(clicouDuranteACarga);
+                      EXPECT_EQ(listasDeCliente(), 1);
+                      EXPECT_TRUE(pedido && pedido->isVisible());
+                      QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(j)->gridVisualizacao, Qt::Key_Escape);
+                  });
+    roteiro.passo("cancela o pedido", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(listasDeCliente(), 0);
+        clicar(j, QStringLiteral("btnCancelar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    durante.stop();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1'").arg(descricao)), 0);
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
