@@ -407,7 +407,7 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         && contagem->valores == contada->valores) {
         total = contagem->total;
     }
-    // a failed load leaves no count behind
+    // only the last load's count is kept: a failed one, or one that counted nothing, leaves none
     contagem.reset();
     liberarPagina();
     Base::criarObjeto();

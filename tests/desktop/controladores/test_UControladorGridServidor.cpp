@@ -361,7 +361,7 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
         conexao->commit();
         proximo += quantidade;
     };
-    enum class TPasso { Listar, MudarPagina, ExcluirPelaLista, Filtrar, PerderConexao };
+    enum class TPasso { Listar, MudarPagina, ExcluirPelaLista, IncluirPelaJanela, Filtrar, PerderConexao };
     struct Caso {
         const char* nome;
         TPasso passo;
@@ -376,9 +376,13 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
         {"recarga", TPasso::Listar, 2, 0, true},
         {"outra página depois da recarga", TPasso::MudarPagina, 3, 1000, false},
         {"outra página depois de excluir pela lista", TPasso::ExcluirPelaLista, 1, 0, true},
+        {"outra página depois de incluir pela janela", TPasso::IncluirPelaJanela, 2, 0, true},
         {"outra página com outra condição", TPasso::Filtrar, 1, 100, true},
         {"outra página com a condição mantida", TPasso::MudarPagina, 1, 100, false},
         {"outra página depois de uma carga que falhou", TPasso::PerderConexao, 1, 100, true},
+        // every row at once counts nothing, and a page change after it counts again
+        {"todas as linhas", TPasso::Listar, 0, 0, true},
+        {"outra página depois de todas as linhas", TPasso::MudarPagina, 1, 100, true},
     };
     QString condicao = QStringLiteral("1 = 1");
     qint64 anterior = 0;
@@ -401,6 +405,21 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
             controlador.mudarPagina(caso.pagina);
             break;
         }
+        case TPasso::IncluirPelaJanela: {
+            std::vector<QString> registro;
+            auto* janela = new TVisualizacaoCadastroGravadora(&registro);
+            janela->usuario = [&proximo](TControladorCadastro<TObject>& c) {
+                auto* pedido = static_cast<TPedidoSrv*>(c.getObjeto());
+                pedido->fId = proximo++;
+                pedido->fCliente = QStringLiteral("janela");
+                c.incluir();
+            };
+            controlador.getControladorCadastro()->setVisualizacao(janela);
+            ASSERT_NE(controlador.visualizarCadastro(), nullptr);
+            controlador.getControladorCadastro()->setVisualizacao(nullptr);
+            controlador.mudarPagina(caso.pagina);
+            break;
+        }
         case TPasso::Filtrar:
             controlador.adicionarAtributoPadrao("situacao", TValorImplicito(QVariant(2)), true);
             condicao = QStringLiteral("SITUACAO = 2");
@@ -414,6 +433,10 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
             break;
         }
         const qint64 linhas = contar("PEDIDO_SRV", condicao);
+        if (caso.pagina == 0) {
+            EXPECT_EQ(controlador.getObjeto()->count(), linhas);
+            continue;
+        }
         const TDadosListagem& d = controlador.getDadosListagem();
         const qint64 esperado = caso.recontada ? linhas : anterior;
         EXPECT_EQ(d.quantidadeTotalRegistros, esperado) << "rows now " << linhas;
