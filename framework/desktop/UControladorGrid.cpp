@@ -66,6 +66,27 @@ void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editad
     }
 }
 
+// A condition as its row count depends on it: its text and its bound values (none: values it
+// cannot tell, so no count of it is kept).
+std::optional<std::pair<QString, QVariantList>> descreverCondicao(const ICondicao* condicao)
+{
+    std::pair<QString, QVariantList> descrita;
+    if (!condicao) {
+        return descrita;
+    }
+    descrita.first = condicao->getCondicao(true);
+    if (condicao->temParametros()) {
+        const auto* concreta = dynamic_cast<const TCondicao*>(condicao);
+        if (!concreta) {
+            return std::nullopt;
+        }
+        for (const auto& [nome, parametro] : concreta->getParametros()) {
+            descrita.second << nome << parametro.getValor();
+        }
+    }
+    return descrita;
+}
+
 }  // namespace
 
 template <class T>
@@ -346,11 +367,23 @@ TRef<ICondicao> TControladorGrid<T>::newCondicao(const TObject* objeto)
 template <class T>
 void TControladorGrid<T>::listar(int pagina)
 {
-    listar(nullptr, nullptr, pagina);
+    listar(nullptr, nullptr, pagina, false);
+}
+
+template <class T>
+void TControladorGrid<T>::mudarPagina(int pagina)
+{
+    listar(nullptr, nullptr, pagina, true);
 }
 
 template <class T>
 void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, int pagina)
+{
+    listar(prototipo, conexao, pagina, false);
+}
+
+template <class T>
+void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, int pagina, bool mesmaContagem)
 {
     std::unique_ptr<TObject> prototipoCriado;
     if (!prototipo) {
@@ -361,11 +394,26 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
     if (propria) {
         conexao = getConexaoListagem();
     }
+    const TRef<ICondicao> condicao = newCondicao(prototipo);
+    // only the list's own paged loads keep a count, and only for a condition whose values can be told
+    std::optional<TContagem> contada;
+    if (propria && pagina > 0) {
+        if (auto descrita = descreverCondicao(condicao.get())) {
+            contada = TContagem{std::move(descrita->first), std::move(descrita->second), 0};
+        }
+    }
+    std::optional<qint64> total;
+    if (mesmaContagem && contada && contagem && contagem->condicao == contada->condicao
+        && contagem->valores == contada->valores) {
+        total = contagem->total;
+    }
+    // only the last load's count is kept: a failed one, or one that counted nothing, leaves none
+    contagem.reset();
     liberarPagina();
     Base::criarObjeto();
     TListaObjetos<TObject> lista;
     try {
-        lista = conexao->listar(prototipo, newCondicao(prototipo), pagina);
+        lista = total ? conexao->listar(prototipo, condicao, pagina, *total) : conexao->listar(prototipo, condicao, pagina);
         if (propria) {
             // no transaction stays open between page loads
             conexao->getConexaoBanco()->rollback();
@@ -378,6 +426,10 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
         throw;
     }
     dadosListagem = conexao->getDadosListagem();
+    if (contada && dadosListagem.ultimaPaginaListada == pagina) {
+        contada->total = dadosListagem.quantidadeTotalRegistros;
+        contagem = std::move(contada);
+    }
     for (auto& item : lista.itens) {
         Base::objeto->adicionar(static_cast<T*>(item.release()));
     }
@@ -391,6 +443,8 @@ TConexao* TControladorGrid<T>::getConexaoListagem()
     BancoDados::TConfiguracao* padrao = BancoDados::getConfiguracao();
     if (!conexaoListagem || conexaoListagem->getConfiguracao() != padrao) {
         conexaoListagem = std::make_unique<TConexao>(padrao);
+        // another database: its rows were never counted
+        contagem.reset();
     }
     return conexaoListagem.get();
 }
@@ -409,6 +463,8 @@ void TControladorGrid<T>::listarDetalhe(TObject* pai, TConexao* conexao)
 template <class T>
 T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* original)
 {
+    // the form may save or delete rows of the listing
+    contagem.reset();
     TControladorCadastro<T>* cadastro = getControladorCadastro();
     std::unique_ptr<T> novo;
     if (!objeto) {
@@ -509,6 +565,7 @@ void TControladorGrid<T>::excluir(T* objeto)
     if (!objeto) {
         return;
     }
+    contagem.reset();
     if (modoDetalhe) {
         removerDetalhe(objeto);
         return;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UCondicao.h"
@@ -121,6 +122,10 @@ public:
 
     // Page 0 lists every object; from 1, that page.
     void listar(int pagina);
+    // Another page of the listing shown: the rows are counted again only when something could
+    // have changed their number since (another condition or unit of work, a save or a delete
+    // through this list, a failed load); otherwise as listar.
+    void mudarPagina(int pagina);
     // No prototype: one of the class; no unit of work: the list's own (getConexaoListagem).
     void listar(const TObject* prototipo, TConexao* conexao, int pagina);
     // The unit of work the pages are read through when none is given: made at the first page load
@@ -143,6 +148,7 @@ private:
     const TObject* getObjetoMestre(const TObject* prototipo) const;
     // Frees the shown page with the referenced objects its rows borrow.
     void liberarPagina();
+    void listar(const TObject* prototipo, TConexao* conexao, int pagina, bool mesmaContagem);
     // An object that outlives the page lets go of the referenced objects the page owns.
     void soltarReferencias(TObject* objeto);
 
@@ -156,6 +162,15 @@ private:
     // The objects the data-access object made for the references of the listed rows.
     std::vector<std::unique_ptr<TObject>> referenciasPagina;
     std::unique_ptr<TConexao> conexaoListagem;
+    // The row count of the last page load through conexaoListagem and the condition it counted
+    // (its text and bound values); dropped by whatever may change it.
+    struct TContagem {
+        QString condicao;
+        QVariantList valores;
+        qint64 total = 0;
+        bool operator==(const TContagem&) const = default;
+    };
+    std::optional<TContagem> contagem;
 };
 
 extern template class TControladorGrid<TObject>;

@@ -145,15 +145,15 @@ void TVisualizacaoGridObjeto::criarComponentes()
     connect(btnVisualizar, &QToolButton::clicked, this,
             [this] { executar([this] { btnVisualizarClick(); }); });
     connect(btnFechar, &QToolButton::clicked, this, [this] { executar([this] { btnFecharClick(); }); });
-    btnPrimeiraPagina->setOnClick([this](QObject*) { executar([this] { listar(1); }); });
+    btnPrimeiraPagina->setOnClick([this](QObject*) { executar([this] { mudarPagina(1); }); });
     btnPaginaAnterior->setOnClick([this](QObject*) {
-        executar([this] { listar(getControlador()->getDadosListagem().ultimaPaginaListada - 1); });
+        executar([this] { mudarPagina(getControlador()->getDadosListagem().ultimaPaginaListada - 1); });
     });
     btnProximaPagina->setOnClick([this](QObject*) {
-        executar([this] { listar(getControlador()->getDadosListagem().ultimaPaginaListada + 1); });
+        executar([this] { mudarPagina(getControlador()->getDadosListagem().ultimaPaginaListada + 1); });
     });
     btnUltimaPagina->setOnClick(
-        [this](QObject*) { executar([this] { listar(getControlador()->getDadosListagem().quantidadePaginas); }); });
+        [this](QObject*) { executar([this] { mudarPagina(getControlador()->getDadosListagem().quantidadePaginas); }); });
     connect(edtBusca, &QLineEdit::textChanged, this, [this] { edtBuscaPropertiesChange(); });
     connect(gridVisualizacao, &QTableView::doubleClicked, this,
             [this] { executar([this] { gridVisualizacaoTableViewCellDblClick(); }); });
@@ -198,6 +198,16 @@ void TVisualizacaoGridObjeto::FormShow()
 
 void TVisualizacaoGridObjeto::listar(int pagina)
 {
+    listar(pagina, false);
+}
+
+void TVisualizacaoGridObjeto::mudarPagina(int pagina)
+{
+    listar(pagina, true);
+}
+
+void TVisualizacaoGridObjeto::listar(int pagina, bool mesmaListagem)
+{
     const TTrabalhoFormulario trabalho(this);
     const int linha = getLinhaFocada();
     // the controller frees the old page: no row may still show one of its objects, and no input
@@ -210,7 +220,11 @@ void TVisualizacaoGridObjeto::listar(int pagina)
     try {
         // a detail list shows what its master's form holds in memory, never the stored rows
         if (!getControlador()->isModoDetalhe()) {
-            getControlador()->listar(pagina);
+            if (mesmaListagem) {
+                getControlador()->mudarPagina(pagina);
+            } else {
+                getControlador()->listar(pagina);
+            }
         }
         filtrar(true);
         atualizarDadosPaginacao();

@@ -44,6 +44,9 @@ public:
 
     // Page `pagina` through the controller, refiltered with the current search text.
     void listar(int pagina);
+    // Another page of the listing shown (the page buttons): its row count serves while nothing
+    // the list did could change it.
+    void mudarPagina(int pagina);
     // The grid shows the objects of the loaded page that match the search text.
     // `listando`: called by a page load, which filters even an unchanged text.
     void filtrar(bool listando);
@@ -82,6 +85,7 @@ protected:
 
 private:
     void FormShow();
+    void listar(int pagina, bool mesmaListagem);
     bool FormKeyDown(int tecla);
     void btnIncluirClick();
     void btnAlterarClick();

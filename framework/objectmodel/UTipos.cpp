@@ -1,6 +1,7 @@
 #include "UTipos.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace Tipos {
 
@@ -48,16 +49,19 @@ QString getNomeTipo(const QString& nomeTipo)
     if (TIPOS_PRIMITIVOS().contains(nomeTipo)) {
         return nomeTipo;
     }
+    // asked for each value read or written: the primitives' lower-case names are made once
+    static const QHash<QString, QString> porNomeMinusculo = [] {
+        QHash<QString, QString> r;
+        for (const QString& p : TIPOS_PRIMITIVOS()) {
+            r.insert(p.toLower(), p);
+        }
+        return r;
+    }();
     QString baixo = nomeTipo.toLower();
     if (!baixo.startsWith(u"system")) {
         baixo.prepend(QStringLiteral("system."));
     }
-    for (const QString& p : TIPOS_PRIMITIVOS()) {
-        if (p.toLower() == baixo) {
-            return p;
-        }
-    }
-    return nomeTipo;
+    return porNomeMinusculo.value(baixo, nomeTipo);
 }
 
 QString getNomeTipo(const QVariant& variante)

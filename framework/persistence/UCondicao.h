@@ -138,6 +138,8 @@ public:
     void configurarParametros(TFbConsulta& query) const override;
     void definirParametro(const QString& nome, const QVariant& valor) override;
     bool temParametros() const override { return !parametrosMap.empty(); }
+    // The values bound, by parameter name.
+    const std::map<QString, TParametro>& getParametros() const { return parametrosMap; }
 
     // Steps
     TRef<ICondicaoGrupoInicio> grupoInicio() override;

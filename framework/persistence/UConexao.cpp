@@ -58,7 +58,8 @@ TRef<TDaoObjeto> TConexao::newDao(const TObject* objeto)
     return dao;
 }
 
-TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave)
+TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave,
+                                     std::optional<qint64> totalConhecido)
 {
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto nulo em Conexão"));
@@ -76,6 +77,7 @@ TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& 
             throw EExcecao(QStringLiteral("Falha ao determinar a condição para recuperar o objeto solicitado."));
         }
     }
+    dao->setTotalConhecido(totalConhecido);
     try {
         TListaObjetos<TObject> lista = dao->listarObjetos(efetiva, TComparadorObjetos(), pagina);
         dadosListagem = dao->getDadosListagem();
@@ -94,6 +96,12 @@ TListaObjetos<TObject> TConexao::ler(const TObject* objeto, const TCondicaoRef& 
 TListaObjetos<TObject> TConexao::listar(const TObject* objeto, const TCondicaoRef& condicao, int pagina)
 {
     return ler(objeto, condicao, pagina, false);
+}
+
+TListaObjetos<TObject> TConexao::listar(const TObject* objeto, const TCondicaoRef& condicao, int pagina,
+                                        qint64 totalConhecido)
+{
+    return ler(objeto, condicao, pagina, false, totalConhecido);
 }
 
 TListaObjetos<TObject> TConexao::listar(const TClasse* classe, const TCondicaoRef& condicao, int pagina)

@@ -23,6 +23,9 @@ public:
     std::unique_ptr<TObject> buscar(const TObject* objeto, const TCondicaoRef& condicao = TCondicaoRef());
     std::unique_ptr<TObject> buscar(const TClasse* classe, const TCondicaoRef& condicao);
     TListaObjetos<TObject> listar(const TObject* objeto, const TCondicaoRef& condicao = TCondicaoRef(), int pagina = 0);
+    // A page of the condition whose rows the caller counted before and knows unchanged: the
+    // count is taken as given (TDaoObjeto::setTotalConhecido).
+    TListaObjetos<TObject> listar(const TObject* objeto, const TCondicaoRef& condicao, int pagina, qint64 totalConhecido);
     TListaObjetos<TObject> listar(const TClasse* classe, const TCondicaoRef& condicao, int pagina = 0);
     template <class T>
     std::unique_ptr<T> buscar(const TCondicaoRef& condicao)
@@ -60,7 +63,8 @@ public:
 private:
     TAcessoDados* getManipulador();
     TRef<TDaoObjeto> newDao(const TObject* objeto);
-    TListaObjetos<TObject> ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave);
+    TListaObjetos<TObject> ler(const TObject* objeto, const TCondicaoRef& condicao, int pagina, bool usarChave,
+                               std::optional<qint64> totalConhecido = std::nullopt);
     // After a failed write in automatic mode; its own failure is not the caller's.
     void reverterSilencioso();
     void contar(int quantidade);

@@ -1,6 +1,7 @@
 #include "UDao.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
@@ -62,6 +63,7 @@ void TDaoObjeto::inicializar()
     tamanhoPagina = 0;
     select_ = TSelect{};
     dadosListagem = TDadosListagem{};
+    totalConhecido.reset();
 }
 
 void TDaoObjeto::Create(const TClasse* classeObjeto, TFbConexao* conexaoEmprestada)
@@ -114,9 +116,7 @@ std::unique_ptr<TObject> TDaoObjeto::novoObjeto()
 
 void TDaoObjeto::setValores(TObject* objeto, const TFbConsulta& query)
 {
-    for (const TAtributo* atributo : getAnalisador()->listarAtributos()) {
-        setValor(objeto, atributo, query);
-    }
+    setValores(objeto, query, mapearCampos(query));
 }
 
 void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbConsulta& query)
@@ -124,38 +124,80 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
     if (atributo->isTransiente() || atributo->isTipoLista()) {
         return;
     }
+    preencherCampo(objeto, mapearCampo(atributo, query), query);
+}
+
+TDaoObjeto::TCampoLido TDaoObjeto::mapearCampo(const TAtributo* atributo, const TFbConsulta& query)
+{
+    TCampoLido lido;
+    lido.atributo = atributo;
     try {
-        const QString campo = nomeCampoConsulta(atributo);
-        const int indice = indiceCampo(query, campo);
-        if (indice < 0) {
-            throw EExcecao(QStringLiteral("Campo \"%1\" não encontrado.").arg(campo));
+        lido.campo = nomeCampoConsulta(atributo);
+        lido.indice = indiceCampo(query, lido.campo);
+        if (lido.indice < 0) {
+            throw EExcecao(QStringLiteral("Campo \"%1\" não encontrado.").arg(lido.campo));
         }
-        if (atributo->isTipoObjeto()) {
-            if (atributo->isJSON()) {
-                const QString texto = query.getTexto(campo);
-                if (!texto.isEmpty()) {
-                    atributo->setValor(objeto, TValor::de(Jsons::fromJson(atributo->getTipoObjeto(), texto)));
-                }
-                return;
+        if (!atributo->isTipoObjeto()) {
+            lido.tipo = !query.isBlob(lido.indice)                         ? TCampoLido::TTipo::Valor
+                        : atributo->getTipo().contains(QLatin1String("TBytes")) ? TCampoLido::TTipo::Bytes
+                                                                                : TCampoLido::TTipo::Texto;
+            return lido;
+        }
+        if (atributo->isJSON()) {
+            lido.tipo = TCampoLido::TTipo::Json;
+            return lido;
+        }
+        // a linked entity: only its key (or the linked column) is read with the row
+        lido.tipo = TCampoLido::TTipo::Ligado;
+        const TAnalisador* analisadorLigado = TAnalisador::getInstancia(atributo->getTipoObjeto(), getChaveAnalisador());
+        const QString campoLigacao = getSql()->getCampoLigacao(getAnalisador()->getNomeTabela(),
+                                                               analisadorLigado->getNomeTabela(), atributo->getNomeBanco());
+        lido.destino = campoLigacao.isEmpty() ? analisadorLigado->listarAtributosChavePrimaria().front()
+                                              : analisadorLigado->getAtributoPorNomeBanco(campoLigacao);
+        lido.condicional = atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>();
+    } catch (const std::exception& e) {
+        throw EExcecao(QStringLiteral("Erro ao preencher o valor para o atributo \"%1\".\r\"%2\".")
+                           .arg(atributo->getNome(), mensagemDe(e)));
+    }
+    return lido;
+}
+
+TDaoObjeto::TMapaCampos TDaoObjeto::mapearCampos(const TFbConsulta& query)
+{
+    TMapaCampos mapa;
+    for (const TAtributo* atributo : getAnalisador()->listarAtributos()) {
+        if (!atributo->isTransiente() && !atributo->isTipoLista()) {
+            mapa.push_back(mapearCampo(atributo, query));
+        }
+    }
+    return mapa;
+}
+
+void TDaoObjeto::setValores(TObject* objeto, const TFbConsulta& query, const TMapaCampos& campos)
+{
+    for (const TCampoLido& lido : campos) {
+        preencherCampo(objeto, lido, query);
+    }
+}
+
+void TDaoObjeto::preencherCampo(TObject* objeto, const TCampoLido& lido, const TFbConsulta& query)
+{
+    const TAtributo* atributo = lido.atributo;
+    try {
+        switch (lido.tipo) {
+        case TCampoLido::TTipo::Json:
+            if (const QString texto = query.getTexto(lido.campo); !texto.isEmpty()) {
+                atributo->setValor(objeto, TValor::de(Jsons::fromJson(atributo->getTipoObjeto(), texto)));
             }
-            // a linked entity: only its key (or the linked column) is read with the row
-            const TClasse* classeLigada = atributo->getTipoObjeto();
-            std::unique_ptr<TObject> ligado(classeLigada->novaInstancia());
-            const TAnalisador* analisadorLigado = TAnalisador::getInstancia(classeLigada, getChaveAnalisador());
-            const QString campoLigacao = getSql()->getCampoLigacao(getAnalisador()->getNomeTabela(),
-                                                                   analisadorLigado->getNomeTabela(),
-                                                                   atributo->getNomeBanco());
-            const TAtributo* destino = campoLigacao.isEmpty()
-                                           ? analisadorLigado->listarAtributosChavePrimaria().front()
-                                           : analisadorLigado->getAtributoPorNomeBanco(campoLigacao);
-            if (destino) {
-                destino->setValor(ligado.get(),
-                                  Conversoes::toTValue(TValorImplicito(query.getValor(indice)), destino->getTipo()));
+            return;
+        case TCampoLido::TTipo::Ligado: {
+            std::unique_ptr<TObject> ligado(atributo->getTipoObjeto()->novaInstancia());
+            if (lido.destino) {
+                lido.destino->setValor(ligado.get(), Conversoes::toTValue(TValorImplicito(query.getValor(lido.indice)),
+                                                                          lido.destino->getTipo()));
             }
             TObject* feito = ligado.get();
-            const bool condicional =
-                atributo->temAnotacao<TipoCondicional>() || atributo->temAnotacao<TipoCondicionalMultiplo>();
-            if (referenciasListagem && !condicional) {
+            if (referenciasListagem && !lido.condicional) {
                 // a reference: the listing keeps it and its row borrows it (a conditional member is
                 // its holder's own)
                 referenciasListagem->push_back(std::move(ligado));
@@ -165,16 +207,19 @@ void TDaoObjeto::setValor(TObject* objeto, const TAtributo* atributo, const TFbC
             atributo->setValor(objeto, TValor::de(feito));
             return;
         }
-        if (query.isBlob(indice)) {
-            if (atributo->getTipo().contains(QLatin1String("TBytes"))) {
-                atributo->setValorVariant(objeto, query.getValor(indice).isNull() ? QVariant(QByteArray())
-                                                                                  : QVariant(query.getBytes(campo)));
-            } else {
-                atributo->setValorVariant(objeto, query.getTexto(campo));
+        case TCampoLido::TTipo::Bytes:
+            atributo->setValorVariant(objeto, query.getValor(lido.indice).isNull() ? QVariant(QByteArray())
+                                                                                   : QVariant(query.getBytes(lido.campo)));
+            return;
+        case TCampoLido::TTipo::Texto:
+            atributo->setValorVariant(objeto, query.getTexto(lido.campo));
+            return;
+        case TCampoLido::TTipo::Valor:
+            if (const QVariant valor = query.getValor(lido.indice); !valor.isNull()) {
+                // a NULL column leaves the blank instance's value (a Boolean or number has no NULL)
+                atributo->setValorVariant(objeto, valor);
             }
-        } else if (const QVariant valor = query.getValor(indice); !valor.isNull()) {
-            // a NULL column leaves the blank instance's value (a Boolean or number has no NULL)
-            atributo->setValorVariant(objeto, valor);
+            return;
         }
     } catch (const std::exception& e) {
         throw EExcecao(QStringLiteral("Erro ao preencher o valor para o atributo \"%1\".\r\"%2\".")
@@ -571,10 +616,12 @@ int TDaoObjeto::getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total
     }
     query->abrir();
     total = query->getInteiro(QStringLiteral("QUANTIDADE_REGISTRO"));
+    return getQuantidadePaginas(total);
+}
+
+int TDaoObjeto::getQuantidadePaginas(qint64 total) const
+{
     const int tamanho = getTamanhoPagina();
-    if (tamanho <= 0) {
-        return 1;
-    }
     return int((total + tamanho - 1) / tamanho);
 }
 
@@ -617,15 +664,22 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
     lista.comparador = comparador;
     const TAnalisador* analisador = getAnalisador();
     if (analisador->temAnotacao<TipoProcedure>() || pagina == 0) {
+        totalConhecido.reset();
         dadosListagem.quantidadePaginas = 1;
         dadosListagem.quantidadeTotalRegistros = 0;
     } else {
         qint64 total = 0;
-        // the count sees the rows the listing sees: the same positional values
-        dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total, valores);
+        if (totalConhecido) {
+            total = *totalConhecido;
+            dadosListagem.quantidadePaginas = getQuantidadePaginas(total);
+        } else {
+            // the count sees the rows the listing sees: the same positional values
+            dadosListagem.quantidadePaginas = getQuantidadePaginas(condicao, total, valores);
+        }
         dadosListagem.quantidadeTotalRegistros = total;
         dadosListagem.ultimaPaginaListada = pagina;
     }
+    totalConhecido.reset();
     const bool paginacao = dadosListagem.quantidadePaginas > 1;
     auto query = newQuery(true);
     query->setSql(getInstrucaoSelect(condicao, paginacao));
@@ -644,10 +698,15 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         ~TColeta() { destino = nullptr; }
     } coleta{referenciasListagem};
     referenciasListagem = &lista.referencias;
+    // the columns are found for the statement once, at its first row, and serve every row
+    std::optional<TMapaCampos> campos;
     while (!query->isEof()) {
         try {
+            if (!campos) {
+                campos = mapearCampos(*query);
+            }
             std::unique_ptr<TObject> objeto = novoObjeto();
-            setValores(objeto.get(), *query);
+            setValores(objeto.get(), *query, *campos);
             lista.itens.push_back(std::move(objeto));
         } catch (const std::exception& e) {
             throw EExcecao(QStringLiteral("Falha ao criar o objeto...\r") + mensagemDe(e));

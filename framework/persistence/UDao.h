@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -103,6 +104,20 @@ public:
 
     virtual void setValores(TObject* objeto, const TFbConsulta& query);
     virtual void setValor(TObject* objeto, const TAtributo* atributo, const TFbConsulta& query);
+    // Where an attribute's value comes from in a statement's rows, and how it is read.
+    struct TCampoLido {
+        enum class TTipo { Valor, Texto, Bytes, Json, Ligado };
+        const TAtributo* atributo = nullptr;
+        QString campo;
+        int indice = -1;
+        TTipo tipo = TTipo::Valor;
+        const TAtributo* destino = nullptr;  // a linked entity's attribute the column fills
+        bool condicional = false;            // a linked member its holder owns
+    };
+    using TMapaCampos = std::vector<TCampoLido>;
+    // The columns of the statement for every attribute read: found once, used for each row.
+    TMapaCampos mapearCampos(const TFbConsulta& query);
+    void setValores(TObject* objeto, const TFbConsulta& query, const TMapaCampos& campos);
     virtual void resolverDependenciasObjeto(TObject* objeto);
     virtual void atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado);
     virtual void atualizarAtributos(TObject* objeto);
@@ -129,6 +144,11 @@ public:
     void exigirCondicao(const QString& instrucao, const TCondicaoRef& condicao);
     // Positional values are bound as the listing binds them without paging (from the first parameter).
     int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
+    // The pages `total` rows fill.
+    int getQuantidadePaginas(qint64 total) const;
+    // The next paged listing takes this as its condition's row count instead of counting them
+    // (the caller knows nothing changed them since it counted); used by that listing alone.
+    void setTotalConhecido(std::optional<qint64> total) { totalConhecido = total; }
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
     void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
@@ -145,6 +165,8 @@ protected:
 
     const TAnalisador* getAnalisador();
     TSql* getSql();
+    TCampoLido mapearCampo(const TAtributo* atributo, const TFbConsulta& query);
+    void preencherCampo(TObject* objeto, const TCampoLido& lido, const TFbConsulta& query);
     std::unique_ptr<TObject> novoObjeto();
     QString getInstrucaoSelect(const TCondicaoRef& condicao, bool paginacao);
     QString getInstrucaoInsert();
@@ -180,6 +202,7 @@ protected:
     TDadosListagem dadosListagem;
     // While a listing reads its rows: where the referenced objects made for them go.
     std::vector<std::unique_ptr<TObject>>* referenciasListagem = nullptr;
+    std::optional<qint64> totalConhecido;
 };
 
 namespace Daos {

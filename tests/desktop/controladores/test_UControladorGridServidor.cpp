@@ -345,6 +345,136 @@ TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaDepoisDeUmaFalha)
     EXPECT_TRUE(controlador.getConexaoListagem()->getConexaoBanco()->isConectado());
 }
 
+// A page change of the same listing takes the row count of the load before it; whatever may have
+// changed the number of rows since (a reload, a delete through the list, another condition, a
+// failed load) counts them again. Rows another connection adds meanwhile show which one happened.
+TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMudado)
+{
+    TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
+    int proximo = PEDIDOS + 1;
+    auto inserirFora = [&](int quantidade) {
+        executar(conexao.get(), QStringLiteral("execute block as declare i integer = %1; begin while (i < %2) do begin "
+                                               "insert into PEDIDO_SRV (ID, SITUACAO, CLIENTE) values (:i, mod(:i, 4), "
+                                               "'fora ' || :i); i = i + 1; end end")
+                                    .arg(proximo)
+                                    .arg(proximo + quantidade));
+        conexao->commit();
+        proximo += quantidade;
+    };
+    enum class TPasso { Listar, MudarPagina, ExcluirPelaLista, IncluirPelaJanela, Filtrar, PerderConexao };
+    struct Caso {
+        const char* nome;
+        TPasso passo;
+        int pagina;
+        int inseridosAntes;  // by another connection, before the step
+        bool recontada;      // else the count of the load before
+    };
+    const std::vector<Caso> casos = {
+        {"primeira carga", TPasso::Listar, 1, 0, true},
+        {"outra página", TPasso::MudarPagina, 2, 500, false},
+        {"a mesma página de novo pela lista", TPasso::MudarPagina, 1, 0, false},
+        {"recarga", TPasso::Listar, 2, 0, true},
+        {"outra página depois da recarga", TPasso::MudarPagina, 3, 1000, false},
+        {"outra página depois de excluir pela lista", TPasso::ExcluirPelaLista, 1, 0, true},
+        {"outra página depois de incluir pela janela", TPasso::IncluirPelaJanela, 2, 0, true},
+        {"outra página com outra condição", TPasso::Filtrar, 1, 100, true},
+        {"outra página com a condição mantida", TPasso::MudarPagina, 1, 100, false},
+        {"outra página depois de uma carga que falhou", TPasso::PerderConexao, 1, 100, true},
+        // every row at once counts nothing, and a page change after it counts again
+        {"todas as linhas", TPasso::Listar, 0, 0, true},
+        {"outra página depois de todas as linhas", TPasso::MudarPagina, 1, 100, true},
+    };
+    QString condicao = QStringLiteral("1 = 1");
+    qint64 anterior = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.inseridosAntes > 0) {
+            inserirFora(caso.inseridosAntes);
+        }
+        switch (caso.passo) {
+        case TPasso::Listar:
+            controlador.listar(caso.pagina);
+            break;
+        case TPasso::MudarPagina:
+            controlador.mudarPagina(caso.pagina);
+            break;
+        case TPasso::ExcluirPelaLista: {
+            TObject* excluido = (*controlador.getObjeto())[controlador.getObjeto()->count() - 1];
+            ASSERT_GT(static_cast<TPedidoSrv*>(excluido)->fId, 2);
+            controlador.excluir(excluido);
+            controlador.mudarPagina(caso.pagina);
+            break;
+        }
+        case TPasso::IncluirPelaJanela: {
+            std::vector<QString> registro;
+            auto* janela = new TVisualizacaoCadastroGravadora(&registro);
+            janela->usuario = [&proximo](TControladorCadastro<TObject>& c) {
+                auto* pedido = static_cast<TPedidoSrv*>(c.getObjeto());
+                pedido->fId = proximo++;
+                pedido->fCliente = QStringLiteral("janela");
+                c.incluir();
+            };
+            controlador.getControladorCadastro()->setVisualizacao(janela);
+            ASSERT_NE(controlador.visualizarCadastro(), nullptr);
+            controlador.getControladorCadastro()->setVisualizacao(nullptr);
+            controlador.mudarPagina(caso.pagina);
+            break;
+        }
+        case TPasso::Filtrar:
+            controlador.adicionarAtributoPadrao("situacao", TValorImplicito(QVariant(2)), true);
+            condicao = QStringLiteral("SITUACAO = 2");
+            controlador.mudarPagina(caso.pagina);
+            break;
+        case TPasso::PerderConexao:
+            controlador.getConexaoListagem()->getConexaoBanco()->desconectar();
+            EXPECT_THROW(controlador.mudarPagina(caso.pagina), std::exception);
+            inserirFora(caso.inseridosAntes);
+            controlador.mudarPagina(caso.pagina);
+            break;
+        }
+        const qint64 linhas = contar("PEDIDO_SRV", condicao);
+        if (caso.pagina == 0) {
+            EXPECT_EQ(controlador.getObjeto()->count(), linhas);
+            continue;
+        }
+        const TDadosListagem& d = controlador.getDadosListagem();
+        const qint64 esperado = caso.recontada ? linhas : anterior;
+        EXPECT_EQ(d.quantidadeTotalRegistros, esperado) << "rows now " << linhas;
+        EXPECT_EQ(d.quantidadePaginas, int((esperado + 999) / 1000));
+        EXPECT_EQ(d.ultimaPaginaListada, caso.pagina);
+        std::cout << caso.nome << ": " << d.quantidadeTotalRegistros << " contadas, " << linhas << " na tabela, "
+                  << d.quantidadePaginas << " páginas\n";
+        anterior = d.quantidadeTotalRegistros;
+    }
+}
+
+// The same condition text with other bound values (the context's company and period) is another
+// condition: a page change counts its rows.
+TEST_F(ControladorServidor, ContagemRefeitaQuandoMudamOsValoresDaCondicao)
+{
+    TSessao sessao(QStringLiteral("notas"));
+    TControladorGrid<TObject> controlador(&TNotaSrv::classeEstatica());
+    controlador.setSessao(&sessao);
+    sessao.setIdEmpresaSelecionada(2);
+    struct Caso {
+        QDate fim;
+        qint64 total;
+    };
+    // company 2 holds ids with id mod 3 = 1: 4 of January 1 to 10, 11 of January, 20 of the year
+    const std::vector<Caso> casos = {{QDate(2026, 1, 10), 4}, {QDate(2026, 1, 31), 11}, {QDate(2026, 12, 31), 20}};
+    sessao.setPeriodoInicial(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    for (const Caso& caso : casos) {
+        sessao.setPeriodoFinal(QDateTime(caso.fim, QTime(23, 59, 59)));
+        if (&caso == &casos.front()) {
+            controlador.listar(1);
+        } else {
+            controlador.mudarPagina(1);
+        }
+        EXPECT_EQ(controlador.getDadosListagem().quantidadeTotalRegistros, caso.total) << caso.fim.toString().toStdString();
+        EXPECT_EQ(controlador.getObjeto()->count(), caso.total);
+    }
+}
+
 // The clients of a city as the detail list of that city: the master the listing's prototype refers
 // to, else the master controller's current object, restricts the listing.
 TEST_F(ReferenciasServidor, DetalheListaPeloMestreQueOPrototipoReferencia)

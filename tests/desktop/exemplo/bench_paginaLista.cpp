@@ -186,7 +186,7 @@ void BM_paginaLista(benchmark::State& estado)
         const auto t0 = TRelogio::now();
         benchmark::DoNotOptimize(simples.buscar(pagina));
         const auto t1 = TRelogio::now();
-        lista->listar(pagina);
+        lista->mudarPagina(pagina);
         const auto t2 = TRelogio::now();
         if (lista->getModelo()->getRecordCount() != std::min(PAGINA, pedidos)) {
             estado.SkipWithError("a página não mostra as linhas esperadas");
@@ -200,7 +200,7 @@ void BM_paginaLista(benchmark::State& estado)
     const size_t heapAntes = mallinfo2().uordblks;
     const long residenteAntes = residenteKb();
     for (int i = 0; i < CARGAS_MEMORIA; ++i) {
-        lista->listar(1 + i % std::min(paginas, 2));
+        lista->mudarPagina(1 + i % std::min(paginas, 2));
     }
     malloc_trim(0);
     TResultado r;
