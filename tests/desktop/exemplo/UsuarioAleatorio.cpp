@@ -121,8 +121,10 @@ void TUsuarioAleatorio::verificarErros(int anteriores)
 {
     for (int i = anteriores; i < fAmbiente.erros->size(); ++i) {
         const QString& erro = fAmbiente.erros->at(i);
-        // the database refusing the delete of a customer some order still refers to
-        if (erro.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) {
+        // the database refusing the delete of a customer some order still refers to: the user reads
+        // the sentence alone (the engine's text goes to the log); any other failure comes with its "Msg:"
+        if (erro.trimmed() == QStringLiteral("Falha ao excluir o objeto do banco de dados.") ||
+            erro.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) {
             registrar(QStringLiteral("  recusado pelo banco: ") + erro.left(80));
             continue;
         }
