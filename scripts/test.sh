@@ -29,13 +29,15 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-# The Firebird server of the tests: loopback, its own administrator password and folder.
+# The Firebird server of the tests: loopback, its own administrator password and folder
+# (KESTRO_FB_PORTA sets its port, so that two checkouts can run their tests side by side).
+FB_PORTA="${KESTRO_FB_PORTA:-26350}"
 FB_PASTA="$(mktemp -d)"
 trap 'bash "$RAIZ/tests/peers/firebird/servidor.sh" parar "$FB_PASTA"; rm -rf "$FB_PASTA"' EXIT
-export KESTRO_FB_SERVIDOR="127.0.0.1/26350" KESTRO_FB_PASTA="$FB_PASTA/bancos"
+export KESTRO_FB_SERVIDOR="127.0.0.1/$FB_PORTA" KESTRO_FB_PASTA="$FB_PASTA/bancos"
 KESTRO_FB_SENHA="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
 export KESTRO_FB_SENHA
-if ! bash "$RAIZ/tests/peers/firebird/servidor.sh" iniciar "$FB_PASTA" 26350 "$KESTRO_FB_SENHA"; then
+if ! bash "$RAIZ/tests/peers/firebird/servidor.sh" iniciar "$FB_PASTA" "$FB_PORTA" "$KESTRO_FB_SENHA"; then
   echo "Firebird de teste não iniciou: os testes que o usam falham em CI" >&2
   unset KESTRO_FB_SERVIDOR KESTRO_FB_SENHA KESTRO_FB_PASTA
 fi
