@@ -17,4 +17,5 @@ fi
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 cmake -S "$RAIZ" -B "$BUILD" -G Ninja "${LANCADOR[@]}" -DKESTRO_PCH=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+# KESTRO_JOBS bounds the compilers run at once (several checkouts building side by side)
+cmake --build "$BUILD" -j"${KESTRO_JOBS:-$(nproc)}"
