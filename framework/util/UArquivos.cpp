@@ -50,7 +50,7 @@ QString decodificar(const QByteArray& bytes, TCodificacao codificacao)
     case TCodificacao::Utf16BE:
         return QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
     case TCodificacao::Utf8:
-        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+        return Codificacao::deUtf8(bytes);
     default:
         return Codificacao::deWindows1252(bytes);
     }
