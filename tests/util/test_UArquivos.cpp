@@ -27,6 +27,7 @@
 #include "UCodificacao.h"
 #include "UExcecoes.h"
 #include "UZip.h"
+#include "comum/DialogosTeste.h"
 #include "comum/MensagemErroTeste.h"
 
 using Arquivos::TCodificacao;
@@ -173,6 +174,53 @@ TEST(Codificacao, GetTextDropsTheMarkAndDecodes)
     // the UTF-16 reader keeps the mark
     EXPECT_EQ(Arquivos::getTextFromUtf16File(pasta.filePath(QStringLiteral("utf16"))), QChar(0xFEFF) + texto);
     EXPECT_THROW(Arquivos::getText(pasta.filePath(QStringLiteral("nao-existe"))), EErro);
+}
+
+// Given no name, the user picks the file with the open dialog; a cancelled dialog reads
+// nothing and the load fails as for a missing file.
+class ArquivoEscolhidoNoDialogo : public ::testing::Test {
+protected:
+    class TEscolha : public TDialogosTeste {
+    public:
+        bool selecionarArquivo(QString& caminho, const QString&) override
+        {
+            ++pedidos;
+            if (escolha.isEmpty()) {
+                return false;
+            }
+            caminho = escolha;
+            return true;
+        }
+        QString escolha;
+        int pedidos = 0;
+    };
+
+    void SetUp() override { Dialogos::instalar(servico); }
+    void TearDown() override { Dialogos::instalar(nullptr); }
+
+    std::shared_ptr<TEscolha> servico = std::make_shared<TEscolha>();
+    QTemporaryDir pasta;
+};
+
+TEST_F(ArquivoEscolhidoNoDialogo, SemNomeLeOArquivoEscolhidoECanceladoNaoLeNada)
+{
+    const QByteArray conteudo = bytes({0xFF, 0xFE, 'A', 0, 0xE7, 0});  // "Aç" with its mark
+    servico->escolha = pasta.filePath(QStringLiteral("escolhido.pfx"));
+    gravarArquivo(servico->escolha, conteudo);
+    EXPECT_EQ(Arquivos::getTextFromUtf16File(QString()), QString(QChar(0xFEFF)) + QStringLiteral("Aç"));
+    const auto fluxo = Arquivos::newStringStream(QString());
+    EXPECT_EQ(fluxo->data(), conteudo);
+    EXPECT_EQ(servico->pedidos, 2);
+    // a name given: no dialog
+    EXPECT_EQ(Arquivos::newStringStream(servico->escolha)->data(), conteudo);
+    EXPECT_EQ(servico->pedidos, 2);
+
+    servico->escolha.clear();
+    std::unique_ptr<QBuffer> nenhum;
+    EXPECT_THROW(Arquivos::getTextFromUtf16File(QString()), EErro);
+    EXPECT_THROW(nenhum = Arquivos::newStringStream(QString()), EErro);
+    EXPECT_EQ(nenhum, nullptr);
+    EXPECT_EQ(servico->pedidos, 4);
 }
 
 // Whole files in and out: sizes around the read's own buffer, a file that is not
