@@ -63,11 +63,11 @@ QString textoData(double valor)
 // midnight stays that date).
 double lerData(const QString& texto)
 {
-    QDateTime dt = QDateTime::fromString(texto, Qt::ISODateWithMs);
+    QDateTime dt = DataHora::deIso8601(texto);
     if (dt.isValid() && dt.timeSpec() != Qt::LocalTime) {
         return DataHora::codificar(dt);
     }
-    dt = QDateTime::fromString(texto + QLatin1Char('Z'), Qt::ISODateWithMs);
+    dt = DataHora::deIso8601(texto + QLatin1Char('Z'));
     if (!dt.isValid()) {
         const QDate d = QDate::fromString(texto, Qt::ISODate);
         if (!d.isValid()) {

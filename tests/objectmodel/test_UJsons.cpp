@@ -350,6 +350,13 @@ TEST_F(JsonsTest, DatasLidasComoEscritasSemPassarPeloFusoDaMaquina)
         {R"({"fCriadoEm":"2026-12-17T10:45:30Z"})", "fCriadoEm",
          TDateTime(QDateTime(QDate(2026, 12, 17), QTime(10, 45, 30), Qt::UTC)).valor},
         {R"({"fHora":"2026-12-17T08:00:00+05:00"})", "fHora", TTime(QTime(8, 0)).valor},
+        // a fraction finer than a millisecond is cut: a moment before midnight stays on its day
+        {R"({"fCriadoEm":"2026-12-17T23:59:59.9999"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T23:59:59.99999-03:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
+        {R"({"fEntrega":"2026-12-17T23:59:59.9999"})", "fEntrega", TDate(QDate(2026, 12, 17)).valor},
+        {R"({"fHora":"2026-12-17T23:59:59.9999"})", "fHora", TTime(QTime(23, 59, 59, 999)).valor},
     };
     for (const TCaso& c : casos) {
         SCOPED_TRACE(c.json);
