@@ -231,7 +231,11 @@ void TZip::extrair(const QString& pasta) const
         }
         const QString alvo = QDir::cleanPath(base + QLatin1Char('/') + relativo);
         const std::optional<TCaminhoResolvido> r = resolver(alvo);
-        if (!r || !dentroDe(r->caminho, raiz)) {
+        if (!r) {
+            throw EErro(QStringLiteral("O destino de \"%1\" passa por um link simbólico que não leva a lugar algum.")
+                            .arg(e.nome));
+        }
+        if (!dentroDe(r->caminho, raiz)) {
             throw EErro(mensagemFora(e.nome));
         }
         const QFileInfo atual(alvo);

@@ -605,7 +605,7 @@ TEST_F(ZipTest, TargetsAlreadyInTheFolderAreResolvedBeforeTheFirstEntryIsWritten
          {{QStringLiteral("x.xml"), "1"}}, "link simbólico"},
         {"link that leads nowhere",
          [this](const QString& d) { QFile::link(caminho(QStringLiteral("sumiu/pasta")), d + QStringLiteral("/quebrado")); },
-         {{QStringLiteral("quebrado/x.xml"), "1"}}, "fora da pasta de destino"},
+         {{QStringLiteral("quebrado/x.xml"), "1"}}, "não leva a lugar algum"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
