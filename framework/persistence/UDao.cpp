@@ -403,7 +403,8 @@ QString TDaoObjeto::getInstrucaoInsert()
     if (campos == getAnalisador()->getCamposPersistencia()) {
         return getSql()->getInstrucaoInsert(classe, true);
     }
-    return getSql()->getInstrucaoInsert(getAnalisador()->getNomeTabela(), campos, true);
+    return getSql()->getInstrucaoInsertRetornando(getAnalisador()->getNomeTabela(), campos,
+                                                  getSql()->getCamposRetorno(getAnalisador()));
 }
 
 void TDaoObjeto::executarInclusao(TObject* objeto)

@@ -90,6 +90,22 @@ KESTRO_DESCREVER(TChaveDoBancoFilhoDao, "UChaveDoBancoFilhoDao.TChaveDoBancoFilh
     c.campo("fNota", &TChaveDoBancoFilhoDao::fNota, Tamanho(40));
 }
 
+// PAR_DAO with its keys declared in the other order than the table's key (A, B).
+class TParInvertidoDao : public TObject {
+    KESTRO_CLASSE(TParInvertidoDao)
+public:
+    qint32 fB = 0;
+    qint32 fA = 0;
+    QString fTexto;
+};
+KESTRO_DESCREVER(TParInvertidoDao, "UParInvertidoDao.TParInvertidoDao", TObject)
+{
+    c.anotar(NomeBanco("PAR_DAO"));
+    c.campo("fB", &TParInvertidoDao::fB, ChavePrimaria());
+    c.campo("fA", &TParInvertidoDao::fA, ChavePrimaria());
+    c.campo("fTexto", &TParInvertidoDao::fTexto);
+}
+
 namespace {
 
 using TDaoItem = TDao<TItemDao>;
@@ -116,6 +132,14 @@ void gatilhoNoGeradorDaRegra(TFbConexao* c)
         q.executar();
     }
 }
+
+// The controllers a test registers are freed at its end, before the configuration they use.
+struct TLiberarControladores {
+    TLiberarControladores() = default;
+    TLiberarControladores(const TLiberarControladores&) = delete;
+    TLiberarControladores& operator=(const TLiberarControladores&) = delete;
+    ~TLiberarControladores() { TCtrRegistro::liberarInstancias(); }
+};
 
 QString mensagem(const std::function<void()>& acao)
 {
@@ -254,6 +278,67 @@ TEST_F(ServidorDao, ChaveComposta)
               "quantidade de chaves para a tabela \"PAR_DAO\".");
     auto mapa = dao->mapear<QString>(QStringLiteral("a*b"), dao->listar(TCondicaoRef(), 0));
     EXPECT_EQ(mapa.count(QStringLiteral("1*2")), 1u);
+}
+
+// A class that lists its keys in another order than the table's key: every write by the object's
+// key takes the row of its own values, through each path that writes one object or those of a
+// condition, and the keys given back are each attribute's own.
+TEST_F(ServidorDao, ChaveEmOutraOrdemQueADaTabela)
+{
+    const TLiberarControladores liberar;
+    TRef<TDao<TParInvertidoDao>> dao(criarObjeto<TDao<TParInvertidoDao>>(configuracao));
+    const auto par = [](qint32 a, qint32 b) {
+        auto objeto = std::make_unique<TParInvertidoDao>();
+        objeto->fA = a;
+        objeto->fB = b;
+        return objeto;
+    };
+    const TRef<ICondicao> textoX = TCondicao::nova<TParInvertidoDao>()->atributo("texto")->igual(QStringLiteral("x"));
+    struct TCaso {
+        const char* nome;
+        std::function<void()> excluirUmDois;  // the row A = 1, B = 2, whose TEXTO is "x"
+    };
+    const TCaso casos[] = {
+        {"pelo objeto de acesso", [&] { dao->excluir(par(1, 2).get()); }},
+        {"pela unidade de trabalho", [&] { TConexao(configuracao).deletar(par(1, 2).get()); }},
+        {"pela unidade de trabalho, por condição",
+         [&] { EXPECT_EQ(TConexao(configuracao).deletar(par(0, 0).get(), textoX), 1); }},
+        {"pelo controlador", [&] { TCtrRegistro::getInstancia<TParInvertidoDao>()->excluir(par(1, 2).get()); }},
+        {"pelo controlador, por condição", [&] { TCtrRegistro::getInstancia<TParInvertidoDao>()->excluir(textoX); }},
+    };
+    const QString restantes = QStringLiteral("select list(A || '-' || B || '=' || TEXTO, ' ') from "
+                                             "(select A, B, TEXTO from PAR_DAO order by A, B)");
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        executar(conexao.get(), QStringLiteral("delete from PAR_DAO"));
+        executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (1, 2, 'x')"));
+        executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (2, 1, 'y')"));
+        EXPECT_EQ(mensagem(caso.excluirUmDois), "(nenhuma falha)");
+        EXPECT_EQ(valor(conexao.get(), restantes).toString(), QStringLiteral("2-1=y"));
+    }
+
+    // a search by key takes the values in the class's key order (B, A)
+    executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (1, 2, 'x')"));
+    auto achado = dao->buscarPorChavePrimaria(QVariantList{2, 1});
+    ASSERT_TRUE(achado);
+    EXPECT_EQ(achado->fTexto, QStringLiteral("x"));
+    // update, upsert and insert: each row by its own values, each key given back to its own attribute
+    auto umDois = par(1, 2);
+    umDois->fTexto = QStringLiteral("alterado");
+    dao->alterar(umDois.get());
+    umDois->fTexto = QStringLiteral("de novo");
+    dao->incluirOuAlterar(umDois.get());
+    auto novo = par(3, 4);
+    novo->fTexto = QStringLiteral("novo");
+    dao->incluir(novo.get());
+    EXPECT_EQ(novo->fA, 3);
+    EXPECT_EQ(novo->fB, 4);
+    auto outro = par(5, 6);
+    outro->fTexto = QStringLiteral("outro");
+    dao->incluirOuAlterar(outro.get());
+    EXPECT_EQ(outro->fA, 5);
+    EXPECT_EQ(outro->fB, 6);
+    EXPECT_EQ(valor(conexao.get(), restantes).toString(), QStringLiteral("1-2=de novo 2-1=y 3-4=novo 5-6=outro"));
 }
 
 TEST_F(ServidorDao, ClasseDadaEmExecucao)
