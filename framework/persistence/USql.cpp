@@ -91,7 +91,7 @@ void TSql::finalizar()
     cacheCamposPK.reset();
     cacheChavesEstrangeiras.reset();
     classesAtualizadas.clear();
-    classesChavePendente.clear();
+    classesAdiadas.clear();
     TAcessoDadosEstatico::finalizar();
 }
 

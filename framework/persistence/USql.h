@@ -176,9 +176,17 @@ public:
     QString getTipoBancoDados(const TAtributo* atributo);
     QString getTamanhoBancoDados(const TAtributo* atributo);
     // Creates or extends the class's table (TELVORAN.FDB databases only) and answers the
-    // class's analyser as it stands afterwards. Each step does only what is missing, so the
-    // attempt after a failed one completes the table, its key, generator and trigger.
+    // class's analyser as it stands afterwards. The table, its key, generator and trigger are
+    // made in one transaction on a connection of its own, whole or not at all; a failure is
+    // tried again by the class's next statement, except one that waiting cannot mend in this
+    // run (a table another connection holds, a key owed by an earlier run that cannot be made),
+    // which waits for the next start.
     const TAnalisador* atualizarDdl(const TAnalisador* analisador);
+    // How long the update waits for a table another connection holds, in seconds (0: not at all).
+    static constexpr int ESPERA_BLOQUEIO_DDL_PADRAO = 5;
+    void setEsperaBloqueioDdl(int segundos) { fEsperaBloqueioDdl = segundos; }
+    // The insert trigger of a table by the automatic tables' rule.
+    static QString getNomeGatilho(const QString& tabela);
     // The name of a key or generator made for a table: at most 31 characters, a longer one cut
     // and ended in a digest of the whole name.
     static QString getNomeObjetoTabela(const QString& nome);
@@ -242,8 +250,9 @@ private:
     std::unique_ptr<std::map<QString, QStringList>> cacheCamposPK;
     std::unique_ptr<std::map<QString, std::vector<TCampoLigacao>>> cacheChavesEstrangeiras;
     std::set<const TClasse*> classesAtualizadas;
-    // classes whose key column an update added before it failed: key, generator and trigger owed
-    std::set<const TClasse*> classesChavePendente;
+    // classes whose update waits for the next start (see atualizarDdl)
+    std::set<const TClasse*> classesAdiadas;
+    int fEsperaBloqueioDdl = ESPERA_BLOQUEIO_DDL_PADRAO;
     std::shared_ptr<ICatalogo> fCatalogo;
 };
 
