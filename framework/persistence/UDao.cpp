@@ -825,11 +825,16 @@ QString TDaoObjeto::textoChaveMapa(const TObject* objeto, const QStringList& nom
 {
     QStringList partes;
     for (const QString& nome : nomes) {
-        const TAtributo* atributo = getAnalisador()->getAtributo(nome.trimmed());
-        if (!atributo) {
-            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
-        }
-        partes << atributo->getValorVariant(objeto).toString();
+        partes << valorChaveMapa(objeto, nome).toString();
     }
     return partes.join(QLatin1Char('*'));
+}
+
+QVariant TDaoObjeto::valorChaveMapa(const TObject* objeto, const QString& nome)
+{
+    const TAtributo* atributo = getAnalisador()->getAtributo(nome.trimmed());
+    if (!atributo) {
+        throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+    }
+    return atributo->getValorVariant(objeto);
 }

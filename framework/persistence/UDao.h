@@ -156,6 +156,8 @@ public:
 
     // The values of the attributes named, as text, joined by "*": a map key.
     QString textoChaveMapa(const TObject* objeto, const QStringList& nomes);
+    // The value of the attribute named: a map key of one attribute.
+    QVariant valorChaveMapa(const TObject* objeto, const QString& nome);
 
     // A duplicate generated key is tried again at most this many times in all.
     static constexpr int TENTATIVAS_CHAVE_DUPLICADA = 5;
@@ -217,7 +219,10 @@ std::map<K, T*> mapear(TDaoObjeto& dao, const QString& nomesAtributos, const TLi
     for (const auto& objeto : lista) {
         K chave;
         try {
-            chave = Conversoes::valorPara<K>(TValorImplicito(QVariant(dao.textoChaveMapa(objeto.get(), nomes))));
+            // one attribute: its own value converted (1.5 stays 1.5); several: their texts joined
+            chave = Conversoes::valorPara<K>(TValorImplicito(nomes.size() == 1
+                                                                 ? dao.valorChaveMapa(objeto.get(), nomes.first())
+                                                                 : QVariant(dao.textoChaveMapa(objeto.get(), nomes))));
         } catch (const std::exception&) {
             throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
         }

@@ -742,6 +742,41 @@ TEST_F(ServidorDao, MapaDosObjetosDeUmaCondicao)
               "Falha ao converter o valor para a chave do mapa.");
 }
 
+// A map by one attribute takes that attribute's own value converted to the key's type (never
+// through its text, whose decimal point a number would lose), through the data-access object and
+// the controller alike.
+TEST_F(ServidorDao, MapaPorUmAtributoNoTipoDaChave)
+{
+    TRef<TDao<TClienteDao>> dao(criarObjeto<TDao<TClienteDao>>(configuracao));
+    std::vector<qint32> ids;
+    for (const double limite : {1.5, 2.25, 1000.5}) {
+        TClienteDao cliente;
+        cliente.fNome = QStringLiteral("limite %1").arg(limite);
+        cliente.fLimite = limite;
+        dao->incluir(&cliente);
+        ids.push_back(cliente.fId);
+    }
+    const TLiberarControladores liberar;
+    TCtr<TClienteDao>* controlador = TCtrRegistro::getInstancia<TClienteDao>(configuracao);
+    const auto porLimite = dao->mapear<double>(QStringLiteral("limite"));
+    const auto porLimiteControlador = controlador->mapear<double>(QStringLiteral("limite"));
+    for (const auto* mapa : {&porLimite.mapa, &porLimiteControlador.mapa}) {
+        std::vector<double> chaves;
+        for (const auto& [chave, cliente] : *mapa) {
+            chaves.push_back(chave);
+            EXPECT_EQ(cliente->fLimite, chave);
+        }
+        EXPECT_EQ(chaves, (std::vector<double>{1.5, 2.25, 1000.5}));
+    }
+    const auto porId = dao->mapear<int>(QStringLiteral("id"));
+    const auto porIdControlador = controlador->mapear<int>(QStringLiteral("id"));
+    for (const auto* mapa : {&porId.mapa, &porIdControlador.mapa}) {
+        ASSERT_EQ(mapa->size(), 3u);
+        EXPECT_EQ(mapa->at(ids[0])->fLimite, 1.5);
+        EXPECT_EQ(mapa->at(ids[2])->fLimite, 1000.5);
+    }
+}
+
 // A generator behind the table's largest key is moved past it once (and logged); a failed
 // insert never leaves its key on the object.
 TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
