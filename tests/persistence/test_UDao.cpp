@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -972,6 +973,80 @@ TEST_F(ServidorDao, DuasConexoesSobreUmGeradorAtrasado)
         }
         EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 8 + CONEXOES * INCLUSOES);
     }
+}
+
+// Connections that meet the same lag at once move the generator once, to the table's largest
+// key: none of them adds the lag another one has just made up.
+TEST_F(ServidorDao, GeradorAtrasadoMovidoUmaVezPorVariasConexoes)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    constexpr int CONEXOES = 4;
+    constexpr int LINHAS = 5000;
+    std::vector<TRef<TDao<TItemDao>>> daos;
+    for (int i = 0; i < CONEXOES; ++i) {
+        daos.emplace_back(criarObjeto<TDao<TItemDao>>(configuracao));  // a connection each
+        TItemDao aquecimento;  // the statements are built before the threads start
+        daos.back()->incluir(&aquecimento);
+    }
+    executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+    preencherItens(LINHAS);
+    executar(conexao.get(), QStringLiteral("set generator GEN_ITEM_DAO_ID to 0"));
+    std::atomic<int> prontas{0};
+    std::vector<QString> falhas(CONEXOES);
+    std::vector<qint32> chaves(CONEXOES);
+    std::vector<std::thread> tarefas;
+    for (int i = 0; i < CONEXOES; ++i) {
+        tarefas.emplace_back([&, i] {
+            ++prontas;
+            while (prontas.load() < CONEXOES) {
+                std::this_thread::yield();
+            }
+            TItemDao item;
+            falhas[size_t(i)] = mensagem([&] { daos[size_t(i)]->incluir(&item); });
+            chaves[size_t(i)] = item.fId;
+        });
+    }
+    for (auto& t : tarefas) {
+        t.join();
+    }
+    for (const QString& falha : falhas) {
+        EXPECT_EQ(falha.toStdString(), "(nenhuma falha)");
+    }
+    std::sort(chaves.begin(), chaves.end());
+    EXPECT_EQ(chaves, (std::vector<qint32>{LINHAS + 1, LINHAS + 2, LINHAS + 3, LINHAS + 4}));
+    EXPECT_EQ(valor(conexao.get(), "select gen_id(GEN_ITEM_DAO_ID, 0) from rdb$database").toInt(), LINHAS + CONEXOES);
+}
+
+// An upsert of new objects over a generator that keeps up with the rows looks the drawn key up by
+// the key's index: the table's rows are not read through for each object.
+TEST_F(ServidorDao, IncluirOuAlterarNovoNaoLeATabelaInteira)
+{
+    constexpr int LINHAS = 3000;
+    preencherItens(LINHAS);
+    executar(conexao.get(), QStringLiteral("insert into SEQUENCIA_DAO (ID, NOME) select ID, NOME from ITEM_DAO"));
+    executar(conexao.get(), QStringLiteral("set generator GEN_SEQUENCIA_DAO_ID to %1").arg(LINHAS));
+    TRef<TDao<TSequenciaDao>> dao(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    const qint64 anexo = valor(dao->getConexao(), "select current_connection from rdb$database").toLongLong();
+    // each look from a connection of its own: a transaction sees the monitoring figures of its start
+    const auto leiturasSequenciais = [&] {
+        return valor(novaConexao().get(), QStringLiteral("select r.MON$RECORD_SEQ_READS from MON$ATTACHMENTS a join "
+                                                         "MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID where "
+                                                         "a.MON$ATTACHMENT_ID = %1")
+                                              .arg(anexo))
+            .toLongLong();
+    };
+    TSequenciaDao aquecimento;  // the catalogue and the statements are read before counting
+    dao->incluirOuAlterar(&aquecimento);
+    EXPECT_EQ(aquecimento.fId, LINHAS + 1);
+    const qint64 antes = leiturasSequenciais();
+    for (int n = 2; n <= 6; ++n) {
+        TSequenciaDao sequencia;
+        sequencia.fNome = QStringLiteral("novo %1").arg(n);
+        dao->incluirOuAlterar(&sequencia);
+        EXPECT_EQ(sequencia.fId, LINHAS + n);
+    }
+    EXPECT_LT(leiturasSequenciais() - antes, LINHAS);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), LINHAS + 6);
 }
 
 // A database whose long generator names were cut to 31 characters (the earlier rule) gets the
