@@ -3,6 +3,7 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UArquivos.h"
+#include "UBancoDados.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
@@ -543,36 +544,97 @@ QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela
 
 bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves)
 {
-    if (chaves.empty()) {
+    // Only what this framework can show it made is completed: the update makes a table's key,
+    // generator and trigger together, and an earlier run that stopped before the trigger left a
+    // single key with the generator of the rule's name and no trigger on the table (nor one of the
+    // rule's name anywhere). A table with a trigger of its own, or without that generator, belongs
+    // to someone else and stays as it is.
+    if (chaves.size() != 1) {
         return false;
     }
-    if (lerCamposPK(tabela).isEmpty()) {
-        // the key columns this update adds are NOT NULL: a table whose key columns may be null
-        // was never keyed by it, and no key could be put on them
-        for (const TAtributo* chave : chaves) {
-            auto coluna = newQuery(true);
-            coluna->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
-                                          "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
-            coluna->setParametro(QStringLiteral("TABELA"), tabela);
-            coluna->setParametro(QStringLiteral("CAMPO"), chave->getNomeBanco());
-            coluna->abrir();
-            if (coluna->isEof()) {
-                return false;
-            }
-        }
+    const QString coluna = chaves.front()->getNomeBanco();
+    if (getGeradorChave(conexao, tabela, coluna).isEmpty()) {
+        return false;
+    }
+    auto gatilhos = newQuery(true);
+    gatilhos->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE (RDB$RELATION_NAME = UPPER(:TABELA) "
+                                    "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR RDB$TRIGGER_NAME = UPPER(:NOME)"));
+    gatilhos->setParametro(QStringLiteral("TABELA"), tabela);
+    gatilhos->setParametro(QStringLiteral("NOME"), getNomeGatilho(tabela));
+    gatilhos->abrir();
+    if (!gatilhos->isEof()) {
+        return false;
+    }
+    if (!lerCamposPK(tabela).isEmpty()) {
         return true;
     }
-    // a single key whose generator was made without the trigger that takes values from it
-    if (chaves.size() != 1 || getGeradorChave(conexao, tabela, chaves.front()->getNomeBanco()).isEmpty()) {
-        return false;
+    // the key goes only on a column that takes no null, as the update makes it
+    auto naoNula = newQuery(true);
+    naoNula->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
+                                   "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
+    naoNula->setParametro(QStringLiteral("TABELA"), tabela);
+    naoNula->setParametro(QStringLiteral("CAMPO"), coluna);
+    naoNula->abrir();
+    return !naoNula->isEof();
+}
+
+QString TSql::getNomeGatilho(const QString& tabela)
+{
+    return (tabela.toUpper() + QStringLiteral("_BI")).left(31);
+}
+
+QStringList TSql::getInstrucoesChave(const QString& tabela, const std::vector<const TAtributo*>& chaves)
+{
+    QStringList instrucoes;
+    if (lerCamposPK(tabela).isEmpty()) {
+        // every key column: a key of the first column alone would refuse rows the class tells apart
+        QStringList colunasChave;
+        for (const TAtributo* chave : chaves) {
+            colunasChave << verificar(chave->getNomeBanco());
+        }
+        instrucoes << QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
+                          + getNomeObjetoTabela(QStringLiteral("PK_") + tabela) + QStringLiteral(" PRIMARY KEY (")
+                          + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
-    auto gatilho = newQuery(true);
-    gatilho->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = UPPER(:NOME) "
-                                   "AND RDB$RELATION_NAME = UPPER(:TABELA)"));
-    gatilho->setParametro(QStringLiteral("NOME"), (tabela + QStringLiteral("_BI")).left(31));
-    gatilho->setParametro(QStringLiteral("TABELA"), tabela);
-    gatilho->abrir();
-    return gatilho->isEof();
+    if (chaves.size() != 1) {
+        return instrucoes;
+    }
+    const QString colunaChave = verificar(chaves.front()->getNomeBanco());
+    // one made before (under the earlier cut name among them) is kept
+    QString generator = getGeradorChave(conexao, tabela, colunaChave);
+    if (generator.isEmpty()) {
+        generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_') + colunaChave.toUpper());
+        instrucoes << QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
+    }
+    // never CREATE OR ALTER: a trigger of that name is someone else's, and the update fails rather than replace it
+    instrucoes << QStringLiteral("CREATE TRIGGER ") + getNomeGatilho(tabela) + QStringLiteral(" FOR ") + tabela + CR
+                      + QStringLiteral("ACTIVE BEFORE INSERT POSITION 0") + CR + QStringLiteral("as") + CR
+                      + QStringLiteral("begin") + CR + QStringLiteral("if (new.") + colunaChave
+                      + QStringLiteral(" is null) then") + CR + QStringLiteral("new.") + colunaChave
+                      + QStringLiteral(" = gen_id(") + generator + QStringLiteral(",1);") + CR + QStringLiteral("end;");
+    return instrucoes;
+}
+
+void TSql::executarDdl(const QStringList& instrucoes, QString& script)
+{
+    // On a connection of its own, in one transaction: the table, its key, generator and trigger are
+    // made whole or not at all. It waits for a table another connection holds only so long: a program
+    // that wrote the table keeps its retained transaction as long as it runs.
+    TFbConexao ddl;
+    BancoDados::configurarConexao(&ddl, getConfiguracaoConexao());
+    ddl.setAutoCommit(false);
+    ddl.setEsperaBloqueio(fEsperaBloqueioDdl);
+    ddl.conectar();
+    for (const QString& instrucao : instrucoes) {
+        script = instrucao;
+        TFbConsulta query(&ddl);
+        query.setUnidirecional(true);
+        query.setSql(instrucao);
+        query.executar();
+    }
+    // the engine makes the key's index as it commits: that is where a table in use is met
+    script = instrucoes.join(CR);
+    ddl.commit();
 }
 
 QString TSql::getNomeObjetoTabela(const QString& nome)
@@ -594,7 +656,7 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
     // on this same connection: the update runs alone
     std::unique_lock trava(fTravaCatalogo);
     if (!conexao || !conexao->getBanco().toUpper().contains(QLatin1String("TELVORAN.FDB"))
-        || classesAtualizadas.count(classe) || !analisador->isAtualizarDdl()) {
+        || classesAtualizadas.count(classe) || classesAdiadas.count(classe) || !analisador->isAtualizarDdl()) {
         return analisador;
     }
     if (analisador->temAnotacao<Transiente>()) {
@@ -604,6 +666,7 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
     const QString tabela = analisador->getNomeTabela();
     QString script;
     QStringList persistentes;
+    bool completando = false;
     try {
         verificar(tabela);
         std::vector<const TAtributo*> chaves;
@@ -655,64 +718,38 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             }
             script += QStringLiteral(");");
         }
+        QStringList instrucoes;
         if (!script.isEmpty()) {
-            executar(conexao, script);
+            instrucoes << script;
         }
-        // each statement commits by itself: a key column added by an attempt that failed later
-        // still owes its key, generator and trigger, and each step below does only what is missing;
-        // what an earlier run owes (it stopped between the statements) the catalogue tells
+        // the key, generator and trigger go with the key column the update adds; a table whose
+        // key column is there already gets them only when it shows it is one this update made
         if (chaveAdicionada) {
-            classesChavePendente.insert(classe);
+            instrucoes << getInstrucoesChave(tabela, chaves);
+        } else if (isChaveDevida(tabela, chaves)) {
+            completando = true;
+            instrucoes << getInstrucoesChave(tabela, chaves);
         }
-        const bool completarChave =
-            !chaves.empty() && (classesChavePendente.count(classe) || isChaveDevida(tabela, chaves));
-        if (completarChave && lerCamposPK(tabela).isEmpty()) {
-            // every key column: a key of the first column alone would refuse rows the class tells apart
-            QStringList colunasChave;
-            for (const TAtributo* chave : chaves) {
-                colunasChave << chave->getNomeBanco();
-            }
-            script = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
-                     + getNomeObjetoTabela(QStringLiteral("PK_") + tabela) + QStringLiteral(" PRIMARY KEY (")
-                     + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
-            executar(conexao, script);
+        if (!instrucoes.isEmpty()) {
+            executarDdl(instrucoes, script);
         }
-        if (completarChave && chaves.size() == 1) {
-            const QString colunaChave = chaves.front()->getNomeBanco();
-            // one made before (by an attempt that failed at the trigger, or under the earlier cut name) is kept
-            QString generator = getGeradorChave(conexao, tabela, colunaChave);
-            if (generator.isEmpty()) {
-                generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_')
-                                                + colunaChave.toUpper());
-                script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
-                executar(conexao, script);
-            }
-            const QString gatilho = (tabela + QStringLiteral("_BI")).left(31);
-            script = QStringLiteral("CREATE OR ALTER TRIGGER ") + gatilho + QStringLiteral(" FOR ") + tabela + CR
-                     + QStringLiteral("ACTIVE BEFORE INSERT POSITION 0") + CR + QStringLiteral("as") + CR
-                     + QStringLiteral("begin") + CR + QStringLiteral("if (new.") + colunaChave
-                     + QStringLiteral(" is null) then") + CR + QStringLiteral("new.") + colunaChave
-                     + QStringLiteral(" = gen_id(") + generator + QStringLiteral(",1);") + CR + QStringLiteral("end;");
-            executar(conexao, script);
-        }
-        conexao->commitRetaining();
-        classesChavePendente.erase(classe);
         // what this update made is read again (tables made by others keep their cached answer)
         cacheCampos->erase(tabela.toUpper());
         cacheCamposPK->erase(tabela.toUpper());
     } catch (const std::exception& e) {
-        try {
-            if (conexao->isTransacaoAberta()) {
-                conexao->rollbackRetaining();
-            }
-        } catch (const std::exception&) {
-            // the update's own failure is the one to report
+        // nothing of it was kept: a table another connection holds, or a key an earlier run owes
+        // that cannot be made, waits for the next start; any other failure is tried again by the
+        // class's next statement
+        const bool ocupada = TFbConexao::isConflitoBloqueio(e);
+        if (ocupada || completando) {
+            classesAdiadas.insert(classe);
         }
-        // a part may have been committed before the failure: the next attempt reads the table again
-        cacheCampos->erase(tabela.toUpper());
-        cacheCamposPK->erase(tabela.toUpper());
-        throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".\r\rScript: %2\r%3")
-                           .arg(tabela, script, mensagemDe(e)));
+        const QString motivo =
+            ocupada ? QStringLiteral("\rA tabela está em uso por outra conexão: a estrutura dela será atualizada na "
+                                     "próxima vez que o programa iniciar.")
+                    : QString();
+        throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".%2\r\rScript: %3\r%4")
+                           .arg(tabela, motivo, script, mensagemDe(e)));
     }
     // the analyser takes its own lock and reads the catalogue under this one: not while it is held
     trava.unlock();

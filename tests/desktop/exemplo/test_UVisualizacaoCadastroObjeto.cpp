@@ -1024,7 +1024,7 @@ const QString JANELA_PEDIDO = QStringLiteral("UVisualizacaoCadastroPedidoExemplo
 QVariant clienteDoCombo(QWidget* j)
 {
     auto* combo = static_cast<TVisualizacaoCadastroPedidoExemplo*>(j)->cmbCliente;
-    return Componentes::primeiraChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
+    return Componentes::valorChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
 }
 
 class CadastroProjetado : public CadastroExemplo {
