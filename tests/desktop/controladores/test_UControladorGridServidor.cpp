@@ -344,8 +344,17 @@ TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaQuandoOAnexoSePerd
     EXPECT_FALSE(primeira->getConexaoBanco()->isTransacaoAberta());
 
     enum class TPerda { AnexoDaLista, TodosOsAnexos };
+    int pedidos = PEDIDOS;
     for (TPerda perda : {TPerda::AnexoDaLista, TPerda::TodosOsAnexos}) {
         SCOPED_TRACE(perda == TPerda::AnexoDaLista ? "anexo da lista derrubado" : "todos os anexos derrubados");
+        // orders another user adds meanwhile: the new attachment counts them, as any new unit of work does
+        executar(conexao.get(), QStringLiteral("execute block as declare i integer = %1; begin while (i <= %2) do "
+                                               "begin insert into PEDIDO_SRV (ID, SITUACAO, CLIENTE) values (:i, 0, "
+                                               "'outro'); i = i + 1; end end")
+                                    .arg(pedidos + 1)
+                                    .arg(pedidos + 100));
+        conexao->commit();
+        pedidos += 100;
         TConexao* antes = controlador.getConexaoListagem();
         if (perda == TPerda::AnexoDaLista) {
             AnexosServidor::derrubar(conexao.get(), antes->getConexaoBanco());
@@ -354,7 +363,7 @@ TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaQuandoOAnexoSePerd
         }
         controlador.mudarPagina(1);
         EXPECT_EQ(controlador.getObjeto()->count(), 1000);
-        EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, PEDIDOS, 1, 1000}));
+        EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, pedidos, 1, 1000}));
         EXPECT_NE(controlador.getConexaoListagem(), antes);
         EXPECT_FALSE(controlador.getConexaoListagem()->getConexaoBanco()->isTransacaoAberta());
     }
@@ -377,8 +386,8 @@ TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaQuandoOAnexoSePerd
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to complete network request"))) << log.toStdString();
     configuracao->setServidor(servidor);
     controlador.mudarPagina(2);
-    EXPECT_EQ(controlador.getObjeto()->count(), 600);
-    EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, PEDIDOS, 2, 600}));
+    EXPECT_EQ(controlador.getObjeto()->count(), pedidos - 1000);
+    EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, pedidos, 2, pedidos - 1000}));
 }
 
 // A page change takes the count of the load before it, and keeps doing so while the pages it
