@@ -678,6 +678,15 @@ int TDaoObjeto::getQuantidadePaginas(qint64 total) const
     return int((total + tamanho - 1) / tamanho);
 }
 
+qint64 TDaoObjeto::getQuantidadeRegistrosPagina(qint64 total, int pagina) const
+{
+    if (getQuantidadePaginas(total) <= 1) {
+        return total;
+    }
+    const qint64 tamanho = getTamanhoPagina();
+    return std::clamp(total - qint64(pagina - 1) * tamanho, qint64(0), tamanho);
+}
+
 qint64 TDaoObjeto::getCount(const TCondicaoRef& condicao)
 {
     qint64 total = 0;
@@ -716,6 +725,7 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
     TListaObjetos<TObject> lista;
     lista.comparador = comparador;
     const TAnalisador* analisador = getAnalisador();
+    bool contagemConhecida = false;
     if (analisador->temAnotacao<TipoProcedure>() || pagina == 0) {
         totalConhecido.reset();
         dadosListagem.quantidadePaginas = 1;
@@ -724,6 +734,7 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         qint64 total = 0;
         if (totalConhecido) {
             total = *totalConhecido;
+            contagemConhecida = true;
             dadosListagem.quantidadePaginas = getQuantidadePaginas(total);
         } else {
             // the count sees the rows the listing sees: the same positional values
@@ -767,6 +778,12 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         query->proximo();
     }
     dadosListagem.quantidadeRegistrosPaginaAtual = int(lista.itens.size());
+    if (contagemConhecida
+        && lista.size() != getQuantidadeRegistrosPagina(dadosListagem.quantidadeTotalRegistros, pagina)) {
+        // others deleted or added rows since the caller counted them: the page is read again with
+        // a new count (the count given was dropped above)
+        return TDaoObjeto::listarObjetos(condicao, comparador, pagina, valores);
+    }
     return lista;
 }
 

@@ -146,8 +146,14 @@ public:
     int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     // The pages `total` rows fill.
     int getQuantidadePaginas(qint64 total) const;
+    // The rows page `pagina` of a listing of `total` rows holds: all of them when they fill one
+    // page or none (no paging), else that page's share.
+    qint64 getQuantidadeRegistrosPagina(qint64 total, int pagina) const;
     // The next paged listing takes this as its condition's row count instead of counting them
-    // (the caller knows nothing changed them since it counted); used by that listing alone.
+    // (the caller knows nothing it did changed them since it counted); used by that listing
+    // alone, and only while the page it reads agrees with it: a page that holds another number
+    // of rows than the count gives it (rows deleted or added by others) is read again with a
+    // new count.
     void setTotalConhecido(std::optional<qint64> total) { totalConhecido = total; }
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
     void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }

@@ -667,7 +667,7 @@ qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, T
         if (query->isAberta()) {
             query->atualizar();
         } else {
-            query->abrir();
+            abrirCatalogo(*query);
         }
         const qint64 valor = query->getInteiro(QStringLiteral("proximo_valor"));
         query->fechar();

@@ -224,6 +224,11 @@ protected:
     virtual std::vector<TCampoLigacao> lerCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
                                                                  const QString& nomeChaveEstrangeira);
 
+    // Opens a statement of this instance. Its attachment is kept for the whole run: when the
+    // server ended it meanwhile (a restart, a killed attachment), it is made anew once and the
+    // statement run again.
+    void abrirCatalogo(TFbConsulta& query);
+
 private:
     // The class's analyser on this configuration, brought up to date first when it asks for it.
     const TAnalisador* analisadorAtualizado(const TClasse* classe);

@@ -4,9 +4,11 @@
 #include "UAnotacao.h"
 #include "UArquivos.h"
 #include "UBancoDados.h"
+#include "UConexaoMantida.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
+#include "ULog.h"
 #include "UTipos.h"
 
 // The catalogue half of TSql: the system tables read once per table and run, and the
@@ -205,12 +207,32 @@ QString TSql::getTipoCampo(int tipo, int subtipo, int tamanho, int escala)
 
 // ---- readers -----------------------------------------------------------------------------------
 
+void TSql::abrirCatalogo(TFbConsulta& query)
+{
+    try {
+        query.abrir();
+    } catch (const std::exception& e) {
+        if (!conexao || query.getConexao() != conexao || !TConexaoMantida::isAnexoPerdido(e)) {
+            throw;
+        }
+        Sistema::salvarLog(QStringLiteral("Conexão do catálogo com o banco de dados perdida; conectando de novo: %1")
+                               .arg(mensagemDe(e)));
+        try {
+            conexao->desconectar();
+        } catch (const std::exception&) {
+            // the attachment is gone already: only the client's side of it is let go
+        }
+        conexao->conectar();
+        query.abrir();
+    }
+}
+
 std::vector<TSql::TInfoCampo> TSql::lerInfoCampos(const QString& tabela)
 {
     auto query = newQuery(true);
     query->setSql(getInstrucaoInfoCampos());
     query->setParametro(QStringLiteral("nome_tabela"), tabela);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TInfoCampo> campos;
     for (; !query->isEof(); query->proximo()) {
         TInfoCampo info;
@@ -229,7 +251,7 @@ QStringList TSql::lerCamposPK(const QString& tabela)
 {
     auto query = newQuery(true);
     query->setSql(getInstrucaoCamposPK(tabela));
-    query->abrir();
+    abrirCatalogo(*query);
     QStringList chaves;
     for (; !query->isEof(); query->proximo()) {
         chaves << textoCatalogo(query->getValor(QStringLiteral("nome_campo")));
@@ -245,7 +267,7 @@ std::vector<TSql::TCampoLigacao> TSql::lerCamposChaveEstrangeira(const QString& 
     query->setParametro(QStringLiteral("nome_fk"), nomeChaveEstrangeira);
     query->setParametro(QStringLiteral("nome_tabela"), tabela);
     query->setParametro(QStringLiteral("nome_tabela_ligacao"), tabelaLigacao);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TCampoLigacao> pares;
     for (; !query->isEof(); query->proximo()) {
         pares.push_back({textoCatalogo(query->getValor(QStringLiteral("nome_campo"))),
@@ -373,7 +395,7 @@ std::vector<TSql::TChaveEstrangeira> TSql::getChavesEstrangeiras(const QVariant&
     auto query = newQuery(true);
     query->setSql(getInstrucaoChavesEstrangeiras());
     query->setParametro(QStringLiteral("tabela"), Variantes::isNuloOuVazio(tabela) ? QVariant() : tabela);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TChaveEstrangeira> chaves;
     for (; !query->isEof(); query->proximo()) {
         chaves.push_back(TChaveEstrangeira::newChaveEstrangeira(
@@ -392,7 +414,7 @@ QStringList TSql::getTabelasPorNomeCampo(const QString& campo)
     auto query = newQuery(true);
     query->setSql(getInstrucaoTabelasPorNomeCampo());
     query->setParametro(QStringLiteral("nome_campo"), campo);
-    query->abrir();
+    abrirCatalogo(*query);
     QStringList tabelas;
     for (; !query->isEof(); query->proximo()) {
         tabelas << textoCatalogo(query->getValor(QStringLiteral("nome_tabela")));
@@ -411,7 +433,7 @@ bool TSql::existeTabela(const QString& tabela)
         auto query = newQuery(true);
         query->setSql(getInstrucaoExisteTabela());
         query->setParametro(QStringLiteral("NOME_TABELA"), tabela);
-        query->abrir();
+        abrirCatalogo(*query);
         return !query->isEof();
     } catch (const std::exception&) {
         return false;
@@ -561,7 +583,7 @@ bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtribut
                                     "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR RDB$TRIGGER_NAME = UPPER(:NOME)"));
     gatilhos->setParametro(QStringLiteral("TABELA"), tabela);
     gatilhos->setParametro(QStringLiteral("NOME"), getNomeGatilho(tabela));
-    gatilhos->abrir();
+    abrirCatalogo(*gatilhos);
     if (!gatilhos->isEof()) {
         return false;
     }
@@ -574,7 +596,7 @@ bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtribut
                                    "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
     naoNula->setParametro(QStringLiteral("TABELA"), tabela);
     naoNula->setParametro(QStringLiteral("CAMPO"), coluna);
-    naoNula->abrir();
+    abrirCatalogo(*naoNula);
     return !naoNula->isEof();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "AnexosServidor.h"
 #include "BancoTeste.h"
 #include "EntidadesSql.h"
 #include "UAnalisadorObjeto.h"
@@ -916,6 +918,33 @@ TEST_F(SqlServidor, ProximoValorNaConexaoDeCadaChamada)
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", b, ""), 10);
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
+}
+
+// The builder keeps its attachment for the whole run: once the server ended it (a killed
+// attachment, a restart), what it reads next (the catalogue of a table not read before, the next
+// value of a column) goes through a new attachment instead of failing from then on.
+TEST_F(SqlServidor, CatalogoLidoDepoisDeOAnexoSePerder)
+{
+    BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("perdido.fdb"));
+    TSql* sql = TSql::getInstancia(configuracao);
+    executar(sql->getConexao(), QStringLiteral("create table PRIMEIRA (ID integer not null primary key)"));
+    executar(sql->getConexao(),
+             QStringLiteral("create table SEGUNDA (ID integer not null primary key, NOME varchar(9))"));
+    executar(sql->getConexao(), QStringLiteral("insert into SEGUNDA values (41, 'x')"));
+    EXPECT_EQ(sql->getCampos(QStringLiteral("PRIMEIRA")), QStringList{"ID"});
+    TFbConexao administrador;
+    BancoDados::configurarConexao(&administrador, configuracao);
+    administrador.conectar();
+    const std::vector<std::pair<const char*, std::function<void()>>> leituras = {
+        {"campos de outra tabela",
+         [sql] { EXPECT_EQ(sql->getCampos(QStringLiteral("SEGUNDA")), (QStringList{"ID", "NOME"})); }},
+        {"próximo valor", [sql] { EXPECT_EQ(sql->getProximoValorCampo("SEGUNDA", "ID", nullptr, ""), 42); }},
+    };
+    for (const auto& [nome, ler] : leituras) {
+        SCOPED_TRACE(nome);
+        AnexosServidor::derrubar(&administrador, sql->getConexao());
+        ler();
+    }
 }
 
 // A table read while it had no key is asked again: an empty key list is never kept.

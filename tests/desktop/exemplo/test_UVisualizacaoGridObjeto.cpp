@@ -16,11 +16,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "AnexosServidor.h"
 #include "AplicacaoOffscreen.h"
 #include "EntidadesExemplo.h"
 #include "ServidorExemplo.h"
 #include "UControladorCadastro.h"
+#include "UConexao.h"
 #include "UControladorGrid.h"
+#include "UFbConexao.h"
 #include "UGrids.h"
 #include "UImageList.h"
 #include "UVisualizacaoGridObjeto.h"
@@ -153,6 +156,123 @@ TEST_F(ListaExemplo, PaginasDe1500PedidosEBarraDePaginas)
     controlador->visualizar();
     EXPECT_EQ(linhas(janela), PEDIDOS / 3);
     EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela));
+}
+
+// Another user deletes and adds orders between two clicks on the page buttons: each click shows
+// the page it asked for within the rows there are now, never an empty page past the end, and a
+// label that counts them. A full page before the last cannot tell the rows changed, so its label
+// keeps the count until a page that disagrees with it. Each step clicks from where the step
+// before left the window.
+TEST_F(ListaExemplo, PaginasCertasDepoisDeExclusoesDeOutroUsuario)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    auto outroUsuario = [this](const char* sql) {
+        auto outra = novaConexao();
+        executar(outra.get(), QString::fromUtf8(sql));
+        outra->commit();
+    };
+    struct Passo {
+        const char* nome;
+        const char* outroUsuario;  // committed before the click
+        TmcBtn* TVisualizacaoGridObjeto::*botao;
+        int linhas;
+        const char* rotulo;  // none: the page bar hidden (one page)
+        qint32 primeiro;
+    };
+    const std::vector<Passo> passos = {
+        {"1.500 incluídos, próxima", "execute block as declare i integer = 1501; begin while (i <= 3000) do begin "
+                                     "insert into PEDIDO_EXEMPLO (ID, DESCRICAO, ID_CLIENTE, SITUACAO, VALOR) values "
+                                     "(:i, 'Outro ' || :i, 1, 0, 1); i = i + 1; end end",
+         &TVisualizacaoGridObjeto::btnProximaPagina, 1000, "Página 2 de 3", 1001},
+        {"excluídos os acima de 2.000, última", "delete from PEDIDO_EXEMPLO where ID > 2000",
+         &TVisualizacaoGridObjeto::btnUltimaPagina, 1000, "Página 2 de 2", 1001},
+        {"excluídos 1.001 a 1.300, anterior", "delete from PEDIDO_EXEMPLO where ID between 1001 and 1300",
+         &TVisualizacaoGridObjeto::btnPaginaAnterior, 1000, "Página 1 de 2", 1},
+        {"próxima", nullptr, &TVisualizacaoGridObjeto::btnProximaPagina, 700, "Página 2 de 2", 1301},
+        {"primeira", nullptr, &TVisualizacaoGridObjeto::btnPrimeiraPagina, 1000, "Página 1 de 2", 1},
+        {"excluídos os acima de 900, próxima", "delete from PEDIDO_EXEMPLO where ID > 900",
+         &TVisualizacaoGridObjeto::btnProximaPagina, 900, nullptr, 1},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        if (passo.outroUsuario) {
+            outroUsuario(passo.outroUsuario);
+        }
+        TmcBtn* botao = janela->*passo.botao;
+        ASSERT_TRUE(botao->isEnabled());
+        clicar(botao);
+        EXPECT_EQ(linhas(janela), passo.linhas);
+        EXPECT_EQ(janela->pnlPaginacao->isVisibleTo(janela), passo.rotulo != nullptr);
+        if (passo.rotulo) {
+            EXPECT_EQ(janela->lblDadosPaginas->text(), QString::fromUtf8(passo.rotulo));
+        }
+        ASSERT_GT(linhas(janela), 0);
+        EXPECT_EQ(modelo(janela).getObjeto<TPedidoExemplo>(0)->fId, passo.primeiro);
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The list's attachment dies while the list waits for the user (killed from another attachment,
+// or every attachment ended as a server restart ends them): the first click on a page button
+// shows that page.
+TEST_F(ListaExemplo, PrimeiroCliqueDepoisDeOAnexoDaListaCairMostraAPagina)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    const struct {
+        const char* nome;
+        bool todos;
+        TmcBtn* TVisualizacaoGridObjeto::*botao;
+        const char* rotulo;
+        int linhas;
+    } casos[] = {
+        {"anexo da lista derrubado", false, &TVisualizacaoGridObjeto::btnProximaPagina, "Página 2 de 2", 500},
+        {"todos os anexos derrubados", true, &TVisualizacaoGridObjeto::btnPrimeiraPagina, "Página 1 de 2", 1000},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.todos) {
+            EXPECT_GE(AnexosServidor::derrubarOutros(conexao.get()), 1);
+        } else {
+            AnexosServidor::derrubar(conexao.get(), controlador->getConexaoListagem()->getConexaoBanco());
+        }
+        clicar(janela->*caso.botao);
+        EXPECT_EQ(linhas(janela), caso.linhas);
+        EXPECT_EQ(janela->lblDadosPaginas->text(), QString::fromUtf8(caso.rotulo));
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+}
+
+// A page load that fails (the list's attachment lost and no new one to be had) is told with the
+// sentence, and the page bar then shows what the grid shows: nothing. Opening the list again
+// once the server answers shows page 1.
+TEST_F(ListaExemplo, CargaQueFalhaDeixaABarraDePaginasComoAGrade)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    const QString servidor = configuracao->getServidor();
+    AnexosServidor::derrubar(conexao.get(), controlador->getConexaoListagem()->getConexaoBanco());
+    configuracao->setServidor(QStringLiteral("127.0.0.1/1"));
+    clicar(janela->btnProximaPagina);
+    configuracao->setServidor(servidor);
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração "
+                                                "\"%1\".")
+                                     .arg(configuracao->getNome())});
+    EXPECT_EQ(linhas(janela), 0);
+    EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela)) << janela->lblDadosPaginas->text().toStdString();
+    EXPECT_FALSE(janela->btnAlterar->isEnabled());
+    EXPECT_FALSE(frmAguardando);
+
+    erros.clear();
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_Escape);
+    ASSERT_FALSE(janela->isVisible());
+    controlador->visualizar();
+    EXPECT_EQ(linhas(janela), 1000);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(ListaExemplo, CadaBotaoComOGlifoDaSuaAcaoECabecalhosInteiros)
