@@ -522,7 +522,8 @@ void TFrmMainForm::conectar()
             tratado([c] { c->buscaManifesto().btnCertificadoAnteciparClick(); }));
     connect(btnInterromperBusca, &QPushButton::clicked, this,
             tratado([c] { c->buscaManifesto().btnInterromperCertificadoClick(); }));
-    connect(edtIntervaloManifesto, &TmcSpinEdit::valueChanged, this, [c](qint64 minutos) {
+    // the interval is taken when the user is done with it, never a number half typed
+    connect(edtIntervaloManifesto, &TmcSpinEdit::valorConfirmado, this, [c](qint64 minutos) {
         ErroAplicacao::executar([&] { c->edtIntervaloManifestoChange(minutos); });
     });
 
@@ -631,7 +632,8 @@ void TFrmMainForm::mostrar()
         }
         edtConfiguracaoEmissorInscricao->autoLabel()->setCaption(t.mascaraEmissor.rotulo);
         edtConfiguracaoClienteCnpj->autoLabel()->setCaption(t.mascaraCliente.rotulo);
-        if (edtDataFiltro->date() != t.dataFiltro) {
+        // a date being typed is the user's until the field is left
+        if (!edtDataFiltro->isEditando() && edtDataFiltro->date() != t.dataFiltro) {
             edtDataFiltro->setDate(t.dataFiltro);
         }
     }
@@ -676,8 +678,8 @@ void TFrmMainForm::mostrar()
     ckbExibirErrosLeitura->setEnabled(t.exibirErrosLeituraHabilitado);
     grpDiretorio->setEnabled(t.diretoriosHabilitados);
     pnlManifestoConfiguracao->setEnabled(t.manifestoHabilitado);
-    {
-        const QSignalBlocker b(edtIntervaloManifesto);
+    // the refresh runs every second: a number being typed is the user's until the edit is done
+    if (!edtIntervaloManifesto->isEditando() && edtIntervaloManifesto->value() != t.intervaloManifesto) {
         edtIntervaloManifesto->setValue(t.intervaloManifesto);
     }
     const TBuscaManifesto& busca = fControlador->buscaManifesto();
