@@ -1,5 +1,8 @@
 #include "janela/UControladorJanela.h"
 
+#include <optional>
+#include <utility>
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -10,6 +13,7 @@
 #include "servico/UConectividade.h"
 #include "UDialogos.h"
 #include "janela/UErroAplicacao.h"
+#include "janela/ULeituraConfiguracao.h"
 #include "UExcecoes.h"
 #include "servico/UFuncoesConnect.h"
 #include "UFuncoesStr.h"
@@ -33,7 +37,8 @@ QString chaveIni(TControladorJanela::TDadosGeraisCampo campo)
                                                                            : QStringLiteral("INTERVALO_MANIFESTO");
 }
 
-bool textoBooleano(const QString& texto, bool padrao)
+// A Boolean as the settings file holds it; none for a text that is none.
+std::optional<bool> textoBooleano(const QString& texto)
 {
     const QString t = texto.trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
@@ -44,7 +49,7 @@ bool textoBooleano(const QString& texto, bool padrao)
     }
     bool ok = false;
     const int numero = t.toInt(&ok);
-    return ok ? numero != 0 : padrao;
+    return ok ? std::optional<bool>(numero != 0) : std::nullopt;
 }
 
 // Clears a flag when the scope ends, also by an exception.
@@ -131,8 +136,17 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
                                                                       [this] { return fEstado.getEmpresas(); });
     fBuscaManifesto = std::make_unique<TBuscaManifesto>(fEstado, *fPaginaManifesto, *fTimerManifesto);
 
-    fTela.gerenciarNfe = textoBooleano(
-        dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True")), true);
+    // the defaults of a settings file that cannot be read are told at the first showing
+    fAvisoConfiguracao = LeituraConfiguracao::verificarPrograma(PastaPrograma::arquivo(NOME_ARQUIVO_INI()));
+    const QString gerenciar =
+        dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True"));
+    const std::optional<bool> gerenciarLido = textoBooleano(gerenciar);
+    fTela.gerenciarNfe = gerenciarLido.value_or(true);
+    if (!gerenciarLido) {
+        ErroAplicacao::registrar(
+            QStringLiteral("Gerenciamento automático de notas inválido em kestroconnect.ini (GERENCIARNFE=%1): ligado.")
+                .arg(gerenciar.left(40)));
+    }
     // the page read INTERVALO_MANIFESTO, kept within what the timer takes
     fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
     fTimerManifesto->setIntervalo(ConfiguracaoManifesto::intervaloMs(fTela.intervaloManifesto));
@@ -188,6 +202,9 @@ void TControladorJanela::formShow()
         TControladorJanela& janela;
         ~TAtivacao() { janela.formActivate(); }
     } ativacao{*this};
+    if (!fAvisoConfiguracao.isEmpty()) {
+        ErroAplicacao::tratar(std::make_exception_ptr(EErro(std::exchange(fAvisoConfiguracao, QString()))));
+    }
     if (verificarConexaoInternet()) {
         inicializar();
     }
@@ -450,6 +467,7 @@ void TControladorJanela::timerInicializacaoTimer()
 
 void TControladorJanela::timerReconexaoTimer()
 {
+    verificarInstalacao();
     if (fTempoReconexao > TEMPO_RECONEXAO_LIMITE) {
         fTimerReconexao->setAtivo(false);
         fTempoReconexao = 0;
@@ -492,8 +510,23 @@ void TControladorJanela::pnlStatusViewDblClick()
 
 // --- connectivity ---
 
+void TControladorJanela::verificarInstalacao()
+{
+    const QString motivo = LeituraConfiguracao::verificarInstalacao();
+    if (motivo.isEmpty()) {
+        return;
+    }
+    // no connection failure: the countdown would never end, and its title would hide the cause
+    fTimerReconexao->setAtivo(false);
+    fTempoReconexao = 0;
+    fTela.titulo = LeituraConfiguracao::TITULO_INSTALACAO_ILEGIVEL();
+    alterado();
+    throw EErro(motivo);
+}
+
 bool TControladorJanela::verificarConexaoInternet()
 {
+    verificarInstalacao();
     const bool online = Conectividade::validarConexaoInternet();
     if (!online) {
         ajustarAmbienteSemConexao();
@@ -678,9 +711,16 @@ void TControladorJanela::ckbExibirErrosLeituraClick(bool marcado)
 
 void TControladorJanela::ckbGerenciarNfeClick(bool marcado)
 {
+    // taken only once stored: after a refused save the check box shows what is stored
+    try {
+        dadosGerais(TDadosGeraisOperacao::dgoSalvar, TDadosGeraisCampo::dgcGerenciarNFe,
+                    marcado ? QStringLiteral("True") : QStringLiteral("False"));
+    } catch (...) {
+        alterado();
+        throw;
+    }
     fTela.gerenciarNfe = marcado;
-    dadosGerais(TDadosGeraisOperacao::dgoSalvar, TDadosGeraisCampo::dgcGerenciarNFe,
-                marcado ? QStringLiteral("True") : QStringLiteral("False"));
+    alterado();
 }
 
 void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
@@ -690,8 +730,17 @@ void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
 
 void TControladorJanela::edtIntervaloManifestoChange(qint64 minutos)
 {
-    fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(minutos);
+    // the field shows what is stored: the interval within its bounds, or after a
+    // refused save the one still in force
+    try {
+        fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(minutos);
+    } catch (...) {
+        fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
+        alterado();
+        throw;
+    }
     fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
+    alterado();
 }
 
 // --- settings ---

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -389,6 +390,146 @@ TEST_F(JanelaEdicao, RodaRolaAsPaginasESoPassaOCampoFocado)
     c.paginaManifesto().btnCancelaConfiguracaoManifestoClick();
     c.encerrar();
     c.banco().banco().fechar();
+}
+
+// A settings file that is there but cannot be read (a folder at its path).
+class ConfiguracaoIlegivel : public JanelaEdicao {
+protected:
+    // The program's log, as written so far.
+    QString log() const
+    {
+        Arquivos::aguardarEscrita(5000);
+        QString texto;
+        QDirIterator it(pasta.arquivo(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            texto += QString::fromLatin1(Arquivos::lerBytes(it.next()));
+        }
+        return texto;
+    }
+};
+
+// instalacao.ini: told as what it is (which file, why) in a box, the title and
+// the log, never as a connection failure: no reconnect countdown, no "OFFLINE".
+TEST_F(ConfiguracaoIlegivel, InstalacaoIlegivelNaoPareceQuedaDeConexao)
+{
+    const QString instalacao = pasta.arquivo(QStringLiteral("instalacao.ini"));
+    ASSERT_TRUE(QFile::remove(instalacao));
+    ASSERT_TRUE(QDir().mkdir(instalacao));
+    TFrmMainForm janela(relogio.fabrica());
+    TControladorJanela& c = janela.controlador();
+    janela.bandeja().setDisponibilidade([] { return false; });
+    janela.show();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !dialogos->textos().isEmpty(); }, 10000));
+    const QString mensagem = dialogos->textos().first();
+    EXPECT_TRUE(mensagem.contains(instalacao)) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("configurações da instalação"))) << mensagem.toStdString();
+    auto* titulo = janela.findChild<QLabel*>(QStringLiteral("lblTitle"));
+    EXPECT_EQ(titulo->text(), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    EXPECT_FALSE(c.timerReconexao().isAtivo());
+    relogio.avancar(10 * TICK_MS);
+    EXPECT_EQ(titulo->text(), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    EXPECT_EQ(janela.findChild<QLabel*>(QStringLiteral("pnlStatusView"))->text(), QStringLiteral("Desativado"));
+    EXPECT_TRUE(log().contains(instalacao)) << log().toStdString();
+
+    // also when it goes while the program waits for the connection to come back
+    QDir().rmdir(instalacao);
+    Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(TProxyTcp::portaLivre()));
+    c.ajustarAmbienteSemConexao();
+    relogio.avancar(TICK_MS);
+    ASSERT_TRUE(titulo->text().contains(QStringLiteral("OFFLINE")));
+    ASSERT_TRUE(QFile::remove(instalacao));
+    ASSERT_TRUE(QDir().mkdir(instalacao));
+    dialogos->limpar();
+    relogio.avancar(TICK_MS);
+    EXPECT_EQ(titulo->text(), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    EXPECT_FALSE(c.timerReconexao().isAtivo());
+    ASSERT_EQ(dialogos->textos().size(), 1);
+    EXPECT_TRUE(dialogos->textos().first().contains(instalacao));
+    c.encerrar();
+}
+
+// kestroconnect.ini: the defaults are told at the first showing, and a save the
+// file refuses leaves the fields showing what is stored.
+TEST_F(ConfiguracaoIlegivel, ConfiguracaoDoProgramaIlegivelAvisaEOsCamposMostramOQueValeu)
+{
+    const QString arquivo = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    ASSERT_TRUE(QDir().mkdir(arquivo));
+    TFrmMainForm janela(relogio.fabrica());
+    ASSERT_NO_FATAL_FAILURE(abrir(janela, TTela::acGerenciamento));
+    TControladorJanela& c = janela.controlador();
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !dialogos->textos().isEmpty(); }, 10000));
+    EXPECT_TRUE(dialogos->textos().first().contains(arquivo)) << dialogos->textos().first().toStdString();
+    EXPECT_TRUE(dialogos->textos().first().contains(QStringLiteral("padrão"))) << dialogos->textos().first().toStdString();
+    EXPECT_TRUE(log().contains(arquivo)) << log().toStdString();
+    dialogos->limpar();
+
+    auto* gerenciar = janela.findChild<QCheckBox*>(QStringLiteral("ckbConfiguracaoGerenciamentoNfe"));
+    ASSERT_NE(gerenciar, nullptr);
+    ASSERT_TRUE(gerenciar->isChecked());
+    QTest::mouseClick(gerenciar, Qt::LeftButton, Qt::NoModifier, QPoint(8, gerenciar->height() / 2));
+    EXPECT_EQ(dialogos->textos().size(), 1);
+    EXPECT_TRUE(gerenciar->isChecked());
+    EXPECT_TRUE(c.tela().gerenciarNfe);
+    relogio.avancar(TICK_MS);
+    EXPECT_TRUE(gerenciar->isChecked());
+
+    auto* spin = janela.findChild<TmcSpinEdit*>(QStringLiteral("edtIntervaloManifesto"));
+    ASSERT_NO_FATAL_FAILURE(focar(spin));
+    tecla(spin, Qt::Key_A, Qt::ControlModifier);
+    letra(spin, QLatin1Char('9'));
+    // at once, not only at the next refresh (which runs only while the countdown does)
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(dialogos->textos().size(), 2);
+    EXPECT_EQ(spin->text(), QStringLiteral("45"));
+    EXPECT_EQ(c.tela().intervaloManifesto, 45);
+    EXPECT_EQ(c.timerManifesto().getIntervalo(), 45 * MS_MINUTO);
+    c.encerrar();
+}
+
+// A value of kestroconnect.ini that the program does not take as written (text
+// after the number, past 64 bits, out of range, not a Boolean) is logged with
+// what the program takes instead.
+TEST_F(ConfiguracaoIlegivel, ValorDoIniNaoTomadoComoEscritoFicaNoLog)
+{
+    const struct {
+        const char* escrito;
+        int minutos;
+        bool registrado;
+    } casos[] = {
+        {"10", 10, false},
+        {"45abc", 45, true},
+        {"99999999999999999999", 45, true},
+        {"0", 45, true},
+        {"-3", 45, true},
+        {"", 45, true},
+        {"35792", 35791, true},
+    };
+    const QString arquivo = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.escrito);
+        {
+            TArquivoIni ini(arquivo);
+            ini.escreverTexto(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"),
+                              QString::fromLatin1(caso.escrito));
+            ini.escreverTexto(QStringLiteral("config"), QStringLiteral("GERENCIARNFE"), QStringLiteral("talvez"));
+            ini.salvar();
+        }
+        TControladorJanela c(relogio.fabrica());
+        EXPECT_EQ(c.tela().intervaloManifesto, caso.minutos);
+        EXPECT_EQ(c.timerManifesto().getIntervalo(), caso.minutos * MS_MINUTO);
+        EXPECT_TRUE(c.tela().gerenciarNfe);
+        const QString linha = QStringLiteral("(INTERVALO_MANIFESTO=%1): usados %2 minutos")
+                                  .arg(QString::fromLatin1(caso.escrito))
+                                  .arg(caso.minutos);
+        EXPECT_EQ(log().contains(linha), caso.registrado) << log().toStdString();
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("(GERENCIARNFE=talvez)"))) << log().toStdString();
+    // a missing key is the default, not a fault
+    QFile::remove(arquivo);
+    const qsizetype linhas = log().count(QLatin1Char('\n'));
+    TControladorJanela c(relogio.fabrica());
+    EXPECT_EQ(c.tela().intervaloManifesto, 45);
+    EXPECT_EQ(log().count(QLatin1Char('\n')), linhas);
 }
 
 }  // namespace
