@@ -31,6 +31,11 @@ const QColor COR_DESATIVADO(0xFF, 0x00, 0x00);
 const QColor COR_PAUSADO(0xFF, 0xFF, 0x00);
 const QColor COR_VERDE(0x00, 0x80, 0x00);
 
+QString DICA_STATUS()
+{
+    return QStringLiteral("Duplo-clique para pausar ou retomar o envio");
+}
+
 QString chaveIni(TControladorJanela::TDadosGeraisCampo campo)
 {
     return campo == TControladorJanela::TDadosGeraisCampo::dgcGerenciarNFe ? QStringLiteral("GERENCIARNFE")
@@ -110,6 +115,7 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
     fTela.status = QStringLiteral("Desativado");
     fTela.corStatus = COR_DESATIVADO;
     fTela.corFonteStatus = Qt::white;
+    fTela.dicaStatus = DICA_STATUS();
     fTela.dica = QStringLiteral("Kestro Connect");
     fTela.nomeCliente = QStringLiteral("Escritório não informado");
     fTela.nomeEmissor = QStringLiteral("Empresa não informada");
@@ -411,7 +417,14 @@ void TControladorJanela::mostrarStatus()
 {
     const bool online = fEstado.sistemaOnline;
     const bool pausado = fEstado.pausado;
-    if (online && !pausado) {
+    // active, but nothing can be announced while the list of interrupted sends cannot be read
+    const QString bloqueio = online && !pausado ? fCiclo->getAvisoEnviosInterrompidos() : QString();
+    fTela.dicaStatus = bloqueio.isEmpty() ? DICA_STATUS() : bloqueio;
+    if (!bloqueio.isEmpty()) {
+        fTela.status = QStringLiteral("Envio bloqueado");
+        fTela.corStatus = COR_DESATIVADO;
+        fTela.corFonteStatus = Qt::white;
+    } else if (online && !pausado) {
         fTela.status = QStringLiteral("Ativado");
         fTela.corStatus = COR_ATIVADO;
         fTela.corFonteStatus = Qt::black;

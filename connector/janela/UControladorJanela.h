@@ -33,6 +33,7 @@ struct TTela {
     QString status;                       // pnlStatusView
     QColor corStatus;
     QColor corFonteStatus;
+    QString dicaStatus;                   // pnlStatusView's hint
     QString timer;                        // lblTimer
     QString dica;                         // the tray icon's hint
     QString versao;                       // lblVersao

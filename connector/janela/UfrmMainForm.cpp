@@ -228,7 +228,6 @@ void TFrmMainForm::montarCabecalho(QWidget* pai)
     fonteStatus.setBold(true);
     fonteStatus.setPointSize(fonteStatus.pointSize() + 3);
     pnlStatusView->setFont(fonteStatus);
-    pnlStatusView->setToolTip(QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
     pnlStatusView->installEventFilter(this);
 
     grade->addWidget(imgHeader, 0, 0, 3, 1);
@@ -590,6 +589,9 @@ void TFrmMainForm::mostrar()
     const TTela& t = fControlador->tela();
     lblTitle->setText(t.titulo);
     pnlStatusView->setText(t.status);
+    if (pnlStatusView->toolTip() != t.dicaStatus) {
+        pnlStatusView->setToolTip(t.dicaStatus);
+    }
     definirEstilo(pnlStatusView,
                   QStringLiteral("background: %1; color: %2;").arg(t.corStatus.name(), t.corFonteStatus.name()));
     lblTimer->setText(t.timer);

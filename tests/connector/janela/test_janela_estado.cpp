@@ -235,6 +235,25 @@ TEST_F(JanelaEstado, PainelDeStatusConformeAtivoEPausado)
     c->estado().pausado = true;
     c->tmrIntervaloTimer();
     EXPECT_EQ(c->tela().status, QStringLiteral("Ativado"));
+    EXPECT_EQ(c->tela().dicaStatus, QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
+
+    // active, while nothing can be announced: the list of interrupted sends cannot be read
+    const QString interrompidos = pasta.arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    ASSERT_TRUE(QDir().mkpath(interrompidos + QStringLiteral("/dentro")));
+    auto bloqueado = novo();
+    bloqueado->estado().sistemaOnline = true;
+    bloqueado->tmrIntervaloTimer();
+    EXPECT_EQ(bloqueado->tela().status, QStringLiteral("Envio bloqueado"));
+    EXPECT_EQ(bloqueado->tela().corStatus, QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(bloqueado->tela().corFonteStatus, QColor(Qt::white));
+    EXPECT_TRUE(bloqueado->tela().dicaStatus.contains(QStringLiteral("A lista de envios interrompidos não pôde ser lida")));
+    EXPECT_TRUE(bloqueado->tela().dicaStatus.contains(interrompidos)) << bloqueado->tela().dicaStatus.toStdString();
+    // paused, the panel says paused
+    bloqueado->estado().podePausar = true;
+    bloqueado->pnlStatusViewDblClick();
+    bloqueado->tmrIntervaloTimer();
+    EXPECT_EQ(bloqueado->tela().status, QStringLiteral("Pausado"));
+    EXPECT_EQ(bloqueado->tela().dicaStatus, QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
 }
 
 TEST_F(JanelaEstado, ContagemRegressivaPausaRetomadaEEnviarAgora)
