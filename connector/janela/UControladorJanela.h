@@ -96,7 +96,7 @@ public:
     virtual ~IAcoesJanela() = default;
     virtual bool isJanelaVisivel() const { return false; }
     virtual bool isBandejaVisivel() const { return false; }
-    // Minimises the application (the window then goes to the tray).
+    // Minimises the application into the tray; where there is none the window stays shown.
     virtual void minimizar() {}
     virtual void esconderJanela() {}
     // The state balloon, only while the tray icon is shown.

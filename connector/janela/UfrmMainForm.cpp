@@ -780,7 +780,11 @@ bool TFrmMainForm::isBandejaVisivel() const
 
 void TFrmMainForm::minimizar()
 {
-    setWindowState(windowState() | Qt::WindowMinimized);
+    // the program puts its window away only into the notification area: without
+    // one, a window it minimised could be out of reach (a desktop with no task bar)
+    if (fBandeja->isDisponivel()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
 }
 
 void TFrmMainForm::esconderJanela()

@@ -641,10 +641,11 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     EXPECT_EQ(laco.exec(), 7);
 }
 
-// The window on a desktop with a task bar and with or without a notification
-// area: minimised by start-up (offline, then online) and by the user. Without
-// the area the window is never hidden: it stays shown or minimised where the
-// desktop lists it. With it, minimising hides the window behind the icon.
+// The window on a desktop with or without a notification area: put away by
+// start-up (offline, then online) and minimised by the user. Without the area the
+// program neither hides nor minimises its window (a desktop without a task bar
+// would leave it out of reach); the user's own minimising stays where the desktop
+// lists it. With the area, minimising hides the window behind the icon.
 TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
 {
     for (const bool area : {false, true}) {
@@ -661,7 +662,7 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
         ASSERT_TRUE(c.timerReconexao().isAtivo());
         relogio.avancar(1000);
         QApplication::processEvents();
-        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(janela.isMinimized(), area);
         EXPECT_EQ(alcancavel(), !area);
         EXPECT_EQ(janela.bandeja().trayIcon()->isVisible(), area);
 
@@ -678,7 +679,7 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
         QApplication::processEvents();
         relogio.avancar(3000);
         QApplication::processEvents();
-        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(janela.isMinimized(), area);
         EXPECT_EQ(alcancavel(), !area);
 
         // the user minimises the window shown again
@@ -696,8 +697,9 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
 }
 
 // The notification area goes away while the window is hidden behind its icon:
-// the window comes back minimised, and the icon goes.
-TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaMinimizada)
+// the window comes back shown (not minimised: a desktop without a task bar would
+// not list it), and the icon goes.
+TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaAberta)
 {
     TFrmMainForm janela(relogio.fabrica());
     TControladorJanela& c = janela.controlador();
@@ -716,7 +718,7 @@ TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaMinimizada)
     area = false;
     EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }, 3 * TBandeja::INTERVALO_VERIFICACAO_MS));
     EXPECT_TRUE(janela.isVisible());
-    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(janela.isMinimized());
     EXPECT_FALSE(janela.bandeja().trayIcon()->isVisible());
     // and never hidden again while it is missing
     janela.showMinimized();
