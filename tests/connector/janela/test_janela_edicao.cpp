@@ -313,12 +313,16 @@ TEST_F(JanelaEdicao, RodaRolaAsPaginasESoPassaOCampoFocado)
     const bool rola = gerenciamento->verticalScrollBar()->maximum() > 0;
     for (const int delta : {-120, 120, -120}) {
         const int antes = gerenciamento->verticalScrollBar()->value();
-        girarRodaSobre(intervalo, delta);
+        ASSERT_TRUE(sobOPonteiro(intervalo));
+        const bool tomada = girarRodaSobre(intervalo, delta);
         relogio.avancar(TICK_MS);
         EXPECT_EQ(intervalo->value(), 45);
         EXPECT_EQ(intervaloNoIni(), QString());
         if (rola) {
             EXPECT_NE(gerenciamento->verticalScrollBar()->value(), antes) << delta;
+        } else {
+            // the page fits: nothing to scroll, and nobody took the turn
+            EXPECT_FALSE(tomada) << delta;
         }
     }
     EXPECT_TRUE(diretorio->hasFocus());
