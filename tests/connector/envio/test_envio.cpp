@@ -781,6 +781,9 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVa
                 "Erro geral: A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada enquanto ela "
                 "não puder ser lida. Não foi possível ler o arquivo \"") + interrompidos + QStringLiteral("\": ");
             EXPECT_EQ(logs().filter(porque).size(), 1) << logs().join(u'\n').toStdString();
+            // what the window's status panel tells meanwhile
+            EXPECT_TRUE(fCiclo->getAvisoEnviosInterrompidos().startsWith(porque.mid(QStringLiteral("Erro geral: ").size())))
+                << fCiclo->getAvisoEnviosInterrompidos().toStdString();
             // set right by hand: the file again
             QDir(interrompidos).removeRecursively();
             gravarLista();
@@ -791,9 +794,11 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVa
             QFile prova(interrompidos);
             ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the list can still be read";
             novoCiclo();
+            EXPECT_TRUE(fCiclo->getAvisoEnviosInterrompidos().contains(interrompidos));
         }
 
         rodarCiclo();
+        EXPECT_EQ(fCiclo->getAvisoEnviosInterrompidos(), QString());
         ASSERT_EQ(funcao("4").size(), 2);
         // the one announced before is uploaded all the same; the new one is a duplicate
         const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, nomeAnunciada + QStringLiteral(".zip"));

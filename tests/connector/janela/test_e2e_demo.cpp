@@ -18,6 +18,7 @@
 
 #include "JanelaTeste.h"
 #include "S3Simulado.h"
+#include "UInstanciaUnica.h"
 #include "comum/Ambiente.h"
 #include "comum/Sanitizador.h"
 
@@ -94,6 +95,46 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
     const QString relatorios = Sanitizador::relatorios(raiz.path(), script.readAll());
     EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
+}
+
+// While the program runs, a second `run.sh` (or `demo.sh`) says so and ends before
+// anything else: no build, no stand-in, no demo folder. The scripts run with only
+// what the check needs on the path, so that a check that let them go on would end
+// them at their first other command instead of installing and building.
+TEST(Demonstracao, ComOProgramaAbertoOsScriptsParamAntesDeTudo)
+{
+    QTemporaryDir raiz;
+    const QString execucao = raiz.filePath(QStringLiteral("run"));
+    const QString comandos = raiz.filePath(QStringLiteral("bin"));
+    QDir().mkpath(execucao);
+    QDir().mkpath(comandos);
+    for (const char* comando : {"bash", "dirname", "id", "flock"}) {
+        const QString caminho = QStandardPaths::findExecutable(QString::fromLatin1(comando));
+        ASSERT_FALSE(caminho.isEmpty()) << comando;
+        ASSERT_TRUE(QFile::link(caminho, comandos + QLatin1Char('/') + QString::fromLatin1(comando)));
+    }
+    const TInstanciaUnica aberto(TInstanciaUnica::NOME_PADRAO(), execucao);
+    ASSERT_TRUE(aberto.isPrimeira());
+
+    for (const char* script : {"run.sh", "demo.sh"}) {
+        SCOPED_TRACE(script);
+        QProcess processo;
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("PATH"), comandos);
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), execucao);
+        ambiente.insert(QStringLiteral("KESTRO_BUILD_DIR"), raiz.filePath(QStringLiteral("build")));
+        ambiente.insert(QStringLiteral("KESTRO_DEMO_DIR"), raiz.filePath(QStringLiteral("demo")));
+        ambiente.insert(QStringLiteral("TMPDIR"), raiz.filePath(QStringLiteral("tmp")));
+        processo.setProcessEnvironment(ambiente);
+        processo.start(comandos + QStringLiteral("/bash"),
+                       {Ambiente::pastaFontes() + QStringLiteral("/scripts/") + QString::fromLatin1(script)});
+        ASSERT_TRUE(processo.waitForFinished(30000));
+        EXPECT_EQ(processo.exitCode(), 1);
+        const QString erro = QString::fromUtf8(processo.readAllStandardError());
+        EXPECT_TRUE(erro.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(raiz.filePath(QStringLiteral("build"))));
+        EXPECT_FALSE(QFileInfo::exists(raiz.filePath(QStringLiteral("demo"))));
+    }
 }
 
 }  // namespace

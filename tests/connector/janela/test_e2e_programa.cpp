@@ -8,6 +8,9 @@
 #include <csignal>
 #include <optional>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +26,7 @@
 #include "UAplicacao.h"
 #include "UArquivos.h"
 #include "UClienteS3.h"
+#include "UInstalacao.h"
 #include "UInstanciaUnica.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
@@ -83,6 +87,14 @@ protected:
         Sanitizador::direcionarRelatorios(processo, ambiente, pasta.raiz());
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
+        if (comoNinguem) {
+            ambiente.insert(QStringLiteral("HOME"), pasta.raiz());
+            processo.setChildProcessModifier([] {
+                if (setgroups(0, nullptr) != 0 || setgid(NINGUEM) != 0 || setuid(NINGUEM) != 0) {
+                    _exit(126);
+                }
+            });
+        }
         processo.setProcessEnvironment(ambiente);
         processo.setWorkingDirectory(pasta.raiz());
         processo.start(programa, {});
@@ -158,6 +170,31 @@ protected:
         return linhasDosLogs().filter(QStringLiteral("Erro"));
     }
 
+    // From here on the program runs as the unprivileged user "nobody" when the
+    // test runs as root (where permissions refuse nothing): the whole test folder
+    // becomes theirs, so that a file made unreadable is unreadable to the program.
+    void executarComoNinguem()
+    {
+        if (::geteuid() != 0) {
+            return;
+        }
+        comoNinguem = true;
+        // the stand-in's authority, from a folder of the test's own, given to the program
+        const QString ca = pasta.raiz() + QStringLiteral("/ca.pem");
+        ASSERT_TRUE(QFile::copy(servico.arquivoCA(), ca));
+        Instalacao::gravar(Instalacao::ARQUIVO_CA, ca);
+        QDirIterator it(pasta.raiz(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList caminhos{pasta.raiz()};
+        while (it.hasNext()) {
+            caminhos << it.next();
+        }
+        for (const QString& caminho : caminhos) {
+            ASSERT_EQ(::lchown(QFile::encodeName(caminho).constData(), NINGUEM, NINGUEM), 0) << caminho.toStdString();
+        }
+    }
+
+    static constexpr uid_t NINGUEM = 65534;
     JanelaTeste::TPasta pasta;
     ServicoSimulado servico;
     TS3Simulado s3;
@@ -165,6 +202,7 @@ protected:
     QString programa;
     QProcess primeiro;
     QProcess segundo;
+    bool comoNinguem = false;
 };
 
 TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemTocarNoServico)
@@ -384,6 +422,100 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     segundo.terminate();
     ASSERT_TRUE(segundo.waitForFinished(10000));
 }
+
+// A settings file of the program's folder that is there and cannot be read: a
+// folder at its path (true), or a file without permission to read it.
+class ProgramaComArquivoIlegivel : public ProgramaReal, public ::testing::WithParamInterface<bool> {
+protected:
+    void tornarIlegivel(const QString& caminho)
+    {
+        if (GetParam()) {
+            QFile::remove(caminho);
+            ASSERT_TRUE(QDir().mkdir(caminho));
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(executarComoNinguem());
+        ASSERT_TRUE(QFile::setPermissions(caminho, QFileDevice::WriteOwner));
+    }
+    // The program started: its box names the file, why it cannot be read and
+    // `trecho`, and so does a line of its log.
+    void iniciarEVerAviso(const QString& caminho, const QString& trecho)
+    {
+        iniciar(primeiro, true);
+        const QString texto = mensagem();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Não foi possível ler o arquivo \"%1\"").arg(caminho)))
+            << texto.toStdString() << primeiro.readAllStandardError().toStdString();
+        EXPECT_TRUE(texto.contains(trecho)) << texto.toStdString();
+        EXPECT_TRUE(JanelaTeste::aguardarAte(
+            [&] { return linhasDosLogs().filter(caminho).join(QString()).contains(trecho); }, 10000))
+            << linhasDosLogs().join(QLatin1Char('\n')).toStdString();
+    }
+    // The message box the program shows, once it shows one.
+    QString mensagem()
+    {
+        QString texto;
+        JanelaTeste::aguardarAte(
+            [&] {
+                texto = comando(QStringLiteral("mensagem"));
+                return !texto.isEmpty() && texto != QStringLiteral("erro");
+            },
+            60000);
+        return texto;
+    }
+};
+
+// instalacao.ini: the program says which file and why, in a box, in its title
+// and in its log, instead of trying to reconnect for good; nothing is asked of
+// the service.
+TEST_P(ProgramaComArquivoIlegivel, InstalacaoIlegivelEDitaComoE)
+{
+    const QString caminho = pasta.arquivo(QStringLiteral("instalacao.ini"));
+    ASSERT_NO_FATAL_FAILURE(tornarIlegivel(caminho));
+    ASSERT_NO_FATAL_FAILURE(iniciarEVerAviso(caminho, QStringLiteral("configurações da instalação")));
+    EXPECT_EQ(comando(QStringLiteral("texto lblTitle")), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+    EXPECT_EQ(comando(QStringLiteral("texto lblTitle")), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    EXPECT_EQ(comando(QStringLiteral("texto pnlStatusView")), QStringLiteral("Desativado"));
+    EXPECT_TRUE(servico.requisicoes().isEmpty());
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+}
+
+// kestroconnect.ini: the program says that it runs on the defaults, and after a
+// save the file refuses, the check box shows what is in force.
+TEST_P(ProgramaComArquivoIlegivel, ConfiguracaoDoProgramaIlegivelEDitaEONaoGravadoNaoAparece)
+{
+    const QString caminho = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    {
+        QFile ini(caminho);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[config]\r\nGERENCIARNFE=False\r\nINTERVALO_MANIFESTO=10\r\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(tornarIlegivel(caminho));
+    ASSERT_NO_FATAL_FAILURE(iniciarEVerAviso(caminho, QStringLiteral("padrão")));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+
+    // the defaults, then a click whose save the file refuses
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    ASSERT_EQ(comando(QStringLiteral("clicar ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("ok"));
+    const QString recusa = mensagem();
+    EXPECT_TRUE(recusa.contains(caminho)) << recusa.toStdString();
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    // ended once its start-up is over, as the other tests end it
+    EXPECT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000));
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arquivos, ProgramaComArquivoIlegivel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Pasta" : "SemLeitura");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sinais, ProgramaInterrompido, ::testing::Values(SIGKILL, SIGTERM, FECHADO_PELO_USUARIO),
                          [](const ::testing::TestParamInfo<int>& info) {
