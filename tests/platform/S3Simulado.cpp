@@ -9,6 +9,7 @@
 
 #include "UInstalacao.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool TS3Simulado::iniciar(QString* erro)
         argumentos.append(QStringLiteral("--somente-escrita"));
     }
     fProcesso->start(programaNode(), argumentos);
-    if (!fProcesso->waitForStarted(10000)) {
+    if (!fProcesso->waitForStarted(Espera::LIMITE_MS)) {
         return falhar(QStringLiteral("node did not start: ") + fProcesso->errorString());
     }
     QByteArray linha;

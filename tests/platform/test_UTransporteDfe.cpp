@@ -8,6 +8,7 @@
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "UTransporteDfe.h"
+#include "comum/Espera.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST(RetornoDistribuicao, ItemIlegivelFicaComOMotivoEDatasComoEscritas)
         p.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
         p.write(resumo);
         p.closeWriteChannel();
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(Espera::LIMITE_MS));
         gzip = p.readAllStandardOutput();
     }
     const QByteArray retorno =

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 TServidorHttpTeste::~TServidorHttpTeste()
 {
@@ -49,7 +50,7 @@ bool TServidorHttpTeste::iniciar(const QString& pasta, bool tls)
     }
     fProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fProcesso.start(python, argumentos);
-    if (!fProcesso.waitForStarted(10000)) {
+    if (!fProcesso.waitForStarted(Espera::LIMITE_MS)) {
         fErro = fProcesso.errorString();
         return false;
     }
