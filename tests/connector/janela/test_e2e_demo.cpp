@@ -19,6 +19,7 @@
 #include "JanelaTeste.h"
 #include "S3Simulado.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     script.setProcessEnvironment(ambiente);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), {Ambiente::pastaFontes() + QStringLiteral("/scripts/demo.sh"), executavel});
-    ASSERT_TRUE(script.waitForStarted(10000));
+    ASSERT_TRUE(script.waitForStarted(Espera::LIMITE_MS));
 
     const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
     const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
@@ -90,8 +91,8 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
 
     // the program ends: so do the stand-ins
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
+    ASSERT_TRUE(script.waitForFinished(Espera::LIMITE_MS)) << script.readAll().toStdString();
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }));
     const QString relatorios = Sanitizador::relatorios(raiz.path(), script.readAll());
     EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
 }

@@ -22,6 +22,7 @@
 #include "ServicoSimulado.h"
 #include "UAplicacao.h"
 #include "banco/UBancoLocal.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "janela/UControladorJanela.h"
 #include "janela/UErroAplicacao.h"
@@ -399,7 +400,7 @@ TEST_F(JanelaCiclo, FecharDuranteUmCicloParaOsTimersEsperaATarefaComLimite)
         EXPECT_FALSE(t->isAtivo());
     }
     // the task was asked to stop: it ends at its next step, with nothing recorded
-    EXPECT_TRUE(tarefa->aguardar(10000));
+    EXPECT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_TRUE(tarefa->isCancelada());
     EXPECT_FALSE(c.estado().processando);
     EXPECT_TRUE(c.encerrar());
