@@ -11,10 +11,13 @@ bool aguardarTemporizadores(int atrasoMs, int limiteMs)
     QTimer sonda;
     sonda.setSingleShot(true);
     sonda.setTimerType(Qt::PreciseTimer);
-    bool disparou = false;
-    QObject::connect(&sonda, &QTimer::timeout, [&disparou] { disparou = true; });
+    bool depois = false;
+    QObject::connect(&sonda, &QTimer::timeout, &sonda, [&sonda, &depois] {
+        // what the timers before it posted (a queued call, a deferred close) is ahead of this
+        QMetaObject::invokeMethod(&sonda, [&depois] { depois = true; }, Qt::QueuedConnection);
+    });
     sonda.start(atrasoMs + atrasoMs / 10 + 2);
-    return aguardarAte([&disparou] { return disparou; }, limiteMs);
+    return aguardarAte([&depois] { return depois; }, limiteMs);
 }
 
 }  // namespace Espera

@@ -31,10 +31,10 @@ bool aguardarAte(F&& condicao, int limiteMs = LIMITE_MS)
 }
 
 // Lets this thread's events run until every timer it started with at most `atrasoMs` (a
-// debounce, a single shot, a timer of a form) has had its turn, however late the machine
-// runs them: a probe timer due after them fires after them, since due timers fire in the
-// order they fall due. For a test that asserts such a timer did nothing. False only when
-// the probe itself never fired within `limiteMs`.
+// debounce, a single shot, a timer of a form) has had its turn, and what they posted has
+// run, however late the machine runs them: a probe timer due after them fires after them,
+// since due timers fire in the order they fall due. For a test that asserts such a timer
+// did nothing. False only when the probe itself never fired within `limiteMs`.
 bool aguardarTemporizadores(int atrasoMs, int limiteMs = LIMITE_MS);
 
 }  // namespace Espera
