@@ -10,8 +10,9 @@
 namespace Espera {
 
 // The ceiling of a wait for work of this machine (a window's step, a page load, a request
-// to a stand-in on loopback, a child process starting or ending).
-inline constexpr int LIMITE_MS = 60000;
+// to a stand-in on loopback, a child process starting or ending). Two minutes: with every
+// core taken several times over, a step of the program's own tests was seen to take 90 s.
+inline constexpr int LIMITE_MS = 120000;
 
 // Lets this thread's events run (polling) until `condicao` holds; false when `limiteMs`
 // passed first. Also on a thread without an event loop, where it only polls.

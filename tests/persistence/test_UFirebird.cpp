@@ -57,7 +57,7 @@ protected:
         QProcess script;
         script.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/firebird/pasta_servidor.sh")),
                                                sPastaArquivo->filePath(QStringLiteral("servidor")), kSenha});
-        if (!script.waitForFinished(60000) || script.exitCode() != 0) {
+        if (!script.waitForFinished(Espera::LIMITE_MS) || script.exitCode() != 0) {
             sErroArquivo = QString::fromUtf8(script.readAllStandardError());
             return;
         }

@@ -74,7 +74,7 @@ bool TS3Simulado::iniciar(QString* erro)
     }
     QByteArray linha;
     while (!linha.contains('\n')) {
-        if (!fProcesso->waitForReadyRead(60000)) {
+        if (!fProcesso->waitForReadyRead(Espera::LIMITE_MS)) {
             return falhar(QStringLiteral("s3rver did not come up: ") + QString::fromUtf8(fProcesso->readAllStandardError()));
         }
         linha += fProcesso->readAllStandardOutput();

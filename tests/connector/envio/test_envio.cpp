@@ -194,7 +194,7 @@ protected:
     void rodarCiclo()
     {
         const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
-        ASSERT_TRUE(tarefa->aguardar(60000));
+        ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
         tarefa->lancarErro();
         EXPECT_FALSE(fEstado.processando);
     }
@@ -463,8 +463,8 @@ TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOPrimeiroNaoComeca)
     const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
     const std::shared_ptr<TTarefa> segundo = fCiclo->carregarNotas();
     EXPECT_NE(primeiro, segundo);
-    ASSERT_TRUE(primeiro->aguardar(60000));
-    ASSERT_TRUE(segundo->aguardar(60000));
+    ASSERT_TRUE(primeiro->aguardar(Espera::LIMITE_MS));
+    ASSERT_TRUE(segundo->aguardar(Espera::LIMITE_MS));
     EXPECT_EQ(funcao("3").size(), 1);
     EXPECT_EQ(funcao("4").size(), 10);
     EXPECT_EQ(fJanela.conexoesTestadas, 1);
@@ -485,9 +485,9 @@ TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOTesteDeConexaoDoPrimeiroNaoCome
         aguardarAte([&] { return segundo->isConcluida(); });
     };
     const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
-    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(primeiro->aguardar(Espera::LIMITE_MS));
     ASSERT_TRUE(segundo);
-    ASSERT_TRUE(segundo->aguardar(60000));
+    ASSERT_TRUE(segundo->aguardar(Espera::LIMITE_MS));
     EXPECT_EQ(fJanela.conexoesTestadas, 1);
     EXPECT_EQ(funcao("3").size(), 1);
     EXPECT_EQ(funcao("4").size(), 1);

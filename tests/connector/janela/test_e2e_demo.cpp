@@ -71,7 +71,8 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     ASSERT_TRUE(script.waitForStarted(Espera::LIMITE_MS));
 
     const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
-    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
+    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); },
+                                                      2 * Espera::LIMITE_MS);
     const QString programa = demo + QStringLiteral("/Kestro Connect/KestroConnect_demo01");
     const qint64 pid = processoDoExecutavel(programa);
     if (!vinculado || pid == 0) {

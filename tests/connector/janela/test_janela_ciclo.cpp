@@ -84,7 +84,8 @@ protected:
                         pastaXml + QLatin1Char('/') + nome);
         }
         WebLimite = TWebBrowserKestro::limiteNavegacaoMs();
-        TWebBrowserKestro::setLimiteNavegacaoMs(10000);
+        // a request to the stand-in gets its answer far sooner, however busy the machine
+        TWebBrowserKestro::setLimiteNavegacaoMs(Espera::LIMITE_MS);
     }
     void TearDown() override
     {
@@ -101,7 +102,7 @@ protected:
         relogio.avancar(2000);
         std::shared_ptr<TTarefa> tarefa = c.ciclo().getTarefa();
         ASSERT_TRUE(tarefa);
-        ASSERT_TRUE(tarefa->aguardar(120000));
+        ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     }
 
     QStringList errosDoLog() const
@@ -242,7 +243,7 @@ TEST_F(JanelaCiclo, InicioSemConexaoContaNoTituloECompletaQuandoOServicoSobe)
     // the program's settings name a port where nothing listens yet
     const quint16 porta = TProxyTcp::portaLivre();
     Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
-    Conectividade::setLimites({2000, 4000});
+    Conectividade::setLimites({Espera::LIMITE_MS / 2, Espera::LIMITE_MS});
 
     TControladorJanela c(relogio.fabrica());
     c.formShow();
@@ -287,7 +288,7 @@ TEST_F(JanelaCiclo, JanelaMostradaDeNovoAposInicioSemConexaoInicializa)
 {
     const quint16 porta = TProxyTcp::portaLivre();
     Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
-    Conectividade::setLimites({2000, 4000});
+    Conectividade::setLimites({Espera::LIMITE_MS / 2, Espera::LIMITE_MS});
     TFrmMainForm janela(relogio.fabrica());
     TControladorJanela& c = janela.controlador();
     janela.bandeja().setDisponibilidade([] { return false; });

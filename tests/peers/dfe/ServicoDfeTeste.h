@@ -154,7 +154,7 @@ private:
     {
         QProcess p;
         p.start(programa, argumentos);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(Espera::LIMITE_MS) || p.exitCode() != 0) {
             fErro = programa + ": " + QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
             return false;
         }

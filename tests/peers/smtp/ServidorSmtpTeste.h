@@ -107,7 +107,7 @@ private:
     {
         QProcess p;
         p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki.sh")), fPasta.path()});
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(Espera::LIMITE_MS) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             fMotivo = QStringLiteral("gerar_pki.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }
