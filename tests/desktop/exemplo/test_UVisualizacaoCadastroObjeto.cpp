@@ -30,6 +30,7 @@
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
 #include "mcRadioGroup.h"
@@ -73,7 +74,7 @@ private:
         }
         QWidget* janela = frmAguardando ? nullptr : fPassos.front().janela();
         if (!janela) {
-            if (fRelogio.elapsed() > 8000) {
+            if (fRelogio.elapsed() > Espera::LIMITE_MS) {
                 // a step that never comes: the modal windows close so that the test ends
                 ADD_FAILURE() << "step never reached: " << fPassos.front().nome;
                 fPassos.clear();
@@ -449,7 +450,7 @@ TEST_F(CadastroExemplo, VisualizarTrocaAsPaginasDosDetalhesPeloClique)
         const bool aberta = cadastro && QTest::qWaitFor([&] {
             return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
                    QApplication::activeModalWidget() == cadastro;
-        });
+        }, Espera::LIMITE_MS);
         EXPECT_TRUE(aberta);
         auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
         if (aberta && paginas && paginas->count() == 2) {

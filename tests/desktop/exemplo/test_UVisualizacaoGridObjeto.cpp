@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +29,7 @@
 #include "UImageList.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -83,13 +85,14 @@ protected:
     }
     Grids::TModeloGrade& modelo(TVisualizacaoGridObjeto* janela) { return *janela->getModelo(); }
     int linhas(TVisualizacaoGridObjeto* janela) { return modelo(janela).getRecordCount(); }
-    // Types the search text and waits for the grid to follow it.
+    // Types the search text and waits until the search's wait has passed: the grid then
+    // shows what the filter made of the text.
     void buscar(TVisualizacaoGridObjeto* janela, const QString& texto)
     {
         janela->edtBusca->selectAll();
         QTest::keyClick(janela->edtBusca, Qt::Key_Delete);
         digitar(janela->edtBusca, texto);
-        QTest::qWait(janela->getAtrasoBusca() + 80);
+        ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     }
     // The descriptions the rows show, each checked against the object of its row.
     QStringList descricoes(TVisualizacaoGridObjeto* janela)
@@ -346,25 +349,37 @@ TEST_F(ListaExemplo, BuscaEsperaSeiscentosMilissegundosDepoisDaUltimaLetra)
 {
     TVisualizacaoGridObjeto* janela = abrir();
     ASSERT_NE(janela, nullptr);
-    janela->setAtrasoBusca(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    constexpr int ATRASO = TVisualizacaoGridObjeto::ATRASO_BUSCA_MS;
+    janela->setAtrasoBusca(ATRASO);
+    // when the filter refills the grid, in time since the last letter began
     QElapsedTimer relogio;
+    QList<qint64> filtros;
+    QObject::connect(&modelo(janela), &QAbstractItemModel::modelAboutToBeReset, [&] { filtros << relogio.elapsed(); });
     for (const char* letra : {"u", "v", "a"}) {
-        digitar(janela->edtBusca, QString::fromLatin1(letra));
+        if (relogio.isValid()) {
+            // time passes between the letters as it does for a typing user, within the search's wait;
+            // no event runs meanwhile, so no timer can fall between the letters however slow the machine
+            QThread::msleep(100);
+        }
         relogio.start();
-        QTest::qWait(100);
+        digitar(janela->edtBusca, QString::fromLatin1(letra));
     }
-    QTest::qWait(350);  // 450 ms after the last letter: nothing filtered yet
-    EXPECT_EQ(linhas(janela), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333; }, 2000));
-    EXPECT_GE(relogio.elapsed(), TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    ASSERT_TRUE(Espera::aguardarAte([&] { return !filtros.isEmpty(); }));
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
+    // once, at the wait after the last letter (Qt's coarse timers may fall due up to 5% early)
+    EXPECT_EQ(filtros.size(), 1);
+    EXPECT_GE(filtros.first(), ATRASO - ATRASO / 20);
+    EXPECT_EQ(linhas(janela), 333);
 
     // a letter typed and deleted within the wait filters nothing
+    filtros.clear();
     bool preenchida = false;
     QObject::connect(&modelo(janela), &QAbstractItemModel::rowsRemoved, [&] { preenchida = true; });
     digitar(janela->edtBusca, QStringLiteral("x"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Backspace);
-    QTest::qWait(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS + 200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
     EXPECT_FALSE(preenchida);
+    EXPECT_TRUE(filtros.isEmpty());
     EXPECT_EQ(linhas(janela), 333);
 }
 
@@ -376,7 +391,7 @@ TEST_F(ListaExemplo, FecharDuranteAEsperaDaBuscaNaoFiltraAJanelaFechada)
     digitar(janela->edtBusca, QStringLiteral("uva"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Escape);
     EXPECT_FALSE(janela->isVisible());
-    QTest::qWait(200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     EXPECT_EQ(linhas(janela), 1000) << "the search ran on the closed window";
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
@@ -489,7 +504,8 @@ TEST_F(ListaExemplo, EntradaQueChegaDuranteACargaDaPaginaNaoUsaAPaginaLiberada)
     durante.start();
     clicar(janela->btnProximaPagina);
     durante.stop();
-    QTest::qWait(50);
+    // what the input posted during the load left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(enfileirado);
     EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
     EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for during the load";
@@ -543,7 +559,8 @@ TEST_F(ListaExemplo, F2EBotaoDePaginaDuranteACargaNaoAgem)
         durante.start();
         clicar(janela->btnPrimeiraPagina);
         durante.stop();
-        QTest::qWait(50);
+        // what the input posted during the load left pending runs now
+        ASSERT_TRUE(Espera::aguardarTemporizadores(50));
         ASSERT_TRUE(postado);
         EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
         EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
@@ -580,9 +597,10 @@ TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
     });
     durante.start();
     digitar(janela->edtBusca, QStringLiteral("uva"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, Espera::LIMITE_MS));
     durante.stop();
-    QTest::qWait(50);
+    // what the keys left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(postado);
     EXPECT_EQ(abertos, 0) << "a registration window opened inside the filter";
     EXPECT_FALSE(frmAguardando);
@@ -634,7 +652,7 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         });
         durante.start();
         caso.trabalho(janela);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, 3000)) << "the window never closed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, Espera::LIMITE_MS)) << "the window never closed";
         durante.stop();
         EXPECT_TRUE(fechou);
         EXPECT_TRUE(aberta) << "closed under its own work";
@@ -760,7 +778,7 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
          [](TVisualizacaoGridObjeto* j) {
              j->setAtrasoBusca(0);
              digitar(j->edtBusca, QStringLiteral("nenhum pedido assim"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, 2000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, Espera::LIMITE_MS));
              QTest::keyClick(j->gridVisualizacao, Qt::Key_Return);
              EXPECT_TRUE(j->isVisible()) << "Enter on an empty grid closed the window";
              EXPECT_FALSE(j->isSelecionado());
