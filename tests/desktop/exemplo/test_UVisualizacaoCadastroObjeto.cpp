@@ -1011,7 +1011,9 @@ TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
         roteiro.passo("data inválida e, em seguida, o botão", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
             auto* escolha = qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
             ASSERT_NE(escolha, nullptr);
-            QTest::mouseClick(escolha->botao(1), Qt::LeftButton);
+            QRadioButton* boleto = escolha->botao(1);
+            QTest::mouseClick(boleto, Qt::LeftButton, {}, QPoint(std::min(boleto->width(), boleto->sizeHint().width()) / 2, boleto->height() / 2));
+            ASSERT_TRUE(boleto->isChecked());
             if (caso.botao == contatos) {
                 auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
                 ASSERT_NE(paginas, nullptr);
