@@ -61,8 +61,7 @@ void TBloqueioEntrada::iniciarEspera()
 bool TBloqueioEntrada::encerrarEspera()
 {
     descartarNiveisTerminados();
-    // a work that began no wait at this depth ends none: the one it runs inside stays up
-    if (!fNiveis.empty() && fNiveis.back().profundidade == profundidade()) {
+    if (!fNiveis.empty()) {
         fNiveis.pop_back();
     }
     return !fNiveis.empty();
@@ -107,13 +106,11 @@ bool TBloqueioEntrada::isEntradaDoUsuario(const QEvent* evento)
     }
 }
 
-void TBloqueioEntrada::registrarJanela(QWidget* janela, bool visivel)
+void TBloqueioEntrada::registrarAberta(QWidget* janela)
 {
     for (TNivel& nivel : fNiveis) {
         nivel.abertas.removeIf([janela](const QPointer<QWidget>& w) { return w.isNull() || w == janela; });
-        if (visivel) {
-            nivel.abertas.append(janela);
-        }
+        nivel.abertas.append(janela);
     }
 }
 
@@ -142,10 +139,10 @@ bool TBloqueioEntrada::isLiberada(QObject* objeto) const
 
 bool TBloqueioEntrada::eventFilter(QObject* objeto, QEvent* evento)
 {
-    if (evento->type() == QEvent::Show || evento->type() == QEvent::Hide) {
+    if (evento->type() == QEvent::Show) {
         auto* widget = qobject_cast<QWidget*>(objeto);
         if (widget && widget->isWindow()) {
-            registrarJanela(widget, evento->type() == QEvent::Show);
+            registrarAberta(widget);
         }
         return false;
     }

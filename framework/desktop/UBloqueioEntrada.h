@@ -35,8 +35,8 @@ public:
     // The wait asked for again: from deeper than the innermost wait's own event processing it is
     // a work run inside that wait and begins a level; otherwise that wait goes on.
     void iniciarEspera();
-    // Ends the innermost wait going on at this depth (with any inner one whose end never came):
-    // true when an outer wait is still up.
+    // Ends the innermost wait (with any inner one whose end never came): true when an outer wait
+    // is still up.
     bool encerrarEspera();
     // The wait's own event processing (QApplication::processEvents), counted so that work run
     // from inside it is told apart from the wait that runs it.
@@ -51,13 +51,13 @@ protected:
 private:
     struct TNivel {
         int profundidade = 0;
-        // the windows shown since this wait began and not hidden since
+        // the windows shown since this wait began
         QList<QPointer<QWidget>> abertas;
     };
 
     int profundidade() const;
     void descartarNiveisTerminados();
-    void registrarJanela(QWidget* janela, bool visivel);
+    void registrarAberta(QWidget* janela);
     bool isLiberada(QObject* objeto) const;
 
     QPointer<QWidget> fLiberada;
