@@ -723,13 +723,14 @@ void TUsuarioAleatorio::invalidoEBotao(TVisualizacaoCadastroObjeto* janela)
     const QString texto = campo->textos->at(sortear(int(campo->textos->size())));
     auto* escolha = qobject_cast<TmcRadioGroup*>(componente(janela, QStringLiteral("rdgPagamentoCondicional")));
     if (campo->pagamento >= 0 && escolha && escolha->itemIndex() != campo->pagamento) {
-        // the other page holds what was typed there: its payment would be stored under the page
-        // shown now, which the model of the database does not take; the amount is typed instead
-        const bool outraPreenchida = campo->pagamento == 1
-                                         ? !textoDe(janela, QStringLiteral("PagamentoCartaoExemploBandeira")).isEmpty() ||
-                                               valorDe(janela, QStringLiteral("PagamentoCartaoExemploParcelas")).toInt() != 0
-                                         : !valorDe(janela, QStringLiteral("PagamentoBoletoExemploVencimento")).isNull();
-        if (outraPreenchida) {
+        // an order that holds a payment of the other page's class keeps it under the page chosen
+        // now, which the model of the database does not take: the amount is typed instead
+        const auto* pedido = janela->getControlador()
+                                 ? dynamic_cast<const TPedidoExemplo*>(janela->getControlador()->getObjeto())
+                                 : nullptr;
+        const TClasse& escolhida = campo->pagamento == 1 ? TPagamentoBoletoExemplo::classeEstatica()
+                                                          : TPagamentoCartaoExemplo::classeEstatica();
+        if (pedido && pedido->fPagamento && &pedido->fPagamento->getClasse() != &escolhida) {
             campo = &campos[1];
         } else if (visivel(escolha->botao(campo->pagamento))) {
             registrar(QStringLiteral("escolhe o pagamento %1").arg(campo->pagamento));
