@@ -27,6 +27,37 @@ const char* nomeEntrada(TEntradaCaixa entrada)
     return "";
 }
 
+namespace {
+
+// Input as the window system delivers it: to the box's window, handled at once, and nothing else
+// of the event loop run on the way (QTest's own functions process the pending events after each
+// press and release, which would run the test's next timers inside this answer).
+void teclar(QWindow* janela, Qt::Key tecla)
+{
+    const QPointer<QWindow> guarda(janela);
+    qt_handleKeyEvent(janela, QEvent::KeyPress, tecla, Qt::NoModifier);
+    if (guarda) {
+        qt_handleKeyEvent(janela, QEvent::KeyRelease, tecla, Qt::NoModifier);
+    }
+}
+
+void clicar(QWindow* janela, QPoint ponto)
+{
+    const QPointF global = janela->mapToGlobal(ponto);
+    const QPointer<QWindow> guarda(janela);
+    // QTest's clock of the mouse, moved on as its clicks do so that no two make a double click
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    qt_handleMouseEvent(janela, ponto, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, QTest::lastMouseTimestamp);
+    if (guarda) {
+        qt_handleMouseEvent(janela, ponto, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, ++QTest::lastMouseTimestamp);
+    }
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
+}  // namespace
+
 bool responderCaixa(QMessageBox* caixa, TEntradaCaixa entrada, QMessageBox::StandardButton botao)
 {
     const QPointer<QMessageBox> guarda(caixa);
@@ -45,14 +76,14 @@ bool responderCaixa(QMessageBox* caixa, TEntradaCaixa entrada, QMessageBox::Stan
         if (!alvo) {
             return false;
         }
-        QTest::mouseClick(janela, Qt::LeftButton, Qt::NoModifier, alvo->mapTo(caixa, alvo->rect().center()));
+        clicar(janela, alvo->mapTo(caixa, alvo->rect().center()));
         break;
     }
     case TEntradaCaixa::Enter:
-        QTest::keyClick(janela, Qt::Key_Return);
+        teclar(janela, Qt::Key_Return);
         break;
     case TEntradaCaixa::Esc:
-        QTest::keyClick(janela, Qt::Key_Escape);
+        teclar(janela, Qt::Key_Escape);
         break;
     case TEntradaCaixa::CaixaDeFechar: {
         // what the window system sends when the user clicks the close box of the frame
