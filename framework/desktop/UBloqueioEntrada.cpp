@@ -140,8 +140,9 @@ bool TBloqueioEntrada::isLiberada(QObject* objeto) const
 bool TBloqueioEntrada::eventFilter(QObject* objeto, QEvent* evento)
 {
     if (evento->type() == QEvent::Show) {
+        // shown by the program: the window system showing one again (restored from the task bar) opens nothing
         auto* widget = qobject_cast<QWidget*>(objeto);
-        if (widget && widget->isWindow()) {
+        if (widget && widget->isWindow() && !evento->spontaneous()) {
             registrarAberta(widget);
         }
         return false;

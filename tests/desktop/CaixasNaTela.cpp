@@ -86,10 +86,11 @@ bool responderCaixa(QMessageBox* caixa, TEntradaCaixa entrada, QMessageBox::Stan
         teclar(janela, Qt::Key_Escape);
         break;
     case TEntradaCaixa::CaixaDeFechar: {
-        // what the window system sends when the user clicks the close box of the frame
+        // what the window system sends when the user clicks the close box of the frame (sendEvent
+        // would take its spontaneity away)
         QCloseEvent fechar;
         QSpontaneKeyEvent::setSpontaneous(&fechar);
-        QCoreApplication::sendEvent(janela, &fechar);
+        QCoreApplication::instance()->notify(janela, &fechar);
         break;
     }
     }

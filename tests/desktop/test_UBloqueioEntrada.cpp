@@ -9,9 +9,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "AplicacaoOffscreen.h"
 #include "CaixasNaTela.h"
@@ -102,7 +104,13 @@ TEST_F(BloqueioEntradaTest, CaixaAbertaDuranteAEsperaRecebeAResposta)
         SCOPED_TRACE(nomeEntrada(entrada));
         TJanelaTrabalhando trabalho;
         TRespondedorCaixas respondedor(entrada);
-        QTimer::singleShot(0, [&trabalho] { clicarPelaJanela(trabalho.botao); });
+        QTimer::singleShot(0, [&trabalho] {
+            // the window system showing it again (restored from the task bar) is no opening
+            QShowEvent mostrada;
+            QSpontaneKeyEvent::setSpontaneous(&mostrada);
+            QCoreApplication::instance()->notify(&trabalho.janela, &mostrada);
+            clicarPelaJanela(trabalho.botao);
+        });
         QTimer::singleShot(0, [] { Dialogos::aviso(QStringLiteral("Data inválida.")); });
         criaAguardando(QStringLiteral("Buscando dados..."), false, false);
         EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
