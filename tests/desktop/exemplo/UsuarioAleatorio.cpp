@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -724,13 +725,23 @@ void TUsuarioAleatorio::invalidoEBotao(TVisualizacaoCadastroObjeto* janela)
     auto* escolha = qobject_cast<TmcRadioGroup*>(componente(janela, QStringLiteral("rdgPagamentoCondicional")));
     if (campo->pagamento >= 0 && escolha && escolha->itemIndex() != campo->pagamento) {
         // an order that holds a payment of the other page's class keeps it under the page chosen
-        // now, which the model of the database does not take: the amount is typed instead
+        // now, which the model of the database does not take; so does one whose other page shows
+        // text not yet confirmed (the click on the choice confirms it): the amount is typed instead
         const auto* pedido = janela->getControlador()
                                  ? dynamic_cast<const TPedidoExemplo*>(janela->getControlador()->getObjeto())
                                  : nullptr;
         const TClasse& escolhida = campo->pagamento == 1 ? TPagamentoBoletoExemplo::classeEstatica()
                                                           : TPagamentoCartaoExemplo::classeEstatica();
-        if (pedido && pedido->fPagamento && &pedido->fPagamento->getClasse() != &escolhida) {
+        const QStringList outros = campo->pagamento == 1
+                                       ? QStringList{QStringLiteral("PagamentoCartaoExemploBandeira"),
+                                                     QStringLiteral("PagamentoCartaoExemploParcelas")}
+                                       : QStringList{QStringLiteral("PagamentoBoletoExemploVencimento")};
+        bool outraComTexto = false;
+        for (const QString& nome : outros) {
+            auto* linha = qobject_cast<QLineEdit*>(componente(janela, nome));
+            outraComTexto = outraComTexto || (linha && !linha->text().trimmed().isEmpty());
+        }
+        if (outraComTexto || (pedido && pedido->fPagamento && &pedido->fPagamento->getClasse() != &escolhida)) {
             campo = &campos[1];
         } else if (visivel(escolha->botao(campo->pagamento))) {
             registrar(QStringLiteral("escolhe o pagamento %1").arg(campo->pagamento));
