@@ -30,6 +30,7 @@
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "comum/Espera.h"
+#include "desktop/CaixasNaTela.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -824,6 +825,91 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
             EXPECT_EQ(pedido->fId, caso.escolhido);
             EXPECT_EQ(pedido->fDescricao, QString::fromUtf8(caso.descricao));
         }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A box opened by a timer while a page loads or while the search filters (a window's own timer,
+// a task's message handed to the main thread): the user answers it through its window, with a
+// click, Esc or the close box, and the work under it then ends with what was asked of it.
+TEST_F(ListaExemplo, CaixaDeUmTimerDuranteACargaOuOFiltroERespondida)
+{
+    struct Caso {
+        const char* nome;
+        QString espera;  // the wait window's message while the box opens
+        bool pergunta;
+        TEntradaCaixa entrada;
+        QMessageBox::StandardButton botao;
+        Dialogos::TResposta resposta;
+        std::function<void(TVisualizacaoGridObjeto*)> trabalho;
+        std::function<bool(TVisualizacaoGridObjeto*)> terminou;
+    };
+    const QString carga = QStringLiteral("Buscando dados...");
+    const QString filtro = QStringLiteral("Atualizando Lista...");
+    const auto pagina = [this](const char* texto, int linhasEsperadas) {
+        return [texto, linhasEsperadas, this](TVisualizacaoGridObjeto* j) {
+            return j->lblDadosPaginas->text() == QString::fromUtf8(texto) && linhas(j) == linhasEsperadas;
+        };
+    };
+    const auto busca = [](const char* texto) {
+        return [texto](TVisualizacaoGridObjeto* j) {
+            j->edtBusca->selectAll();
+            QTest::keyClick(j->edtBusca, Qt::Key_Delete);
+            digitar(j->edtBusca, QString::fromUtf8(texto));
+        };
+    };
+    // the page's 333 orders of that kind, and only them
+    const auto filtrada = [this](const char* inicio) {
+        return [inicio, this](TVisualizacaoGridObjeto* j) {
+            return linhas(j) == 333 && modelo(j).getObjeto<TPedidoExemplo>(0)->fDescricao.startsWith(QString::fromUtf8(inicio));
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"carga da página, aviso com Ok", carga, false, TEntradaCaixa::Clique, QMessageBox::Ok, Dialogos::TResposta::Ok,
+         [this](TVisualizacaoGridObjeto* j) { clicar(j->btnProximaPagina); }, pagina("Página 2 de 2", 500)},
+        {"carga da página, pergunta com Sim", carga, true, TEntradaCaixa::Clique, QMessageBox::Yes,
+         Dialogos::TResposta::Sim, [this](TVisualizacaoGridObjeto* j) { clicar(j->btnPrimeiraPagina); },
+         pagina("Página 1 de 2", 1000)},
+        {"filtro da busca, aviso com Esc", filtro, false, TEntradaCaixa::Esc, QMessageBox::NoButton,
+         Dialogos::TResposta::Ok, busca("uva"), filtrada("Uva")},
+        {"filtro da busca, pergunta com a caixa de fechar", filtro, true, TEntradaCaixa::CaixaDeFechar,
+         QMessageBox::NoButton, Dialogos::TResposta::Nao, busca("maçã"), filtrada("Maçã")},
+    };
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDialogosNaTelaInstalados naTela;
+        TRespondedorCaixas respondedor(caso.entrada, caso.botao);
+        const QString texto = QStringLiteral("Aviso de um temporizador");
+        bool aberta = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (aberta || !frmAguardando || frmAguardando->GetMensagem() != caso.espera) {
+                return;
+            }
+            aberta = true;
+            durante.stop();
+            if (caso.pergunta) {
+                Dialogos::confirmar(texto);
+            } else {
+                Dialogos::aviso(texto);
+            }
+        });
+        durante.start();
+        caso.trabalho(janela);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frmAguardando && caso.terminou(janela); }, Espera::LIMITE_MS))
+            << janela->lblDadosPaginas->text().toStdString() << ", " << linhas(janela) << " rows";
+        durante.stop();
+        EXPECT_TRUE(aberta);
+        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
+        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), texto.toStdString());
+        const auto perguntas = naTela->perguntas();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().duranteEspera);
+        EXPECT_TRUE(perguntas.first().respondida);
+        EXPECT_EQ(perguntas.first().resposta, caso.resposta);
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
