@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AplicacaoTeste.h"
+#include "comum/Espera.h"
 #include "mcCurrencyEdit.h"
 #include "mcEdit.h"
 #include "mcNumEdit.h"
@@ -107,14 +108,16 @@ TEST_F(TeclasNumEdit, foraDoIntervaloMantemOFoco)
     num->setMaxValue(10);
     num->setValue(11);
     outro->setFocus();
-    QTest::qWait(0);
+    // the focus comes back once the change of focus is done
+    EXPECT_TRUE(Espera::aguardarAte([&] { return focado() == num; }));
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), num);
     EXPECT_EQ(num->selectedText(), num->text());
 
     num->setValue(10);
     outro->setFocus();
-    QTest::qWait(0);
+    // whatever the change of focus left pending (a value out of range would bring the focus back)
+    QCoreApplication::processEvents();
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), outro);
 
@@ -124,7 +127,8 @@ TEST_F(TeclasNumEdit, foraDoIntervaloMantemOFoco)
     num->setFocus();
     num->setValue(-99999);
     outro->setFocus();
-    QTest::qWait(0);
+    // whatever the change of focus left pending (a value out of range would bring the focus back)
+    QCoreApplication::processEvents();
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), outro);
 }

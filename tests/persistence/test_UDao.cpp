@@ -466,14 +466,17 @@ TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
     TContadorDao x, y;
     e1->incluir(&x);  // uncommitted key 1
     EXPECT_EQ(x.fId, 1);
+    bool esperou = false;
     QThread* confirmar = QThread::create([&] {
-        QThread::msleep(300);
+        // the first commits once the second's insert waits for its key
+        esperou = banco->aguardarInstrucaoEmEspera(QStringLiteral("INSERT INTO CONTADOR_DAO"));
         c1->commit();
     });
     confirmar->start();
     e2->incluir(&y);  // waits for the first, meets its key, takes the next
     confirmar->wait();
     delete confirmar;
+    EXPECT_TRUE(esperou) << "the second insert never waited for the first one's key";
     EXPECT_EQ(y.fId, 2);
     d2->persistirAlteracoes(false);
     EXPECT_EQ(valor(conexao.get(), "select count(*) from CONTADOR_DAO").toInt(), 2);

@@ -28,6 +28,7 @@
 #include "UExcecoes.h"
 #include "UZip.h"
 #include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
 #include "comum/MensagemErroTeste.h"
 
 using Arquivos::TCodificacao;
@@ -368,12 +369,12 @@ TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
 
     QProcess teste;
     teste.start(unzip, {QStringLiteral("-t"), zipNome});
-    ASSERT_TRUE(teste.waitForFinished(10000));
+    ASSERT_TRUE(teste.waitForFinished(Espera::LIMITE_MS));
     EXPECT_EQ(teste.exitCode(), 0) << teste.readAll().toStdString();
 
     QProcess lista;
     lista.start(unzip, {QStringLiteral("-v"), zipNome});
-    ASSERT_TRUE(lista.waitForFinished(10000));
+    ASSERT_TRUE(lista.waitForFinished(Espera::LIMITE_MS));
     const QString saida = QString::fromLocal8Bit(lista.readAll());
     EXPECT_EQ(saida.count(QStringLiteral("Defl:")), 4) << saida.toStdString();
 

@@ -139,6 +139,7 @@ void responder(const std::string& arquivo, const std::string& texto)
 void vigiar(std::string arquivo)
 {
     for (;;) {
+        // the pace at which the command file is looked for: the test waits for the answer, not for this
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream entrada(arquivo);
         if (!entrada || QCoreApplication::instance() == nullptr) {

@@ -20,6 +20,7 @@
 #include "S3Simulado.h"
 #include "UInstanciaUnica.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -68,10 +69,11 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     script.setProcessEnvironment(ambiente);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), {Ambiente::pastaFontes() + QStringLiteral("/scripts/demo.sh"), executavel});
-    ASSERT_TRUE(script.waitForStarted(10000));
+    ASSERT_TRUE(script.waitForStarted(Espera::LIMITE_MS));
 
     const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
-    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
+    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); },
+                                                      2 * Espera::LIMITE_MS);
     const QString programa = demo + QStringLiteral("/Kestro Connect/KestroConnect_demo01");
     const qint64 pid = processoDoExecutavel(programa);
     if (!vinculado || pid == 0) {
@@ -91,8 +93,8 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
 
     // the program ends: so do the stand-ins
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
+    ASSERT_TRUE(script.waitForFinished(Espera::LIMITE_MS)) << script.readAll().toStdString();
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }));
     const QString relatorios = Sanitizador::relatorios(raiz.path(), script.readAll());
     EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
 }

@@ -30,6 +30,7 @@
 #include "UInstanciaUnica.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -98,7 +99,7 @@ protected:
         processo.setProcessEnvironment(ambiente);
         processo.setWorkingDirectory(pasta.raiz());
         processo.start(programa, {});
-        ASSERT_TRUE(processo.waitForStarted(10000));
+        ASSERT_TRUE(processo.waitForStarted(Espera::LIMITE_MS));
     }
 
     QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
@@ -132,7 +133,7 @@ protected:
         temporario.write(texto.toUtf8());
         temporario.close();
         QFile::rename(temporario.fileName(), condutor());
-        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); }, 10000)) {
+        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); })) {
             return {};
         }
         QFile arquivo(resposta);
@@ -209,9 +210,9 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
 {
     iniciar(primeiro);
     // start-up ends with the schema version asked of the service (operation 10)
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
 
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
     ASSERT_FALSE(vinculos.isEmpty());
@@ -239,15 +240,14 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
             segundo.waitForReadyRead(50);
             return segundo.state() == QProcess::NotRunning
                    || segundo.peek(1 << 16).contains("Outro processo já executando!");
-        },
-        20000));
+        }));
     const QString saida = QString::fromUtf8(segundo.readAll());
     EXPECT_TRUE(saida.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no "
                                               "Gerenciador de Tarefas e tente novamente.")))
         << saida.toStdString();
     // the user closes the message: the second one ends, having asked nothing of anyone
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }, 10000));
-    ASSERT_TRUE(segundo.waitForFinished(10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }));
+    ASSERT_TRUE(segundo.waitForFinished(Espera::LIMITE_MS));
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);
     for (const auto& requisicao : servico.requisicoes()) {
@@ -258,7 +258,7 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     primeiro.terminate();
-    ASSERT_TRUE(primeiro.waitForFinished(10000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
 
     // once the first has ended, the lock is free again
     const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), pasta.raiz() + QStringLiteral("/run"));
@@ -271,9 +271,9 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     ASSERT_NO_FATAL_FAILURE(colocarDocumentos());
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
     ASSERT_FALSE(vinculos.isEmpty());
     EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
@@ -305,7 +305,7 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
         EXPECT_EQ(arquivo.ler(0), Arquivos::lerBytes(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome)))
             << objeto.toStdString();
     }
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }, 5000));
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }));
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("ADVERTENCIA")), 0);
 
@@ -323,7 +323,7 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     primeiro.terminate();
-    ASSERT_TRUE(primeiro.waitForFinished(10000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
 }
 
 // Ends the program while the service's answer to the first announcement is
@@ -347,9 +347,9 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     servico.responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{aceita, aceita, semResposta});
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
     ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
     ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] { return servico.requisicoesFuncao(QStringLiteral("4")).size() == 3; }, 30000));
@@ -366,11 +366,11 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
         // the close asks first; the question is answered while the main thread
         // still waits for the announcement's answer
         ASSERT_EQ(comando(QStringLiteral("fecharjanela FrmMainForm")), QStringLiteral("ok"));
-        ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }, 10000));
+        ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }));
     } else {
         ::kill(static_cast<pid_t>(primeiro.processId()), sinal);
     }
-    ASSERT_TRUE(primeiro.waitForFinished(20000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
     if (sinal == SIGKILL) {
         EXPECT_EQ(primeiro.exitStatus(), QProcess::CrashExit);
     } else {
@@ -396,7 +396,7 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     servico.limparRegistro();
     iniciar(segundo, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << segundo.readAllStandardError().toStdString();
     ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
     ASSERT_TRUE(JanelaTeste::aguardarAte(
@@ -420,7 +420,7 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     EXPECT_FALSE(QFile::exists(interrompidos)) << Arquivos::lerBytes(interrompidos).toStdString();
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     segundo.terminate();
-    ASSERT_TRUE(segundo.waitForFinished(10000));
+    ASSERT_TRUE(segundo.waitForFinished(Espera::LIMITE_MS));
 }
 
 // A settings file of the program's folder that is there and cannot be read: a

@@ -45,6 +45,7 @@
 #include "UAplicacao.h"
 #include "UArquivoIni.h"
 #include "UArquivos.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "janela/UControladorJanela.h"
 #include "janela/UErroAplicacao.h"
@@ -92,7 +93,7 @@ protected:
     {
         Dialogos::instalar(nullptr);
         // the error handler's log lines are written in the background into the program folder
-        Arquivos::aguardarEscrita(5000);
+        Arquivos::aguardarEscrita(Espera::LIMITE_MS);
     }
 
     std::unique_ptr<TControladorJanela> novo()
@@ -716,7 +717,7 @@ TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaAberta)
 
     // looked for every 2 seconds while hidden
     area = false;
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }, 3 * TBandeja::INTERVALO_VERIFICACAO_MS));
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }));
     EXPECT_TRUE(janela.isVisible());
     EXPECT_FALSE(janela.isMinimized());
     EXPECT_FALSE(janela.bandeja().trayIcon()->isVisible());

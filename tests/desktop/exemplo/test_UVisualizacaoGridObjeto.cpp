@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +29,8 @@
 #include "UImageList.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
+#include "desktop/CaixasNaTela.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -83,13 +86,14 @@ protected:
     }
     Grids::TModeloGrade& modelo(TVisualizacaoGridObjeto* janela) { return *janela->getModelo(); }
     int linhas(TVisualizacaoGridObjeto* janela) { return modelo(janela).getRecordCount(); }
-    // Types the search text and waits for the grid to follow it.
+    // Types the search text and waits until the search's wait has passed: the grid then
+    // shows what the filter made of the text.
     void buscar(TVisualizacaoGridObjeto* janela, const QString& texto)
     {
         janela->edtBusca->selectAll();
         QTest::keyClick(janela->edtBusca, Qt::Key_Delete);
         digitar(janela->edtBusca, texto);
-        QTest::qWait(janela->getAtrasoBusca() + 80);
+        ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     }
     // The descriptions the rows show, each checked against the object of its row.
     QStringList descricoes(TVisualizacaoGridObjeto* janela)
@@ -346,25 +350,37 @@ TEST_F(ListaExemplo, BuscaEsperaSeiscentosMilissegundosDepoisDaUltimaLetra)
 {
     TVisualizacaoGridObjeto* janela = abrir();
     ASSERT_NE(janela, nullptr);
-    janela->setAtrasoBusca(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    constexpr int ATRASO = TVisualizacaoGridObjeto::ATRASO_BUSCA_MS;
+    janela->setAtrasoBusca(ATRASO);
+    // when the filter refills the grid, in time since the last letter began
     QElapsedTimer relogio;
+    QList<qint64> filtros;
+    QObject::connect(&modelo(janela), &QAbstractItemModel::modelAboutToBeReset, [&] { filtros << relogio.elapsed(); });
     for (const char* letra : {"u", "v", "a"}) {
-        digitar(janela->edtBusca, QString::fromLatin1(letra));
+        if (relogio.isValid()) {
+            // time passes between the letters as it does for a typing user, within the search's wait;
+            // no event runs meanwhile, so no timer can fall between the letters however slow the machine
+            QThread::msleep(100);
+        }
         relogio.start();
-        QTest::qWait(100);
+        digitar(janela->edtBusca, QString::fromLatin1(letra));
     }
-    QTest::qWait(350);  // 450 ms after the last letter: nothing filtered yet
-    EXPECT_EQ(linhas(janela), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333; }, 2000));
-    EXPECT_GE(relogio.elapsed(), TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    ASSERT_TRUE(Espera::aguardarAte([&] { return !filtros.isEmpty(); }));
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
+    // once, at the wait after the last letter (Qt's coarse timers may fall due up to 5% early)
+    EXPECT_EQ(filtros.size(), 1);
+    EXPECT_GE(filtros.first(), ATRASO - ATRASO / 20);
+    EXPECT_EQ(linhas(janela), 333);
 
     // a letter typed and deleted within the wait filters nothing
+    filtros.clear();
     bool preenchida = false;
     QObject::connect(&modelo(janela), &QAbstractItemModel::rowsRemoved, [&] { preenchida = true; });
     digitar(janela->edtBusca, QStringLiteral("x"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Backspace);
-    QTest::qWait(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS + 200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
     EXPECT_FALSE(preenchida);
+    EXPECT_TRUE(filtros.isEmpty());
     EXPECT_EQ(linhas(janela), 333);
 }
 
@@ -376,7 +392,7 @@ TEST_F(ListaExemplo, FecharDuranteAEsperaDaBuscaNaoFiltraAJanelaFechada)
     digitar(janela->edtBusca, QStringLiteral("uva"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Escape);
     EXPECT_FALSE(janela->isVisible());
-    QTest::qWait(200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     EXPECT_EQ(linhas(janela), 1000) << "the search ran on the closed window";
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
@@ -489,7 +505,8 @@ TEST_F(ListaExemplo, EntradaQueChegaDuranteACargaDaPaginaNaoUsaAPaginaLiberada)
     durante.start();
     clicar(janela->btnProximaPagina);
     durante.stop();
-    QTest::qWait(50);
+    // what the input posted during the load left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(enfileirado);
     EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
     EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for during the load";
@@ -543,7 +560,8 @@ TEST_F(ListaExemplo, F2EBotaoDePaginaDuranteACargaNaoAgem)
         durante.start();
         clicar(janela->btnPrimeiraPagina);
         durante.stop();
-        QTest::qWait(50);
+        // what the input posted during the load left pending runs now
+        ASSERT_TRUE(Espera::aguardarTemporizadores(50));
         ASSERT_TRUE(postado);
         EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
         EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
@@ -580,9 +598,10 @@ TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
     });
     durante.start();
     digitar(janela->edtBusca, QStringLiteral("uva"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, Espera::LIMITE_MS));
     durante.stop();
-    QTest::qWait(50);
+    // what the keys left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(postado);
     EXPECT_EQ(abertos, 0) << "a registration window opened inside the filter";
     EXPECT_FALSE(frmAguardando);
@@ -634,7 +653,7 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         });
         durante.start();
         caso.trabalho(janela);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, 3000)) << "the window never closed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, Espera::LIMITE_MS)) << "the window never closed";
         durante.stop();
         EXPECT_TRUE(fechou);
         EXPECT_TRUE(aberta) << "closed under its own work";
@@ -760,7 +779,7 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
          [](TVisualizacaoGridObjeto* j) {
              j->setAtrasoBusca(0);
              digitar(j->edtBusca, QStringLiteral("nenhum pedido assim"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, 2000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, Espera::LIMITE_MS));
              QTest::keyClick(j->gridVisualizacao, Qt::Key_Return);
              EXPECT_TRUE(j->isVisible()) << "Enter on an empty grid closed the window";
              EXPECT_FALSE(j->isSelecionado());
@@ -806,6 +825,91 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
             EXPECT_EQ(pedido->fId, caso.escolhido);
             EXPECT_EQ(pedido->fDescricao, QString::fromUtf8(caso.descricao));
         }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A box opened by a timer while a page loads or while the search filters (a window's own timer,
+// a task's message handed to the main thread): the user answers it through its window, with a
+// click, Esc or the close box, and the work under it then ends with what was asked of it.
+TEST_F(ListaExemplo, CaixaDeUmTimerDuranteACargaOuOFiltroERespondida)
+{
+    struct Caso {
+        const char* nome;
+        QString espera;  // the wait window's message while the box opens
+        bool pergunta;
+        TEntradaCaixa entrada;
+        QMessageBox::StandardButton botao;
+        Dialogos::TResposta resposta;
+        std::function<void(TVisualizacaoGridObjeto*)> trabalho;
+        std::function<bool(TVisualizacaoGridObjeto*)> terminou;
+    };
+    const QString carga = QStringLiteral("Buscando dados...");
+    const QString filtro = QStringLiteral("Atualizando Lista...");
+    const auto pagina = [this](const char* texto, int linhasEsperadas) {
+        return [texto, linhasEsperadas, this](TVisualizacaoGridObjeto* j) {
+            return j->lblDadosPaginas->text() == QString::fromUtf8(texto) && linhas(j) == linhasEsperadas;
+        };
+    };
+    const auto busca = [](const char* texto) {
+        return [texto](TVisualizacaoGridObjeto* j) {
+            j->edtBusca->selectAll();
+            QTest::keyClick(j->edtBusca, Qt::Key_Delete);
+            digitar(j->edtBusca, QString::fromUtf8(texto));
+        };
+    };
+    // the page's 333 orders of that kind, and only them
+    const auto filtrada = [this](const char* inicio) {
+        return [inicio, this](TVisualizacaoGridObjeto* j) {
+            return linhas(j) == 333 && modelo(j).getObjeto<TPedidoExemplo>(0)->fDescricao.startsWith(QString::fromUtf8(inicio));
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"carga da página, aviso com Ok", carga, false, TEntradaCaixa::Clique, QMessageBox::Ok, Dialogos::TResposta::Ok,
+         [this](TVisualizacaoGridObjeto* j) { clicar(j->btnProximaPagina); }, pagina("Página 2 de 2", 500)},
+        {"carga da página, pergunta com Sim", carga, true, TEntradaCaixa::Clique, QMessageBox::Yes,
+         Dialogos::TResposta::Sim, [this](TVisualizacaoGridObjeto* j) { clicar(j->btnPrimeiraPagina); },
+         pagina("Página 1 de 2", 1000)},
+        {"filtro da busca, aviso com Esc", filtro, false, TEntradaCaixa::Esc, QMessageBox::NoButton,
+         Dialogos::TResposta::Ok, busca("uva"), filtrada("Uva")},
+        {"filtro da busca, pergunta com a caixa de fechar", filtro, true, TEntradaCaixa::CaixaDeFechar,
+         QMessageBox::NoButton, Dialogos::TResposta::Nao, busca("maçã"), filtrada("Maçã")},
+    };
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDialogosNaTelaInstalados naTela;
+        TRespondedorCaixas respondedor(caso.entrada, caso.botao);
+        const QString texto = QStringLiteral("Aviso de um temporizador");
+        bool aberta = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (aberta || !frmAguardando || frmAguardando->GetMensagem() != caso.espera) {
+                return;
+            }
+            aberta = true;
+            durante.stop();
+            if (caso.pergunta) {
+                Dialogos::confirmar(texto);
+            } else {
+                Dialogos::aviso(texto);
+            }
+        });
+        durante.start();
+        caso.trabalho(janela);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frmAguardando && caso.terminou(janela); }, Espera::LIMITE_MS))
+            << janela->lblDadosPaginas->text().toStdString() << ", " << linhas(janela) << " rows";
+        durante.stop();
+        EXPECT_TRUE(aberta);
+        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
+        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), texto.toStdString());
+        const auto perguntas = naTela->perguntas();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().duranteEspera);
+        EXPECT_TRUE(perguntas.first().respondida);
+        EXPECT_EQ(perguntas.first().resposta, caso.resposta);
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
