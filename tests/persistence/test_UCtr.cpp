@@ -9,6 +9,7 @@
 #include "AnexosServidor.h"
 #include "EntidadesDao.h"
 #include "UCtr.h"
+#include "comum/Espera.h"
 #include "comum/LogTeste.h"
 
 // Controllers and their registry against the test run's server.
@@ -397,23 +398,11 @@ TEST_F(CtrServidor, EscritaQueAlcancouOServidorNaoERepetida)
         ~TSoltar() { c->rollback(); }
     } soltar{outra.get()};
     // the update is at the server, waiting for the row
-    const auto esperando = [&] {
-        const bool ativa = valor(conexao.get(), QStringLiteral("select count(*) from MON$STATEMENTS where "
-                                                               "MON$ATTACHMENT_ID = %1 and MON$STATE = 1")
-                                                    .arg(anexo))
-                               .toInt()
-                           > 0;
-        conexao->commit();  // the next look sees the server as it is then
-        return ativa;
-    };
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    bool aguardando = false;
-    while (!(aguardando = esperando()) && std::chrono::steady_clock::now() < limite
-           && escrita.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
-    }
-    ASSERT_TRUE(aguardando);
+    const auto terminada = [&] { return escrita.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(banco->aguardarInstrucaoEmEspera(QStringLiteral("ITEM_DAO"), terminada));
+    ASSERT_FALSE(terminada());
     AnexosServidor::derrubar(conexao.get(), anexo);
-    const bool terminou = escrita.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    const bool terminou = Espera::aguardarAte(terminada);
     outra->rollback();
     ASSERT_TRUE(terminou);
     EXPECT_EQ(escrita.get(), fraseConexao(configuracao));
