@@ -30,9 +30,7 @@ void TModeloEnviados::atualizar()
 
 void TModeloEnviados::atualizarIndice(int aIndice)
 {
-    fPagina = TBancoLocalConnect::calcularPagina(fPagina, aIndice, fBanco.quantidadeNotas());
-    fBanco.listarEnviados(fPagina, *dataSet());
-    fAberto = true;
+    mostrarPagina(TBancoLocalConnect::calcularPagina(fPagina, aIndice, fBanco.quantidadeNotas()));
 }
 
 void TModeloEnviados::irParaUltima()
@@ -40,8 +38,14 @@ void TModeloEnviados::irParaUltima()
     // The page number goes straight in: through atualizarIndice a page of 1 would be
     // read as the code for "next".
     const qint64 quantidade = fBanco.quantidadeNotas();
-    fPagina = quantidade < TBancoLocalConnect::GLOBAL_NFE_LIMIT_INDEX ? 1 : TBancoLocalConnect::paginaUltima(quantidade);
-    fBanco.listarEnviados(fPagina, *dataSet());
+    mostrarPagina(quantidade < TBancoLocalConnect::GLOBAL_NFE_LIMIT_INDEX ? 1 : TBancoLocalConnect::paginaUltima(quantidade));
+}
+
+void TModeloEnviados::mostrarPagina(int pagina)
+{
+    // the page number changes with the rows it names: a read that fails leaves both as they were
+    fBanco.listarEnviados(pagina, *dataSet());
+    fPagina = pagina;
     fAberto = true;
 }
 

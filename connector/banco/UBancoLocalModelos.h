@@ -26,6 +26,8 @@ public:
     bool isAberto() const { return fAberto; }
 
 private:
+    void mostrarPagina(int pagina);
+
     TBancoLocalConnect& fBanco;
     int fPagina = 1;
     bool fAberto = false;

@@ -59,8 +59,7 @@ void TAcessoDados::construir(TFbConexao* conexaoEmprestada, BancoDados::TConfigu
         conexao = nova.release();
         conexaoExterna = false;
         if (!conexao) {
-            throw EExcecao(QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração \"%1\".")
-                               .arg(configuracao ? configuracao->getNome() : QString()));
+            throw falhaConexao(configuracao ? configuracao->getNome() : QString());
         }
         conexao->conectar();
     }
@@ -78,6 +77,12 @@ void TAcessoDados::construir(TFbConexao* conexaoEmprestada, BancoDados::TConfigu
             break;
         }
     }
+}
+
+EExcecao TAcessoDados::falhaConexao(const QString& nomeConfiguracao)
+{
+    return EExcecao(
+        QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração \"%1\".").arg(nomeConfiguracao));
 }
 
 void TAcessoDados::destruirConexao()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "UBancoDados.h"
+#include "UExcecoes.h"
 #include "UObjetoInterface.h"
 #include "USincronizador.h"
 
@@ -48,6 +49,10 @@ public:
     // A new query the caller owns, on `conexao` (none: this object's).
     virtual std::unique_ptr<TFbConsulta> newQuery(bool unidirecional = false, TFbConexao* conexao = nullptr);
     virtual std::unique_ptr<TFbConsulta> newQuery(TFbConexao* conexao, bool unidirecional = false);
+
+    // No connection could be had for the configuration: "Falha ao criar a conexão com o banco de
+    // dados para a configuração "<nome>".", the sentence every holder of a connection tells it by.
+    static EExcecao falhaConexao(const QString& nomeConfiguracao);
 
     virtual void setPersistenciaManual();
     // Writes still pending in the transaction are committed (and logged) first, never dropped.

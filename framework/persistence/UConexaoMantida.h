@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -33,12 +32,9 @@ public:
     // read and its attachment is found lost, the read runs once more on a new one. A failure
     // lets go of the unit; a lost attachment reaches the caller as "Falha ao criar a conexão
     // com o banco de dados para a configuração ..." with the engine's text in the log, any
-    // other failure as it came.
+    // other failure as it came (the rule of UAnexoMantido).
     void ler(BancoDados::TConfiguracao* configuracao,
              const std::function<void(TConexao& conexao, bool nova)>& leitura);
-
-    // Whether the failure says that the attachment is gone or the server cannot be reached.
-    static bool isAnexoPerdido(const std::exception& e);
 
 private:
     std::unique_ptr<TConexao> conexao;

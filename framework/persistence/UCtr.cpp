@@ -1,5 +1,6 @@
 #include "UCtr.h"
 
+#include "UAnexoMantido.h"
 #include "UColecoes.h"
 #include "UExcecoes.h"
 #include "UFbConexao.h"
@@ -86,42 +87,67 @@ void TCtrObjeto::setPersistenciaAutomatica()
     if (instanciaPadrao) {
         throw EExcecao(QStringLiteral("Operação não permitida para a instancia padrão do controlador."));
     }
-    TAcessoDados::setPersistenciaAutomatica();
-    if (dao) {
-        dao->setPersistenciaAutomatica();
-    }
+    // what manual persistence left pending is committed first
+    gravarNoAnexo([this] {
+        TAcessoDados::setPersistenciaAutomatica();
+        if (dao) {
+            dao->setPersistenciaAutomatica();
+        }
+    });
 }
 
 void TCtrObjeto::persistirAlteracoes(bool manterTransacao)
 {
-    TAcessoDados::persistirAlteracoes(manterTransacao);
-    getDao()->persistirAlteracoes(manterTransacao);
+    gravarNoAnexo([&] {
+        TAcessoDados::persistirAlteracoes(manterTransacao);
+        getDao()->persistirAlteracoes(manterTransacao);
+    });
 }
 
 void TCtrObjeto::cancelarAlteracoes(bool manterTransacao)
 {
-    TAcessoDados::cancelarAlteracoes(manterTransacao);
-    getDao()->cancelarAlteracoes(manterTransacao);
+    gravarNoAnexo([&] {
+        TAcessoDados::cancelarAlteracoes(manterTransacao);
+        getDao()->cancelarAlteracoes(manterTransacao);
+    });
+}
+
+void TCtrObjeto::lerNoAnexo(const std::function<void()>& leitura)
+{
+    if (isAnexoMantido()) {
+        AnexoMantido::ler(*conexao, getNomeConfiguracaoConexao(), leitura);
+    } else {
+        leitura();
+    }
+}
+
+void TCtrObjeto::gravarNoAnexo(const std::function<void()>& gravacao)
+{
+    if (isAnexoMantido()) {
+        AnexoMantido::gravar(*conexao, getNomeConfiguracaoConexao(), gravacao);
+    } else {
+        gravacao();
+    }
 }
 
 void TCtrObjeto::incluir(TObject* objeto)
 {
-    getDao()->incluir(objeto);
+    gravarNoAnexo([&] { getDao()->incluir(objeto); });
 }
 
 void TCtrObjeto::alterar(TObject* objeto)
 {
-    getDao()->alterar(objeto);
+    gravarNoAnexo([&] { getDao()->alterar(objeto); });
 }
 
 void TCtrObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatching)
 {
-    getDao()->incluirOuAlterar(objeto, atributosMatching);
+    gravarNoAnexo([&] { getDao()->incluirOuAlterar(objeto, atributosMatching); });
 }
 
 void TCtrObjeto::excluir(TObject* objeto)
 {
-    getDao()->excluir(objeto);
+    gravarNoAnexo([&] { getDao()->excluir(objeto); });
 }
 
 void TCtrObjeto::excluir(const TCondicaoRef& condicao)
@@ -135,39 +161,55 @@ void TCtrObjeto::excluir(const TCondicaoRef& condicao)
 TListaObjetos<TObject> TCtrObjeto::listarObjetos(const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
                                                  const QVariantList& valores)
 {
-    return getDao()->listarObjetos(condicao, comparador, 0, valores);
+    TListaObjetos<TObject> lista;
+    lerNoAnexo([&] { lista = getDao()->listarObjetos(condicao, comparador, 0, valores); });
+    return lista;
 }
 
 TListaObjetos<TObject> TCtrObjeto::listarObjetos(const std::vector<const TClasse*>& classes,
                                                  const TCondicaoRef& condicao, const TComparadorObjetos& comparador,
                                                  const QVariantList& valores)
 {
+    // each class is listed on a new attachment of its own: nothing of the controller's is used
     return getDao()->listarObjetos(classes, condicao, comparador, 0, valores);
 }
 
 std::unique_ptr<TObject> TCtrObjeto::buscarObjetoPorID(int id)
 {
-    return getDao()->buscarObjetoPorChavePrimaria(QVariant(id));
+    std::unique_ptr<TObject> objeto;
+    lerNoAnexo([&] { objeto = getDao()->buscarObjetoPorChavePrimaria(QVariant(id)); });
+    return objeto;
 }
 
 std::unique_ptr<TObject> TCtrObjeto::buscarObjetoPorChavePrimaria(const QVariant& valorChave)
 {
-    return getDao()->buscarObjetoPorChavePrimaria(valorChave);
+    std::unique_ptr<TObject> objeto;
+    lerNoAnexo([&] { objeto = getDao()->buscarObjetoPorChavePrimaria(valorChave); });
+    return objeto;
 }
 
 std::unique_ptr<TObject> TCtrObjeto::buscarObjeto(const TCondicaoRef& condicao, bool erroSeDuplicado)
 {
-    return getDao()->buscarObjeto(condicao, erroSeDuplicado);
+    std::unique_ptr<TObject> objeto;
+    lerNoAnexo([&] { objeto = getDao()->buscarObjeto(condicao, erroSeDuplicado); });
+    return objeto;
+}
+
+bool TCtrObjeto::temRegistro(const TCondicaoRef& condicao)
+{
+    bool tem = false;
+    lerNoAnexo([&] { tem = getDao()->temRegistro(condicao); });
+    return tem;
 }
 
 void TCtrObjeto::atualizarAtributos(TObject* objeto, const TCondicaoRef& condicao, bool erroSeDuplicado)
 {
-    getDao()->atualizarAtributos(objeto, condicao, erroSeDuplicado);
+    lerNoAnexo([&] { getDao()->atualizarAtributos(objeto, condicao, erroSeDuplicado); });
 }
 
 void TCtrObjeto::atualizarAtributos(TObject* objeto)
 {
-    getDao()->atualizarAtributos(objeto);
+    lerNoAnexo([&] { getDao()->atualizarAtributos(objeto); });
 }
 
 // ---- the registry ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,9 @@
 // The long-lived entry point for one entity class on one connection configuration: owns
 // its data-access object (the project's own class "U<Name>Dao.T<Name>Dao" when the program
 // registers one, else a TDao) and forwards to it. A controller always lists every row.
+// The attachment it keeps between actions (its own, or the registered controller's it shares)
+// may die while nobody uses it: each read and write follows the rule of UAnexoMantido, so
+// the next action attaches anew; a lent connection is its lender's, used as it is.
 class TCtrObjeto : public TAcessoDados {
 public:
     using TAcessoDados::Create;
@@ -43,7 +47,7 @@ public:
     virtual void atualizarAtributos(TObject* objeto);
 
     const TClasse* getClasse() const { return classe; }
-    bool temRegistro(const TCondicaoRef& condicao) { return getDao()->temRegistro(condicao); }
+    bool temRegistro(const TCondicaoRef& condicao);
     bool isInstanciaPadrao() const { return instanciaPadrao; }
 
     // The qualified name of the project's data-access class for an entity class.
@@ -53,9 +57,19 @@ protected:
     friend class TCtrRegistro;
     void inicializar() override;
 
+    // A read or a write of the data-access object on the controller's attachment.
+    void lerNoAnexo(const std::function<void()>& leitura);
+    void gravarNoAnexo(const std::function<void()>& gravacao);
+
     TRef<TDaoObjeto> dao;
     const TClasse* classe = nullptr;
     bool instanciaPadrao = false;
+    // The connection is lent by the registered controller of the class, which the registry keeps
+    // as long as this one: the attachment is kept between actions like an own one.
+    bool anexoDoRegistro = false;
+
+private:
+    bool isAnexoMantido() const { return !conexaoExterna || anexoDoRegistro; }
 };
 
 template <class T>
@@ -130,6 +144,7 @@ public:
             auto* tipado = criarObjeto<TCtr<T>>(registrado->getConexao());
             tipado->setConfiguracaoConexao(registrado->getConfiguracaoConexao());
             tipado->dao = TRef<TDaoObjeto>(registrado->getDao());
+            tipado->anexoDoRegistro = true;
             registrar(chaveTipada, tipado);
             return tipado;
         }

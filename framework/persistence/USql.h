@@ -226,7 +226,7 @@ protected:
 
     // Opens a statement of this instance. Its attachment is kept for the whole run: when the
     // server ended it meanwhile (a restart, a killed attachment), it is made anew once and the
-    // statement run again.
+    // statement run again (the rule of UAnexoMantido).
     void abrirCatalogo(TFbConsulta& query);
 
 private:

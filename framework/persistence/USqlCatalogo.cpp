@@ -4,11 +4,10 @@
 #include "UAnotacao.h"
 #include "UArquivos.h"
 #include "UBancoDados.h"
-#include "UConexaoMantida.h"
+#include "UAnexoMantido.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
-#include "ULog.h"
 #include "UTipos.h"
 
 // The catalogue half of TSql: the system tables read once per table and run, and the
@@ -209,22 +208,12 @@ QString TSql::getTipoCampo(int tipo, int subtipo, int tamanho, int escala)
 
 void TSql::abrirCatalogo(TFbConsulta& query)
 {
-    try {
+    if (!conexao || query.getConexao() != conexao) {
         query.abrir();
-    } catch (const std::exception& e) {
-        if (!conexao || query.getConexao() != conexao || !TConexaoMantida::isAnexoPerdido(e)) {
-            throw;
-        }
-        Sistema::salvarLog(QStringLiteral("Conexão do catálogo com o banco de dados perdida; conectando de novo: %1")
-                               .arg(mensagemDe(e)));
-        try {
-            conexao->desconectar();
-        } catch (const std::exception&) {
-            // the attachment is gone already: only the client's side of it is let go
-        }
-        conexao->conectar();
-        query.abrir();
+        return;
     }
+    // the builder keeps its attachment for the whole run
+    AnexoMantido::ler(*conexao, getNomeConfiguracaoConexao(), [&query] { query.abrir(); });
 }
 
 std::vector<TSql::TInfoCampo> TSql::lerInfoCampos(const QString& tabela)

@@ -5,6 +5,7 @@
 
 #include "AnexosServidor.h"
 #include "EntidadesDao.h"
+#include "UAnexoMantido.h"
 #include "UConexao.h"
 #include "UConexaoMantida.h"
 #include "UConsulta.h"
@@ -184,10 +185,10 @@ TEST(ConexaoMantida, FalhasDeAnexoPerdidoPeloCodigoDoBanco)
         {0, false},          // the layer's own (no engine code)
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(TConexaoMantida::isAnexoPerdido(EBancoDados(QStringLiteral("x"), caso.codigo)), caso.perdido)
+        EXPECT_EQ(AnexoMantido::isPerdido(EBancoDados(QStringLiteral("x"), caso.codigo)), caso.perdido)
             << caso.codigo;
     }
-    EXPECT_FALSE(TConexaoMantida::isAnexoPerdido(EExcecao(QStringLiteral("connection shutdown"))));
+    EXPECT_FALSE(AnexoMantido::isPerdido(EExcecao(QStringLiteral("connection shutdown"))));
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ bool TFbConexao::isConectado() const
     return fNativo->anexo != nullptr;
 }
 
+void TFbConexao::verificarAnexo()
+{
+    std::lock_guard trava(fTrava);
+    if (!fNativo->anexo) {
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está ativa."));
+    }
+    chamar([&](ThrowStatusWrapper* st) { fNativo->anexo->ping(st); });
+}
+
 void TFbConexao::anexar(bool criar)
 {
     if (fProvedor.compare(QLatin1String("interbase"), Qt::CaseInsensitive) != 0) {

@@ -59,6 +59,9 @@ public:
     // Rolls back an open transaction, then detaches.
     void desconectar();
     bool isConectado() const;
+    // Asks the server whether the attachment still serves (one round trip; nothing runs): a
+    // lost one raises as a statement on it would.
+    void verificarAnexo();
 
     // Creates the database (WIN1252, dialect 3) and leaves the connection connected to it.
     void criarBanco();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -276,6 +280,39 @@ TEST_F(BancoLocal, paginasDaListaDeEnviados)
     EXPECT_EQ(modelo.rowCount(), 0);
     EXPECT_EQ(modelo.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Chave da NF-e/NFC-e/CT-e"));
     EXPECT_EQ(modelo.textoVazio(), QStringLiteral("Não há registros de envio..."));
+}
+
+// A page change whose rows cannot be read (here the table no longer has a column the list
+// shows, though the count still reads) leaves the page number with the rows shown: the label
+// never names a page the grid does not hold. The next change, once the rows read, goes on.
+TEST_F(BancoLocal, paginaQueNaoSeLeDeixaONumeroComAsLinhas)
+{
+    semearNotas(2500);
+    TModeloEnviados modelo(dados);
+    modelo.atualizar();
+    modelo.atualizarIndice(1);
+    ASSERT_EQ(modelo.pagina(), 2);
+    const QString primeira = modelo.data(modelo.index(0, 0)).toString();
+
+    banco.executar(QStringLiteral("ALTER TABLE NOTA RENAME COLUMN DESCRICAO TO DESCRICAO_OUTRA"));
+    const std::vector<std::pair<const char*, std::function<void()>>> mudancas = {
+        {"próxima", [&] { modelo.atualizarIndice(1); }},
+        {"anterior", [&] { modelo.atualizarIndice(-1); }},
+        {"primeira", [&] { modelo.atualizarIndice(0); }},
+        {"última", [&] { modelo.irParaUltima(); }},
+    };
+    for (const auto& [nome, mudar] : mudancas) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(mudar(), std::exception);
+        EXPECT_EQ(modelo.pagina(), 2);
+        EXPECT_EQ(modelo.rowCount(), 1000);
+        EXPECT_EQ(modelo.data(modelo.index(0, 0)).toString(), primeira);
+    }
+
+    banco.executar(QStringLiteral("ALTER TABLE NOTA RENAME COLUMN DESCRICAO_OUTRA TO DESCRICAO"));
+    modelo.atualizarIndice(1);
+    EXPECT_EQ(modelo.pagina(), 3);
+    EXPECT_EQ(modelo.rowCount(), 500);
 }
 
 TEST_F(BancoLocal, diretoriosDuplicadosEmBrancoEExclusao)

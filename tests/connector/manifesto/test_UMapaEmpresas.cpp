@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "AnexosServidor.h"
 #include "EntidadesDao.h"
 #include "URegistroConnector.h"
 #include "UPastaPrograma.h"
@@ -94,6 +95,47 @@ TEST_F(EmpresasServidor, MapaEBuscaPorInscricao)
     EXPECT_EQ(porCnpj->getRazaoSocial(), QStringLiteral("Gama"));
     EXPECT_FALSE(MapaEmpresas::buscarEmpresa("x' or '1' = '1"));
     EXPECT_FALSE(MapaEmpresas::buscarEmpresa(""));
+}
+
+// The company map and the search by inscription read through the registered controller, which
+// keeps its attachment for the whole run: after the server ended it (killed, or every attachment
+// ended as a restart ends them) both read on a new one. When no new one can be made, the rebuild
+// tells the sentence and the map built before stays.
+TEST_F(EmpresasServidor, MapaEBuscaDepoisDeOAnexoSePerder)
+{
+    ASSERT_EQ(MapaEmpresas::getMapaEmpresa().size(), 3u);
+    TFbConexao* mantida = TCtrRegistro::getInstancia<TEmpresaPesquisa>()->getConexao();
+
+    executar(conexao.get(), QStringLiteral("insert into EMPRESA (ID, CODIGO, CNPJ) values (4, 15, '44555666000177')"));
+    AnexosServidor::idAnexo(mantida);  // the kept attachment is among those ended
+    EXPECT_GE(AnexosServidor::derrubarOutros(conexao.get()), 1);
+    MapaEmpresas::atualizarMapaEmpresa();
+    ASSERT_NE(MapaEmpresas::getEmpresa("44555666000177"), nullptr);
+    EXPECT_EQ(MapaEmpresas::getEmpresa("44555666000177")->getCodigo(), 15);
+
+    AnexosServidor::derrubar(conexao.get(), mantida);
+    auto gama = MapaEmpresas::buscarEmpresa("12ABC34501de35");
+    ASSERT_TRUE(gama);
+    EXPECT_EQ(gama->getRazaoSocial(), QStringLiteral("Gama"));
+
+    executar(conexao.get(), QStringLiteral("update EMPRESA set RAZAO_SOCIAL = 'Gama Nova' where ID = 2"));
+    AnexosServidor::derrubar(conexao.get(), mantida);
+    const QString servidor = mantida->getServidor();
+    mantida->setServidor(QStringLiteral("127.0.0.1/1"));  // nobody listens there
+    QString falha;
+    try {
+        MapaEmpresas::atualizarMapaEmpresa();
+    } catch (const std::exception& e) {
+        falha = mensagemDe(e);
+    }
+    EXPECT_EQ(falha, QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração \"%1\".")
+                         .arg(configuracao->getNome()));
+    ASSERT_NE(MapaEmpresas::getEmpresa("12ABC34501DE35"), nullptr);
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12ABC34501DE35")->getRazaoSocial(), QStringLiteral("Gama"));
+
+    mantida->setServidor(servidor);
+    MapaEmpresas::atualizarMapaEmpresa();
+    EXPECT_EQ(MapaEmpresas::getEmpresa("12ABC34501DE35")->getRazaoSocial(), QStringLiteral("Gama Nova"));
 }
 
 TEST(EmpresaPesquisa, InscricaoMascarasEUltimaEmissao)
