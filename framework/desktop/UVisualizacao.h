@@ -4,7 +4,9 @@
 #include <memory>
 #include <type_traits>
 
+#include <QHideEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWidget>
 
 #include "UConfiguracaoVisualizacao.h"
@@ -242,7 +244,32 @@ protected:
 
     std::unique_ptr<TConfiguracaoCadastro> configuracao;
 
+    // While the window is shown (minimised too) its edit may hold cached objects of the contexts,
+    // its controller's and the main one that the fields' lists read: a delete meanwhile frees none.
+    void showEvent(QShowEvent* evento) override
+    {
+        if (!usos) {
+            TSessao* propria = this->getControlador() ? this->getControlador()->getSessao() : nullptr;
+            usos = std::make_unique<TUsos>(propria ? propria : TSessao::getInstanciaPrincipal());
+        }
+        TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>::showEvent(evento);
+    }
+    void hideEvent(QHideEvent* evento) override
+    {
+        TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>::hideEvent(evento);
+        if (!evento->spontaneous()) {
+            usos.reset();
+        }
+    }
+
 private:
+    struct TUsos {
+        explicit TUsos(TSessao* sessao) : propria(sessao), principal(TSessao::getInstanciaPrincipal()) {}
+        TSessao::TUso propria;
+        TSessao::TUso principal;
+    };
+    std::unique_ptr<TUsos> usos;
+
     const TClasse* classeDe(const TClasse* classe) const
     {
         return classe ? classe : (this->getControlador() ? this->getControlador()->getTipoParametrizadoObjeto() : nullptr);

@@ -256,8 +256,8 @@ TEST_F(ReferenciasServidor, CidadesFeitasParaAsLinhasVivemComALista)
 // What a context caches of a saved client refers to the context's own city, never to the
 // caller's (a page's city, freed with its page): the cached city when the context has the
 // cities, else a copy of the city's own values that the context holds. A cached city a delete
-// takes out stays readable for whoever holds it until the context goes; the cache finds an
-// object by its new key once a search by its old one has found it changed in place.
+// takes out stays readable for whoever holds it while a use of the context lives; the cache finds
+// an object by its new key once a search by its old one has found it changed in place.
 TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
 {
     for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
@@ -305,10 +305,11 @@ TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
             if (cidadesNaSessao) {
                 auto* emprestada = static_cast<TCidadeSrv*>(sessao.getObjeto(cidades, 1));
                 ASSERT_NE(emprestada, nullptr);
+                const TSessao::TUso uso(&sessao);
                 sessao.atualizar(emprestada, true);
                 EXPECT_EQ(sessao.getObjeto(cidades, 1), nullptr);
                 EXPECT_EQ(sessao.getLista(cidades).size(), 1);
-                EXPECT_EQ(emprestada->fNome, QStringLiteral("Santos")) << "the holder still reads it";
+                EXPECT_EQ(emprestada->fNome, QStringLiteral("Santos")) << "the holder still reads it while a use lives";
             }
 
             auto* terceiro = static_cast<TClienteSrv*>(sessao.getObjeto(clientes, 3));

@@ -733,7 +733,8 @@ TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
 
 // The context's cached order, kept in step by Salvar, holds a payment of its own and the
 // context's customer: both outlive the listed page (the order frees its payment once, with
-// itself), and an object completed from it gets a payment of its own.
+// itself), and an object completed from it gets a payment of its own and the context's copy of
+// the customer.
 TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
 {
     const TClasse* classe = &TPedidoExemplo::classeEstatica();
@@ -771,7 +772,11 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
         completado.fId = 1;
         sessao->atualizarAtributos(&completado);
         EXPECT_EQ(completado.fDescricao, QStringLiteral("Pêra paga"));
-        EXPECT_EQ(completado.fCliente, guardado->fCliente);
+        // the customer is the context's copy of the cached one's values: a delete may free the cached one
+        ASSERT_NE(completado.fCliente, nullptr);
+        EXPECT_NE(completado.fCliente, guardado->fCliente);
+        EXPECT_EQ(completado.fCliente->fId, 2);
+        EXPECT_EQ(completado.fCliente->fNome, QStringLiteral("Bruno Lima"));
         ASSERT_NE(completado.fPagamento, nullptr);
         EXPECT_NE(completado.fPagamento, guardado->fPagamento);
         EXPECT_EQ(static_cast<const TPagamentoCartaoExemplo*>(completado.fPagamento)->fBandeira, QStringLiteral("Elo"));
