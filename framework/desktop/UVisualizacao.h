@@ -22,7 +22,8 @@ class TClasse;
 enum class TAcaoFechar { caHide, caFree };
 
 // The form half of every generic window: it takes over the form's own show and close
-// handlers (kept and still called), records whether it is showing modally, closes a
+// handlers (kept and still called; the show handler when the form is shown, not when the
+// window system shows it again after a minimise), records whether it is showing modally, closes a
 // window shown without a controller after reporting "Controlador não informado em
 // Visualização", frees an MDI child on close and hides any other form, and stops the
 // timers and the pending debounce the form started once it closes. Main thread only.
