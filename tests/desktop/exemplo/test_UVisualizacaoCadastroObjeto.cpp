@@ -872,8 +872,9 @@ TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListadoEOGuardadoParaO
 }
 
 // A customer deleted in the order's "..." search while the order being edited holds it (chosen
-// in the combo): the order's customer stays readable until the window lets go of it; closing
-// the search empties the combo (the customer is gone), choosing another one stores that one.
+// in the combo): the order's customer stays readable until the window lets go of it (the context
+// keeps it while the window is open and frees it once the window has closed); closing the search
+// empties the combo (the customer is gone), choosing another one stores that one.
 TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
 {
     struct Caso {
@@ -907,6 +908,7 @@ TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
             dialogos->responder(Dialogos::TResposta::Sim);
             QTest::keyClick(l->gridVisualizacao, Qt::Key_F4);
             EXPECT_EQ(l->getModelo()->getRecordCount(), 5);
+            EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 1) << "the order still holds it";
             if (caso.escolherOutro) {
                 l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(2, 0));
                 QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
@@ -921,10 +923,12 @@ TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
             } else {
                 EXPECT_TRUE(mostrado.isNull()) << mostrado.toString().toStdString();
             }
+            EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 1) << "the window is still open";
             clicar(j, QStringLiteral("btnGravar"));
         });
         executar(roteiro, Qt::Key_F2);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
         EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = %1").arg(cliente)), 0);
         EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1' and %2")
                              .arg(descricao, QString::fromLatin1(caso.clienteGravado))),
@@ -979,6 +983,232 @@ TEST_F(CadastroExemplo, JanelaAtrasDaPesquisaQueAbreNaoRecebeEntrada)
     durante.stop();
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1'").arg(descricao)), 0);
+}
+
+// Runs `acao` once, as the watched window hides: the user's input that lands as a window goes.
+class TAoEsconder : public QObject {
+public:
+    TAoEsconder(QWidget* janela, std::function<void()> acao) : fAcao(std::move(acao)) { janela->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Hide && fAcao) {
+            const auto acao = std::move(fAcao);
+            fAcao = nullptr;
+            acao();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fAcao;
+};
+
+// The visible windows of that title.
+int janelasVisiveis(const QString& titulo)
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        n += w->isVisible() && w->windowTitle() == titulo ? 1 : 0;
+    }
+    return n;
+}
+
+// The path the random input found: an order opened from page 1 with a double click, its customer
+// changed and saved; a click on the next page and F2 land on the list as the registration window
+// closes, still inside the list's handler that opened it. They are dropped: the row the edit came
+// from takes the saved values and refers to a customer the page owns, no registration window opens
+// inside the first one's handler, and the next click works.
+TEST_F(CadastroExemplo, CliqueEF2QueChegamQuandoOCadastroFechaNaoAgemNaLista)
+{
+    int janelasDentro = -1;
+    std::unique_ptr<TAoEsconder> aoEsconder;
+    TRoteiro roteiro;
+    roteiro.passo("muda o cliente e salva", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
+        preencher(j, QStringLiteral("PedidoExemploCliente"), 2);
+        aoEsconder = std::make_unique<TAoEsconder>(j, [&] {
+            QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+            QTest::keyClick(lista->gridVisualizacao, Qt::Key_F2);
+            janelasDentro = janelasVisiveis(CADASTRO_PEDIDO);
+            // a window the dropped F2 would have opened is closed here, so that the test ends
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->windowTitle() == CADASTRO_PEDIDO) {
+                    w->close();
+                }
+            }
+        });
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    const QTableView* grade = lista->gridVisualizacao;
+    const QPoint linha4 = grade->visualRect(lista->getModelo()->index(3, 1)).center();
+    roteiro.iniciar();
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, linha4);
+    QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, linha4);
+    EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    EXPECT_EQ(janelasDentro, 0) << "F2 opened a registration window inside the first one's handler";
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    ASSERT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    auto* pedido = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
+    EXPECT_EQ(pedido->fId, 4);
+    ASSERT_NE(pedido->fCliente, nullptr);
+    EXPECT_EQ(pedido->fCliente->fId, 2);
+    EXPECT_NE(pedido->fCliente,
+              pedidos->getSessao()->getObjeto(&TClienteExemplo::classeEstatica(), 2)) << "the context's customer";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 2")), 1);
+    QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
+// The orders alive are the page shown and the context's cached ones: nothing of a page replaced
+// during an edit is left once the edit has ended.
+void esperarSoAPaginaEOContexto(TControladorGrid<TObject>* pedidos)
+{
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    const int cacheados = sessao->temLista(classe) ? int(sessao->getLista(classe).size()) : 0;
+    EXPECT_EQ(TPedidoExemplo::instancias(), pedidos->getObjeto()->count() + cacheados);
+}
+
+// A program refreshes the list (page 1) while the user edits or views an order of page 2 that a
+// double click, F3 or Visualizar opened: the copy the window edits and the customer it refers to
+// stay readable until the window has closed and the merge is done; the saved values reach the
+// database and the page shown; every row still reads its customer.
+TEST_F(CadastroExemplo, ListaRelidaDuranteOCadastroNaoLiberaOQueAEdicaoUsa)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> abrir;
+        bool salvar;
+    };
+    const std::vector<Caso> casos = {
+        {"F3 e Salvar", [this] { QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3); }, true},
+        {"duplo clique e Esc", [this] {
+             const QPoint ponto = lista->gridVisualizacao->visualRect(lista->getModelo()->index(0, 1)).center();
+             QTest::mouseClick(lista->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+             QTest::mouseDClick(lista->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+         }, false},
+        {"Visualizar", [this] { QTest::mouseClick(lista->btnVisualizar, Qt::LeftButton); }, false},
+    };
+    int vez = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+        ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 1));
+        auto* listado = lista->getModelo()->getObjeto<TPedidoExemplo>(0);
+        ASSERT_EQ(listado->fId, 1001);
+        const QString descricao = QStringLiteral("Relida durante a edição %1").arg(++vez);
+        TRoteiro roteiro;
+        roteiro.passo("a lista é relida; edita", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            lista->listar(1);
+            EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+            auto* editado = static_cast<TPedidoExemplo*>(
+                static_cast<TVisualizacaoCadastroObjeto*>(j)->getControlador()->getObjeto());
+            ASSERT_NE(editado->fCliente, nullptr);
+            EXPECT_EQ(editado->fCliente->fId, 1 + 1001 % 5) << "the copy's customer, of the replaced page";
+            if (caso.salvar) {
+                preencher(j, QStringLiteral("PedidoExemploDescricao"), descricao);
+                clicar(j, QStringLiteral("btnGravar"));
+            } else {
+                QTest::keyClick(j, Qt::Key_Escape);
+            }
+        });
+        roteiro.iniciar();
+        caso.abrir();
+        EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1001 and DESCRICAO = '%1'")
+                             .arg(descricao)),
+                  caso.salvar ? 1 : 0);
+        EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        Grids::TModeloGrade* modelo = lista->getModelo();
+        int salvos = 0;
+        for (int i = 0; i < modelo->getRecordCount(); ++i) {
+            const auto* pedido = modelo->getObjeto<TPedidoExemplo>(i);
+            ASSERT_NE(pedido->fCliente, nullptr) << pedido->fId;
+            EXPECT_EQ(pedido->fCliente->fId, 1 + pedido->fId % 5) << pedido->fId;
+            salvos += pedido->fId == 1001 && pedido->fDescricao == descricao ? 1 : 0;
+        }
+        // the saved order is not of page 1: the list takes it as the merge of a key it does not hold
+        EXPECT_EQ(salvos, caso.salvar ? 1 : 0);
+        esperarSoAPaginaEOContexto(pedidos.get());
+    }
+}
+
+// Another handler waits with the list's row in hand: the question of a delete. A program refreshes
+// the list meanwhile; the row asked about is the row deleted, once, and nothing else.
+TEST_F(CadastroExemplo, ExclusaoConfirmadaDepoisDeUmaReleituraExcluiALinhaPerguntada)
+{
+    class TDialogosQueAgem : public TDialogosTeste {
+    public:
+        Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
+        {
+            if (acao) {
+                const auto agir = std::move(acao);
+                acao = nullptr;
+                agir();
+            }
+            return TDialogosTeste::exibir(pedido);
+        }
+        std::function<void()> acao;
+    };
+    auto perguntas = std::make_shared<TDialogosQueAgem>();
+    Dialogos::instalar(perguntas);
+    perguntas->padrao = Dialogos::TResposta::Sim;
+    perguntas->acao = [this] { lista->listar(1); };
+    QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(5, 1));
+    ASSERT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(5)->fId, 1006);
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F4);
+    Dialogos::instalar(dialogos.servico);
+    EXPECT_EQ(perguntas->textos(), QStringList{QStringLiteral("Deseja excluir o registro selecionado?")});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1006")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID in (1005, 1007)")), 2);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS - 1);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    esperarSoAPaginaEOContexto(pedidos.get());
+}
+
+// Restoring a minimised window is no new showing: the list keeps its page and the rows a handler
+// holds, the order's window keeps an item added and not yet saved.
+TEST_F(CadastroExemplo, JanelaRestauradaDepoisDeMinimizadaNaoRecarrega)
+{
+    QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+    ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    const TObject* primeira = lista->getModelo()->getObjeto<TObject>(0);
+    lista->showMinimized();
+    lista->showNormal();
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    EXPECT_EQ(lista->getModelo()->getObjeto<TObject>(0), primeira) << "the page was loaded again";
+
+    TRoteiro roteiro;
+    roteiro.passo("inclui um item", janela(CADASTRO_PEDIDO),
+                  [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("minimiza e restaura; o item fica", janela(CADASTRO_PEDIDO), [this](QWidget* j) {
+        lista->showMinimized();
+        lista->showNormal();
+        j->showMinimized();
+        j->showNormal();
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        EXPECT_EQ(itens ? itens->model()->rowCount() : -1, 1);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1001 and "
+                                    "PRODUTO = 'Caqui'")),
+              1);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
 }
 
 }  // namespace
@@ -1070,6 +1300,60 @@ TEST_F(CadastroProjetado, CriarCamposNaClasseDaJanelaEPesquisaNoComboDuasVezes)
     lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
     executar(roteiro, Qt::Key_F3);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The designed window's customer combo, loaded from the context by its search, outlives the
+// window's opening; a customer of the combo deleted while no window is open is freed at once. The
+// combo holds keys, not customers: opened again, it still shows the deleted customer's name, which
+// chooses none, and Salvar stores no deleted customer.
+TEST_F(CadastroProjetado, ClienteDoComboExcluidoComAJanelaFechadaNaoEhLido)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    reabrir();
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroPedidoExemplo>(JANELA_PEDIDO);
+    TRoteiro roteiro;
+    roteiro.passo("pesquisa", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnClientePesquisa")); });
+    roteiro.passo("escolhe o cliente novo", listaCom(QStringLiteral("Lista de Cliente"), 6), [](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(5, 0));
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+    });
+    roteiro.passo("cancela", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(clienteDoCombo(j).toInt(), 6);
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+
+    // deleted through a list of the customers, no window open: freed at once
+    TSessao* sessao = pedidos->getSessao();
+    {
+        TControladorGrid<TObject> clientes(&TClienteExemplo::classeEstatica());
+        clientes.listar(0);
+        ASSERT_EQ(clientes.getObjeto()->count(), 6);
+        clientes.excluir((*clientes.getObjeto())[5]);
+    }
+    EXPECT_EQ(sessao->getObjeto(&TClienteExemplo::classeEstatica(), 6), nullptr);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0);
+
+    TRoteiro deNovo;
+    deNovo.passo("o combo ainda mostra o excluído; salva", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        auto* combo = static_cast<TVisualizacaoCadastroPedidoExemplo*>(j)->cmbCliente;
+        ASSERT_EQ(combo->count(), 6);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTest::keyClick(combo, Qt::Key_End);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Zeca Sem Pedido"));
+        EXPECT_TRUE(clienteDoCombo(j).isNull()) << "the deleted customer is none";
+        EXPECT_EQ(Componentes::getIndex(combo, Componentes::getObjetoItem(combo, 2)), 2);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(1, 0));
+    deNovo.iniciar();
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3);
+    EXPECT_TRUE(deNovo.terminou()) << "step left: " << deNovo.pendente().toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID_CLIENTE = 6")), 0);
 }
 
 TEST_F(CadastroProjetado, JanelaProjetadaSemCriarCamposFicaComOQueTem)

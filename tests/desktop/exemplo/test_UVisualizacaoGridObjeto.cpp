@@ -23,6 +23,7 @@
 #include "UControladorGrid.h"
 #include "UGrids.h"
 #include "UImageList.h"
+#include "USessao.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "desktop/VisualizacoesGravadoras.h"
@@ -522,6 +523,30 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     }
     FormPrincipal::definir(nullptr);
+}
+
+// Deletes through the list with every order cached in the context and no window open: each
+// deleted order leaves the page and the context and is freed at once; none is kept.
+TEST_F(ListaExemplo, ExclusoesPelaListaNaoGuardamOsPedidosDoContexto)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    TSessao* sessao = controlador->getSessao();
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    ASSERT_EQ(sessao->getLista(classe).size(), PEDIDOS);
+    const int antes = TPedidoExemplo::instancias();
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    for (int vez = 1; vez <= 30; ++vez) {
+        janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 1));
+        const int id = modelo(janela).getObjeto<TPedidoExemplo>(0)->fId;
+        QTest::keyClick(janela->gridVisualizacao, Qt::Key_F4);
+        ASSERT_EQ(sessao->getObjeto(classe, id), nullptr) << id;
+        EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << id;
+        EXPECT_EQ(TPedidoExemplo::instancias(), antes - 2 * vez) << "the row and the cached order go, " << id;
+    }
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS - 30);
+    EXPECT_EQ(linhas(janela), 970);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
