@@ -397,6 +397,12 @@ TEST_F(ReferenciasServidor, CidadeExcluidaLiberadaQuandoNenhumUsoVive)
         EXPECT_EQ(sessao.getLista(cidades).size(), 0);
     }
     EXPECT_EQ(TCidadeSrv::vivas, semSessao);
+
+    // a use that outlives its context (a window freed after the contexts, at the program's end) does nothing
+    auto sessao = std::make_unique<TSessao>();
+    auto uso = std::make_unique<TSessao::TUso>(sessao.get());
+    sessao.reset();
+    uso.reset();
 }
 
 // A page loaded while an edit of one of its rows is open (a program refreshing the list, a new
@@ -422,11 +428,13 @@ TEST_F(ReferenciasServidor, PaginaRelidaDuranteAEdicaoFicaAteOFimDaEdicao)
         c.setMestre(nullptr);
         c.listar(0);
     };
+    const auto paginaSemSubstituta = [](TControladorGrid<TObject>& c) { c.setMestre(nullptr); };
     const std::vector<Caso> casos = {
         {"salva com a cidade da linha", true, false, relistar},
         {"salva com a cidade da sessão", true, true, relistar},
         {"cancela", false, false, relistar},
         {"salva depois de um novo mestre", true, false, novoMestre},
+        {"salva sem página nenhuma", true, false, paginaSemSubstituta},
     };
     const TClasse* cidades = &TCidadeSrv::classeEstatica();
     TSessao* sessao = TSessao::getInstanciaPrincipal();
@@ -457,20 +465,26 @@ TEST_F(ReferenciasServidor, PaginaRelidaDuranteAEdicaoFicaAteOFimDaEdicao)
             }
         };
         auto* resposta = static_cast<TClienteSrv*>(controlador.visualizarCadastro(copia.get(), false, original));
-        copia.reset();
         const int cidadeSalva = caso.cidadeDaSessao ? 1 : 2;
         conexao->commit();
         EXPECT_EQ(valor(conexao.get(), QStringLiteral("select ID_CIDADE from CLIENTE_SRV where ID = 2")).toInt(),
                   caso.salvar ? cidadeSalva : 2);
-        ASSERT_EQ(controlador.getObjeto()->count(), 3) << "the row of the same key takes the values";
-        if (caso.salvar) {
-            ASSERT_EQ(resposta, (*controlador.getObjeto())[1]);
+        if (!controlador.getObjeto()) {
+            // no page holds the key: the answer is the caller's object, never the row of the page that went
+            EXPECT_EQ(resposta, copia.get());
+            copia.reset();
+            controlador.listar(0);
+        } else if (caso.salvar) {
+            copia.reset();
+            ASSERT_EQ(resposta, (*controlador.getObjeto())[1]) << "the row of the same key takes the values";
             ASSERT_NE(resposta->fCidade, nullptr);
             EXPECT_NE(resposta->fCidade, sessao->getObjeto(cidades, cidadeSalva));
             EXPECT_EQ(resposta->fCidade->fId, cidadeSalva);
         } else {
+            copia.reset();
             EXPECT_EQ(resposta, nullptr);
         }
+        ASSERT_EQ(controlador.getObjeto()->count(), 3);
         // every row still reads its city, also once the context's city 1 is deleted (and freed: no use lives)
         {
             TCidadeSrv removida;
@@ -481,7 +495,7 @@ TEST_F(ReferenciasServidor, PaginaRelidaDuranteAEdicaoFicaAteOFimDaEdicao)
         for (TObject* linha : *controlador.getObjeto()) {
             auto* cliente = static_cast<TClienteSrv*>(linha);
             ASSERT_NE(cliente->fCidade, nullptr);
-            EXPECT_EQ(cliente->fCidade->fId, cliente->fId == 2 && caso.salvar ? cidadeSalva : 1 + (cliente->fId + 1) % 2);
+            EXPECT_EQ(cliente->fCidade->fId, cliente->fId == 2 ? (caso.salvar ? cidadeSalva : 2) : 1);
         }
         // the next page load leaves one page: nothing of the page the edit came from is left over
         controlador.listar(0);

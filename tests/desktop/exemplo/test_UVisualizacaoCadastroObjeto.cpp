@@ -1211,6 +1211,44 @@ TEST_F(CadastroExemplo, JanelaRestauradaDepoisDeMinimizadaNaoRecarrega)
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
 }
 
+// A registration window a program opens without a list: while it is open the context keeps a
+// customer its edit holds (chosen in the combo) when another window deletes it, and the edit still
+// reads it; once the window has closed the context frees it.
+TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    reabrir();
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
+    auto cadastro = TControladorCadastro<TObject>::newInstancia(&TPedidoExemplo::classeEstatica());
+    TPedidoExemplo pedido;
+    cadastro->setModoInclusao(true);
+    cadastro->setObjeto(&pedido);
+    TRoteiro roteiro;
+    roteiro.passo("escolhe o cliente novo, excluído por outra janela", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
+        ASSERT_NE(pedido.fCliente, nullptr);
+        EXPECT_EQ(pedido.fCliente, sessao->getObjeto(clientes, 6));
+        {
+            TControladorGrid<TObject> outra(clientes);
+            outra.listar(0);
+            ASSERT_EQ(outra.getObjeto()->count(), 6);
+            outra.excluir((*outra.getObjeto())[5]);
+        }
+        EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
+        EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the open window's edit holds it";
+        EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    roteiro.iniciar();
+    cadastro->visualizarExclusivo();
+    EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = 6")), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a

@@ -549,6 +549,27 @@ TEST_F(ListaExemplo, ExclusoesPelaListaNaoGuardamOsPedidosDoContexto)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// A search typed just before F3: its filter comes due while the registration window is open (the
+// list's handler waits for it) and runs then, on the page the list holds; the grid shows the
+// filtered page when the window closes.
+TEST_F(ListaExemplo, BuscaDigitadaAntesDoCadastroFiltraDuranteEle)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    janela->setAtrasoBusca(10);
+    bool filtrou = false;
+    registroFaz([&](TControladorCadastro<TObject>&) {
+        filtrou = QTest::qWaitFor([&] { return linhas(janela) == 333; }, 30000);
+    });
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 1));
+    digitar(janela->edtBusca, QStringLiteral("uva"));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+    EXPECT_TRUE(filtrou) << "the filter never ran while the window was open";
+    EXPECT_EQ(linhas(janela), 333);
+    EXPECT_EQ(descricoes(janela).first(), QStringLiteral("Uva 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
 {
     TVisualizacaoGridObjeto* janela = abrir();
