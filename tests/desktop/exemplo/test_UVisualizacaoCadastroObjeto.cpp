@@ -1005,39 +1005,29 @@ private:
     std::function<void()> fAcao;
 };
 
-// The visible windows of that title.
-int janelasVisiveis(const QString& titulo)
-{
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        n += w->isVisible() && w->windowTitle() == titulo ? 1 : 0;
-    }
-    return n;
-}
-
 // The path the random input found: an order opened from page 1 with a double click, its customer
-// changed and saved; a click on the next page and F2 land on the list as the registration window
-// closes, still inside the list's handler that opened it. They are dropped: the row the edit came
-// from takes the saved values and refers to a customer the page owns, no registration window opens
-// inside the first one's handler, and the next click works.
-TEST_F(CadastroExemplo, CliqueEF2QueChegamQuandoOCadastroFechaNaoAgemNaLista)
+// changed and saved; a click on the next page lands on the list as the registration window closes,
+// still inside the list's handler that opened it. It is dropped: the row the edit came from takes
+// the saved values and refers to a customer the page owns, and the next click works. Another
+// window deletes the new customer as the window closes: the merge still reads it, and it is freed
+// once the merge is done.
+TEST_F(CadastroExemplo, CliqueQueChegaQuandoOCadastroFechaNaoMudaAPagina)
 {
-    int janelasDentro = -1;
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
     std::unique_ptr<TAoEsconder> aoEsconder;
+    int guardadosAoEsconder = -1;
     TRoteiro roteiro;
     roteiro.passo("muda o cliente e salva", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
         EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
         preencher(j, QStringLiteral("PedidoExemploCliente"), 2);
         aoEsconder = std::make_unique<TAoEsconder>(j, [&] {
             QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
-            QTest::keyClick(lista->gridVisualizacao, Qt::Key_F2);
-            janelasDentro = janelasVisiveis(CADASTRO_PEDIDO);
-            // a window the dropped F2 would have opened is closed here, so that the test ends
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->isVisible() && w->windowTitle() == CADASTRO_PEDIDO) {
-                    w->close();
-                }
-            }
+            // what a delete through another window does to the context
+            TClienteExemplo outro;
+            outro.fId = 2;
+            sessao->atualizar(&outro, true);
+            guardadosAoEsconder = sessao->getQuantidadeExcluidosGuardados();
         });
         clicar(j, QStringLiteral("btnGravar"));
     });
@@ -1047,16 +1037,17 @@ TEST_F(CadastroExemplo, CliqueEF2QueChegamQuandoOCadastroFechaNaoAgemNaLista)
     QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, linha4);
     QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, linha4);
     EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
-    EXPECT_EQ(janelasDentro, 0) << "F2 opened a registration window inside the first one's handler";
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(guardadosAoEsconder, 1) << "the edit still holds the customer";
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the merge was done";
+    EXPECT_EQ(sessao->getObjeto(clientes, 2), nullptr);
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
     ASSERT_EQ(lista->getModelo()->getRecordCount(), 1000);
     auto* pedido = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
     EXPECT_EQ(pedido->fId, 4);
     ASSERT_NE(pedido->fCliente, nullptr);
     EXPECT_EQ(pedido->fCliente->fId, 2);
-    EXPECT_NE(pedido->fCliente,
-              pedidos->getSessao()->getObjeto(&TClienteExemplo::classeEstatica(), 2)) << "the context's customer";
+    EXPECT_EQ(pedido->fCliente->fNome, QStringLiteral("Bruno Lima"));
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 2")), 1);
     QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));

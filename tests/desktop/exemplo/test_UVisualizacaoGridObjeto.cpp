@@ -552,6 +552,37 @@ TEST_F(ListaExemplo, ExclusoesPelaListaNaoGuardamOsPedidosDoContexto)
 // A search typed just before F3: its filter comes due while the registration window is open (the
 // list's handler waits for it) and runs then, on the page the list holds; the grid shows the
 // filtered page when the window closes.
+// Input that reaches the list while one of its handlers waits (its registration window open, or
+// closing: the window's last events run inside that handler) is dropped: F2, F3, Enter, F4 and the
+// page buttons open no second window inside the first one's handler and load no page under it.
+TEST_F(ListaExemplo, EntradaDuranteOCadastroAbertoPelaListaNaoAge)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    int abertos = 0;
+    registroFaz([&](TControladorCadastro<TObject>&) {
+        if (++abertos > 1) {
+            return;
+        }
+        for (Qt::Key tecla : {Qt::Key_F2, Qt::Key_F3, Qt::Key_Return, Qt::Key_F4}) {
+            QTest::keyClick(janela->gridVisualizacao, tecla);
+        }
+        clicar(janela->btnProximaPagina);
+        clicar(janela->btnUltimaPagina);
+    });
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(3, 1));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+    EXPECT_EQ(abertos, 1) << "a registration window opened inside the first one's handler";
+    EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for inside the handler";
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    // once the handler has ended, the input works again
+    clicar(janela->btnProximaPagina);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
 TEST_F(ListaExemplo, BuscaDigitadaAntesDoCadastroFiltraDuranteEle)
 {
     TVisualizacaoGridObjeto* janela = abrir();
