@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,6 +32,7 @@
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
 #include "mcRadioGroup.h"
@@ -179,6 +182,16 @@ protected:
     {
         roteiro.iniciar();
         QTest::keyClick(lista->gridVisualizacao, tecla);
+        EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    }
+    // Runs the script from a double click on a row of the list window.
+    void executarNaLinha(TRoteiro& roteiro, int linha)
+    {
+        QTableView* grade = lista->gridVisualizacao;
+        const QPoint ponto = grade->visualRect(lista->getModelo()->index(linha, 1)).center();
+        roteiro.iniciar();
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, ponto);
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, ponto);
         EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
     }
 
@@ -1031,12 +1044,7 @@ TEST_F(CadastroExemplo, CliqueQueChegaQuandoOCadastroFechaNaoMudaAPagina)
         });
         clicar(j, QStringLiteral("btnGravar"));
     });
-    const QTableView* grade = lista->gridVisualizacao;
-    const QPoint linha4 = grade->visualRect(lista->getModelo()->index(3, 1)).center();
-    roteiro.iniciar();
-    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, linha4);
-    QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, linha4);
-    EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    executarNaLinha(roteiro, 3);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(guardadosAoEsconder, 1) << "the edit still holds the customer";
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the merge was done";
@@ -1053,14 +1061,24 @@ TEST_F(CadastroExemplo, CliqueQueChegaQuandoOCadastroFechaNaoMudaAPagina)
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
 }
 
-// The orders alive are the page shown and the context's cached ones: nothing of a page replaced
-// during an edit is left once the edit has ended.
-void esperarSoAPaginaEOContexto(TControladorGrid<TObject>* pedidos)
+// The orders the page shown and the context's cache hold.
+int pedidosDaPaginaEDoContexto(TControladorGrid<TObject>* pedidos)
 {
     const TClasse* classe = &TPedidoExemplo::classeEstatica();
     TSessao* sessao = pedidos->getSessao();
     const int cacheados = sessao->temLista(classe) ? int(sessao->getLista(classe).size()) : 0;
-    EXPECT_EQ(TPedidoExemplo::instancias(), pedidos->getObjeto()->count() + cacheados);
+    return pedidos->getObjeto()->count() + cacheados;
+}
+// The orders alive beyond those, when the test starts (what earlier tests of the run left).
+int pedidosAlheios(TControladorGrid<TObject>* pedidos)
+{
+    return TPedidoExemplo::instancias() - pedidosDaPaginaEDoContexto(pedidos);
+}
+// The orders alive are the page shown and the context's cached ones: nothing of a page replaced
+// during an edit is left once the edit has ended.
+void esperarSoAPaginaEOContexto(TControladorGrid<TObject>* pedidos, int alheios)
+{
+    EXPECT_EQ(TPedidoExemplo::instancias(), pedidosDaPaginaEDoContexto(pedidos) + alheios);
 }
 
 // A program refreshes the list (page 1) while the user edits or views an order of page 2 that a
@@ -1069,6 +1087,7 @@ void esperarSoAPaginaEOContexto(TControladorGrid<TObject>* pedidos)
 // database and the page shown; every row still reads its customer.
 TEST_F(CadastroExemplo, ListaRelidaDuranteOCadastroNaoLiberaOQueAEdicaoUsa)
 {
+    const int alheios = pedidosAlheios(pedidos.get());
     struct Caso {
         const char* nome;
         std::function<void()> abrir;
@@ -1125,14 +1144,143 @@ TEST_F(CadastroExemplo, ListaRelidaDuranteOCadastroNaoLiberaOQueAEdicaoUsa)
         }
         // the saved order is not of page 1: the list takes it as the merge of a key it does not hold
         EXPECT_EQ(salvos, caso.salvar ? 1 : 0);
-        esperarSoAPaginaEOContexto(pedidos.get());
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
     }
+}
+
+// The path the random input found, with the list closed on it: an order of page 1 opened with a
+// double click, its description changed and saved; as the registration window closes, the page-2 button
+// is clicked (dropped: the list's handler still waits), or a program loads page 2 anyway and the list
+// (an MDI child: its close box works during a wait) is closed twice during that load. The merge reads
+// the edit's customer, whatever page went; the list closes once, after its handler; nothing of a
+// replaced page is left. Opened again, the list shows the order with its customer, and F3 and
+// Salvar on that row merge again.
+TEST_F(CadastroExemplo, ListaFechadaDuranteACargaQuandoOCadastroFechaNaoLiberaOQueAEdicaoUsa)
+{
+    const int alheios = pedidosAlheios(pedidos.get());
+    struct Caso {
+        const char* nome;
+        bool filhaMdi;
+        std::function<void()> aoFecharCadastro;
+        const char* descricao;
+    };
+    const std::vector<Caso> casos = {
+        {"botão da página 2", false, [this] { QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton); },
+         "Fechada ao fechar o cadastro"},
+        {"página 2 carregada por um programa", true, [this] { lista->listar(2); },
+         "Fechada durante a carga"},
+    };
+    QWidget principal;
+    principal.resize(1000, 700);
+    auto* area = new QMdiArea(&principal);
+    area->setGeometry(0, 0, 1000, 700);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.filhaMdi) {
+            FormPrincipal::definir(&principal);
+            principal.show();
+            reabrir();
+            ASSERT_TRUE(lista->isFilhaMdi());
+        }
+        QPointer<TVisualizacaoGridObjeto> janelaLista(lista);
+        const auto fecharLista = [&] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(janelaLista->parentWidget())) {
+                sub->close();  // what the sub-window's close box does
+            } else {
+                janelaLista->close();
+            }
+        };
+        const auto fechada = [&] { return janelaLista.isNull() || !janelaLista->isVisible(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista->isVisible() && !frmAguardando; }, 120000));
+        ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        int fechamentosNaCarga = 0;
+        bool fechouSobACarga = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (fechamentosNaCarga < 2 && frmAguardando &&
+                frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+                ++fechamentosNaCarga;
+                fecharLista();
+                fechouSobACarga = fechouSobACarga || fechada();
+            }
+        });
+        std::unique_ptr<TAoEsconder> aoEsconder;
+        bool fechouSobOCadastro = false;
+        TRoteiro roteiro;
+        // the customer stays the one of the page's row that the edit copied
+        roteiro.passo("muda a descrição e salva", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), QString::fromUtf8(caso.descricao));
+            aoEsconder = std::make_unique<TAoEsconder>(j, [&] {
+                durante.start();
+                caso.aoFecharCadastro();
+                durante.stop();
+                for (int vez = fechamentosNaCarga; vez < 2; ++vez) {
+                    fecharLista();
+                }
+                fechouSobOCadastro = fechada();
+            });
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        executarNaLinha(roteiro, 3);
+        EXPECT_EQ(fechamentosNaCarga, caso.filhaMdi ? 2 : 0);
+        EXPECT_FALSE(fechouSobACarga) << "closed under its own load";
+        EXPECT_FALSE(fechouSobOCadastro) << "closed under the handler that opened the registration window";
+        EXPECT_TRUE(QTest::qWaitFor(fechada, 120000)) << "the list never closed";
+        lista = nullptr;
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 5 and "
+                                        "DESCRICAO = '%1'")
+                             .arg(QString::fromUtf8(caso.descricao))),
+                  1);
+        // the page the controller kept holds the saved values (page 1's row, or appended to page 2)
+        ASSERT_NE(pedidos->getObjeto(), nullptr);
+        const TPedidoExemplo* salvo = nullptr;
+        for (TObject* o : *pedidos->getObjeto()) {
+            salvo = static_cast<TPedidoExemplo*>(o)->fId == 4 ? static_cast<TPedidoExemplo*>(o) : salvo;
+        }
+        ASSERT_NE(salvo, nullptr);
+        EXPECT_EQ(salvo->fDescricao, QString::fromUtf8(caso.descricao));
+        ASSERT_NE(salvo->fCliente, nullptr);
+        EXPECT_EQ(salvo->fCliente->fId, 5);
+        EXPECT_EQ(salvo->fCliente->fNome, QStringLiteral("Elisa Prado"));
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+
+        pedidos->visualizar();
+        lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
+        ASSERT_NE(lista, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista->isVisible() && !frmAguardando; }, 120000));
+        EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        auto* listado = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
+        ASSERT_EQ(listado->fId, 4);
+        EXPECT_EQ(listado->fDescricao, QString::fromUtf8(caso.descricao));
+        ASSERT_NE(listado->fCliente, nullptr);
+        EXPECT_EQ(listado->fCliente->fNome, QStringLiteral("Elisa Prado"));
+        TRoteiro deNovo;
+        deNovo.passo("salva sem mudar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        deNovo.iniciar();
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(3, 1));
+        QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3);
+        EXPECT_TRUE(deNovo.terminou()) << "step left: " << deNovo.pendente().toStdString();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        ASSERT_NE(lista->getModelo()->getObjeto<TPedidoExemplo>(3)->fCliente, nullptr);
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(3)->fCliente->fId, 5);
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+    }
+    // the list window goes before the main window it lives in
+    pedidos.reset();
+    lista = nullptr;
+    FormPrincipal::definir(nullptr);
 }
 
 // Another handler waits with the list's row in hand: the question of a delete. A program refreshes
 // the list meanwhile; the row asked about is the row deleted, once, and nothing else.
 TEST_F(CadastroExemplo, ExclusaoConfirmadaDepoisDeUmaReleituraExcluiALinhaPerguntada)
 {
+    const int alheios = pedidosAlheios(pedidos.get());
     class TDialogosQueAgem : public TDialogosTeste {
     public:
         Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
@@ -1162,7 +1310,7 @@ TEST_F(CadastroExemplo, ExclusaoConfirmadaDepoisDeUmaReleituraExcluiALinhaPergun
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS - 1);
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
     EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
-    esperarSoAPaginaEOContexto(pedidos.get());
+    esperarSoAPaginaEOContexto(pedidos.get(), alheios);
 }
 
 // Restoring a minimised window is no new showing: the list keeps its page and the rows a handler
