@@ -5,7 +5,12 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
-TMcComboEdicao::TMcComboEdicao(QWidget* parent) : TMcControleEdicao<QComboBox>(TRecursosMc{}, parent) {}
+#include "mcRoda.h"
+
+TMcComboEdicao::TMcComboEdicao(QWidget* parent) : TMcControleEdicao<QComboBox>(TRecursosMc{}, parent)
+{
+    RodaMc::semFocoPelaRoda(this);
+}
 
 void TMcComboEdicao::setReadOnly(bool valor)
 {
@@ -46,6 +51,9 @@ void TMcComboEdicao::wheelEvent(QWheelEvent* e)
 {
     if (fReadOnly) {
         e->ignore();
+        return;
+    }
+    if (!RodaMc::aceitar(this, e)) {
         return;
     }
     QComboBox::wheelEvent(e);

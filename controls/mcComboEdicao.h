@@ -8,7 +8,8 @@ class QKeyEvent;
 class QWheelEvent;
 
 // What the two drop-down members share as edit controls: read-only (no list,
-// no wheel, no typing; Enter still moves on) and the length limit of the typed text.
+// no wheel, no typing; Enter still moves on), the wheel only once focused (mcRoda.h)
+// and the length limit of the typed text.
 class TMcComboEdicao : public TMcControleEdicao<QComboBox> {
 public:
     bool isReadOnly() const override { return fReadOnly; }

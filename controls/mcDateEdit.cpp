@@ -69,10 +69,18 @@ void TmcDateEdit::setDate(const QDate& data)
     const QDate nova = data.isValid() ? data : QDate();
     const bool mudou = nova != fData;
     fData = nova;
-    setText(FormatosBR::data(fData));
+    // the same text is not written again: that would move the cursor and drop a selection
+    if (const QString texto = FormatosBR::data(fData); text() != texto) {
+        setText(texto);
+    }
     if (mudou) {
         emit dateChanged(fData);
     }
+}
+
+bool TmcDateEdit::isEditando() const
+{
+    return text() != FormatosBR::data(fData);
 }
 
 QVariant TmcDateEdit::editValue() const

@@ -39,6 +39,9 @@ public:
     // The date held; null when the field is empty. Setting it rewrites the text.
     QDate date() const { return fData; }
     void setDate(const QDate& data);
+    // The text shown was typed and not yet taken (that happens on leaving the
+    // field): a refresh must leave it alone.
+    bool isEditando() const;
 
     // The date (a QDate); Null when the field is empty. Dates and date-times are taken.
     QVariant editValue() const override;

@@ -6,14 +6,17 @@
 #include <QLineEdit>
 
 #include "UExcecoes.h"
+#include "mcRoda.h"
 
 TmcSpinEdit::TmcSpinEdit(QWidget* parent) : TMcControleEdicao<QAbstractSpinBox>(TRecursosMc{}, parent)
 {
     fPropriedades = new TPropriedadesTexto(*this, this);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    RodaMc::semFocoPelaRoda(this);
     lineEdit()->setText(QString::number(fValor));
     aceitarValor();
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        fEditado = true;
         bool ok = false;
         const qint64 lido = lineEdit()->text().toLongLong(&ok);
         if (ok && limitar(lido) == lido && (lido != fValor || fNulo)) {
@@ -35,7 +38,12 @@ void TmcSpinEdit::setValue(qint64 valor)
     const bool mudou = novo != fValor || fNulo;
     fValor = novo;
     fNulo = false;
-    lineEdit()->setText(QString::number(fValor));
+    fEditado = false;
+    // the same text is not written again: that would move the cursor and drop a selection
+    const QString texto = QString::number(fValor);
+    if (lineEdit()->text() != texto) {
+        lineEdit()->setText(texto);
+    }
     if (mudou) {
         emit valueChanged(fValor);
     }
@@ -51,6 +59,7 @@ void TmcSpinEdit::setEditValue(const QVariant& valor)
 {
     if (valor.isNull()) {
         fNulo = true;
+        fEditado = false;
         lineEdit()->clear();
     } else {
         setValue(valor.toLongLong());
@@ -119,10 +128,15 @@ void TmcSpinEdit::stepBy(int passos)
     }
     setValue(novo);
     selectAll();
+    emit valorConfirmado(fValor);
 }
 
 QAbstractSpinBox::StepEnabled TmcSpinEdit::stepEnabled() const
 {
+    // a read-only value moves neither by the keys nor by the wheel
+    if (isReadOnly()) {
+        return StepNone;
+    }
     if (!temIntervalo()) {
         return StepUpEnabled | StepDownEnabled;
     }
@@ -160,6 +174,7 @@ void TmcSpinEdit::lerTexto()
 {
     QString texto = lineEdit()->text();
     if (fNulo && texto.trimmed().isEmpty()) {
+        fEditado = false;
         return;  // still empty: still Null
     }
     fixup(texto);
@@ -177,9 +192,23 @@ void TmcSpinEdit::keyPressEvent(QKeyEvent* e)
 
 void TmcSpinEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (TComportamentoMc::isMudancaDeCampo(e)) {
+    const bool saiu = TComportamentoMc::isMudancaDeCampo(e);
+    const bool editado = fEditado;
+    if (saiu) {
         lerTexto();
         aposConfirmar();
     }
     TMcControleEdicao<QAbstractSpinBox>::focusOutEvent(e);
+    // a field only passed through confirms nothing
+    if (saiu && editado && !fNulo) {
+        emit valorConfirmado(fValor);
+    }
+}
+
+void TmcSpinEdit::wheelEvent(QWheelEvent* e)
+{
+    if (!RodaMc::aceitar(this, e)) {
+        return;
+    }
+    TMcControleEdicao<QAbstractSpinBox>::wheelEvent(e);
 }

@@ -5,7 +5,9 @@
 #include "mcControle.h"
 
 // The captioned spin field of whole numbers. It holds 64-bit values (NSUs have
-// 15 digits). The exponent letters "e" and "E" are never typed.
+// 15 digits). The exponent letters "e" and "E" are never typed. What is typed is
+// taken when the user is done with it (valorConfirmado); the wheel steps the field
+// only once it is focused (mcRoda.h).
 class TmcSpinEdit : public TMcControleEdicao<QAbstractSpinBox> {
     Q_OBJECT
     MC_PROPRIEDADES_ROTULO
@@ -43,17 +45,26 @@ public:
     int maxLength() const override;
     void setMaxLength(int tamanho) override;
 
+    // The text shown was typed and not yet taken: a refresh must leave it alone.
+    bool isEditando() const { return fEditado; }
+
     void stepBy(int passos) override;
     QValidator::State validate(QString& entrada, int& posicao) const override;
     void fixup(QString& entrada) const override;
 
 signals:
+    // Each change, also one keystroke of a number being typed.
     void valueChanged(qint64 valor);
+    // The user is done with the value: typed and left (Tab, Enter, a click
+    // elsewhere), or stepped (the spin buttons, Page Up/Down, the wheel of the
+    // focused field). The value is the one shown, within the range.
+    void valorConfirmado(qint64 valor);
 
 protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     // The value held after leaving (the data-aware twin writes it to its field).
     virtual void aposConfirmar() {}
 
@@ -67,4 +78,5 @@ private:
     qint64 fMin = 0;
     qint64 fMax = 0;
     qint64 fIncremento = 1;
+    bool fEditado = false;   // isEditando
 };

@@ -17,6 +17,8 @@ PROGRAMA="${1:-${KESTRO_BUILD_DIR:-$RAIZ/build}/connector/KestroConnect}"
 PEERS="$RAIZ/tests/peers"
 HASH="demo01"
 
+# one program per user: a second one would end at its start, after the stand-ins and the folder were made
+bash "$RAIZ/scripts/verificar_instancia.sh"
 [ -x "$PROGRAMA" ] || { echo "demo: program not found: $PROGRAMA (build it with scripts/build.sh)" >&2; exit 1; }
 for c in python3 node openssl sqlite3; do
   command -v "$c" >/dev/null || { echo "demo: '$c' is missing (run scripts/setup.sh)" >&2; exit 1; }

@@ -5,42 +5,12 @@
 set -euo pipefail
 RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KESTRO_SAN_BUILD_DIR:-$RAIZ/build-san}"
+source "$RAIZ/scripts/test-comum.sh"
 
-bash "$RAIZ/scripts/setup.sh"
-# -O1: a sanitized build at -O2 takes longer to compile and finds nothing more;
-# the benchmarks belong to the plain build of scripts/build.sh.
-KESTRO_BUILD_DIR="$BUILD" bash "$RAIZ/scripts/build.sh" -DKESTRO_SANITIZAR=ON -DKESTRO_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-# what the tests were really compiled with, as the compiler was called
-echo "test: sanitized build in $BUILD; a test unit was compiled with:"
-python3 - "$BUILD/compile_commands.json" <<'PY'
-import json, sys
-comandos = json.load(open(sys.argv[1]))
-print("  " + next(c["command"] for c in comandos if "/tests/" in c["file"] and "-fsanitize=" in c["command"]).split(" -o ")[0])
-PY
-
+construir_sanitizado
 KESTRO_FUZZ_SEGUNDOS="${KESTRO_FUZZ_SEGUNDOS:-15}" bash "$RAIZ/scripts/fuzz.sh"
 
-export QT_QPA_PLATFORM=offscreen
-# A memory error ends the process that meets it (AddressSanitizer's default), and so
-# does undefined behaviour (print_stacktrace for where it came from). Leak detection is
-# off: Qt and the plugins it loads keep what they allocated until the process exits,
-# and every test would end with those reports.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-
-# The Firebird server of the tests: loopback, its own administrator password and folder
-# (KESTRO_FB_PORTA sets its port, so that two checkouts can run their tests side by side).
-FB_PORTA="${KESTRO_FB_PORTA:-26350}"
-FB_PASTA="$(mktemp -d)"
-trap 'bash "$RAIZ/tests/peers/firebird/servidor.sh" parar "$FB_PASTA"; rm -rf "$FB_PASTA"' EXIT
-export KESTRO_FB_SERVIDOR="127.0.0.1/$FB_PORTA" KESTRO_FB_PASTA="$FB_PASTA/bancos"
-KESTRO_FB_SENHA="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
-export KESTRO_FB_SENHA
-if ! bash "$RAIZ/tests/peers/firebird/servidor.sh" iniciar "$FB_PASTA" "$FB_PORTA" "$KESTRO_FB_SENHA"; then
-  echo "Firebird de teste não iniciou: os testes que o usam falham em CI" >&2
-  unset KESTRO_FB_SERVIDOR KESTRO_FB_SENHA KESTRO_FB_PASTA
-fi
-
+trap encerrar_ambiente_testes EXIT
+preparar_ambiente_testes
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -254,6 +254,7 @@ TCicloEnvio::TCicloEnvio(TEstadoJanela& estado, IJanelaEnvio& janela, TBancoLoca
     fModelo = std::make_unique<TModeloNotasPendentes>(&fCopiaGrade);
     // a closing program does not wait for an upload in progress to end
     fS3.setCancelamento([] { return isCancelado(); });
+    guardarAvisoEnviosInterrompidos();
 }
 
 QString TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO()
@@ -284,6 +285,19 @@ QStringList TCicloEnvio::getPastasVerificadas() const
 {
     std::lock_guard trava(fTravaPastas);
     return QStringList(fPastasVerificadas.begin(), fPastasVerificadas.end());
+}
+
+QString TCicloEnvio::getAvisoEnviosInterrompidos() const
+{
+    std::lock_guard trava(fTravaAviso);
+    return fAvisoInterrompidos;
+}
+
+void TCicloEnvio::guardarAvisoEnviosInterrompidos()
+{
+    const QString aviso = fInterrompidos.motivoIlegivel();
+    std::lock_guard trava(fTravaAviso);
+    fAvisoInterrompidos = aviso;
 }
 
 void TCicloEnvio::log(const QString& texto)
@@ -685,6 +699,8 @@ void TCicloEnvio::uploadNota()
             // answered as a duplicate and recorded without its upload: nothing is
             // announced until the list is read (the rows stay pending).
             fInterrompidos.carregar();
+            // read at last: the window no longer tells that nothing can be announced
+            guardarAvisoEnviosInterrompidos();
             const QString resposta = getAPIResposta(fNavegador, ApiKestro::linkFuncao12(fEstado.getIdOnline()));
             // 64-bit: an account past 2 GB keeps sending
             armazenamentoAtual = ContaVinculo::converterInteiro(getApiTag(resposta, QStringLiteral("valorAtual")),

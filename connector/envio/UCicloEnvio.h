@@ -68,6 +68,10 @@ public:
     QStringList getArquivos() const { return fArquivos; }
     // Buckets known to exist in this run (`pastasVerificadas`).
     QStringList getPastasVerificadas() const;
+    // Why no document can be announced now: the list of interrupted sends is there
+    // and could not be read at creation, nor by an upload since; empty once it was
+    // read. Any thread.
+    QString getAvisoEnviosInterrompidos() const;
 
     // How long the task pauses between two files and two rows; 0: none, only
     // the cancellation test. Default 0.
@@ -138,6 +142,10 @@ private:
     int fPaginasListagem = 1;
     static constexpr int ENVIOS_POR_PAGINA_LISTADA = 100;
     mutable std::mutex fTravaPastas;
+    // what getAvisoEnviosInterrompidos answers: copied at creation and once an upload read the list
+    void guardarAvisoEnviosInterrompidos();
+    mutable std::mutex fTravaAviso;
+    QString fAvisoInterrompidos;
     // Announced and not yet recorded, on the disk before each announcement (only the
     // cycle's task, one cycle at a time, uses it after the constructor).
     TEnviosInterrompidos fInterrompidos;

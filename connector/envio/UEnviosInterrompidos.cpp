@@ -78,10 +78,18 @@ void TEnviosInterrompidos::carregar()
     }
     fLido = ler();
     if (!fLido) {
-        throw EErro(QStringLiteral("A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada "
-                                   "enquanto ela não puder ser lida. ") +
-                    fMotivo);
+        throw EErro(motivoIlegivel());
     }
+}
+
+QString TEnviosInterrompidos::motivoIlegivel() const
+{
+    if (fLido) {
+        return {};
+    }
+    return QStringLiteral("A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada "
+                          "enquanto ela não puder ser lida. ") +
+           fMotivo;
 }
 
 void TEnviosInterrompidos::marcar(const QString& hash)

@@ -33,6 +33,9 @@ public:
     // while it is there and cannot be read whole: nothing may be announced then.
     void carregar();
     bool isLido() const { return fLido; }
+    // Why nothing may be announced (the file is there and was not read whole, and why);
+    // empty once it was read.
+    QString motivoIlegivel() const;
 
     QString arquivo() const { return fArquivo; }
     bool contem(const QString& hash) const { return fHashes.contains(hash); }

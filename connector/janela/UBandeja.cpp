@@ -94,8 +94,9 @@ void TBandeja::verificarDisponibilidade()
     }
     fVerificacao->stop();
     fTrayIcon->hide();
+    // shown, not minimised: a desktop without a task bar would not list a minimised window
     if (fJanela != nullptr && fJanela->isHidden()) {
-        fJanela->showMinimized();
+        fJanela->showNormal();
     }
 }
 

@@ -37,10 +37,10 @@ TMensagemBalao mensagemBalao(const TEstadoBandeja& estado);
 
 // The icon of the main window. The icon is visible exactly while the window is
 // hidden by the program; minimising hides the window. Without a notification
-// area (a desktop with a task bar only) nothing is hidden: the window stays shown
-// or minimised where the desktop lists it, since a hidden window could not be
-// brought back; and when the area goes away while the window is hidden, the
-// window comes back minimised.
+// area (a desktop with a task bar only, or no panel at all) nothing is hidden,
+// since a hidden window could not be brought back: the window stays where the
+// user put it; and when the area goes away while the window is hidden, the window
+// comes back shown (a minimised one would be out of reach without a task bar).
 class TBandeja : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +56,7 @@ public:
     void setDisponibilidade(std::function<bool()> disponivel);
     bool isDisponivel() const;
     // While the icon is shown: when the notification area is gone, the icon is
-    // hidden and a hidden window is shown minimised. Run every
+    // hidden and a hidden window is shown again. Run every
     // INTERVALO_VERIFICACAO_MS while the icon is shown.
     void verificarDisponibilidade();
 

@@ -1,5 +1,8 @@
 #include "janela/UControladorJanela.h"
 
+#include <optional>
+#include <utility>
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -10,6 +13,7 @@
 #include "servico/UConectividade.h"
 #include "UDialogos.h"
 #include "janela/UErroAplicacao.h"
+#include "janela/ULeituraConfiguracao.h"
 #include "UExcecoes.h"
 #include "servico/UFuncoesConnect.h"
 #include "UFuncoesStr.h"
@@ -27,13 +31,19 @@ const QColor COR_DESATIVADO(0xFF, 0x00, 0x00);
 const QColor COR_PAUSADO(0xFF, 0xFF, 0x00);
 const QColor COR_VERDE(0x00, 0x80, 0x00);
 
+QString DICA_STATUS()
+{
+    return QStringLiteral("Duplo-clique para pausar ou retomar o envio");
+}
+
 QString chaveIni(TControladorJanela::TDadosGeraisCampo campo)
 {
     return campo == TControladorJanela::TDadosGeraisCampo::dgcGerenciarNFe ? QStringLiteral("GERENCIARNFE")
                                                                            : QStringLiteral("INTERVALO_MANIFESTO");
 }
 
-bool textoBooleano(const QString& texto, bool padrao)
+// A Boolean as the settings file holds it; none for a text that is none.
+std::optional<bool> textoBooleano(const QString& texto)
 {
     const QString t = texto.trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
@@ -44,7 +54,7 @@ bool textoBooleano(const QString& texto, bool padrao)
     }
     bool ok = false;
     const int numero = t.toInt(&ok);
-    return ok ? numero != 0 : padrao;
+    return ok ? std::optional<bool>(numero != 0) : std::nullopt;
 }
 
 // Clears a flag when the scope ends, also by an exception.
@@ -105,6 +115,7 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
     fTela.status = QStringLiteral("Desativado");
     fTela.corStatus = COR_DESATIVADO;
     fTela.corFonteStatus = Qt::white;
+    fTela.dicaStatus = DICA_STATUS();
     fTela.dica = QStringLiteral("Kestro Connect");
     fTela.nomeCliente = QStringLiteral("Escritório não informado");
     fTela.nomeEmissor = QStringLiteral("Empresa não informada");
@@ -131,8 +142,17 @@ TControladorJanela::TControladorJanela(TFabricaTemporizador fabrica, QObject* pa
                                                                       [this] { return fEstado.getEmpresas(); });
     fBuscaManifesto = std::make_unique<TBuscaManifesto>(fEstado, *fPaginaManifesto, *fTimerManifesto);
 
-    fTela.gerenciarNfe = textoBooleano(
-        dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True")), true);
+    // the defaults of a settings file that cannot be read are told at the first showing
+    fAvisoConfiguracao = LeituraConfiguracao::verificarPrograma(PastaPrograma::arquivo(NOME_ARQUIVO_INI()));
+    const QString gerenciar =
+        dadosGerais(TDadosGeraisOperacao::dgoBuscar, TDadosGeraisCampo::dgcGerenciarNFe, QStringLiteral("True"));
+    const std::optional<bool> gerenciarLido = textoBooleano(gerenciar);
+    fTela.gerenciarNfe = gerenciarLido.value_or(true);
+    if (!gerenciarLido) {
+        ErroAplicacao::registrar(
+            QStringLiteral("Gerenciamento automático de notas inválido em kestroconnect.ini (GERENCIARNFE=%1): ligado.")
+                .arg(gerenciar.left(40)));
+    }
     // the page read INTERVALO_MANIFESTO, kept within what the timer takes
     fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
     fTimerManifesto->setIntervalo(ConfiguracaoManifesto::intervaloMs(fTela.intervaloManifesto));
@@ -188,6 +208,9 @@ void TControladorJanela::formShow()
         TControladorJanela& janela;
         ~TAtivacao() { janela.formActivate(); }
     } ativacao{*this};
+    if (!fAvisoConfiguracao.isEmpty()) {
+        ErroAplicacao::tratar(std::make_exception_ptr(EErro(std::exchange(fAvisoConfiguracao, QString()))));
+    }
     if (verificarConexaoInternet()) {
         inicializar();
     }
@@ -394,7 +417,14 @@ void TControladorJanela::mostrarStatus()
 {
     const bool online = fEstado.sistemaOnline;
     const bool pausado = fEstado.pausado;
-    if (online && !pausado) {
+    // active, but nothing can be announced while the list of interrupted sends cannot be read
+    const QString bloqueio = online && !pausado ? fCiclo->getAvisoEnviosInterrompidos() : QString();
+    fTela.dicaStatus = bloqueio.isEmpty() ? DICA_STATUS() : bloqueio;
+    if (!bloqueio.isEmpty()) {
+        fTela.status = QStringLiteral("Envio bloqueado");
+        fTela.corStatus = COR_DESATIVADO;
+        fTela.corFonteStatus = Qt::white;
+    } else if (online && !pausado) {
         fTela.status = QStringLiteral("Ativado");
         fTela.corStatus = COR_ATIVADO;
         fTela.corFonteStatus = Qt::black;
@@ -450,6 +480,7 @@ void TControladorJanela::timerInicializacaoTimer()
 
 void TControladorJanela::timerReconexaoTimer()
 {
+    verificarInstalacao();
     if (fTempoReconexao > TEMPO_RECONEXAO_LIMITE) {
         fTimerReconexao->setAtivo(false);
         fTempoReconexao = 0;
@@ -492,8 +523,23 @@ void TControladorJanela::pnlStatusViewDblClick()
 
 // --- connectivity ---
 
+void TControladorJanela::verificarInstalacao()
+{
+    const QString motivo = LeituraConfiguracao::verificarInstalacao();
+    if (motivo.isEmpty()) {
+        return;
+    }
+    // no connection failure: the countdown would never end, and its title would hide the cause
+    fTimerReconexao->setAtivo(false);
+    fTempoReconexao = 0;
+    fTela.titulo = LeituraConfiguracao::TITULO_INSTALACAO_ILEGIVEL();
+    alterado();
+    throw EErro(motivo);
+}
+
 bool TControladorJanela::verificarConexaoInternet()
 {
+    verificarInstalacao();
     const bool online = Conectividade::validarConexaoInternet();
     if (!online) {
         ajustarAmbienteSemConexao();
@@ -678,9 +724,16 @@ void TControladorJanela::ckbExibirErrosLeituraClick(bool marcado)
 
 void TControladorJanela::ckbGerenciarNfeClick(bool marcado)
 {
+    // taken only once stored: after a refused save the check box shows what is stored
+    try {
+        dadosGerais(TDadosGeraisOperacao::dgoSalvar, TDadosGeraisCampo::dgcGerenciarNFe,
+                    marcado ? QStringLiteral("True") : QStringLiteral("False"));
+    } catch (...) {
+        alterado();
+        throw;
+    }
     fTela.gerenciarNfe = marcado;
-    dadosGerais(TDadosGeraisOperacao::dgoSalvar, TDadosGeraisCampo::dgcGerenciarNFe,
-                marcado ? QStringLiteral("True") : QStringLiteral("False"));
+    alterado();
 }
 
 void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
@@ -690,8 +743,17 @@ void TControladorJanela::btnConfiguracaoGerenciamentoNfeHelpClick()
 
 void TControladorJanela::edtIntervaloManifestoChange(qint64 minutos)
 {
-    fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(minutos);
+    // the field shows what is stored: the interval within its bounds, or after a
+    // refused save the one still in force
+    try {
+        fPaginaManifesto->spnConfiguracaoIntervaloManifestoChange(minutos);
+    } catch (...) {
+        fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
+        alterado();
+        throw;
+    }
     fTela.intervaloManifesto = fPaginaManifesto->getIntervaloMinutos();
+    alterado();
 }
 
 // --- settings ---

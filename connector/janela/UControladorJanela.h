@@ -33,6 +33,7 @@ struct TTela {
     QString status;                       // pnlStatusView
     QColor corStatus;
     QColor corFonteStatus;
+    QString dicaStatus;                   // pnlStatusView's hint
     QString timer;                        // lblTimer
     QString dica;                         // the tray icon's hint
     QString versao;                       // lblVersao
@@ -95,7 +96,7 @@ public:
     virtual ~IAcoesJanela() = default;
     virtual bool isJanelaVisivel() const { return false; }
     virtual bool isBandejaVisivel() const { return false; }
-    // Minimises the application (the window then goes to the tray).
+    // Minimises the application into the tray; where there is none the window stays shown.
     virtual void minimizar() {}
     virtual void esconderJanela() {}
     // The state balloon, only while the tray icon is shown.
@@ -227,7 +228,8 @@ public:
     // The program's INI file ("kestroconnect.ini", section "config").
     static QString dadosGerais(TDadosGeraisOperacao aOperacao, TDadosGeraisCampo aCampo, const QString& aValor);
 
-    // IJanelaEnvio (main thread).
+    // IJanelaEnvio (main thread). The connection is not tested while the
+    // installation file cannot be read: that is raised, with the title saying so.
     bool verificarConexaoInternet() override;
     void habilitaCampos() override;
     void pausarListaDiretorios(bool pausar) override;
@@ -254,6 +256,9 @@ signals:
 
 private:
     void alterado();
+    // Raises, the reconnect countdown stopped and the title naming the file, while
+    // the installation file is there and cannot be read.
+    void verificarInstalacao();
     void executarInicializacao();
     void instalarBancoDeDados();
     void mostrarVinculo(const ContaVinculo::TVinculo& vinculo);
@@ -294,6 +299,7 @@ private:
     bool fMinimizouInicializacaoSemInternet = false;
     bool fEncerrado = false;       // interrupted: nothing new starts
     bool fTarefasAguardadas = false;
+    QString fAvisoConfiguracao;    // kestroconnect.ini could not be read: told at the first showing
     qint32 fTempoEnvio = 0;
     quint8 fTempoReconexao = 0;
 };

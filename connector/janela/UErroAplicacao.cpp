@@ -33,17 +33,22 @@ QString mensagem(std::exception_ptr erro)
     }
 }
 
+void registrar(const QString& texto)
+{
+    try {
+        Sistema::salvarLog(texto);
+    } catch (...) {
+        qWarning("%s", qUtf8Printable(texto));
+    }
+}
+
 void tratar(std::exception_ptr erro)
 {
     const QString texto = mensagem(erro);
     if (texto.isEmpty()) {
         return;
     }
-    try {
-        Sistema::salvarLog(QStringLiteral("Erro: ") + texto);
-    } catch (...) {
-        // the log is diagnostics only
-    }
+    registrar(QStringLiteral("Erro: ") + texto);
     if (mostrando.exchange(true)) {
         return;
     }

@@ -27,6 +27,10 @@ bool executar(const std::function<void()>& acao);
 // The text a failure is shown with (empty for a silent abort).
 QString mensagem(std::exception_ptr erro);
 
+// One line in the program's own log, for what is told without an error box.
+// Never raises: when the log cannot be written the line goes to the standard error.
+void registrar(const QString& texto);
+
 }  // namespace ErroAplicacao
 
 // The application object: every event delivered through it that raises is

@@ -14,7 +14,6 @@
 #include "UDialogosQt.h"
 #include "janela/UErroAplicacao.h"
 #include "UInstanciaUnica.h"
-#include "ULog.h"
 #include "UMemoria.h"
 #include "URegistroDesktop.h"
 #include "UUnidades.h"
@@ -31,22 +30,13 @@ namespace Programa {
 
 namespace {
 
-// The program's own log, which outlives a database that cannot be written.
-void registrar(const QString& texto)
-{
-    try {
-        Sistema::salvarLog(texto);
-    } catch (...) {
-        qWarning("%s", qUtf8Printable(texto));
-    }
-}
-
 // A signal to end: the send cycle and the manifest run stop at their next step (a
 // service request or an upload in progress is cut short), and every event loop,
 // nested ones too, ends; the close then goes on as after the user's confirmation.
 void encerrarPorSinal(TControladorJanela& controlador, int sinal)
 {
-    registrar(QStringLiteral("Sinal %1 recebido: encerrando o Kestro Connect.").arg(TSinaisEncerramento::nome(sinal)));
+    ErroAplicacao::registrar(
+        QStringLiteral("Sinal %1 recebido: encerrando o Kestro Connect.").arg(TSinaisEncerramento::nome(sinal)));
     controlador.interromper();
     // Qt closes every visible window before it leaves the event loops, and the main
     // window would ask the user whether to end the program: the windows go first
@@ -126,12 +116,13 @@ int executar(int argc, char** argv)
         if (!tarefasEncerradas) {
             // a task that did not stop in time still uses the window's state:
             // end here, before that state is freed under it
-            registrar(QStringLiteral("Kestro Connect encerrado sem aguardar as tarefas, que não pararam a tempo."));
+            ErroAplicacao::registrar(
+                QStringLiteral("Kestro Connect encerrado sem aguardar as tarefas, que não pararam a tempo."));
             Arquivos::finalizarEscrita();
             std::fflush(nullptr);
             std::_Exit(codigo);
         }
-        registrar(QStringLiteral("Kestro Connect encerrado em ordem."));
+        ErroAplicacao::registrar(QStringLiteral("Kestro Connect encerrado em ordem."));
         FormPrincipal::definir(nullptr);
     }
     Certificados::setSeletor(nullptr);

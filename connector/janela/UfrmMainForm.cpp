@@ -228,7 +228,6 @@ void TFrmMainForm::montarCabecalho(QWidget* pai)
     fonteStatus.setBold(true);
     fonteStatus.setPointSize(fonteStatus.pointSize() + 3);
     pnlStatusView->setFont(fonteStatus);
-    pnlStatusView->setToolTip(QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
     pnlStatusView->installEventFilter(this);
 
     grade->addWidget(imgHeader, 0, 0, 3, 1);
@@ -522,7 +521,8 @@ void TFrmMainForm::conectar()
             tratado([c] { c->buscaManifesto().btnCertificadoAnteciparClick(); }));
     connect(btnInterromperBusca, &QPushButton::clicked, this,
             tratado([c] { c->buscaManifesto().btnInterromperCertificadoClick(); }));
-    connect(edtIntervaloManifesto, &TmcSpinEdit::valueChanged, this, [c](qint64 minutos) {
+    // the interval is taken when the user is done with it, never a number half typed
+    connect(edtIntervaloManifesto, &TmcSpinEdit::valorConfirmado, this, [c](qint64 minutos) {
         ErroAplicacao::executar([&] { c->edtIntervaloManifestoChange(minutos); });
     });
 
@@ -589,6 +589,9 @@ void TFrmMainForm::mostrar()
     const TTela& t = fControlador->tela();
     lblTitle->setText(t.titulo);
     pnlStatusView->setText(t.status);
+    if (pnlStatusView->toolTip() != t.dicaStatus) {
+        pnlStatusView->setToolTip(t.dicaStatus);
+    }
     definirEstilo(pnlStatusView,
                   QStringLiteral("background: %1; color: %2;").arg(t.corStatus.name(), t.corFonteStatus.name()));
     lblTimer->setText(t.timer);
@@ -631,7 +634,8 @@ void TFrmMainForm::mostrar()
         }
         edtConfiguracaoEmissorInscricao->autoLabel()->setCaption(t.mascaraEmissor.rotulo);
         edtConfiguracaoClienteCnpj->autoLabel()->setCaption(t.mascaraCliente.rotulo);
-        if (edtDataFiltro->date() != t.dataFiltro) {
+        // a date being typed is the user's until the field is left
+        if (!edtDataFiltro->isEditando() && edtDataFiltro->date() != t.dataFiltro) {
             edtDataFiltro->setDate(t.dataFiltro);
         }
     }
@@ -676,8 +680,8 @@ void TFrmMainForm::mostrar()
     ckbExibirErrosLeitura->setEnabled(t.exibirErrosLeituraHabilitado);
     grpDiretorio->setEnabled(t.diretoriosHabilitados);
     pnlManifestoConfiguracao->setEnabled(t.manifestoHabilitado);
-    {
-        const QSignalBlocker b(edtIntervaloManifesto);
+    // the refresh runs every second: a number being typed is the user's until the edit is done
+    if (!edtIntervaloManifesto->isEditando() && edtIntervaloManifesto->value() != t.intervaloManifesto) {
         edtIntervaloManifesto->setValue(t.intervaloManifesto);
     }
     const TBuscaManifesto& busca = fControlador->buscaManifesto();
@@ -776,7 +780,11 @@ bool TFrmMainForm::isBandejaVisivel() const
 
 void TFrmMainForm::minimizar()
 {
-    setWindowState(windowState() | Qt::WindowMinimized);
+    // the program puts its window away only into the notification area: without
+    // one, a window it minimised could be out of reach (a desktop with no task bar)
+    if (fBandeja->isDisponivel()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
 }
 
 void TFrmMainForm::esconderJanela()

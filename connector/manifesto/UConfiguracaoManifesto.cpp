@@ -15,6 +15,7 @@
 #include "UDialogos.h"
 #include "UEmbaralhamento.h"
 #include "envio/UEstadoEnvio.h"
+#include "janela/UErroAplicacao.h"
 #include "UFuncoesStr.h"
 #include "UHelpers.h"
 #include "UInternet.h"
@@ -126,9 +127,28 @@ int intervaloMs(qint64 minutos)
 int lerIntervaloMinutos()
 {
     const TArquivoIni ini(arquivoIni());
-    const qint64 minutos =
-        ini.lerInteiro(QStringLiteral("config"), QStringLiteral("INTERVALO_MANIFESTO"), INTERVALO_PADRAO_MINUTOS);
-    return minutos >= 1 ? limitarIntervaloMinutos(minutos) : INTERVALO_PADRAO_MINUTOS;
+    const QString secao = QStringLiteral("config");
+    const QString chave = QStringLiteral("INTERVALO_MANIFESTO");
+    if (!ini.temChave(secao, chave)) {
+        return INTERVALO_PADRAO_MINUTOS;
+    }
+    // read as the INI reader reads integers: a whole number, nothing after it, within 64 bits
+    const QString texto = ini.lerTexto(secao, chave);
+    bool ok = false;
+    const qint64 minutos = texto.toLongLong(&ok);
+    const int lido = ok && minutos >= 1 ? limitarIntervaloMinutos(minutos) : INTERVALO_PADRAO_MINUTOS;
+    if (!ok || lido != minutos) {
+        // a setting the program does not take as written is never replaced unseen
+        constexpr int TAMANHO_MOSTRADO = 40;
+        const QString mensagem =
+            QStringLiteral("Intervalo do manifesto inválido em kestroconnect.ini (INTERVALO_MANIFESTO=%1): "
+                           "usados %2 minutos (de 1 a %3).")
+                .arg(texto.left(TAMANHO_MOSTRADO))
+                .arg(lido)
+                .arg(INTERVALO_MAXIMO_MINUTOS);
+        ErroAplicacao::registrar(mensagem);
+    }
+    return lido;
 }
 
 void gravarIntervaloMinutos(int minutos)
@@ -553,8 +573,10 @@ void TPaginaConfiguracaoManifesto::gravarLinha()
 
 void TPaginaConfiguracaoManifesto::spnConfiguracaoIntervaloManifestoChange(qint64 minutos)
 {
-    fIntervaloMinutos = ConfiguracaoManifesto::limitarIntervaloMinutos(minutos);
-    ConfiguracaoManifesto::gravarIntervaloMinutos(fIntervaloMinutos);
+    const int novo = ConfiguracaoManifesto::limitarIntervaloMinutos(minutos);
+    // taken only once stored: a refused save leaves the interval, and what the field shows, as they were
+    ConfiguracaoManifesto::gravarIntervaloMinutos(novo);
+    fIntervaloMinutos = novo;
     fTimerManifesto.setIntervalo(ConfiguracaoManifesto::intervaloMs(fIntervaloMinutos));
 }
 

@@ -22,6 +22,7 @@
 #include "mcDateEdit.h"
 #include "mcEdit.h"
 #include "mcRadioGroup.h"
+#include "mcRoda.h"
 #include "mcRotulo.h"
 #include "mcSpinEdit.h"
 
@@ -129,6 +130,7 @@ void TfrmConfiguracaoManifesto::montar()
         nomeado(new TmcBtn(QStringLiteral("Selecionar"), grpDadosManifesto), "btnSelecionaCertificado");
     cbxUF = nomeado(new QComboBox(grpDadosManifesto), "cbxUF");
     cbxUF->addItems(ConfiguracaoManifesto::UFS());
+    RodaMc::aplicar(cbxUF);
     auto* lblUF = new QLabel(QStringLiteral("UF"), grpDadosManifesto);
     lblUF->setBuddy(cbxUF);
     edtDataInicial = nomeado(new TmcDateEdit(grpDadosManifesto), "edtDataInicial");
@@ -217,8 +219,9 @@ void TfrmConfiguracaoManifesto::conectar()
             tratado([&] { p->setValor(TCampoManifesto::DataInicial, d); });
         }
     });
+    // an NSU goes to the row when the user is done with it, never a number half typed
     auto nsu = [this, p](TmcSpinEdit* s, TCampoManifesto c) {
-        connect(s, &TmcSpinEdit::valueChanged, this, [this, p, c](qint64 v) {
+        connect(s, &TmcSpinEdit::valorConfirmado, this, [this, p, c](qint64 v) {
             if (!fMostrando) {
                 tratado([&] { p->setValor(c, v); });
             }
@@ -259,12 +262,20 @@ void TfrmConfiguracaoManifesto::atualizarPaginaManifesto()
         } else {
             cbxUF->setCurrentText(uf);
         }
+        // the page is shown again while a row is edited (a send cycle starting or
+        // ending): what the user is typing stays, and reaches the row when the field is left
         const QVariant data = fPagina.valor(C::DATA_INICIAL);
-        edtDataInicial->setDate(data.typeId() == QMetaType::QDate
-                                    ? data.toDate()
-                                    : QDate::fromString(data.toString().left(10), Qt::ISODate));
-        edtUltimoNsuNfe->setValue(fPagina.valor(C::ULTIMO_NSU_NFE).toLongLong());
-        edtUltimoNsuCte->setValue(fPagina.valor(C::ULTIMO_NSU_CTE).toLongLong());
+        if (!edtDataInicial->isEditando()) {
+            edtDataInicial->setDate(data.typeId() == QMetaType::QDate
+                                        ? data.toDate()
+                                        : QDate::fromString(data.toString().left(10), Qt::ISODate));
+        }
+        for (const auto& [nsu, coluna] : {std::pair{edtUltimoNsuNfe, C::ULTIMO_NSU_NFE},
+                                          std::pair{edtUltimoNsuCte, C::ULTIMO_NSU_CTE}}) {
+            if (!nsu->isEditando()) {
+                nsu->setValue(fPagina.valor(coluna).toLongLong());
+            }
+        }
     }
     fMostrando = false;
 }

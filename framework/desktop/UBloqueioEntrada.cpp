@@ -1,18 +1,80 @@
 #include "UBloqueioEntrada.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+
+// The widget a window of the window system shows (input reaches the window first).
+QWidget* widgetDaJanela(const QWindow* janela)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == janela) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 TBloqueioEntrada::TBloqueioEntrada(QWidget* liberada) : QObject(liberada), fLiberada(liberada)
 {
     qApp->installEventFilter(this);
+    iniciarEspera();
 }
 
 TBloqueioEntrada::~TBloqueioEntrada()
 {
     qApp->removeEventFilter(this);
+}
+
+int TBloqueioEntrada::profundidade() const
+{
+    // a modal window's loop, or the wait's own event processing, runs whatever it meets deeper
+    return QThread::currentThread()->loopLevel() + fProcessando;
+}
+
+void TBloqueioEntrada::descartarNiveisTerminados()
+{
+    // a wait deeper than where the work now runs has ended, whether its end was told or not
+    const int agora = profundidade();
+    while (!fNiveis.empty() && fNiveis.back().profundidade > agora) {
+        fNiveis.pop_back();
+    }
+}
+
+void TBloqueioEntrada::iniciarEspera()
+{
+    descartarNiveisTerminados();
+    const int agora = profundidade();
+    if (fNiveis.empty() || fNiveis.back().profundidade < agora) {
+        fNiveis.push_back({agora, {}});
+    }
+}
+
+bool TBloqueioEntrada::encerrarEspera()
+{
+    descartarNiveisTerminados();
+    if (!fNiveis.empty()) {
+        fNiveis.pop_back();
+    }
+    return !fNiveis.empty();
+}
+
+void TBloqueioEntrada::processarEventos()
+{
+    const QPointer<TBloqueioEntrada> guarda(this);
+    ++fProcessando;
+    QApplication::processEvents();
+    if (guarda) {
+        --fProcessando;
+    }
 }
 
 bool TBloqueioEntrada::isEntradaDoUsuario(const QEvent* evento)
@@ -44,20 +106,47 @@ bool TBloqueioEntrada::isEntradaDoUsuario(const QEvent* evento)
     }
 }
 
+void TBloqueioEntrada::registrarAberta(QWidget* janela)
+{
+    for (TNivel& nivel : fNiveis) {
+        nivel.abertas.removeIf([janela](const QPointer<QWidget>& w) { return w.isNull() || w == janela; });
+        nivel.abertas.append(janela);
+    }
+}
+
 bool TBloqueioEntrada::isLiberada(QObject* objeto) const
 {
-    if (!fLiberada) {
-        return false;
+    QWidget* widget = qobject_cast<QWidget*>(objeto);
+    if (!widget) {
+        if (auto* janela = qobject_cast<QWindow*>(objeto)) {
+            widget = widgetDaJanela(janela);
+        }
     }
-    if (auto* janela = qobject_cast<QWindow*>(objeto)) {
-        return janela == fLiberada->windowHandle();
+    const QList<QPointer<QWidget>> nenhuma;
+    const QList<QPointer<QWidget>>& abertas = fNiveis.empty() ? nenhuma : fNiveis.back().abertas;
+    // up through the windows that hold it: a combo's list belongs to the dialog of the combo
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == fLiberada) {
+            return true;
+        }
+        if (w->isWindow() && w->isModal() &&
+            std::any_of(abertas.cbegin(), abertas.cend(), [w](const QPointer<QWidget>& a) { return a == w; })) {
+            return true;
+        }
     }
-    auto* widget = qobject_cast<QWidget*>(objeto);
-    return widget && (widget == fLiberada || fLiberada->isAncestorOf(widget));
+    return false;
 }
 
 bool TBloqueioEntrada::eventFilter(QObject* objeto, QEvent* evento)
 {
+    if (evento->type() == QEvent::Show) {
+        // shown by the program: the window system showing one again (restored from the task bar) opens nothing
+        auto* widget = qobject_cast<QWidget*>(objeto);
+        if (widget && widget->isWindow() && !evento->spontaneous()) {
+            registrarAberta(widget);
+        }
+        return false;
+    }
     if (!isEntradaDoUsuario(evento) || isLiberada(objeto)) {
         return false;
     }

@@ -124,12 +124,15 @@ void esvaziar(QObject* componente)
 
 namespace Componentes {
 
-QVariant primeiraChave(const TObject* objeto)
+QVariant valorChave(const TObject* objeto)
 {
     if (!objeto) {
         return QVariant();
     }
     const QVariantList chaves = TAnalisador::getInstancia(&objeto->getClasse())->getValoresPK(objeto);
+    if (chaves.size() > 1) {
+        return chaves;
+    }
     return chaves.isEmpty() ? QVariant() : chaves.first();
 }
 
@@ -306,13 +309,15 @@ int getIndex(const QComboBox* combo, const TObject* objeto)
     if (!combo || !objeto) {
         return -1;
     }
-    const QVariant chave = primeiraChave(objeto);
+    const QVariant chave = valorChave(objeto);
     for (int i = 0; i < combo->count(); ++i) {
         if (classeItemSessao(combo, i)) {
-            if (combo->itemData(i).toList().value(0) == chave) {
+            // the item's key as valorChave gives it: the whole key when it has several values
+            const QVariantList chaveItem = combo->itemData(i).toList();
+            if ((chaveItem.size() > 1 ? QVariant(chaveItem) : chaveItem.value(0)) == chave) {
                 return i;
             }
-        } else if (const TObject* item = getObjetoItem(combo, i); item && primeiraChave(item) == chave) {
+        } else if (const TObject* item = getObjetoItem(combo, i); item && valorChave(item) == chave) {
             return i;
         }
     }
@@ -483,7 +488,7 @@ void atualizar(TObject* objeto, QObject* componente)
     } else if (atributo->isEnum()) {
         edicao->setEditValue(int(atributo->getValor(origem).getInt64()));
     } else if (auto* lookup = qobject_cast<TmcLookupComboBox*>(componente)) {
-        lookup->setEditValue(primeiraChave(atributo->getValorObjeto(origem)));
+        lookup->setEditValue(valorChave(atributo->getValorObjeto(origem)));
     } else if (auto* combo = qobject_cast<QComboBox*>(componente)) {
         combo->setCurrentIndex(getIndex(combo, atributo->getValorObjeto(origem)));
     }

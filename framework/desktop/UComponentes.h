@@ -57,9 +57,11 @@ bool isValido(const QObject* componente, const TObject* objeto, const TDados* da
 // exactly that class, or the attribute list's object of that class; none otherwise.
 TObject* getObjetoCondicional(TObject* objeto, const TAtributo* atributo, const TClasse* classeCondicional);
 
-// The value of the object's first key attribute (null for no object).
-QVariant primeiraChave(const TObject* objeto);
-// The item whose object has the same first key value as the object; -1 for none.
+// The object's key as a lookup's key fields hold it (null for no object): its key attribute's
+// value, or for a class of several keys the list of their values in key order, so that two
+// objects that share their first key are told apart.
+QVariant valorChave(const TObject* objeto);
+// The item whose object has the same key as the object; -1 for none.
 int getIndex(const QComboBox* combo, const TObject* objeto);
 // The object of a combo item (a reference's), or none: for an item of the main context's cached
 // list, the context's object of the item's key while the context has it.

@@ -104,6 +104,28 @@ std::optional<std::pair<QString, QVariantList>> descreverCondicao(const ICondica
     return descrita;
 }
 
+// Page `pagina` of the listing (through `total`, a count kept from an earlier load, when given),
+// or the last page there is when the rows no longer reach it (others deleted them); `dados` takes
+// the figures of the page read.
+TListaObjetos<TObject> listarDentroDaContagem(TConexao& conexao, const TObject* prototipo, const TCondicaoRef& condicao,
+                                              int pagina, std::optional<qint64> total, TDadosListagem& dados)
+{
+    TListaObjetos<TObject> lista =
+        total ? conexao.listar(prototipo, condicao, pagina, *total) : conexao.listar(prototipo, condicao, pagina);
+    dados = conexao.getDadosListagem();
+    if (pagina > 1 && dados.ultimaPaginaListada == pagina && dados.quantidadePaginas < pagina) {
+        if (dados.quantidadePaginas > 1) {
+            // past the last page of the count just made: that last page
+            lista = conexao.listar(prototipo, condicao, dados.quantidadePaginas, dados.quantidadeTotalRegistros);
+            dados = conexao.getDadosListagem();
+        } else {
+            // the rows fill one page or none: the listing read them all, which is page 1
+            dados.ultimaPaginaListada = 1;
+        }
+    }
+    return lista;
+}
+
 }  // namespace
 
 template <class T>
@@ -497,6 +519,8 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
 template <class T>
 void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, int pagina, bool mesmaContagem)
 {
+    // until the page is read nothing is listed: a failed load leaves no page figures over its empty grid
+    dadosListagem = TDadosListagem{};
     std::unique_ptr<TObject> prototipoCriado;
     if (!prototipo) {
         prototipoCriado.reset(Objetos::criar(Base::tipoParametrizadoObjeto));
@@ -504,7 +528,8 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
     }
     const bool propria = !conexao;
     if (propria) {
-        conexao = getConexaoListagem();
+        // another default configuration: another unit of work, whose rows were never counted
+        getConexaoListagem();
     }
     const TRef<ICondicao> condicao = newCondicao(prototipo);
     // only the list's own paged loads keep a count, and only for a condition whose values can be told
@@ -524,21 +549,23 @@ void TControladorGrid<T>::listar(const TObject* prototipo, TConexao* conexao, in
     liberarPagina();
     Base::criarObjeto();
     TListaObjetos<TObject> lista;
-    try {
-        lista = total ? conexao->listar(prototipo, condicao, pagina, *total) : conexao->listar(prototipo, condicao, pagina);
-        if (propria) {
+    TDadosListagem dados;
+    if (propria) {
+        conexaoListagem.ler(BancoDados::getConfiguracao(), [&](TConexao& unidade, bool nova) {
+            if (nova) {
+                // another attachment (the kept one was lost): its rows were never counted
+                total.reset();
+            }
+            lista = listarDentroDaContagem(unidade, prototipo, condicao, pagina, total, dados);
             // no transaction stays open between page loads
-            conexao->getConexaoBanco()->rollback();
-        }
-    } catch (...) {
-        if (propria) {
-            // the next page load attaches anew: this attachment may be the failure
-            conexaoListagem.reset();
-        }
-        throw;
+            unidade.getConexaoBanco()->rollback();
+        });
+    } else {
+        lista = listarDentroDaContagem(*conexao, prototipo, condicao, pagina, total, dados);
     }
-    dadosListagem = conexao->getDadosListagem();
-    if (contada && dadosListagem.ultimaPaginaListada == pagina) {
+    dadosListagem = dados;
+    // a paged listing counted its rows (or took the count given) and names the page it read
+    if (contada && dadosListagem.ultimaPaginaListada > 0) {
         contada->total = dadosListagem.quantidadeTotalRegistros;
         contagem = std::move(contada);
     }
@@ -553,12 +580,11 @@ template <class T>
 TConexao* TControladorGrid<T>::getConexaoListagem()
 {
     BancoDados::TConfiguracao* padrao = BancoDados::getConfiguracao();
-    if (!conexaoListagem || conexaoListagem->getConfiguracao() != padrao) {
-        conexaoListagem = std::make_unique<TConexao>(padrao);
+    if (!conexaoListagem.temConexao() || conexaoListagem.getConexao().getConfiguracao() != padrao) {
         // another database: its rows were never counted
         contagem.reset();
     }
-    return conexaoListagem.get();
+    return &conexaoListagem.getConexao(padrao);
 }
 
 template <class T>

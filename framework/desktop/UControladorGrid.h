@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UCondicao.h"
+#include "UConexaoMantida.h"
 #include "UControladorBase.h"
 #include "UDao.h"
 #include "UControladorCadastro.h"
@@ -143,17 +144,20 @@ public:
     // (none: nothing is listed).
     TRef<ICondicao> newCondicao(const TObject* objeto = nullptr);
 
-    // Page 0 lists every object; from 1, that page.
+    // Page 0 lists every object; from 1, that page, or the last one when the rows no longer
+    // reach it. A failed load lists nothing: no objects and no page figures.
     void listar(int pagina);
     // Another page of the listing shown: the rows are counted again only when something could
     // have changed their number since (another condition or unit of work, a save or a delete
-    // through this list, a failed load); otherwise as listar.
+    // through this list, a failed load) or when the page read disagrees with the count kept
+    // (others deleted or added rows); otherwise as listar.
     void mudarPagina(int pagina);
     // No prototype: one of the class; no unit of work: the list's own (getConexaoListagem).
     void listar(const TObject* prototipo, TConexao* conexao, int pagina);
     // The unit of work the pages are read through when none is given: made at the first page load
     // and kept while the list lives (its attachment serves every page load; no transaction stays
     // open between them), made anew for another default configuration and after a failed read.
+    // A load that finds its kept attachment lost reads again through a new one (TConexaoMantida).
     TConexao* getConexaoListagem();
     const TDadosListagem& getDadosListagem() const { return dadosListagem; }
     void setDadosListagem(const TDadosListagem& dados) { dadosListagem = dados; }
@@ -199,7 +203,7 @@ private:
     };
     std::vector<TPaginaGuardada> paginasGuardadas;
     int emprestimosPagina = 0;
-    std::unique_ptr<TConexao> conexaoListagem;
+    TConexaoMantida conexaoListagem;
     // The row count of the last page load through conexaoListagem and the condition it counted
     // (its text and bound values); dropped by whatever may change it.
     struct TContagem {

@@ -36,6 +36,8 @@ namespace Visualizacoes {
 namespace {
 
 bool cursorAguardando = false;
+// The input drop of the wait window; it goes with the window.
+QPointer<TBloqueioEntrada> bloqueioEspera;
 
 // Ends a local event loop when the watched form is hidden or destroyed.
 class TFimModal : public QObject {
@@ -75,21 +77,28 @@ void criaAguardando(const QString& ATexto, bool SobrescreverAnterior, bool abrir
     if (!frmAguardando) {
         frmAguardando = new TfrmAguardando(abrirNoMainForm ? FormPrincipal::atual() : nullptr);
         // the events let through below are the work's own, not the user's (it goes with the window)
-        new TBloqueioEntrada(frmAguardando);
+        bloqueioEspera = new TBloqueioEntrada(frmAguardando);
         centralizar(frmAguardando, nullptr, frmAguardando->screen() ? frmAguardando->screen()->geometry().size()
                                                                      : QSize());
         frmAguardando->SetMensagem(ATexto);
         frmAguardando->show();
         frmAguardando->repaint();
-    } else if (SobrescreverAnterior) {
-        frmAguardando->SetMensagem(ATexto);
+    } else {
+        bloqueioEspera->iniciarEspera();
+        if (SobrescreverAnterior) {
+            frmAguardando->SetMensagem(ATexto);
+        }
     }
     frmAguardando->raise();
-    QApplication::processEvents();
+    bloqueioEspera->processarEventos();
 }
 
 void destroiAguardando()
 {
+    // the end of a wait begun inside another one's events leaves the outer wait up
+    if (frmAguardando && bloqueioEspera->encerrarEspera()) {
+        return;
+    }
     if (frmAguardando) {
         TfrmAguardando* janela = frmAguardando;
         frmAguardando = nullptr;

@@ -21,10 +21,14 @@ class TDados;
 namespace Visualizacoes {
 
 // Shows the one wait window (made on first call; with `abrirNoMainForm` kept over the
-// main form); a later call changes its text only when `SobrescreverAnterior`.
+// main form); a later call changes its text only when `SobrescreverAnterior`. Then lets the
+// events through once: the user's input reaches only the wait window and the modal windows
+// opened since the wait began (TBloqueioEntrada). Called from inside a wait's events (a window
+// opened during it, a timer), it begins a wait of its own within that one.
 void criaAguardando(const QString& ATexto = QStringLiteral("Aguarde por favor..."), bool SobrescreverAnterior = true,
                     bool abrirNoMainForm = false);
-// Closes and frees the wait window; the cursor returns to the default.
+// Closes and frees the wait window; the cursor returns to the default. The end of a wait
+// begun inside another one leaves the window up until the outer wait ends.
 void destroiAguardando();
 
 // The 16-pixel icon of that number of the shared image lists on the button.

@@ -428,19 +428,19 @@ void TVisualizacaoCadastroObjeto::onClickPesquisa(QObject* sender)
         // the main context's cached list, which the selection has just brought up to date
         Componentes::carregarListaLookup(lookup);
         if (escolhido) {
-            lookup->setEditValue(Componentes::primeiraChave(escolhido.get()));
+            lookup->setEditValue(Componentes::valorChave(escolhido.get()));
         } else {
             // kept when it is still in the list, otherwise emptied
             lookup->setEditValue(anterior);
         }
     } else if (auto* combo = qobject_cast<QComboBox*>(controle)) {
         // the item's object may go with the reload: its key is what is remembered
-        const QVariant anterior = Componentes::primeiraChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
+        const QVariant anterior = Componentes::valorChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
         Componentes::carregarListaCombo(combo);
-        const QVariant procurada = escolhido ? Componentes::primeiraChave(escolhido.get()) : anterior;
+        const QVariant procurada = escolhido ? Componentes::valorChave(escolhido.get()) : anterior;
         int indice = -1;
         for (int i = 0; !procurada.isNull() && i < combo->count() && indice < 0; ++i) {
-            if (Componentes::primeiraChave(Componentes::getObjetoItem(combo, i)) == procurada) {
+            if (Componentes::valorChave(Componentes::getObjetoItem(combo, i)) == procurada) {
                 indice = i;
             }
         }

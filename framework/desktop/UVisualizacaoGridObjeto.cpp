@@ -238,6 +238,8 @@ void TVisualizacaoGridObjeto::listar(int pagina, bool mesmaListagem)
     } catch (...) {
         fListando = false;
         Visualizacoes::destroiAguardando();
+        // a failed load shows nothing: the page bar follows the controller's figures, as the grid did
+        atualizarDadosPaginacao();
         throw;
     }
     fListando = false;

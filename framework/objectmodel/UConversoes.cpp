@@ -1,5 +1,6 @@
 #include "UConversoes.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -18,9 +19,9 @@ namespace {
 double lerIso8601(const QString& texto, bool somenteData)
 {
     const QString limpo = texto.trimmed();
-    QDateTime dt = QDateTime::fromString(limpo, Qt::ISODateWithMs);
+    QDateTime dt = DataHora::deIso8601(limpo);
     if (!dt.isValid() || dt.timeSpec() == Qt::LocalTime) {
-        dt = QDateTime::fromString(limpo + QLatin1Char('Z'), Qt::ISODateWithMs);
+        dt = DataHora::deIso8601(limpo + QLatin1Char('Z'));
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(limpo, Qt::ISODate);
             if (d.isValid()) {
@@ -330,9 +331,14 @@ TDateTime toDateTime(const QString& data, const QString& formato, QChar separado
     }
     int dia = 0, mes = 0, ano = 0;
     for (int i = 0; i < 3; ++i) {
+        // digits only, blanks around them allowed: a sign is no part of a date ("17/12/-5")
+        const QString parte = partes.at(i).trimmed();
+        const bool digitos = !parte.isEmpty() && std::all_of(parte.cbegin(), parte.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
         bool ok = false;
-        const int n = partes.at(i).toInt(&ok);
-        if (!ok) {
+        const int n = parte.toInt(&ok);
+        if (!digitos || !ok) {
             return TDateTime(0);
         }
         if (ordem.at(i) == u'd') {
@@ -340,7 +346,7 @@ TDateTime toDateTime(const QString& data, const QString& formato, QChar separado
         } else if (ordem.at(i) == u'm') {
             mes = n;
         } else {
-            ano = partes.at(i).size() <= 2 ? 2000 + n : n;
+            ano = parte.size() <= 2 ? 2000 + n : n;
         }
     }
     const QDate d(ano, mes, dia);

@@ -417,6 +417,16 @@ bool TDataSetHelper::isIncluindoOuAlterando(const TDataSet& dataSet)
 
 void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& procedureLoop, const QString& filtro)
 {
+    std::optional<TFiltro> condicao;
+    if (!filtro.trimmed().isEmpty()) {
+        condicao.emplace(filtro);
+    }
+    // An edit or insert the caller left pending is posted before the walk moves, as
+    // going to the last row does: its values are the caller's, and only what the
+    // procedure started is cancelled when it fails. A post that fails leaves it pending.
+    if (isIncluindoOuAlterando(dataSet)) {
+        dataSet.gravar();
+    }
     const quint64 marcadorAnterior = dataSet.marcador();
     const int registroAnterior = dataSet.registroAtual();
     // back to the earlier row, wherever it stands now; when it went, to the row now at
@@ -431,10 +441,6 @@ void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& proced
             dataSet.primeiro();
         }
     };
-    std::optional<TFiltro> condicao;
-    if (!filtro.trimmed().isEmpty()) {
-        condicao.emplace(filtro);
-    }
     try {
         // The walk follows the rows themselves, not their count: a procedure may delete
         // its row, others, and append in one call. Appended rows come after the last

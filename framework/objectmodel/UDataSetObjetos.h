@@ -72,8 +72,10 @@ public:
     // visited one, whatever the procedure deleted or appended meanwhile (a deleted
     // row is not visited; rows it appends are not visited, the walk ends after the
     // original rows). At the end the earlier row is current again when it still
-    // exists (else the row now at its number, else the first). A failure cancels
-    // the pending edit and raises "Falha ao executar o procedimento.\rMsg Erro: ...".
+    // exists (else the row now at its number, else the first). An edit or insert
+    // pending when it is called is posted first (the walk starts from that row). A
+    // failure of the procedure cancels the edit it left pending and raises
+    // "Falha ao executar o procedimento.\rMsg Erro: ...".
     //
     // The filter: comparisons of a field with a literal (=, <>, <, >, <=, >=,
     // 'text' or a number, or IS [NOT] NULL), joined by AND, OR, NOT and

@@ -33,8 +33,13 @@ const std::string MEMBRO_TIPO = "__Type";
 const std::string MEMBRO_VALOR = "value";
 const std::string MEMBRO_ITENS = "itens";
 // Nesting deeper than this is refused while reading (a hostile text must not
-// exhaust the stack).
+// exhaust the stack), and never written: what is written can be read back.
 constexpr int PROFUNDIDADE_MAXIMA = 64;
+
+EErro profundidadeExcedida()
+{
+    return EErro(QStringLiteral("Profundidade máxima de %1 níveis excedida.").arg(PROFUNDIDADE_MAXIMA));
+}
 
 std::string u8(const QString& texto)
 {
@@ -63,11 +68,11 @@ QString textoData(double valor)
 // midnight stays that date).
 double lerData(const QString& texto)
 {
-    QDateTime dt = QDateTime::fromString(texto, Qt::ISODateWithMs);
+    QDateTime dt = DataHora::deIso8601(texto);
     if (dt.isValid() && dt.timeSpec() != Qt::LocalTime) {
         return DataHora::codificar(dt);
     }
-    dt = QDateTime::fromString(texto + QLatin1Char('Z'), Qt::ISODateWithMs);
+    dt = DataHora::deIso8601(texto + QLatin1Char('Z'));
     if (!dt.isValid()) {
         const QDate d = QDate::fromString(texto, Qt::ISODate);
         if (!d.isValid()) {
@@ -124,6 +129,7 @@ public:
     {
         QString nota = QStringLiteral("indefinido");
         try {
+            const TNivel nivel(fProfundidade);
             return json(valor, nota);
         } catch (const std::exception& e) {
             Sistema::salvarLog(LOG_CONVERSOR, QStringLiteral("Erro ao escrever ") + nota + QLatin1Char('\r')
@@ -133,6 +139,38 @@ public:
     }
 
 private:
+    // One level deeper for the values written meanwhile, counted as the reader counts
+    // them (each member, item or entry one level below its holder); a value deeper
+    // than the reader takes is refused.
+    class TNivel {
+    public:
+        explicit TNivel(int& profundidade) : fProfundidade(profundidade)
+        {
+            if (fProfundidade > PROFUNDIDADE_MAXIMA) {
+                throw profundidadeExcedida();
+            }
+            ++fProfundidade;
+        }
+        ~TNivel() { --fProfundidade; }
+        TNivel(const TNivel&) = delete;
+        TNivel& operator=(const TNivel&) = delete;
+
+    private:
+        int& fProfundidade;
+    };
+
+    // A text as UTF-8. A lone surrogate has no UTF-8 form and goes out as "?": the
+    // change is logged, naming the member being written.
+    std::string texto(const QString& valor) const
+    {
+        if (!valor.isValidUtf16()) {
+            Sistema::salvarLog(LOG_CONVERSOR, QStringLiteral("Texto de %1 com caractere inválido (substituto UTF-16 "
+                                                             "sem par), escrito como \"?\".")
+                                                  .arg(fMembro.isEmpty() ? QStringLiteral("indefinido") : fMembro));
+        }
+        return u8(valor);
+    }
+
     Json json(const TValor& valor, QString& nota)
     {
         const TTipo* tipo = valor.getTipo();
@@ -151,6 +189,7 @@ private:
                 o[MEMBRO_TIPO] = u8(tipo->getNomeQualificado());
             }
             for (const TCampo& campo : tipo->comoRegistro()->getCampos()) {
+                fMembro = campo.getNome();
                 if (auto j = escrever(campo.getValor(valor))) {
                     o[u8(campo.getNome())] = std::move(*j);
                 }
@@ -199,7 +238,7 @@ private:
             return numero(valor.getDouble());
         case TTipoKind::Caractere:
         case TTipoKind::Texto:
-            return u8(valor.getTexto());
+            return texto(valor.getTexto());
         case TTipoKind::Enumeracao: {
             if (tipo->getNome() == u"Boolean") {
                 return valor.getInt64() != 0;
@@ -277,6 +316,7 @@ private:
             o[MEMBRO_TIPO] = u8(classe.getNomeQualificado());
         }
         for (const TCampo* campo : camposDe(&classe)) {
+            fMembro = campo->getNome();
             if (auto j = escrever(campo->getValor(objeto))) {
                 o[u8(campo->getNome())] = std::move(*j);
             }
@@ -344,18 +384,21 @@ private:
         case QMetaType::QVariantList: {
             Json a = Json::array();
             for (const QVariant& e : v.toList()) {
+                const TNivel nivel(fProfundidade);
                 a.push_back(variante(e));
             }
             return a;
         }
         default:
-            return u8(v.toString());
+            return texto(v.toString());
         }
     }
 
     bool fGenerico;
     // the objects being written, to refuse a graph that refers back to itself
     std::set<const TObject*> fCaminho;
+    int fProfundidade = 0;
+    QString fMembro;  // the member whose value is being written
 };
 
 // ---------------------------------------------------------------------------
@@ -381,7 +424,7 @@ public:
     TValor ler(const Json& j, const TTipo* esperado, int profundidade = 0)
     {
         if (profundidade > PROFUNDIDADE_MAXIMA) {
-            throw EErro(QStringLiteral("Profundidade máxima de %1 níveis excedida.").arg(PROFUNDIDADE_MAXIMA));
+            throw profundidadeExcedida();
         }
         switch (j.type()) {
         case Json::value_t::object:

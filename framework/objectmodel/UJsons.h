@@ -31,7 +31,10 @@
 // variant is null.
 //
 // Writing never fails: a value that cannot be written is left out and the
-// failure goes to the log "Json Converter" ("Erro ao escrever ..."). Reading
+// failure goes to the log "Json Converter" ("Erro ao escrever ..."); so is a
+// value nested deeper than the reader takes (64 levels below the value written:
+// "Profundidade máxima de 64 níveis excedida."). A text holding a lone UTF-16
+// surrogate is written with "?" in its place, and that is logged there too. Reading
 // raises its first failure after logging it there ("Erro ao ler ..."); the
 // objects it had made by then are freed. The reader builds only types the
 // registry knows: a "__Type" naming anything else is refused. In the

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QRegularExpression>
+
 namespace {
 
 const QDate& dataZero()
@@ -91,6 +93,17 @@ QDateTime paraQDateTime(double valor)
     // A wall-clock value held in UTC: no zone has a gap or a repeated hour
     // there, so a midnight that the machine's zone skips stays a midnight.
     return QDateTime(getData(valor), getHora(valor), Qt::UTC);
+}
+
+QDateTime deIso8601(const QString& texto)
+{
+    // Qt rounds the fraction to milliseconds, and a time a moment before midnight then
+    // becomes the next day: the seconds keep three decimals, a fraction of the minutes
+    // five (within a millisecond, and short of the next minute)
+    static const QRegularExpression fracao(QStringLiteral(R"(([T ]\d{2}:\d{2}(?::\d{2}[.,]\d{3}|[.,]\d{5}))\d+)"));
+    QString cortado = texto;
+    cortado.replace(fracao, QStringLiteral("\\1"));
+    return QDateTime::fromString(cortado, Qt::ISODateWithMs);
 }
 
 }  // namespace DataHora

@@ -75,6 +75,10 @@ double codificar(const QDateTime& dataHora);
 QDate getData(double valor);
 QTime getHora(double valor);
 QDateTime paraQDateTime(double valor);
+// An ISO 8601 text read as Qt reads it (Qt::ISODateWithMs), but a fraction finer than a
+// millisecond is cut, never rounded: "2026-12-17T23:59:59.9999" stays on the 17th.
+// Invalid when the text is not one.
+QDateTime deIso8601(const QString& texto);
 
 }  // namespace DataHora
 

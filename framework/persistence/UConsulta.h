@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -7,14 +8,20 @@
 #include "UExcecoes.h"
 
 // A failure reported by the database engine or its client library. The message is the
-// engine's own text; `codigo` is the first error code of its status (0 when none).
+// engine's own text; `codigo` is the first error code of its status (0 when none), `codigos`
+// every error code of it, in order (the cause often follows a general first one).
 class EBancoDados : public EErro {
 public:
-    explicit EBancoDados(const QString& mensagem, long codigo = 0) : EErro(mensagem), fCodigo(codigo) {}
+    explicit EBancoDados(const QString& mensagem, long codigo = 0, QList<long> codigos = {})
+        : EErro(mensagem), fCodigo(codigo), fCodigos(std::move(codigos))
+    {
+    }
     long getCodigo() const { return fCodigo; }
+    bool temCodigo(long codigo) const { return fCodigo == codigo || fCodigos.contains(codigo); }
 
 private:
     long fCodigo;
+    QList<long> fCodigos;
 };
 
 // What statement execution and the statement text need of a query: its SQL text, its

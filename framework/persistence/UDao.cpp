@@ -1,6 +1,7 @@
 #include "UDao.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "UAnalisadorObjeto.h"
@@ -18,6 +19,13 @@
 namespace {
 
 const QString CR = QStringLiteral("\r");
+
+// The program's own catch-ups of key generators take turns (see ajustarGeradoresChave).
+std::mutex& travaAjusteGeradores()
+{
+    static std::mutex trava;
+    return trava;
+}
 
 // The engine's answer to a second row with the same primary or unique key.
 bool isChaveDuplicada(const std::exception& e)
@@ -270,7 +278,7 @@ QString TDaoObjeto::getGeradorChave(const TAtributo* chave)
     return TSql::getGeradorChave(conexao, getAnalisador()->getNomeTabela(), chave->getNomeBanco());
 }
 
-void TDaoObjeto::preencherChaveGerador(TObject* objeto)
+void TDaoObjeto::preencherChaveGerador(TObject* objeto, bool conferirOcupada)
 {
     const TAnalisador* analisador = getAnalisador();
     if (!analisador->temAtributoChavePrimaria()) {
@@ -284,12 +292,36 @@ void TDaoObjeto::preencherChaveGerador(TObject* objeto)
         if (gerador.isEmpty()) {
             continue;
         }
-        // a generator hands each connection its own value, committed or not
-        auto proximo = newQuery(true);
-        proximo->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 1) FROM RDB$DATABASE"));
-        proximo->abrir();
-        chave->setValorVariant(objeto, proximo->getValor(0));
+        for (int tentativa = 1;; ++tentativa) {
+            // a generator hands each connection its own value, committed or not
+            auto proximo = newQuery(true);
+            proximo->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 1) FROM RDB$DATABASE"));
+            proximo->abrir();
+            const QVariant valor = proximo->getValor(0);
+            if (!conferirOcupada || !isChaveOcupada(chave, valor)) {
+                chave->setValorVariant(objeto, valor);
+                break;
+            }
+            // the generator is behind the rows: moved past them once, only now that it has met one
+            if (tentativa >= TENTATIVAS_CHAVE_DUPLICADA) {
+                throw EExcecao(QStringLiteral("Não foi possível obter uma chave livre para o atributo \"%1\".")
+                                   .arg(chave->getNome()));
+            }
+            ajustarGeradoresChave({chave});
+        }
     }
+}
+
+bool TDaoObjeto::isChaveOcupada(const TAtributo* chave, const QVariant& valor)
+{
+    // by the key's index: the table's largest key is not read for every new object
+    auto busca = newQuery(true);
+    busca->setSql(QStringLiteral("SELECT FIRST 1 1 FROM ") + IdentificadorSql::verificar(getAnalisador()->getNomeTabela())
+                  + QStringLiteral(" WHERE ") + IdentificadorSql::verificar(chave->getNomeBanco())
+                  + QStringLiteral(" = :VALOR"));
+    busca->setParametro(QStringLiteral("VALOR"), valor);
+    busca->abrir();
+    return !busca->isEof();
 }
 
 QList<qint64> TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves)
@@ -302,28 +334,33 @@ QList<qint64> TDaoObjeto::ajustarGeradoresChave(const std::vector<const TAtribut
             continue;
         }
         const QString coluna = IdentificadorSql::verificar(chave->getNomeBanco());
-        auto posicao = newQuery(true);
-        posicao->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", 0) AS ATUAL, (SELECT COALESCE(MAX(")
-                        + coluna + QStringLiteral("), 0) FROM ") + tabela + QStringLiteral(") AS MAIOR FROM RDB$DATABASE"));
-        posicao->abrir();
-        const qint64 atual = posicao->getInteiro(QStringLiteral("ATUAL"));
-        const qint64 maior = posicao->getInteiro(QStringLiteral("MAIOR"));
-        if (atual >= maior) {
-            posicoes << atual;
-            continue;
+        // The generator's position is read in the statement that moves it, and it moves by what
+        // is missing then: a catch-up another connection made meanwhile leaves nothing to add.
+        // It is only ever moved forward: a value another connection took is not handed out again.
+        // The program's own connections take turns, so none of them adds what another just added.
+        std::lock_guard trava(travaAjusteGeradores());
+        auto ajuste = newQuery(true);
+        ajuste->setSql(QStringLiteral("EXECUTE BLOCK RETURNS (ANTERIOR BIGINT, MAIOR BIGINT, POSICAO BIGINT) AS BEGIN "
+                                      "SELECT COALESCE(MAX(")
+                       + coluna + QStringLiteral("), 0) FROM ") + tabela
+                       + QStringLiteral(" INTO :MAIOR; ANTERIOR = GEN_ID(") + gerador + QStringLiteral(", 0); POSICAO = GEN_ID(")
+                       + gerador + QStringLiteral(", MAXVALUE(:MAIOR - GEN_ID(") + gerador
+                       + QStringLiteral(", 0), 0)); SUSPEND; END"));
+        ajuste->abrir();
+        const qint64 anterior = ajuste->getInteiro(QStringLiteral("ANTERIOR"));
+        const qint64 maior = ajuste->getInteiro(QStringLiteral("MAIOR"));
+        const qint64 posicao = ajuste->getInteiro(QStringLiteral("POSICAO"));
+        ajuste->fechar();
+        if (anterior < maior) {
+            Sistema::salvarLog(QStringLiteral("O gerador %1 estava em %2, atrás da maior chave %3 da coluna %4 da tabela "
+                                              "%5: avançado para %6.")
+                                   .arg(gerador)
+                                   .arg(anterior)
+                                   .arg(maior)
+                                   .arg(coluna, tabela)
+                                   .arg(posicao));
         }
-        // moved forward by the difference, never set: a value another connection took meanwhile is not handed out again
-        auto avanco = newQuery(true);
-        avanco->setSql(QStringLiteral("SELECT GEN_ID(") + gerador + QStringLiteral(", %1) FROM RDB$DATABASE").arg(maior - atual));
-        avanco->abrir();
-        Sistema::salvarLog(QStringLiteral("O gerador %1 estava em %2, atrás da maior chave %3 da coluna %4 da tabela %5: "
-                                          "avançado para %6.")
-                               .arg(gerador)
-                               .arg(atual)
-                               .arg(maior)
-                               .arg(coluna, tabela)
-                               .arg(avanco->getValor(0).toLongLong()));
-        posicoes << avanco->getValor(0).toLongLong();
+        posicoes << posicao;
     }
     return posicoes;
 }
@@ -403,10 +440,12 @@ QString TDaoObjeto::getInstrucaoInsert()
     if (campos == getAnalisador()->getCamposPersistencia()) {
         return getSql()->getInstrucaoInsert(classe, true);
     }
-    return getSql()->getInstrucaoInsert(getAnalisador()->getNomeTabela(), campos, true);
+    return getSql()->getInstrucaoInsertRetornando(getAnalisador()->getNomeTabela(), campos,
+                                                  getSql()->getCamposRetorno(getAnalisador()));
 }
 
-void TDaoObjeto::executarInclusao(TObject* objeto)
+TFbConsulta* TDaoObjeto::executarComChavesNovas(TObject* objeto, const std::function<TFbConsulta*()>& preparar,
+                                                const QString& marca, bool conferirOcupadas)
 {
     // keys left empty: numbered here (from the table's generator, else by the SQL layer from the
     // largest one) or by the table's trigger; a value that meets another row's is tried again
@@ -415,27 +454,16 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
         std::any_of(vazias.begin(), vazias.end(), [](const TAtributo* chave) { return chave->isValorAutomatico(); });
     QList<qint64> posicoesAnteriores;
     for (int tentativa = 1;; ++tentativa) {
-        preencherChaveGerador(objeto);
-        TFbConsulta* query = nullptr;
+        preencherChaveGerador(objeto, conferirOcupadas);
+        TFbConsulta* query = preparar();
         try {
-            query = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
-            query->setConexao(conexao);
-            if (query->getSql().isEmpty()) {
-                query->setSql(getInstrucaoInsert());
-            }
-            getSql()->configurarParametros(*query, objeto);
-        } catch (EMensagem& e) {
-            e.prefixar(QStringLiteral("Falha ao preparar a query para inclusão."));
-            throw;
-        }
-        try {
-            TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluir"), false);
+            TConsultaHelper::executarScript(*query, marca, false);
         } catch (const std::exception& e) {
             if (vazias.empty() || tentativa >= TENTATIVAS_CHAVE_DUPLICADA || !isChaveDuplicada(e)) {
                 throw;
             }
             // a generator behind the table's largest key is moved past it, and another value is
-            // tried while the generator moves: the failed insert drew from it, and so do other
+            // tried while the generator moves: the failed statement drew from it, and so do other
             // connections that meet the same rows (one of them may have moved it past them first)
             const QList<qint64> posicoes = ajustarGeradoresChave(vazias);
             const bool geradorMoveu = !posicoes.isEmpty() && posicoes != posicoesAnteriores;
@@ -448,13 +476,34 @@ void TDaoObjeto::executarInclusao(TObject* objeto)
             }
             continue;
         }
-        try {
-            lerChavesRetornadas(objeto, *query);
-        } catch (EMensagem& e) {
-            e.prefixar(QStringLiteral("Falha ao atualizar a chave primária do objeto após a inclusão."));
-            throw;
-        }
-        return;
+        return query;
+    }
+}
+
+void TDaoObjeto::executarInclusao(TObject* objeto)
+{
+    TFbConsulta* query = executarComChavesNovas(
+        objeto,
+        [this, objeto]() {
+            try {
+                TFbConsulta* inclusao = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
+                inclusao->setConexao(conexao);
+                if (inclusao->getSql().isEmpty()) {
+                    inclusao->setSql(getInstrucaoInsert());
+                }
+                getSql()->configurarParametros(*inclusao, objeto);
+                return inclusao;
+            } catch (EMensagem& e) {
+                e.prefixar(QStringLiteral("Falha ao preparar a query para inclusão."));
+                throw;
+            }
+        },
+        QStringLiteral("TDao.incluir"), false);
+    try {
+        lerChavesRetornadas(objeto, *query);
+    } catch (EMensagem& e) {
+        e.prefixar(QStringLiteral("Falha ao atualizar a chave primária do objeto após a inclusão."));
+        throw;
     }
 }
 
@@ -501,15 +550,19 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
         }
         TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
-        // a key drawn for a new object must not name a row the table holds, which the upsert would
-        // overwrite (or meet, matched by other columns): a generator behind the rows is moved first
-        ajustarGeradoresChave(listarChavesVazias(objeto));
-        preencherChaveGerador(objeto);
         auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoUpdateOrInsert(analisador->getNomeTabela(), getCamposGravacao(),
-                                                           colunas.join(QLatin1Char(','))));
-        getSql()->configurarParametros(*query, objeto);
-        TConsultaHelper::executarScript(*query, QStringLiteral("TDao.incluirOuAlterar"), false);
+        query->setSql(getSql()->getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), getCamposGravacao(),
+                                                                     colunas.join(QLatin1Char(',')),
+                                                                     getSql()->getCamposRetorno(analisador)));
+        // a key drawn for a new object must not name a row the table holds, which the upsert would
+        // overwrite (or meet, matched by other columns): it is looked up before the upsert runs
+        executarComChavesNovas(
+            objeto,
+            [this, objeto, &query]() {
+                getSql()->configurarParametros(*query, objeto);
+                return query.get();
+            },
+            QStringLiteral("TDao.incluirOuAlterar"), true);
         lerChavesRetornadas(objeto, *query);
         transacao.confirmar();
     } catch (const std::exception& e) {
@@ -625,6 +678,15 @@ int TDaoObjeto::getQuantidadePaginas(qint64 total) const
     return int((total + tamanho - 1) / tamanho);
 }
 
+qint64 TDaoObjeto::getQuantidadeRegistrosPagina(qint64 total, int pagina) const
+{
+    if (getQuantidadePaginas(total) <= 1) {
+        return total;
+    }
+    const qint64 tamanho = getTamanhoPagina();
+    return std::clamp(total - qint64(pagina - 1) * tamanho, qint64(0), tamanho);
+}
+
 qint64 TDaoObjeto::getCount(const TCondicaoRef& condicao)
 {
     qint64 total = 0;
@@ -663,6 +725,7 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
     TListaObjetos<TObject> lista;
     lista.comparador = comparador;
     const TAnalisador* analisador = getAnalisador();
+    bool contagemConhecida = false;
     if (analisador->temAnotacao<TipoProcedure>() || pagina == 0) {
         totalConhecido.reset();
         dadosListagem.quantidadePaginas = 1;
@@ -671,6 +734,7 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         qint64 total = 0;
         if (totalConhecido) {
             total = *totalConhecido;
+            contagemConhecida = true;
             dadosListagem.quantidadePaginas = getQuantidadePaginas(total);
         } else {
             // the count sees the rows the listing sees: the same positional values
@@ -714,6 +778,12 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
         query->proximo();
     }
     dadosListagem.quantidadeRegistrosPaginaAtual = int(lista.itens.size());
+    if (contagemConhecida
+        && lista.size() != getQuantidadeRegistrosPagina(dadosListagem.quantidadeTotalRegistros, pagina)) {
+        // others deleted or added rows since the caller counted them: the page is read again with
+        // a new count (the count given was dropped above)
+        return TDaoObjeto::listarObjetos(condicao, comparador, pagina, valores);
+    }
     return lista;
 }
 
@@ -824,11 +894,16 @@ QString TDaoObjeto::textoChaveMapa(const TObject* objeto, const QStringList& nom
 {
     QStringList partes;
     for (const QString& nome : nomes) {
-        const TAtributo* atributo = getAnalisador()->getAtributo(nome.trimmed());
-        if (!atributo) {
-            throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
-        }
-        partes << atributo->getValorVariant(objeto).toString();
+        partes << valorChaveMapa(objeto, nome).toString();
     }
     return partes.join(QLatin1Char('*'));
+}
+
+QVariant TDaoObjeto::valorChaveMapa(const TObject* objeto, const QString& nome)
+{
+    const TAtributo* atributo = getAnalisador()->getAtributo(nome.trimmed());
+    if (!atributo) {
+        throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
+    }
+    return atributo->getValorVariant(objeto);
 }

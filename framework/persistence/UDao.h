@@ -146,8 +146,14 @@ public:
     int getQuantidadePaginas(const TCondicaoRef& condicao, qint64& total, const QVariantList& valores = {});
     // The pages `total` rows fill.
     int getQuantidadePaginas(qint64 total) const;
+    // The rows page `pagina` of a listing of `total` rows holds: all of them when they fill one
+    // page or none (no paging), else that page's share.
+    qint64 getQuantidadeRegistrosPagina(qint64 total, int pagina) const;
     // The next paged listing takes this as its condition's row count instead of counting them
-    // (the caller knows nothing changed them since it counted); used by that listing alone.
+    // (the caller knows nothing it did changed them since it counted); used by that listing
+    // alone, and only while the page it reads agrees with it: a page that holds another number
+    // of rows than the count gives it (rows deleted or added by others) is read again with a
+    // new count.
     void setTotalConhecido(std::optional<qint64> total) { totalConhecido = total; }
     int getTamanhoPagina() const { return tamanhoPagina > 0 ? tamanhoPagina : 1000; }
     void setTamanhoPagina(int tamanho) { tamanhoPagina = tamanho; }
@@ -156,6 +162,8 @@ public:
 
     // The values of the attributes named, as text, joined by "*": a map key.
     QString textoChaveMapa(const TObject* objeto, const QStringList& nomes);
+    // The value of the attribute named: a map key of one attribute.
+    QVariant valorChaveMapa(const TObject* objeto, const QString& nome);
 
     // A duplicate generated key is tried again at most this many times in all.
     static constexpr int TENTATIVAS_CHAVE_DUPLICADA = 5;
@@ -174,13 +182,22 @@ protected:
     // Rows the update touched (0: the row is gone); key missing raises.
     qint64 executarAlteracao(TObject* objeto);
     void executarInclusao(TObject* objeto);
+    // Runs the statement `preparar` binds (an INSERT or UPDATE OR INSERT of the object), numbering
+    // the keys the object leaves empty and trying again while a numbered key meets another row's;
+    // answers the statement run. `conferirOcupadas`: a value drawn here is looked up before the
+    // statement runs (an UPDATE OR INSERT would overwrite its row rather than fail).
+    TFbConsulta* executarComChavesNovas(TObject* objeto, const std::function<TFbConsulta*()>& preparar,
+                                        const QString& marca, bool conferirOcupadas);
     void lerChavesRetornadas(TObject* objeto, const TFbConsulta& query);
     void exigirChave(const TObject* objeto, const QString& operacao);
-    // Fills an empty generated key from the table's generator, when it has one.
-    void preencherChaveGerador(TObject* objeto);
+    // Fills an empty generated key from the table's generator, when it has one; with
+    // `conferirOcupada`, a value a row holds moves the generator past the rows and is drawn again.
+    void preencherChaveGerador(TObject* objeto, bool conferirOcupada);
+    // Whether a row of the table holds the value in the key's column.
+    bool isChaveOcupada(const TAtributo* chave, const QVariant& valor);
     // The generator of a single key by the automatic tables' rule (TSql::getGeradorChave), when it exists.
     QString getGeradorChave(const TAtributo* chave);
-    // Moves every generator of these keys that is behind its column's largest value past it
+    // Moves every generator of these keys that is behind its column's largest value up to it, once
     // (logged); the generators' positions afterwards, in key order (none: no key has one).
     QList<qint64> ajustarGeradoresChave(const std::vector<const TAtributo*>& chaves);
     // The key attributes (neither objects nor interfaces) the object leaves empty: numbered on insert.
@@ -217,7 +234,10 @@ std::map<K, T*> mapear(TDaoObjeto& dao, const QString& nomesAtributos, const TLi
     for (const auto& objeto : lista) {
         K chave;
         try {
-            chave = Conversoes::valorPara<K>(TValorImplicito(QVariant(dao.textoChaveMapa(objeto.get(), nomes))));
+            // one attribute: its own value converted (1.5 stays 1.5); several: their texts joined
+            chave = Conversoes::valorPara<K>(TValorImplicito(nomes.size() == 1
+                                                                 ? dao.valorChaveMapa(objeto.get(), nomes.first())
+                                                                 : QVariant(dao.textoChaveMapa(objeto.get(), nomes))));
         } catch (const std::exception&) {
             throw EExcecao(QStringLiteral("Falha ao converter o valor para a chave do mapa."));
         }

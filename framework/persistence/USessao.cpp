@@ -86,15 +86,13 @@ void TSessao::liberarInstancias()
 
 TConexao* TSessao::getConexao()
 {
-    if (!fConexao) {
-        fConexao = std::make_unique<TConexao>();
-    }
-    return fConexao.get();
+    return &fConexao.getConexao();
 }
 
 void TSessao::recriarConexao()
 {
-    fConexao = std::make_unique<TConexao>();
+    fConexao.descartar();
+    fConexao.getConexao();
 }
 
 std::unique_ptr<TConexao> TSessao::newConexao(const QString&)
@@ -142,7 +140,7 @@ TSessao::TTabela& TSessao::getTabela(const TClasse* classe)
         return it->second;
     }
     TTabela tabela;
-    tabela.lista = getConexao()->listar(classe, TCondicaoRef(), 0);
+    fConexao.ler(nullptr, [&](TConexao& conexao, bool) { tabela.lista = conexao.listar(classe, TCondicaoRef(), 0); });
     ++quantidadeListagens;
     TTabela& guardada = fMapaLista.emplace(classe, std::move(tabela)).first->second;
     indexar(guardada);

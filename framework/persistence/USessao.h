@@ -12,6 +12,7 @@
 
 #include "UArquivoIni.h"
 #include "UConexao.h"
+#include "UConexaoMantida.h"
 #include "UDao.h"
 
 // A named context of the desktop views: a unit of work for reading, the whole content of a
@@ -136,7 +137,8 @@ private:
     void liberarExcluidos();
 
     QString identificacao;
-    std::unique_ptr<TConexao> fConexao;
+    // The reading unit of work: kept between reads, read through anew when its attachment was lost.
+    TConexaoMantida fConexao;
     std::unique_ptr<TArquivoIni> fArquivoIni;
     std::map<const TClasse*, TTabela> fMapaLista;
     // What the cached objects refer to when the referenced class has no cached table: the

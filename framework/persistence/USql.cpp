@@ -57,6 +57,16 @@ void exigirQuantidadeValores(const QStringList& campos, const QVariantList& valo
     }
 }
 
+// "WHERE " and each column equal to its value's literal, joined by a carriage return and "AND ".
+QString clausulaWhere(const QList<std::pair<QString, QVariant>>& colunasValores)
+{
+    QString sql;
+    for (const auto& [coluna, valor] : colunasValores) {
+        sql += CR + QStringLiteral("AND ") + verificar(coluna.toUpper()) + QStringLiteral(" = ") + literal(valor);
+    }
+    return QStringLiteral("WHERE ") + sql.mid(4);
+}
+
 QString textoParametro(const QVariant& valor)
 {
     return valor.metaType().id() == QMetaType::QString ? valor.toString() : Conversoes::varToStr(valor);
@@ -81,7 +91,7 @@ void TSql::finalizar()
     cacheCamposPK.reset();
     cacheChavesEstrangeiras.reset();
     classesAtualizadas.clear();
-    classesChavePendente.clear();
+    classesAdiadas.clear();
     TAcessoDadosEstatico::finalizar();
 }
 
@@ -277,7 +287,8 @@ QString TSql::getInstrucaoCount(const TClasse* classe, const TCondicaoRef& condi
 QString TSql::getInstrucaoInsert(const TClasse* classe, bool retornarChaves)
 {
     const TAnalisador* analisador = analisadorAtualizado(classe);
-    return getInstrucaoInsert(analisador->getNomeTabela(), analisador->getCamposPersistencia(), retornarChaves);
+    return getInstrucaoInsertRetornando(analisador->getNomeTabela(), analisador->getCamposPersistencia(),
+                                        retornarChaves ? getCamposRetorno(analisador) : QStringList());
 }
 
 QString TSql::getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& condicao)
@@ -290,8 +301,25 @@ QString TSql::getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& cond
 QString TSql::getInstrucaoUpdateOrInsert(const TClasse* classe, const QString& camposMatching)
 {
     const TAnalisador* analisador = analisadorAtualizado(classe);
-    return getInstrucaoUpdateOrInsert(analisador->getNomeTabela(), analisador->getCamposPersistencia(),
-                                      camposMatching);
+    return getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), analisador->getCamposPersistencia(),
+                                                camposMatching, getCamposRetorno(analisador));
+}
+
+QStringList TSql::getColunasChave(const TAnalisador* analisador)
+{
+    QStringList colunas;
+    if (analisador->temAtributoChavePrimaria()) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            colunas << chave->getNomeBanco();
+        }
+    }
+    return colunas;
+}
+
+QStringList TSql::getCamposRetorno(const TAnalisador* analisador)
+{
+    const QStringList colunas = getColunasChave(analisador);
+    return colunas.isEmpty() ? getCamposPK(analisador->getNomeTabela()) : colunas;
 }
 
 // ---- statements from a table ---------------------------------------------------------------
@@ -321,6 +349,25 @@ QString TSql::getInstrucaoExists(const QString& tabela, const TCondicaoRef& cond
 QString TSql::getInstrucaoInsert(const QString& tabela, const QStringList& campos, bool retornarChaves,
                                  const QVariantList& valores)
 {
+    // a table without a key in the catalogue has nothing to give back
+    return montarInsert(tabela, campos, valores)
+           + (retornarChaves ? clausulaReturning(getCamposPK(tabela.toUpper().trimmed()), QString())
+                             : QString());
+}
+
+QString TSql::getInstrucaoInsertRetornando(const QString& tabela, const QStringList& campos,
+                                           const QStringList& camposRetorno)
+{
+    return montarInsert(tabela, campos, QVariantList()) + clausulaReturning(camposRetorno, QString());
+}
+
+QString TSql::clausulaReturning(const QStringList& colunas, const QString& antes)
+{
+    return colunas.isEmpty() ? QString() : antes + QStringLiteral("RETURNING ") + verificar(colunas).join(QStringLiteral(", "));
+}
+
+QString TSql::montarInsert(const QString& tabela, const QStringList& campos, const QVariantList& valores)
+{
     const QStringList lista = campos.isEmpty() ? getCampos(tabela) : campos;
     verificar(lista);
     exigirQuantidadeValores(lista, valores);
@@ -333,15 +380,7 @@ QString TSql::getInstrucaoInsert(const QString& tabela, const QStringList& campo
     if (sql.endsWith(QStringLiteral(", "))) {
         sql.chop(2);
     }
-    sql += QStringLiteral(") ");
-    if (retornarChaves) {
-        // a table without a key in the catalogue has nothing to give back
-        const QStringList chaves = getCamposPK(nomeTabela);
-        if (!chaves.isEmpty()) {
-            sql += QStringLiteral("RETURNING ") + chaves.join(QStringLiteral(", "));
-        }
-    }
-    return sql;
+    return sql + QStringLiteral(") ");
 }
 
 QString TSql::getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
@@ -448,13 +487,23 @@ QString TSql::getInstrucaoUpdate(const QString& tabela, const QStringList& campo
 QString TSql::getInstrucaoUpdateOrInsert(const QString& tabela, const QStringList& campos,
                                          const QString& camposMatching, const QVariantList& valores)
 {
-    QString sql = QStringLiteral("UPDATE OR ") + getInstrucaoInsert(tabela, campos, false, valores);
+    return montarUpdateOrInsert(tabela, campos, camposMatching, valores)
+           + clausulaReturning(getCamposPK(tabela.toUpper().trimmed()), QStringLiteral(" "));
+}
+
+QString TSql::getInstrucaoUpdateOrInsertRetornando(const QString& tabela, const QStringList& campos,
+                                                   const QString& camposMatching, const QStringList& camposRetorno)
+{
+    return montarUpdateOrInsert(tabela, campos, camposMatching, QVariantList())
+           + clausulaReturning(camposRetorno, QStringLiteral(" "));
+}
+
+QString TSql::montarUpdateOrInsert(const QString& tabela, const QStringList& campos, const QString& camposMatching,
+                                   const QVariantList& valores)
+{
+    QString sql = QStringLiteral("UPDATE OR ") + montarInsert(tabela, campos, valores);
     if (!camposMatching.isEmpty()) {
         sql += QStringLiteral(" MATCHING(") + listaMatching(camposMatching).toUpper() + QLatin1Char(')');
-    }
-    const QStringList chaves = getCamposPK(tabela.toUpper().trimmed());
-    if (!chaves.isEmpty()) {
-        sql += QStringLiteral(" RETURNING ") + chaves.join(QStringLiteral(", "));
     }
     return sql;
 }
@@ -481,7 +530,15 @@ QString TSql::getInstrucaoDelete(const QString& tabela, const TObject* objeto)
         throw EObjetoNulo(QStringLiteral("Objeto não informado."));
     }
     const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getChaveAnalisador());
-    return getInstrucaoDelete(tabela, analisador->getValoresChavePrimariaPersistencia(objeto));
+    // each value with its own key attribute's column: the class may list its keys in another order
+    // than the table's key, and the table may have no key of its own
+    const QVariantList valores = analisador->getValoresChavePrimariaPersistencia(objeto);
+    const QStringList colunas = getColunasChave(analisador);
+    QList<std::pair<QString, QVariant>> pares;
+    for (qsizetype i = 0; i < colunas.size(); ++i) {
+        pares.append({colunas.at(i), valores.at(i)});
+    }
+    return QStringLiteral("DELETE FROM ") + verificar(tabela.toUpper()) + CR + clausulaWhere(pares);
 }
 
 void TSql::exigirCondicao(const QString& instrucao, const QString& tabela, const TCondicaoRef& condicao)
@@ -507,12 +564,12 @@ QString TSql::getClausulaWhere(const QString& tabela, const QVariantList& valore
                                       "\"PK\" da tabela \"%1\".")
                            .arg(tabela));
     }
-    QString sql;
+    // the values come in the table's key order (a row of the table, getValoresPK)
+    QList<std::pair<QString, QVariant>> pares;
     for (qsizetype i = 0; i < chaves.size(); ++i) {
-        sql += CR + QStringLiteral("AND ") + verificar(chaves.at(i).toUpper()) + QStringLiteral(" = ")
-               + literal(valoresChave.at(i));
+        pares.append({chaves.at(i), valoresChave.at(i)});
     }
-    return QStringLiteral("WHERE ") + sql.mid(4);
+    return clausulaWhere(pares);
 }
 
 // ---- parameters and values --------------------------------------------------------------------
@@ -610,7 +667,7 @@ qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, T
         if (query->isAberta()) {
             query->atualizar();
         } else {
-            query->abrir();
+            abrirCatalogo(*query);
         }
         const qint64 valor = query->getInteiro(QStringLiteral("proximo_valor"));
         query->fechar();

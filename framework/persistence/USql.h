@@ -83,6 +83,13 @@ public:
     QString getInstrucaoInsert(const TClasse* classe, bool retornarChaves);
     QString getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& condicao);
     QString getInstrucaoUpdateOrInsert(const TClasse* classe, const QString& camposMatching);
+    // The columns of the class's key attributes, each attribute's own, in attribute order: what
+    // a statement for its objects looks rows up by (the table's key may list them in another
+    // order, or the table may have none).
+    static QStringList getColunasChave(const TAnalisador* analisador);
+    // What an INSERT or UPDATE OR INSERT for the class gives back: its key columns (a class
+    // without key attributes: the table's).
+    QStringList getCamposRetorno(const TAnalisador* analisador);
     QString getFimSelect(const TClasse* classe, const TCondicaoRef& condicao, const TAnalisador* analisador);
 
     // ---- statements from a table (columns: the catalogue's when the list is empty) ----
@@ -92,6 +99,9 @@ public:
     // Without values: parameters named after the columns.
     QString getInstrucaoInsert(const QString& tabela, const QStringList& campos, bool retornarChaves,
                                const QVariantList& valores = {});
+    // Parameters named after the columns; the columns named come back (RETURNING), none: nothing.
+    QString getInstrucaoInsertRetornando(const QString& tabela, const QStringList& campos,
+                                         const QStringList& camposRetorno);
     // A copy of the row with those key values; the new keys come back (RETURNING).
     QString getInstrucaoInsertSelect(const QString& tabela, const std::vector<TCampo>& campos,
                                      const QVariantList& valoresChave);
@@ -106,6 +116,8 @@ public:
                                const TCondicaoRef& condicao);
     QString getInstrucaoUpdateOrInsert(const QString& tabela, const QStringList& campos,
                                        const QString& camposMatching, const QVariantList& valores = {});
+    QString getInstrucaoUpdateOrInsertRetornando(const QString& tabela, const QStringList& campos,
+                                                 const QString& camposMatching, const QStringList& camposRetorno);
     // Columns in one text separated by "," or ";".
     QString getInstrucaoUpdateOrInsert(const QString& tabela, const QString& campos, const QString& camposMatching,
                                        const QVariantList& valores = {});
@@ -117,6 +129,8 @@ public:
     // An UPDATE or DELETE asked for the rows of a condition never reaches the whole table:
     // without a condition, or with one that has no text, it raises.
     static void exigirCondicao(const QString& instrucao, const QString& tabela, const TCondicaoRef& condicao);
+    // The values in the table's key order (as getValoresPK reads a row); an object's key is
+    // written by its own attributes' columns (getInstrucaoDelete with the object).
     QString getClausulaWhere(const QString& tabela, const QVariantList& valoresChave);
 
     // ---- parameters, values and maintenance ----
@@ -162,9 +176,17 @@ public:
     QString getTipoBancoDados(const TAtributo* atributo);
     QString getTamanhoBancoDados(const TAtributo* atributo);
     // Creates or extends the class's table (TELVORAN.FDB databases only) and answers the
-    // class's analyser as it stands afterwards. Each step does only what is missing, so the
-    // attempt after a failed one completes the table, its key, generator and trigger.
+    // class's analyser as it stands afterwards. The table, its key, generator and trigger are
+    // made in one transaction on a connection of its own, whole or not at all; a failure is
+    // tried again by the class's next statement, except one that waiting cannot mend in this
+    // run (a table another connection holds, a key owed by an earlier run that cannot be made),
+    // which waits for the next start.
     const TAnalisador* atualizarDdl(const TAnalisador* analisador);
+    // How long the update waits for a table another connection holds, in seconds (0: not at all).
+    static constexpr int ESPERA_BLOQUEIO_DDL_PADRAO = 5;
+    void setEsperaBloqueioDdl(int segundos) { fEsperaBloqueioDdl = segundos; }
+    // The insert trigger of a table by the automatic tables' rule.
+    static QString getNomeGatilho(const QString& tabela);
     // The name of a key or generator made for a table: at most 31 characters, a longer one cut
     // and ended in a digest of the whole name.
     static QString getNomeObjetoTabela(const QString& nome);
@@ -202,14 +224,29 @@ protected:
     virtual std::vector<TCampoLigacao> lerCamposChaveEstrangeira(const QString& tabela, const QString& tabelaLigacao,
                                                                  const QString& nomeChaveEstrangeira);
 
+    // Opens a statement of this instance. Its attachment is kept for the whole run: when the
+    // server ended it meanwhile (a restart, a killed attachment), it is made anew once and the
+    // statement run again.
+    void abrirCatalogo(TFbConsulta& query);
+
 private:
     // The class's analyser on this configuration, brought up to date first when it asks for it.
     const TAnalisador* analisadorAtualizado(const TClasse* classe);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
-    // The key an earlier attempt or an earlier run owes the existing table (a stop between the
-    // statements of an update): see atualizarDdl.
+    // The key an earlier run owes the existing table (it stopped between the statements of an
+    // update made before they ran in one transaction): see atualizarDdl.
     bool isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves);
+    // The key constraint (when the table has none), generator (when missing) and trigger of the keys.
+    QStringList getInstrucoesChave(const QString& tabela, const std::vector<const TAtributo*>& chaves);
+    // Runs the update's statements in one transaction of a connection of its own; `script` tells
+    // what was running when it failed.
+    void executarDdl(const QStringList& instrucoes, QString& script);
+    QString montarInsert(const QString& tabela, const QStringList& campos, const QVariantList& valores);
+    QString montarUpdateOrInsert(const QString& tabela, const QStringList& campos, const QString& camposMatching,
+                                 const QVariantList& valores);
+    // "RETURNING " and the columns after `antes`; nothing for no columns.
+    static QString clausulaReturning(const QStringList& colunas, const QString& antes);
     QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
                          const QString& condicao, const QVariantList* valoresChave);
 
@@ -218,8 +255,9 @@ private:
     std::unique_ptr<std::map<QString, QStringList>> cacheCamposPK;
     std::unique_ptr<std::map<QString, std::vector<TCampoLigacao>>> cacheChavesEstrangeiras;
     std::set<const TClasse*> classesAtualizadas;
-    // classes whose key column an update added before it failed: key, generator and trigger owed
-    std::set<const TClasse*> classesChavePendente;
+    // classes whose update waits for the next start (see atualizarDdl)
+    std::set<const TClasse*> classesAdiadas;
+    int fEsperaBloqueioDdl = ESPERA_BLOQUEIO_DDL_PADRAO;
     std::shared_ptr<ICatalogo> fCatalogo;
 };
 

@@ -3,9 +3,12 @@
 #include "UAnalisadorObjeto.h"
 #include "UAnotacao.h"
 #include "UArquivos.h"
+#include "UBancoDados.h"
+#include "UConexaoMantida.h"
 #include "UFbConexao.h"
 #include "UFbConsulta.h"
 #include "UIdentificadorSql.h"
+#include "ULog.h"
 #include "UTipos.h"
 
 // The catalogue half of TSql: the system tables read once per table and run, and the
@@ -204,12 +207,32 @@ QString TSql::getTipoCampo(int tipo, int subtipo, int tamanho, int escala)
 
 // ---- readers -----------------------------------------------------------------------------------
 
+void TSql::abrirCatalogo(TFbConsulta& query)
+{
+    try {
+        query.abrir();
+    } catch (const std::exception& e) {
+        if (!conexao || query.getConexao() != conexao || !TConexaoMantida::isAnexoPerdido(e)) {
+            throw;
+        }
+        Sistema::salvarLog(QStringLiteral("Conexão do catálogo com o banco de dados perdida; conectando de novo: %1")
+                               .arg(mensagemDe(e)));
+        try {
+            conexao->desconectar();
+        } catch (const std::exception&) {
+            // the attachment is gone already: only the client's side of it is let go
+        }
+        conexao->conectar();
+        query.abrir();
+    }
+}
+
 std::vector<TSql::TInfoCampo> TSql::lerInfoCampos(const QString& tabela)
 {
     auto query = newQuery(true);
     query->setSql(getInstrucaoInfoCampos());
     query->setParametro(QStringLiteral("nome_tabela"), tabela);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TInfoCampo> campos;
     for (; !query->isEof(); query->proximo()) {
         TInfoCampo info;
@@ -228,7 +251,7 @@ QStringList TSql::lerCamposPK(const QString& tabela)
 {
     auto query = newQuery(true);
     query->setSql(getInstrucaoCamposPK(tabela));
-    query->abrir();
+    abrirCatalogo(*query);
     QStringList chaves;
     for (; !query->isEof(); query->proximo()) {
         chaves << textoCatalogo(query->getValor(QStringLiteral("nome_campo")));
@@ -244,7 +267,7 @@ std::vector<TSql::TCampoLigacao> TSql::lerCamposChaveEstrangeira(const QString& 
     query->setParametro(QStringLiteral("nome_fk"), nomeChaveEstrangeira);
     query->setParametro(QStringLiteral("nome_tabela"), tabela);
     query->setParametro(QStringLiteral("nome_tabela_ligacao"), tabelaLigacao);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TCampoLigacao> pares;
     for (; !query->isEof(); query->proximo()) {
         pares.push_back({textoCatalogo(query->getValor(QStringLiteral("nome_campo"))),
@@ -372,7 +395,7 @@ std::vector<TSql::TChaveEstrangeira> TSql::getChavesEstrangeiras(const QVariant&
     auto query = newQuery(true);
     query->setSql(getInstrucaoChavesEstrangeiras());
     query->setParametro(QStringLiteral("tabela"), Variantes::isNuloOuVazio(tabela) ? QVariant() : tabela);
-    query->abrir();
+    abrirCatalogo(*query);
     std::vector<TChaveEstrangeira> chaves;
     for (; !query->isEof(); query->proximo()) {
         chaves.push_back(TChaveEstrangeira::newChaveEstrangeira(
@@ -391,7 +414,7 @@ QStringList TSql::getTabelasPorNomeCampo(const QString& campo)
     auto query = newQuery(true);
     query->setSql(getInstrucaoTabelasPorNomeCampo());
     query->setParametro(QStringLiteral("nome_campo"), campo);
-    query->abrir();
+    abrirCatalogo(*query);
     QStringList tabelas;
     for (; !query->isEof(); query->proximo()) {
         tabelas << textoCatalogo(query->getValor(QStringLiteral("nome_tabela")));
@@ -410,7 +433,7 @@ bool TSql::existeTabela(const QString& tabela)
         auto query = newQuery(true);
         query->setSql(getInstrucaoExisteTabela());
         query->setParametro(QStringLiteral("NOME_TABELA"), tabela);
-        query->abrir();
+        abrirCatalogo(*query);
         return !query->isEof();
     } catch (const std::exception&) {
         return false;
@@ -543,36 +566,97 @@ QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela
 
 bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves)
 {
-    if (chaves.empty()) {
+    // Only what this framework can show it made is completed: the update makes a table's key,
+    // generator and trigger together, and an earlier run that stopped before the trigger left a
+    // single key with the generator of the rule's name and no trigger on the table (nor one of the
+    // rule's name anywhere). A table with a trigger of its own, or without that generator, belongs
+    // to someone else and stays as it is.
+    if (chaves.size() != 1) {
         return false;
     }
-    if (lerCamposPK(tabela).isEmpty()) {
-        // the key columns this update adds are NOT NULL: a table whose key columns may be null
-        // was never keyed by it, and no key could be put on them
-        for (const TAtributo* chave : chaves) {
-            auto coluna = newQuery(true);
-            coluna->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
-                                          "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
-            coluna->setParametro(QStringLiteral("TABELA"), tabela);
-            coluna->setParametro(QStringLiteral("CAMPO"), chave->getNomeBanco());
-            coluna->abrir();
-            if (coluna->isEof()) {
-                return false;
-            }
-        }
+    const QString coluna = chaves.front()->getNomeBanco();
+    if (getGeradorChave(conexao, tabela, coluna).isEmpty()) {
+        return false;
+    }
+    auto gatilhos = newQuery(true);
+    gatilhos->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE (RDB$RELATION_NAME = UPPER(:TABELA) "
+                                    "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR RDB$TRIGGER_NAME = UPPER(:NOME)"));
+    gatilhos->setParametro(QStringLiteral("TABELA"), tabela);
+    gatilhos->setParametro(QStringLiteral("NOME"), getNomeGatilho(tabela));
+    abrirCatalogo(*gatilhos);
+    if (!gatilhos->isEof()) {
+        return false;
+    }
+    if (!lerCamposPK(tabela).isEmpty()) {
         return true;
     }
-    // a single key whose generator was made without the trigger that takes values from it
-    if (chaves.size() != 1 || getGeradorChave(conexao, tabela, chaves.front()->getNomeBanco()).isEmpty()) {
-        return false;
+    // the key goes only on a column that takes no null, as the update makes it
+    auto naoNula = newQuery(true);
+    naoNula->setSql(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = UPPER(:TABELA) "
+                                   "AND RDB$FIELD_NAME = UPPER(:CAMPO) AND RDB$NULL_FLAG = 1"));
+    naoNula->setParametro(QStringLiteral("TABELA"), tabela);
+    naoNula->setParametro(QStringLiteral("CAMPO"), coluna);
+    abrirCatalogo(*naoNula);
+    return !naoNula->isEof();
+}
+
+QString TSql::getNomeGatilho(const QString& tabela)
+{
+    return (tabela.toUpper() + QStringLiteral("_BI")).left(31);
+}
+
+QStringList TSql::getInstrucoesChave(const QString& tabela, const std::vector<const TAtributo*>& chaves)
+{
+    QStringList instrucoes;
+    if (lerCamposPK(tabela).isEmpty()) {
+        // every key column: a key of the first column alone would refuse rows the class tells apart
+        QStringList colunasChave;
+        for (const TAtributo* chave : chaves) {
+            colunasChave << verificar(chave->getNomeBanco());
+        }
+        instrucoes << QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
+                          + getNomeObjetoTabela(QStringLiteral("PK_") + tabela) + QStringLiteral(" PRIMARY KEY (")
+                          + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
-    auto gatilho = newQuery(true);
-    gatilho->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = UPPER(:NOME) "
-                                   "AND RDB$RELATION_NAME = UPPER(:TABELA)"));
-    gatilho->setParametro(QStringLiteral("NOME"), (tabela + QStringLiteral("_BI")).left(31));
-    gatilho->setParametro(QStringLiteral("TABELA"), tabela);
-    gatilho->abrir();
-    return gatilho->isEof();
+    if (chaves.size() != 1) {
+        return instrucoes;
+    }
+    const QString colunaChave = verificar(chaves.front()->getNomeBanco());
+    // one made before (under the earlier cut name among them) is kept
+    QString generator = getGeradorChave(conexao, tabela, colunaChave);
+    if (generator.isEmpty()) {
+        generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_') + colunaChave.toUpper());
+        instrucoes << QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
+    }
+    // never CREATE OR ALTER: a trigger of that name is someone else's, and the update fails rather than replace it
+    instrucoes << QStringLiteral("CREATE TRIGGER ") + getNomeGatilho(tabela) + QStringLiteral(" FOR ") + tabela + CR
+                      + QStringLiteral("ACTIVE BEFORE INSERT POSITION 0") + CR + QStringLiteral("as") + CR
+                      + QStringLiteral("begin") + CR + QStringLiteral("if (new.") + colunaChave
+                      + QStringLiteral(" is null) then") + CR + QStringLiteral("new.") + colunaChave
+                      + QStringLiteral(" = gen_id(") + generator + QStringLiteral(",1);") + CR + QStringLiteral("end;");
+    return instrucoes;
+}
+
+void TSql::executarDdl(const QStringList& instrucoes, QString& script)
+{
+    // On a connection of its own, in one transaction: the table, its key, generator and trigger are
+    // made whole or not at all. It waits for a table another connection holds only so long: a program
+    // that wrote the table keeps its retained transaction as long as it runs.
+    TFbConexao ddl;
+    BancoDados::configurarConexao(&ddl, getConfiguracaoConexao());
+    ddl.setAutoCommit(false);
+    ddl.setEsperaBloqueio(fEsperaBloqueioDdl);
+    ddl.conectar();
+    for (const QString& instrucao : instrucoes) {
+        script = instrucao;
+        TFbConsulta query(&ddl);
+        query.setUnidirecional(true);
+        query.setSql(instrucao);
+        query.executar();
+    }
+    // the engine makes the key's index as it commits: that is where a table in use is met
+    script = instrucoes.join(CR);
+    ddl.commit();
 }
 
 QString TSql::getNomeObjetoTabela(const QString& nome)
@@ -594,7 +678,7 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
     // on this same connection: the update runs alone
     std::unique_lock trava(fTravaCatalogo);
     if (!conexao || !conexao->getBanco().toUpper().contains(QLatin1String("TELVORAN.FDB"))
-        || classesAtualizadas.count(classe) || !analisador->isAtualizarDdl()) {
+        || classesAtualizadas.count(classe) || classesAdiadas.count(classe) || !analisador->isAtualizarDdl()) {
         return analisador;
     }
     if (analisador->temAnotacao<Transiente>()) {
@@ -604,6 +688,7 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
     const QString tabela = analisador->getNomeTabela();
     QString script;
     QStringList persistentes;
+    bool completando = false;
     try {
         verificar(tabela);
         std::vector<const TAtributo*> chaves;
@@ -655,64 +740,38 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
             }
             script += QStringLiteral(");");
         }
+        QStringList instrucoes;
         if (!script.isEmpty()) {
-            executar(conexao, script);
+            instrucoes << script;
         }
-        // each statement commits by itself: a key column added by an attempt that failed later
-        // still owes its key, generator and trigger, and each step below does only what is missing;
-        // what an earlier run owes (it stopped between the statements) the catalogue tells
+        // the key, generator and trigger go with the key column the update adds; a table whose
+        // key column is there already gets them only when it shows it is one this update made
         if (chaveAdicionada) {
-            classesChavePendente.insert(classe);
+            instrucoes << getInstrucoesChave(tabela, chaves);
+        } else if (isChaveDevida(tabela, chaves)) {
+            completando = true;
+            instrucoes << getInstrucoesChave(tabela, chaves);
         }
-        const bool completarChave =
-            !chaves.empty() && (classesChavePendente.count(classe) || isChaveDevida(tabela, chaves));
-        if (completarChave && lerCamposPK(tabela).isEmpty()) {
-            // every key column: a key of the first column alone would refuse rows the class tells apart
-            QStringList colunasChave;
-            for (const TAtributo* chave : chaves) {
-                colunasChave << chave->getNomeBanco();
-            }
-            script = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT ")
-                     + getNomeObjetoTabela(QStringLiteral("PK_") + tabela) + QStringLiteral(" PRIMARY KEY (")
-                     + colunasChave.join(QStringLiteral(", ")) + QStringLiteral(");");
-            executar(conexao, script);
+        if (!instrucoes.isEmpty()) {
+            executarDdl(instrucoes, script);
         }
-        if (completarChave && chaves.size() == 1) {
-            const QString colunaChave = chaves.front()->getNomeBanco();
-            // one made before (by an attempt that failed at the trigger, or under the earlier cut name) is kept
-            QString generator = getGeradorChave(conexao, tabela, colunaChave);
-            if (generator.isEmpty()) {
-                generator = getNomeObjetoTabela(QStringLiteral("GEN_") + tabela.toUpper() + QLatin1Char('_')
-                                                + colunaChave.toUpper());
-                script = QStringLiteral("CREATE GENERATOR ") + generator + QLatin1Char(';');
-                executar(conexao, script);
-            }
-            const QString gatilho = (tabela + QStringLiteral("_BI")).left(31);
-            script = QStringLiteral("CREATE OR ALTER TRIGGER ") + gatilho + QStringLiteral(" FOR ") + tabela + CR
-                     + QStringLiteral("ACTIVE BEFORE INSERT POSITION 0") + CR + QStringLiteral("as") + CR
-                     + QStringLiteral("begin") + CR + QStringLiteral("if (new.") + colunaChave
-                     + QStringLiteral(" is null) then") + CR + QStringLiteral("new.") + colunaChave
-                     + QStringLiteral(" = gen_id(") + generator + QStringLiteral(",1);") + CR + QStringLiteral("end;");
-            executar(conexao, script);
-        }
-        conexao->commitRetaining();
-        classesChavePendente.erase(classe);
         // what this update made is read again (tables made by others keep their cached answer)
         cacheCampos->erase(tabela.toUpper());
         cacheCamposPK->erase(tabela.toUpper());
     } catch (const std::exception& e) {
-        try {
-            if (conexao->isTransacaoAberta()) {
-                conexao->rollbackRetaining();
-            }
-        } catch (const std::exception&) {
-            // the update's own failure is the one to report
+        // nothing of it was kept: a table another connection holds, or a key an earlier run owes
+        // that cannot be made, waits for the next start; any other failure is tried again by the
+        // class's next statement
+        const bool ocupada = TFbConexao::isConflitoBloqueio(e);
+        if (ocupada || completando) {
+            classesAdiadas.insert(classe);
         }
-        // a part may have been committed before the failure: the next attempt reads the table again
-        cacheCampos->erase(tabela.toUpper());
-        cacheCamposPK->erase(tabela.toUpper());
-        throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".\r\rScript: %2\r%3")
-                           .arg(tabela, script, mensagemDe(e)));
+        const QString motivo =
+            ocupada ? QStringLiteral("\rA tabela está em uso por outra conexão: a estrutura dela será atualizada na "
+                                     "próxima vez que o programa iniciar.")
+                    : QString();
+        throw EExcecao(QStringLiteral("Falha ao atualizar a estrutura da tabela \"%1\".%2\r\rScript: %3\r%4")
+                           .arg(tabela, motivo, script, mensagemDe(e)));
     }
     // the analyser takes its own lock and reads the catalogue under this one: not while it is held
     trava.unlock();

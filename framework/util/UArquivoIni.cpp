@@ -78,7 +78,7 @@ QString deLinha(const QString& texto)
     if (!r || QString::fromLatin1(r.decoded.toBase64()) != miolo) {
         return valor;  // not the encoded form after all: the text as written
     }
-    return QString::fromUtf8(r.decoded);
+    return Codificacao::deUtf8(r.decoded);  // a U+FEFF that begins the value is the value's
 }
 
 // Names of sections and keys go into the file as they are: one that the file
@@ -120,7 +120,7 @@ void TArquivoIni::carregar()
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
     }
-    const QString texto = Codificacao::isUtf8Valido(bytes) ? QString::fromUtf8(bytes) : Codificacao::deWindows1252(bytes);
+    const QString texto = Codificacao::deUtf8OuWindows1252PorLinha(bytes);
     QString secaoAtual;
     const QStringList linhas = texto.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < linhas.size(); ++i) {

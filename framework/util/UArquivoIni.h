@@ -8,8 +8,8 @@
 // sections and keys compared without regard to case, the first match wins,
 // blanks and tabs around keys and values are dropped (nothing else: no other
 // space character, no quotes). Lines starting with ';' are comments. A missing
-// file reads as empty. Text is read as UTF-8 when valid, else Windows-1252, and
-// written as UTF-8.
+// file reads as empty. Each line is read as UTF-8 when valid, else Windows-1252 (a
+// file edited by hand may mix them), and the file is written as UTF-8.
 // Every value reads back exactly as it was written: one that a plain line cannot
 // hold (blanks or tabs at its ends, a line break, a NUL) is written as
 // "=?B?<Base64 of its UTF-8>?=" and decoded on reading. A section or key name

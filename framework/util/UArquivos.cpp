@@ -22,6 +22,7 @@
 #include "UCodificacao.h"
 #include "UDescritor.h"
 #include "UExcecoes.h"
+#include "USistema.h"
 #include "UZip.h"
 
 namespace Arquivos {
@@ -50,7 +51,7 @@ QString decodificar(const QByteArray& bytes, TCodificacao codificacao)
     case TCodificacao::Utf16BE:
         return QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
     case TCodificacao::Utf8:
-        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+        return Codificacao::deUtf8(bytes);
     default:
         return Codificacao::deWindows1252(bytes);
     }
@@ -333,15 +334,26 @@ QString getTextDeBytes(const QByteArray& bytes)
     return decodificar(bytes.mid(tamanhoMarca(bytes, codificacao)), codificacao);
 }
 
+namespace {
+
+// No name: the user is asked for the file with the open dialog (on the main thread,
+// from any thread); cancelled, the name stays empty and reading it fails.
+QString nomeOuEscolhido(const QString& nomeArquivo)
+{
+    return nomeArquivo.isEmpty() ? Sistema::getCaminhoArquivo() : nomeArquivo;
+}
+
+}  // namespace
+
 QString getTextFromUtf16File(const QString& nomeArquivo)
 {
-    return decodificar(lerBytes(nomeArquivo), TCodificacao::Utf16LE);
+    return decodificar(lerBytes(nomeOuEscolhido(nomeArquivo)), TCodificacao::Utf16LE);
 }
 
 std::unique_ptr<QBuffer> newStringStream(const QString& nomeArquivo)
 {
     auto fluxo = std::make_unique<QBuffer>();
-    fluxo->setData(lerBytes(nomeArquivo));
+    fluxo->setData(lerBytes(nomeOuEscolhido(nomeArquivo)));
     fluxo->open(QIODevice::ReadWrite);
     return fluxo;
 }

@@ -35,6 +35,8 @@ QString getText(const QString& nomeArquivo);
 // The same for bytes already read.
 QString getTextDeBytes(const QByteArray& bytes);
 // The file's bytes decoded as UTF-16 little-endian, a mark at the start included.
+// These two ask the user for the file (Sistema::getCaminhoArquivo) when the name is
+// empty; a cancelled dialog leaves it empty and they raise EErro as for a missing file.
 QString getTextFromUtf16File(const QString& nomeArquivo);
 // A new in-memory stream holding the file's bytes (the caller owns it).
 std::unique_ptr<QBuffer> newStringStream(const QString& nomeArquivo);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QStringDecoder>
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; 0 marks the undefined bytes.
@@ -96,6 +98,36 @@ bool isUtf8Valido(const QByteArray& bytes)
         p += seguintes + 1;
     }
     return true;
+}
+
+QString deUtf8(const QByteArray& bytes)
+{
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+        .decode(bytes);
+}
+
+QString deUtf8OuWindows1252PorLinha(const QByteArray& bytes)
+{
+    if (isUtf8Valido(bytes)) {
+        return deUtf8(bytes);
+    }
+    // a line feed is never part of a multi-byte sequence in either encoding
+    QString texto;
+    texto.reserve(bytes.size());
+    qsizetype inicio = 0;
+    while (inicio <= bytes.size()) {
+        qsizetype fim = bytes.indexOf('\n', inicio);
+        if (fim < 0) {
+            fim = bytes.size();
+        }
+        const QByteArray linha = bytes.mid(inicio, fim - inicio);
+        texto += isUtf8Valido(linha) ? deUtf8(linha) : deWindows1252(linha);
+        if (fim < bytes.size()) {
+            texto += QLatin1Char('\n');
+        }
+        inicio = fim + 1;
+    }
+    return texto;
 }
 
 }  // namespace Codificacao

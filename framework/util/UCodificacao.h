@@ -20,4 +20,13 @@ bool cabeEmWindows1252(const QString& texto);
 // True when the bytes are well-formed UTF-8.
 bool isUtf8Valido(const QByteArray& bytes);
 
+// UTF-8 bytes to text, a byte-order mark at the start kept as U+FEFF (it may be the
+// first character of a value, not a mark).
+QString deUtf8(const QByteArray& bytes);
+
+// Text read line by line, each line in its own encoding: UTF-8 when it is well-formed
+// UTF-8, else Windows-1252. Files edited by hand on other systems mix the two; a file
+// in one of them reads as it would whole.
+QString deUtf8OuWindows1252PorLinha(const QByteArray& bytes);
+
 }  // namespace Codificacao

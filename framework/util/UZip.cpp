@@ -8,12 +8,14 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <libdeflate.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -26,6 +28,61 @@ namespace {
 QString erroZip(zip_error_t* erro)
 {
     return QString::fromUtf8(zip_error_strerror(erro));
+}
+
+// The path an entry's name lands on under the target folder: "\\" as "/", empty and "."
+// parts dropped ("./a//b\\c.xml" is "a/b/c.xml"; "d/" is "d"). Unpacking and packing
+// compare names so, so that no two entries of one archive land on one file.
+QString caminhoEntrada(const QString& nome)
+{
+    QString barras = nome;
+    barras.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList partes;
+    for (const QString& parte : barras.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (parte != QLatin1String(".")) {
+            partes.append(parte);
+        }
+    }
+    return partes.join(QLatin1Char('/'));
+}
+
+bool dentroDe(const QString& caminho, const QString& raiz)
+{
+    return caminho == raiz || caminho.startsWith(raiz.endsWith(QLatin1Char('/')) ? raiz : raiz + QLatin1Char('/'));
+}
+
+// Where a path lands once the links of its part that exists now are followed: the
+// canonical path of that part and the rest as written. `emPasta`: whether the part
+// that exists is a folder (else nothing can be made under it). None for a link that
+// leads nowhere.
+struct TCaminhoResolvido {
+    QString caminho;
+    bool emPasta = true;
+};
+
+std::optional<TCaminhoResolvido> resolver(const QString& absoluto)
+{
+    QString existente = absoluto;
+    QString resto;
+    while (!QFileInfo::exists(existente) && !QFileInfo(existente).isSymLink()) {
+        const QFileInfo info(existente);
+        resto = resto.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + resto;
+        existente = info.absolutePath();
+    }
+    const QFileInfo info(existente);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        return std::nullopt;
+    }
+    TCaminhoResolvido r;
+    r.caminho = resto.isEmpty() ? real : QDir::cleanPath(real + QLatin1Char('/') + resto);
+    r.emPasta = resto.isEmpty() || QFileInfo(real).isDir();
+    return r;
+}
+
+QString mensagemFora(const QString& nome)
+{
+    return QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"%1\".").arg(nome);
 }
 
 // Why an entry name cannot be extracted under the target folder, or empty.
@@ -45,8 +102,13 @@ QString motivoRecusa(const TZip::TEntrada& entrada)
     }
     const QStringList partes = nome.split(QLatin1Char('/'));
     if (partes.contains(QStringLiteral(".."))) {
-        return QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"%1\".")
-            .arg(entrada.nome);
+        return mensagemFora(entrada.nome);
+    }
+    if (entrada.pasta && entrada.tamanho > 0) {
+        return QStringLiteral("O arquivo compactado contém uma pasta com conteúdo: \"%1\".").arg(entrada.nome);
+    }
+    if (!entrada.pasta && caminhoEntrada(nome).isEmpty()) {
+        return QStringLiteral("O arquivo compactado contém uma entrada sem nome.");
     }
     return {};
 }
@@ -93,7 +155,13 @@ QList<TZip::TEntrada> TZip::listar() const
     for (zip_int64_t i = 0; i < total; ++i) {
         TEntrada e;
         e.nome = QString::fromUtf8(zip_get_name(d->arquivo, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS));
-        e.pasta = e.nome.endsWith(QLatin1Char('/'));
+        // a backslash separates as "/" does (archives made on Windows): it ends a folder's name too
+        e.pasta = e.nome.endsWith(QLatin1Char('/')) || e.nome.endsWith(QLatin1Char('\\'));
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(d->arquivo, static_cast<zip_uint64_t>(i), 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE)) {
+            e.tamanho = static_cast<qint64>(info.size);
+        }
         zip_uint8_t sistema = 0;
         zip_uint32_t atributos = 0;
         if (zip_file_get_external_attributes(d->arquivo, static_cast<zip_uint64_t>(i), 0, &sistema, &atributos) == 0
@@ -135,26 +203,90 @@ QByteArray TZip::ler(int indice) const
 void TZip::extrair(const QString& pasta) const
 {
     const QList<TEntrada> entradas = listar();
-    // every name is checked before anything is written
-    for (const TEntrada& e : entradas) {
+    QDir destino(pasta);
+    const QString base = destino.absolutePath();
+    const std::optional<TCaminhoResolvido> raizResolvida = resolver(base);
+    if (!raizResolvida || !raizResolvida->emPasta) {
+        throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+    }
+    const QString raiz = raizResolvida->caminho;
+
+    // Every target is resolved and checked before anything is written: an archive
+    // is unpacked whole or not at all.
+    QStringList alvos;           // per entry; empty: the folder itself
+    QHash<QString, int> porDestino;  // resolved target -> entry
+    QSet<QString> arquivos;          // resolved targets of the file entries
+    QStringList resolvidos;
+    for (int i = 0; i < entradas.size(); ++i) {
+        const TEntrada& e = entradas[i];
         const QString motivo = motivoRecusa(e);
         if (!motivo.isEmpty()) {
             throw EErro(motivo);
         }
+        const QString relativo = caminhoEntrada(e.nome);
+        if (relativo.isEmpty()) {  // a folder entry of the folder itself
+            alvos.append(QString());
+            resolvidos.append(QString());
+            continue;
+        }
+        const QString alvo = QDir::cleanPath(base + QLatin1Char('/') + relativo);
+        const std::optional<TCaminhoResolvido> r = resolver(alvo);
+        if (!r) {
+            throw EErro(QStringLiteral("O destino de \"%1\" passa por um link simbólico que não leva a lugar algum.")
+                            .arg(e.nome));
+        }
+        if (!dentroDe(r->caminho, raiz)) {
+            throw EErro(mensagemFora(e.nome));
+        }
+        const QFileInfo atual(alvo);
+        if (!r->emPasta || (e.pasta && atual.exists() && !atual.isDir())) {
+            throw EErro(QStringLiteral("O destino de \"%1\" não é uma pasta.").arg(e.nome));
+        }
+        if (!e.pasta && atual.isSymLink()) {
+            throw EErro(QStringLiteral("O destino \"%1\" é um link simbólico.").arg(alvo));
+        }
+        if (!e.pasta && atual.isDir()) {
+            throw EErro(QStringLiteral("O destino \"%1\" é uma pasta.").arg(alvo));
+        }
+        const auto outra = porDestino.constFind(r->caminho);
+        if (outra != porDestino.constEnd()) {
+            if (!e.pasta || !entradas[*outra].pasta) {
+                throw EErro(QStringLiteral("O arquivo compactado contém duas entradas para o mesmo caminho: \"%1\" e \"%2\".")
+                                .arg(entradas[*outra].nome, e.nome));
+            }
+        } else {
+            porDestino.insert(r->caminho, i);
+        }
+        if (!e.pasta) {
+            arquivos.insert(r->caminho);
+        }
+        alvos.append(alvo);
+        resolvidos.append(r->caminho);
     }
-    QDir destino(pasta);
+    // no entry goes under another entry's file
+    for (int i = 0; i < entradas.size(); ++i) {
+        if (resolvidos[i].isEmpty()) {
+            continue;
+        }
+        for (QString acima = QFileInfo(resolvidos[i]).path(); acima != raiz && dentroDe(acima, raiz);
+             acima = QFileInfo(acima).path()) {
+            if (arquivos.contains(acima)) {
+                throw EErro(QStringLiteral("O arquivo compactado contém o arquivo \"%1\" usado como pasta por \"%2\".")
+                                .arg(entradas[porDestino.value(acima)].nome, entradas[i].nome));
+            }
+        }
+    }
+
     if (!destino.mkpath(QStringLiteral("."))) {
         throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
-    const QString raiz = QFileInfo(destino.absolutePath()).canonicalFilePath();
-    auto dentro = [&raiz](const QString& caminho) {
-        const QString real = QFileInfo(caminho).canonicalFilePath();
-        return real == raiz || real.startsWith(raiz + QLatin1Char('/'));
-    };
+    // checked again as each entry is written: the folder may change meanwhile
+    auto dentro = [&raiz](const QString& caminho) { return dentroDe(QFileInfo(caminho).canonicalFilePath(), raiz); };
     for (int i = 0; i < entradas.size(); ++i) {
-        QString nome = entradas[i].nome;
-        nome.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString alvo = QDir::cleanPath(destino.absoluteFilePath(nome));
+        const QString& alvo = alvos[i];
+        if (alvo.isEmpty()) {
+            continue;
+        }
         const QString pastaAlvo = entradas[i].pasta ? alvo : QFileInfo(alvo).absolutePath();
         // the nearest folder that exists must already be inside (a link there would carry the entry out)
         QString existente = pastaAlvo;
@@ -162,8 +294,7 @@ void TZip::extrair(const QString& pasta) const
             existente = QFileInfo(existente).absolutePath();
         }
         if (!dentro(existente) || !QDir().mkpath(pastaAlvo) || !dentro(pastaAlvo)) {
-            throw EErro(QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"%1\".")
-                            .arg(entradas[i].nome));
+            throw EErro(mensagemFora(entradas[i].nome));
         }
         if (entradas[i].pasta) {
             continue;
@@ -273,17 +404,18 @@ zip_int64_t fonteDeflate(void* estado, void* dados, zip_uint64_t tamanho, zip_so
 
 // Adds every entry as Deflate. The deflate data is made here (libdeflate: the same
 // format as zlib's at a fraction of the work), not by libzip.
-// A second entry of one name would take the first one's place: refused, so that no
-// entry is lost without a word.
+// A second entry of one name, or of a name that lands on the same path once unpacked,
+// would take the first one's place: refused, so that no entry is lost without a word.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
-    QSet<QString> nomes;
+    QSet<QString> caminhos;
     for (const auto& [nome, conteudo] : entradas) {
         atual = nome;
-        if (nomes.contains(nome)) {
+        const QString caminho = caminhoEntrada(nome);
+        if (caminhos.contains(caminho)) {
             throw EErro(QStringLiteral("Nome de arquivo duplicado no arquivo compactado."));
         }
-        nomes.insert(nome);
+        caminhos.insert(caminho);
         auto* entrada = new TEntradaDeflate(conteudo);
         zip_source_t* fonte = zip_source_function(arquivo, fonteDeflate, entrada);
         if (fonte == nullptr) {

@@ -12,6 +12,7 @@ public:
         QString nome;
         bool pasta = false;
         bool link = false;
+        qint64 tamanho = 0;  // bytes it holds once unpacked
     };
 
     // Opens an archive held in memory (read only).
@@ -23,13 +24,19 @@ public:
     QList<TEntrada> listar() const;
     QByteArray ler(int indice) const;
     // Extracts every entry into `pasta`, with the folders stored in the archive.
-    // Entries that would land outside it ("..", absolute, links) refuse the whole
-    // archive before anything is written.
+    // Every target is resolved (links already in the folder followed) before anything
+    // is written, and the whole archive is refused when an entry would land outside
+    // the folder ("..", absolute, links), on a link, where a folder stands or under a
+    // file, when two entries land on one path ("a/b.xml" and "a\\b.xml", "./b.xml" and
+    // "b.xml", "p//b.xml" and "p/b.xml"), one of them a file, or when a folder entry
+    // holds bytes.
     void extrair(const QString& pasta) const;
 
-    // A new archive, in memory, with one Deflate entry per element. Two elements of one
-    // name refuse the whole archive: "Falha ao compactar o arquivo.", the name and "Nome de
-    // arquivo duplicado no arquivo compactado.", each on its own line.
+    // A new archive, in memory, with one Deflate entry per element. Two elements whose
+    // names are one path once unpacked (compared as extrair resolves them: "\\" as "/",
+    // "." and empty parts dropped) refuse the whole archive: "Falha ao compactar o
+    // arquivo.", the second name and "Nome de arquivo duplicado no arquivo compactado.",
+    // each on its own line.
     static QByteArray criar(const QList<QPair<QString, QByteArray>>& entradas);
     // Writes a new archive file (replacing an existing one) with one Deflate entry per
     // element, names checked as by criar; the file appears complete or not at all.

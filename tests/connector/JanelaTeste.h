@@ -2,12 +2,11 @@
 
 #include <memory>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include "comum/Espera.h"
 
 class ServicoSimulado;
 
@@ -49,19 +48,7 @@ QString hashDaConta(const QString& arquivoBanco);
 // (empty: every row); -1 when the file cannot be read.
 int contarLinhas(const QString& arquivoBanco, const QString& tabela, const QString& prefixo = {});
 
-// Lets events run (polling) until `condicao` holds; false when `limiteMs` passed first.
-template <typename F>
-bool aguardarAte(F&& condicao, int limiteMs = 20000)
-{
-    QDeadlineTimer prazo(limiteMs);
-    while (!condicao()) {
-        if (prazo.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+// The tests' one wait for a condition (tests/comum/Espera.h).
+using Espera::aguardarAte;
 
 }  // namespace JanelaTeste

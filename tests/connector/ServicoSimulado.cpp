@@ -7,15 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "UInstalacao.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 using json = nlohmann::json;
 
@@ -124,21 +123,17 @@ bool ServicoSimulado::iniciar()
                      {pastaPeer() + QStringLiteral("/servico.py"), QStringLiteral("--estado"),
                       fPasta->filePath(QStringLiteral("estado")), QStringLiteral("--pki"), p.pasta->path(),
                       QStringLiteral("--arquivos"), pastaDownload()});
-    if (!fProcesso->waitForStarted(10000)) {
+    if (!fProcesso->waitForStarted(Espera::LIMITE_MS)) {
         fErro = QStringLiteral("servico.py não iniciou");
         fProcesso.reset();
         return false;
     }
     const QString arquivoPortas = fPasta->filePath(QStringLiteral("estado/portas.json"));
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(arquivoPortas)) {
-        if (relogio.elapsed() > 60000 || fProcesso->state() == QProcess::NotRunning) {
-            fErro = QStringLiteral("servico.py não ficou pronto");
-            parar();
-            return false;
-        }
-        QThread::msleep(10);
+    Espera::aguardarAte([&] { return QFile::exists(arquivoPortas) || fProcesso->state() == QProcess::NotRunning; });
+    if (!QFile::exists(arquivoPortas)) {
+        fErro = QStringLiteral("servico.py não ficou pronto");
+        parar();
+        return false;
     }
     QFile arquivo(arquivoPortas);
     arquivo.open(QIODevice::ReadOnly);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "comum/Espera.h"
+
 QApplication& aplicacaoTeste()
 {
     static int argc = 1;
@@ -22,7 +24,7 @@ bool TFormTeste::exibir()
 {
     show();
     activateWindow();
-    return QTest::qWaitForWindowActive(this);
+    return QTest::qWaitForWindowActive(this, Espera::LIMITE_MS);
 }
 
 QWidget* focado()

@@ -11,6 +11,7 @@
 #include "AplicacaoTeste.h"
 #include "UDialogosQt.h"
 #include "UTarefas.h"
+#include "comum/Espera.h"
 #include "mcBtnHelp.h"
 
 TEST(TmcBtnHelp, mostraAAjudaAntesDoClique)
@@ -125,7 +126,7 @@ TEST(TServicoDialogosQt, deUmaTarefaAbreACaixaNaThreadPrincipal)
         resposta = servico->exibir(
             {Dialogos::TTipoMensagem::Pergunta, QStringLiteral("Gostaria de continuar o processo?"), {}, true});
     });
-    ASSERT_TRUE(tarefa->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     tarefa->lancarErro();
     EXPECT_EQ(resposta, Dialogos::TResposta::Sim);
     EXPECT_EQ(threadDaCaixa, QCoreApplication::instance()->thread());

@@ -6,6 +6,7 @@
 
 #include "AplicacaoTeste.h"
 #include "GaleriaControles.h"
+#include "comum/Espera.h"
 #include "mcBarraStatus.h"
 #include "mcRotulo.h"
 
@@ -18,7 +19,7 @@ TEST(Galeria, mostraCadaControleComSeuCaptionSemSobreposicao)
     FormPrincipal::definir(&galeria);
     galeria.show();
     galeria.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&galeria));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&galeria, Espera::LIMITE_MS));
     galeria.campoInicial()->setFocus();
 
     std::set<QString> classes;
@@ -55,7 +56,8 @@ TEST(Galeria, mostraCadaControleComSeuCaptionSemSobreposicao)
 
     const QByteArray destino = qgetenv("KESTRO_GALERIA_PNG");
     if (!destino.isEmpty()) {
-        QTest::qWait(200);  // let the window system paint once
+        // the layouts and repaints still pending go into the picture
+        QCoreApplication::processEvents();
         EXPECT_TRUE(galeria.grab().save(QString::fromLocal8Bit(destino), "PNG"));
     }
     FormPrincipal::definir(nullptr);

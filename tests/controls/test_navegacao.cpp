@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AplicacaoTeste.h"
+#include "comum/Espera.h"
 #include "mcBtn.h"
 #include "mcCheckBox.h"
 #include "mcCurrencyEdit.h"
@@ -207,7 +208,7 @@ TEST(NavegacaoMdi, enterEBaixoFicamNaJanelaFilha)
     const TJanela produtos = abrir(QStringLiteral("Cadastro de Produtos"));
     area->tileSubWindows();
     principal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&principal, Espera::LIMITE_MS));
 
     area->setActiveSubWindow(clientes.sub);
     clientes.primeiro->setFocus();

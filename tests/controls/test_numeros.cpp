@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "AplicacaoTeste.h"
+#include "comum/Espera.h"
 #include "mcCurrencyEdit.h"
 #include "mcEdit.h"
 #include "mcNumEdit.h"
@@ -106,14 +108,16 @@ TEST_F(TeclasNumEdit, foraDoIntervaloMantemOFoco)
     num->setMaxValue(10);
     num->setValue(11);
     outro->setFocus();
-    QTest::qWait(0);
+    // the focus comes back once the change of focus is done
+    EXPECT_TRUE(Espera::aguardarAte([&] { return focado() == num; }));
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), num);
     EXPECT_EQ(num->selectedText(), num->text());
 
     num->setValue(10);
     outro->setFocus();
-    QTest::qWait(0);
+    // whatever the change of focus left pending (a value out of range would bring the focus back)
+    QCoreApplication::processEvents();
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), outro);
 
@@ -123,7 +127,8 @@ TEST_F(TeclasNumEdit, foraDoIntervaloMantemOFoco)
     num->setFocus();
     num->setValue(-99999);
     outro->setFocus();
-    QTest::qWait(0);
+    // whatever the change of focus left pending (a value out of range would bring the focus back)
+    QCoreApplication::processEvents();
     EXPECT_EQ(fora.count(), 1);
     EXPECT_EQ(focado(), outro);
 }
@@ -201,4 +206,75 @@ TEST(TmcSpinEdit, guardaValoresDe64Bits)
     EXPECT_EQ(nsu->value(), 10);
     nsu->stepBy(-3);
     EXPECT_EQ(nsu->value(), 7);
+}
+
+// What is typed is taken when the user is done with it: the field left (Tab,
+// Enter, a click elsewhere) or stepped, never a number half typed, and within the
+// range as the field then shows it. A field only passed through takes nothing.
+TEST(TmcSpinEdit, confirmaOValorQuandoOUsuarioTermina)
+{
+    TFormTeste form;
+    auto* spin = new TmcSpinEdit(&form);
+    spin->setMinValue(1);
+    spin->setMaxValue(35791);
+    spin->setValue(45);
+    auto* outro = new TmcEdit(&form);
+    outro->move(0, 60);
+    ASSERT_TRUE(form.exibir());
+    QSignalSpy confirmados(spin, &TmcSpinEdit::valorConfirmado);
+    const struct {
+        const char* digitado;
+        Qt::Key fim;
+        qint64 valor;
+    } casos[] = {
+        {"40000", Qt::Key_Tab, 35791},
+        {"12", Qt::Key_Return, 12},
+        {"0", Qt::Key_Tab, 1},
+        {"", Qt::Key_Tab, 1},   // emptied: the number it held
+        {"-3", Qt::Key_Tab, 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.digitado);
+        spin->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([spin] { return spin->hasFocus(); }));
+        const qsizetype antes = confirmados.size();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(spin->isEditando());
+        if (*caso.digitado == '\0') {
+            QTest::keyClick(spin, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(spin, QString::fromLatin1(caso.digitado));
+        EXPECT_TRUE(spin->isEditando());
+        EXPECT_EQ(confirmados.size(), antes);
+        QTest::keyClick(spin, caso.fim);
+        EXPECT_FALSE(spin->hasFocus());
+        EXPECT_FALSE(spin->isEditando());
+        ASSERT_EQ(confirmados.size(), antes + 1);
+        EXPECT_EQ(confirmados.last().first().toLongLong(), caso.valor);
+        EXPECT_EQ(spin->text(), QString::number(caso.valor));
+    }
+
+    const qsizetype antes = confirmados.size();
+    spin->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([spin] { return spin->hasFocus(); }));
+    outro->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([outro] { return outro->hasFocus(); }));
+    EXPECT_EQ(confirmados.size(), antes);
+
+    // a step is taken at once, the field still focused
+    spin->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([spin] { return spin->hasFocus(); }));
+    QTest::keyClick(spin, Qt::Key_PageUp);
+    ASSERT_EQ(confirmados.size(), antes + 1);
+    EXPECT_EQ(confirmados.last().first().toLongLong(), 11);
+
+    // set by code: nothing confirmed, nothing being edited, the cursor where it was
+    auto* editor = spin->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(1);
+    spin->setValue(11);
+    EXPECT_EQ(editor->cursorPosition(), 1);
+    spin->setValue(30);
+    EXPECT_EQ(confirmados.size(), antes + 1);
+    EXPECT_FALSE(spin->isEditando());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <QMetaObject>
@@ -8,6 +10,7 @@
 #include "AplicacaoOffscreen.h"
 #include "EntidadesFormulario.h"
 #include "UAnalisadorObjeto.h"
+#include "UAnotacao.h"
 #include "UComponentes.h"
 #include "UDataSet.h"
 #include "UExcecoes.h"
@@ -97,6 +100,35 @@ TEST(Componentes, TipoSemControle)
     }
 }
 
+// A class of two keys (series and number) and a class that refers to it.
+class TLoteForm : public TObject {
+    KESTRO_CLASSE(TLoteForm)
+public:
+    qint32 fSerie = 0;
+    qint32 fNumero = 0;
+    QString fDescricao;
+};
+KESTRO_DESCREVER(TLoteForm, "ULoteForm.TLoteForm", TObject)
+{
+    c.anotar(NomeBanco("LOTE_FORM"), Titulo("Lote"));
+    c.campo("fSerie", &TLoteForm::fSerie, ChavePrimaria(), Titulo("Série"));
+    c.campo("fNumero", &TLoteForm::fNumero, ChavePrimaria(), Titulo("Número"));
+    c.campo("fDescricao", &TLoteForm::fDescricao, Tamanho(10), AtributoExibicao(0, true), Titulo("Descrição"));
+}
+
+class TEntregaForm : public TObject {
+    KESTRO_CLASSE(TEntregaForm)
+public:
+    qint32 fId = 0;
+    TLoteForm* fLote = nullptr;
+};
+KESTRO_DESCREVER(TEntregaForm, "UEntregaForm.TEntregaForm", TObject)
+{
+    c.anotar(NomeBanco("ENTREGA_FORM"));
+    c.campo("fId", &TEntregaForm::fId, ChavePrimaria(), Titulo("Código"));
+    c.campo("fLote", &TEntregaForm::fLote, ChaveEstrangeira(), Titulo("Lote"));
+}
+
 // Controls bound by hand, as the form builder binds them.
 class ComponentesLigados : public ::testing::Test {
 protected:
@@ -130,6 +162,37 @@ protected:
     std::vector<std::unique_ptr<TCidadeForm>> cidades;
     std::vector<TObject*> lista;
 };
+
+// A reference to a class of two keys shows the object by its whole key: lots 1-1 and 1-2 share
+// their first key, and each is shown as itself in a lookup and in a combo box.
+TEST_F(ComponentesLigados, ReferenciaDeDuasChaves)
+{
+    std::vector<std::unique_ptr<TLoteForm>> lotes;
+    std::vector<TObject*> itens;
+    for (auto [numero, descricao] : {std::pair{1, "primeiro"}, {2, "segundo"}}) {
+        auto lote = std::make_unique<TLoteForm>();
+        lote->fSerie = 1;
+        lote->fNumero = numero;
+        lote->fDescricao = QString::fromUtf8(descricao);
+        itens.push_back(lote.get());
+        lotes.push_back(std::move(lote));
+    }
+    TEntregaForm entrega;
+    entrega.fLote = lotes[1].get();
+
+    auto* lookup = novo<TmcLookupComboBox>(TEntregaForm::classeEstatica(), "Lote");
+    Componentes::carregarListaLookup(lookup, &itens);
+    EXPECT_EQ(lookup->keyFieldNames(), QStringLiteral("Serie;Numero"));
+    Componentes::atualizar(&entrega, lookup);
+    EXPECT_EQ(lookup->valorCampo(QStringLiteral("Descricao")), QVariant(QStringLiteral("segundo")));
+    EXPECT_EQ(lookup->currentText(), QStringLiteral("segundo"));
+
+    auto* combo = novo<TmcDbComboBox>(TEntregaForm::classeEstatica(), "Lote");
+    Componentes::carregarListaCombo(combo, &itens);
+    Componentes::atualizar(&entrega, combo);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(Componentes::getIndex(combo, lotes[0].get()), 0);
+}
 
 TEST_F(ComponentesLigados, TesteDeLigacao)
 {

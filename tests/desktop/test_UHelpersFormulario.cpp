@@ -25,6 +25,7 @@
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
 #include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
 #include "mcEdicao.h"
 #include "mcEdit.h"
 #include "mcSpinEdit.h"
@@ -92,7 +93,7 @@ protected:
         l2->addWidget(cidade);
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), Espera::LIMITE_MS));
     }
 
     static QWidget* novoCampo(QWidget* pai, const QString& titulo)

@@ -3,23 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "UAplicacao.h"
 #include "XvfbTeste.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "mcBarraStatus.h"
 
 namespace {
 
-void processar()
+// Lets the display's answers come in until the main window is in the state a step leads to.
+void aguardarEstado(bool visivel, bool minimizada)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 50) {
-        QApplication::processEvents();
-    }
+    EXPECT_TRUE(Espera::aguardarAte(
+        [&] { return Aplicacao::isVisible() == visivel && Aplicacao::isMinimized() == minimizada; }))
+        << "visible " << visivel << ", minimised " << minimizada;
 }
 
 class JanelaAplicacao : public ::testing::Test {
@@ -59,7 +58,7 @@ TEST_F(JanelaAplicacao, VisivelEMinimizada)
     };
     for (const Caso& c : casos) {
         c.levar(principal);
-        processar();
+        aguardarEstado(c.visivel, c.minimizada);
         EXPECT_EQ(Aplicacao::isVisible(), c.visivel) << c.estado;
         EXPECT_EQ(Aplicacao::isMinimized(), c.minimizada) << c.estado;
     }
@@ -68,9 +67,9 @@ TEST_F(JanelaAplicacao, VisivelEMinimizada)
 TEST_F(JanelaAplicacao, EsconderEMostrar)
 {
     principal.showMinimized();
-    processar();
+    aguardarEstado(false, true);
     Aplicacao::show();
-    processar();
+    aguardarEstado(true, false);
     EXPECT_TRUE(Aplicacao::isVisible());
     EXPECT_FALSE(Aplicacao::isMinimized());
     EXPECT_NE(Aplicacao::getHandle(), WId(0));
@@ -84,7 +83,7 @@ TEST_F(JanelaAplicacao, EsconderEMostrar)
     Aplicacao::definirArgumentos({QStringLiteral("prog"), QStringLiteral("-rdp")});
     Aplicacao::inicializacao();
     Aplicacao::hide();
-    processar();
+    aguardarEstado(false, true);
     EXPECT_TRUE(principal.isVisible());
     EXPECT_TRUE(Aplicacao::isMinimized());
 
@@ -107,12 +106,12 @@ TEST_F(JanelaAplicacao, MostrarDaMinimizadaVoltaAoEstadoAnterior)
     };
     for (const Caso& c : casos) {
         c.levar(principal);
-        processar();
+        aguardarEstado(true, false);
         principal.showMinimized();
-        processar();
+        aguardarEstado(false, true);
         ASSERT_TRUE(Aplicacao::isMinimized()) << c.estado;
         Aplicacao::show();
-        processar();
+        aguardarEstado(true, false);
         EXPECT_TRUE(Aplicacao::isVisible()) << c.estado;
         EXPECT_FALSE(Aplicacao::isMinimized()) << c.estado;
         EXPECT_EQ(principal.isMaximized(), c.maximizada) << c.estado;

@@ -24,6 +24,7 @@
 #include "UUtilDesktop.h"
 #include "UfrmAguardando.h"
 #include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
 #include "mcBarraStatus.h"
 #include "mcDateEdit.h"
 #include "mcEdicao.h"
@@ -91,7 +92,7 @@ TEST_F(UtilDesktopTest, CentralizarNoPaiEMaximizadoFica)
     QWidget pai;
     pai.setGeometry(100, 50, 500, 400);
     pai.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai, Espera::LIMITE_MS));
     QWidget form;
     form.resize(301, 201);
     centralizar(&form, &pai, QSize(1024, 768));
@@ -105,7 +106,7 @@ TEST_F(UtilDesktopTest, CentralizarNoPaiEMaximizadoFica)
 
     QWidget maximizado;
     maximizado.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&maximizado));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&maximizado, Espera::LIMITE_MS));
     const QPoint antes = maximizado.pos();
     centralizar(&maximizado, nullptr, QSize(1024, 768));
     EXPECT_EQ(maximizado.pos(), antes);
@@ -119,7 +120,7 @@ TEST_F(UtilDesktopTest, CentralizarNaAreaMdi)
     area->setGeometry(0, 0, 800, 600);
     FormPrincipal::definir(&principal);
     principal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal, Espera::LIMITE_MS));
     auto* form = new QWidget();
     form->resize(301, 201);
     QMdiSubWindow* sub = area->addSubWindow(form);
@@ -226,7 +227,7 @@ TEST_F(UtilDesktopTest, ValidarCampo)
     layout->addWidget(nome);
     layout->addWidget(valor);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, Espera::LIMITE_MS));
 
     EXPECT_THROW(validarCampo(nome), EAbort);
     ASSERT_EQ(dialogos->pedidos().size(), 1);
@@ -311,7 +312,7 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
     area->setGeometry(0, 0, 900, 700);
     FormPrincipal::definir(&principal);
     principal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal, Espera::LIMITE_MS));
 
     TfrmCadastroTeste::criados = 0;
     auto* primeiro = abrirFormulario<TfrmCadastroTeste>(&principal, false, 5, 2025);

@@ -14,6 +14,7 @@
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
 #include "UVisualizacao.h"
+#include "comum/Espera.h"
 #include "mcBarraStatus.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_F(VisualizacaoTest, SemControladorAvisaEFecha)
     form.setOnShow([&] { mostrou = true; });
     form.abrir();
     ASSERT_TRUE(form.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, Espera::LIMITE_MS));
     EXPECT_EQ(erros, QStringList{QStringLiteral("Controlador não informado em Visualização")});
     EXPECT_FALSE(mostrou);  // the form's own show handler needs a controller
 }
@@ -89,7 +90,8 @@ TEST_F(VisualizacaoTest, ComControladorFicaAbertaERodaOManipulador)
     bool mostrou = false;
     form.setOnShow([&] { mostrou = true; });
     form.abrir();
-    QTest::qWait(20);
+    // the check for a controller after the show has run
+    ASSERT_TRUE(Espera::aguardarTemporizadores(0));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(mostrou);
     EXPECT_TRUE(erros.isEmpty());
@@ -106,7 +108,7 @@ TEST_F(VisualizacaoTest, FilhaMdiLiberadaMesmoQueOManipuladorEscondaEControlador
     area->setGeometry(0, 0, 800, 600);
     FormPrincipal::definir(&principal);
     principal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal, Espera::LIMITE_MS));
 
     TControladorTeste controlador;
     QPointer<TVisualizacaoTeste> form = new TVisualizacaoTeste();
@@ -119,7 +121,7 @@ TEST_F(VisualizacaoTest, FilhaMdiLiberadaMesmoQueOManipuladorEscondaEControlador
     ASSERT_TRUE(form->isFilhaMdi());
     EXPECT_EQ(area->subWindowList().size(), 1);
     form->fechar();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, Espera::LIMITE_MS));
     // the controller no longer holds (nor frees) the window
     EXPECT_EQ(controlador.visualizacao, nullptr);
     EXPECT_FALSE(controlador.criado);
@@ -168,12 +170,12 @@ TEST_F(VisualizacaoTest, TemporizadoresParamAoFechar)
     int disparos = 0;
     int atrasados = 0;
     form.novoTimer(5, false, [&] { ++disparos; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return disparos > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disparos > 0; }, Espera::LIMITE_MS));
     // set right before closing, with no event handled in between: it can only fire after
     TObjectHelper::debounce(&form, [&] { ++atrasados; }, 30);
     form.fechar();
     const int aoFechar = disparos;
-    QTest::qWait(80);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(30));
     EXPECT_EQ(disparos, aoFechar);
     EXPECT_EQ(atrasados, 0);
 }

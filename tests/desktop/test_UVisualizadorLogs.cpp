@@ -16,6 +16,7 @@
 #include "ULog.h"
 #include "UPastaPrograma.h"
 #include "UVisualizadorLogs.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(VisualizadorLogsTest, JanelaListaEMostraOArquivoEscolhido)
     EXPECT_EQ(janela.lstArquivos()->item(0)->text(), QStringLiteral("Programa.exe.txt"));
 
     janela.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela, Espera::LIMITE_MS));
     EXPECT_EQ(janela.lstArquivos()->width(), 200);
     QListWidget* lista = janela.lstArquivos();
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(0)).center());

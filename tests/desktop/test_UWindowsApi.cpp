@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +26,7 @@
 #include "UExcecoes.h"
 #include "XvfbTeste.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "mcBarraStatus.h"
 
 // Forms with class names of their own, as the program's forms have.
@@ -251,11 +251,7 @@ TEST_F(WindowsApiXvfb, BuscaOFormDoProgramaPorClasseETituloEFecha)
     // queued: closed once the event loop runs
     fecharJanela(THandle(&outro), false);
     EXPECT_TRUE(outro.isVisible());
-    QElapsedTimer t;
-    t.start();
-    while (outro.isVisible() && t.elapsed() < 5000) {
-        QApplication::processEvents();
-    }
+    EXPECT_TRUE(Espera::aguardarAte([&] { return !outro.isVisible(); }));
     EXPECT_EQ(outro.fechamentos, 1);
     EXPECT_FALSE(outro.isVisible());
 }
@@ -304,20 +300,20 @@ TEST_F(WindowsApiXvfb, JanelaDeOutroProgramaPelaListaDoGerenciador)
     // the close request reaches the window as WM_DELETE_WINDOW
     fecharJanelasExternas(QStringLiteral("KestroExterno"), {}, true);
     bool pedido = false;
-    QElapsedTimer t;
-    t.start();
-    while (!pedido && t.elapsed() < 5000) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(xcb_poll_for_event(c), &std::free);
-        if (!e) {
-            usleep(10000);
-            continue;
+    EXPECT_TRUE(Espera::aguardarAte([&] {
+        // every event the display has sent so far
+        while (!pedido) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(xcb_poll_for_event(c), &std::free);
+            if (!e) {
+                break;
+            }
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e.get());
+                pedido = m->window == janela && m->data.data32[0] == excluir;
+            }
         }
-        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-            const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e.get());
-            pedido = m->window == janela && m->data.data32[0] == excluir;
-        }
-    }
-    EXPECT_TRUE(pedido);
+        return pedido;
+    }));
 
     // no list published: no other program's window is known
     xcb_delete_property(c, tela->root, atomo("_NET_CLIENT_LIST"));

@@ -10,6 +10,7 @@
 #include "AplicacaoOffscreen.h"
 #include "UPastaPrograma.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(AguardandoTest, EscMarcaCancelouEAJanelaFica)
 {
     TfrmAguardando frm;
     frm.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm, Espera::LIMITE_MS));
     QTest::keyClick(&frm, Qt::Key_A);
     EXPECT_FALSE(frm.Cancelou);
     QTest::keyClick(&frm, Qt::Key_Escape);

@@ -71,6 +71,40 @@ TEST(Conversoes, DataIsoComFusoMantemODiaEscrito)
     EXPECT_EQ(dt.paraQDateTime(), QDateTime(local.date(), local.time(), Qt::UTC));
 }
 
+// A fraction of a second finer than a millisecond is cut, not rounded: a moment before
+// midnight stays on its day, as a date-time and as a date.
+TEST(Conversoes, DataIsoComFracaoFinaNaoPassaParaODiaSeguinte)
+{
+    const QDateTime ultimo(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC);
+    for (const char* texto : {"2026-12-17T23:59:59.9999", "2026-12-17T23:59:59.99999999", "2026-12-17T23:59:59,9995",
+                              "2026-12-17 23:59:59.9999"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(Conversoes::converter("System.TDateTime", QString::fromUtf8(texto)).como<TDateTime>().paraQDateTime(),
+                  ultimo);
+        EXPECT_EQ(Conversoes::converter("System.TDate", QString::fromUtf8(texto)).como<TDate>().paraQDate(),
+                  QDate(2026, 12, 17));
+    }
+    // a fraction of the minutes just short of the next one
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T23:59.99999999").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC));
+    // three decimals or fewer read as before
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T10:00:00.5").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0, 500), Qt::UTC));
+}
+
+// A part of the date that is not digits alone fails the reading (0), a sign included.
+TEST(Conversoes, ToDateTimeRecusaParteComSinal)
+{
+    for (const char* texto : {"17/12/-5", "17/12/+5", "-17/12/2026", "17/+12/2026", "17/12/2026x", "17/ /2026",
+                              "17/12/-2026 10:00"}) {
+        EXPECT_EQ(Conversoes::toDateTime(QString::fromUtf8(texto), QString(), QLatin1Char('/')).valor, 0.0) << texto;
+    }
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral("17/12/5"), QString(), QLatin1Char('/')).paraQDateTime().date(),
+              QDate(2005, 12, 17));
+    EXPECT_EQ(Conversoes::toDateTime(QStringLiteral(" 17/12/2026 "), QString(), QLatin1Char('/')).paraQDateTime().date(),
+              QDate(2026, 12, 17));
+}
+
 TEST(Conversoes, ValorParaPassaPeloTexto)
 {
     EXPECT_EQ(Conversoes::valorPara<qint32>(TValorImplicito(3.7)), 0);

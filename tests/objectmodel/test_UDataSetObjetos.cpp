@@ -355,6 +355,76 @@ TEST_F(DataSetObjetosTest, FalhaDoProcedimentoCancelaAEdicaoComAMensagem)
     EXPECT_THROW(TDataSetHelper::loop(*d, [] {}, QStringLiteral("N = ")), EErro);
 }
 
+// An edit or insert the caller left pending is posted before the walk, so its values are
+// kept and walked; a failing procedure cancels only the edit it started itself.
+TEST_F(DataSetObjetosTest, PercursoComEdicaoPendenteDoChamadorGuardaOsValores)
+{
+    const auto editarPrimeira = [](TDataSet& d) {
+        d.posicionar(0);
+        d.editar();
+        d.setValor(QStringLiteral("N"), 99);
+    };
+    const auto incluirQuatro = [](TDataSet& d) {
+        d.posicionar(1);
+        d.adicionar();
+        d.setValor(QStringLiteral("N"), 4);
+    };
+    struct TCaso {
+        const char* caso;
+        std::function<void(TDataSet&)> pendente;
+        QString filtro;
+        int falhaEm;  // the N of the row whose procedure edits it to -1 and fails; 0: none
+        QList<int> visitados;
+        QList<int> linhas;
+        int atual;  // N of the current row at the end
+    };
+    const std::vector<TCaso> casos{
+        {"edição", editarPrimeira, {}, 0, {99, 2, 3}, {99, 2, 3}, 99},
+        {"edição que passa a entrar no filtro", editarPrimeira, QStringLiteral("N > 50"), 0, {99}, {99, 2, 3}, 99},
+        {"edição, procedimento falha", editarPrimeira, {}, 2, {99, 2}, {99, 2, 3}, 99},
+        {"inclusão", incluirQuatro, {}, 0, {1, 2, 3, 4}, {1, 2, 3, 4}, 4},
+        {"inclusão, procedimento falha na primeira", incluirQuatro, {}, 1, {1}, {1, 2, 3, 4}, 4},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        auto d = dataSetNumeros({1, 2, 3});
+        c.pendente(*d);
+        QList<int> visitados;
+        const auto passo = [&] {
+            const int n = d->valor(QStringLiteral("N")).toInt();
+            visitados << n;
+            if (n == c.falhaEm) {
+                d->editar();
+                d->setValor(QStringLiteral("N"), -1);
+                throw EErro(QStringLiteral("falhou"));
+            }
+        };
+        if (c.falhaEm == 0) {
+            TDataSetHelper::loop(*d, passo, c.filtro);
+        } else {
+            EXPECT_THROW(TDataSetHelper::loop(*d, passo, c.filtro), EErro);
+        }
+        EXPECT_EQ(visitados, c.visitados);
+        EXPECT_FALSE(TDataSetHelper::isIncluindoOuAlterando(*d));
+        QList<int> linhas;
+        for (int i = 0; i < d->quantidadeRegistros(); ++i) {
+            linhas << d->valor(i, 0).toInt();
+        }
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), c.atual);
+    }
+
+    // a pending edit that cannot be posted stays pending with its values, and nothing is walked
+    auto d = dataSetNumeros({1, 2, 3});
+    editarPrimeira(*d);
+    d->setObservador([] { throw EErro(QStringLiteral("gravação recusada")); }, [] {});
+    bool chamado = false;
+    EXPECT_THROW(TDataSetHelper::loop(*d, [&] { chamado = true; }), EErro);
+    EXPECT_FALSE(chamado);
+    EXPECT_EQ(d->estado(), TDataSet::TEstado::Edicao);
+    EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), 99);
+}
+
 TEST_F(DataSetObjetosTest, CopiaSemOSelecionadoELimpaAntes)
 {
     auto base = dataSetNumeros({1, 2, 3});

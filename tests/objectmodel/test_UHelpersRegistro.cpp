@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include "EntidadesHelpersTeste.h"
 #include "UHelpersRegistro.h"
 #include "UObjectHelper.h"
 #include "UUnidades.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -27,15 +27,6 @@ public:
     ~TValorVigiado() override { ++destruidos; }
     static inline std::atomic<int> destruidos{0};
 };
-
-void processarEventos(int milissegundos)
-{
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < milissegundos) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 }  // namespace
 
@@ -120,7 +111,7 @@ TEST(ValoresAuxiliares, ControlEndRemovesValuesAndHandlersAndDropsItsDebounce)
     bool executou = false;
     TObjectHelper::debounce(controle, [&] { executou = true; }, 1);
     delete controle;
-    processarEventos(30);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(1));
 
     EXPECT_FALSE(executou);  // no tick into the destroyed control
     EXPECT_TRUE(THelpers::listarChaves(hash).isEmpty());
@@ -191,11 +182,7 @@ TEST(ValoresAuxiliares, LockIsFreeWhileAHandedOverStepRuns)
             [&] { H::setValorAuxiliar(&objeto, QStringLiteral("principal"), qint32(2)); });
         pronto = true;
     });
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!pronto && relogio.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    EXPECT_TRUE(Espera::aguardarAte([&] { return pronto.load(); }));
     trabalhador.join();
     ASSERT_TRUE(pronto);
     EXPECT_EQ(H::getValorAuxiliar(&objeto, QStringLiteral("principal")).AsType<qint32>(), 2);

@@ -350,6 +350,13 @@ TEST_F(JsonsTest, DatasLidasComoEscritasSemPassarPeloFusoDaMaquina)
         {R"({"fCriadoEm":"2026-12-17T10:45:30Z"})", "fCriadoEm",
          TDateTime(QDateTime(QDate(2026, 12, 17), QTime(10, 45, 30), Qt::UTC)).valor},
         {R"({"fHora":"2026-12-17T08:00:00+05:00"})", "fHora", TTime(QTime(8, 0)).valor},
+        // a fraction finer than a millisecond is cut: a moment before midnight stays on its day
+        {R"({"fCriadoEm":"2026-12-17T23:59:59.9999"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
+        {R"({"fCriadoEm":"2026-12-17T23:59:59.99999-03:00"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
+        {R"({"fEntrega":"2026-12-17T23:59:59.9999"})", "fEntrega", TDate(QDate(2026, 12, 17)).valor},
+        {R"({"fHora":"2026-12-17T23:59:59.9999"})", "fHora", TTime(QTime(23, 59, 59, 999)).valor},
     };
     for (const TCaso& c : casos) {
         SCOPED_TRACE(c.json);
@@ -536,6 +543,110 @@ TEST_F(JsonsTest, GrafoQueVoltaASiMesmoNaoEscreveSemFim)
     // the ring opened, the whole chain is written
     b.fProximo = nullptr;
     EXPECT_EQ(Jsons::serialize(&a, false), QStringLiteral(R"({"fValor":1,"fProximo":{"fValor":2,"fProximo":null}})"));
+}
+
+// The writer never writes a nesting its own reader refuses: past the reader's limit the
+// value is left out and the reason logged, and what was written reads back.
+TEST_F(JsonsTest, ProfundidadeQueOLeitorRecusaNaoEEscrita)
+{
+    std::vector<std::unique_ptr<TNoJson>> nos;
+    const auto corrente = [&nos](int tamanho) {
+        nos.clear();
+        for (int i = 0; i < tamanho; ++i) {
+            nos.push_back(std::make_unique<TNoJson>());
+            nos.back()->fValor = i + 1;
+            if (i > 0) {
+                nos[size_t(i - 1)]->fProximo = nos.back().get();
+            }
+        }
+        return nos.front().get();
+    };
+    const auto contar = [](const TNoJson* no) {
+        int n = 0;
+        for (; no; no = no->fProximo) {
+            ++n;
+        }
+        return n;
+    };
+    const auto liberar = [](TNoJson* no) {
+        while (no) {
+            TNoJson* proximo = no->fProximo;
+            delete no;
+            no = proximo;
+        }
+    };
+    const QString recusa = QStringLiteral("\rProfundidade máxima de 64 níveis excedida.");
+    const auto recusas = [&] { return lerLog(QStringLiteral("Json Converter")).count(recusa); };
+    for (const bool generico : {false, true}) {
+        SCOPED_TRACE(generico ? "generic" : "plain");
+        // the deepest chain the reader takes: 64 nodes, the last one's members 64 levels down
+        const qsizetype antes = recusas();
+        const QString inteira = Jsons::serialize(corrente(64), generico);
+        EXPECT_EQ(recusas(), antes);
+        TNoJson* lida = Jsons::deserialize<TNoJson>(inteira, generico);
+        EXPECT_EQ(contar(lida), 64);
+        liberar(lida);
+
+        const QString funda = Jsons::serialize(corrente(100), generico);
+        EXPECT_GT(recusas(), antes) << lerLog(QStringLiteral("Json Converter")).toStdString();
+        EXPECT_TRUE(lerLog(QStringLiteral("Json Converter")).contains(QStringLiteral("Erro ao escrever indefinido") + recusa));
+        lida = Jsons::deserialize<TNoJson>(funda, generico);
+        // the 65th node is written without its members, and nothing below it
+        EXPECT_EQ(contar(lida), 65);
+        liberar(lida);
+    }
+    // lists nested in a variant count the same way
+    TPedidoJson pedido;
+    QVariant lista = QVariantList{1};
+    for (int i = 0; i < 70; ++i) {
+        lista = QVariantList{lista};
+    }
+    pedido.fQuantidade = lista;
+    pedido.fEndereco.rua = QStringLiteral("depois");
+    const qsizetype antes = recusas();
+    const QString comLista = Jsons::serialize(&pedido, false);
+    EXPECT_GT(recusas(), antes);
+    EXPECT_FALSE(Json::parse(comLista.toStdString()).contains("fQuantidade"));
+    std::unique_ptr<TPedidoJson> lido(Jsons::deserialize<TPedidoJson>(comLista, false));
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(lido->fEndereco.rua, QStringLiteral("depois"));
+
+    // a text nested deeper than that is refused by the reader
+    QString texto = QStringLiteral("null");
+    for (int i = 0; i < 70; ++i) {
+        texto = QStringLiteral(R"({"fValor":%1,"fProximo":%2})").arg(i).arg(texto);
+    }
+    try {
+        delete Jsons::deserialize<TNoJson>(texto, false);
+        ADD_FAILURE() << "read";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Profundidade máxima de 64 níveis excedida."));
+    }
+}
+
+// A lone UTF-16 surrogate has no UTF-8 form: it is written as "?", and that is logged.
+TEST_F(JsonsTest, SubstitutoSemParEscritoComoInterrogacaoVaiParaOLog)
+{
+    TItemJson item;
+    item.fCodigo = 1;
+    item.fDescricao = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_EQ(Jsons::serialize(&item, false),
+              QStringLiteral(R"({"fCodigo":1,"fDescricao":"a?b","fPreco":0.0})"));
+    const QString aviso = QStringLiteral("Texto de fDescricao com caractere inválido (substituto UTF-16 sem par), "
+                                         "escrito como \"?\".");
+    EXPECT_EQ(lerLog(QStringLiteral("Json Converter")).count(aviso), 1) << lerLog(QStringLiteral("Json Converter")).toStdString();
+    // a valid pair is written as it is, with nothing logged
+    const QString rosto = QString::fromUtf8("\xF0\x9F\x98\x80");
+    item.fDescricao = QStringLiteral("a") + rosto + QStringLiteral("b");
+    EXPECT_EQ(Jsons::serialize(&item, false),
+              QStringLiteral(R"({"fCodigo":1,"fDescricao":"a)") + rosto + QStringLiteral(R"(b","fPreco":0.0})"));
+    EXPECT_EQ(lerLog(QStringLiteral("Json Converter")).count(aviso), 1);
+    // a text in a variant the same way
+    TPedidoJson pedido;
+    pedido.fObservacao = QString(QChar(0xDC00)) + QStringLiteral("x");
+    EXPECT_EQ(Json::parse(Jsons::serialize(&pedido, false).toStdString())["fObservacao"], "?x");
+    EXPECT_TRUE(lerLog(QStringLiteral("Json Converter"))
+                    .contains(QStringLiteral("Texto de fObservacao com caractere inválido")));
 }
 
 TEST_F(JsonsTest, ModoDepuracaoRastreiaCadaTokenLido)

@@ -6,6 +6,8 @@
 #include <QUuid>
 
 #include "UFbConexao.h"
+#include "UFbConsulta.h"
+#include "comum/Espera.h"
 
 namespace BancoTeste {
 
@@ -86,4 +88,25 @@ std::unique_ptr<TFbConexao> TBancoTemporario::novaConexao() const
     conexao->setUsuario(QStringLiteral("SYSDBA"));
     conexao->setSenha(fSenha);
     return conexao;
+}
+
+bool TBancoTemporario::aguardarInstrucaoEmEspera(const QString& trecho, const std::function<bool()>& desistir) const
+{
+    int vistas = 0;
+    Espera::aguardarAte([&] {
+        if (desistir && desistir()) {
+            return true;
+        }
+        // each look is a snapshot of its own
+        auto monitor = novaConexao();
+        monitor->conectar();
+        TFbConsulta m(monitor.get());
+        m.setSql(QStringLiteral("select count(*) as N from MON$STATEMENTS where MON$STATE = 1 and "
+                                "MON$ATTACHMENT_ID <> current_connection and MON$SQL_TEXT containing :TRECHO"));
+        m.setParametro(QStringLiteral("TRECHO"), trecho);
+        m.abrir();
+        vistas = m.getInteiro(QStringLiteral("N")) > 0 ? vistas + 1 : 0;
+        return vistas >= 2;
+    });
+    return vistas >= 2;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -30,6 +31,10 @@ public:
 
     // A new connection to the database (not connected yet), owned by the caller.
     std::unique_ptr<TFbConexao> novaConexao() const;
+    // Waits until the engine shows a statement of another connection whose text contains
+    // `trecho` running in two snapshots one after the other: it waits for a row or key that
+    // another transaction holds. False when it never did, or `desistir` held first.
+    bool aguardarInstrucaoEmEspera(const QString& trecho, const std::function<bool()>& desistir = {}) const;
     const QString& getCaminho() const { return fCaminho; }
     const QString& getServidor() const { return fServidor; }
     const QString& getSenha() const { return fSenha; }

@@ -18,6 +18,13 @@ KESTRO_DESCREVER(TItemPedidoSql, "UItemPedidoSql.TItemPedidoSql", TObject)
     c.campo("fQuantidade", &TItemPedidoSql::fQuantidade);
 }
 
+KESTRO_DESCREVER(TItemPedidoInvertidoSql, "UItemPedidoInvertidoSql.TItemPedidoInvertidoSql", TObject)
+{
+    c.anotar(NomeBanco("ITEM_PEDIDO"));
+    c.campo("fSequencia", &TItemPedidoInvertidoSql::fSequencia, ChavePrimaria());
+    c.campo("fIdPedido", &TItemPedidoInvertidoSql::fIdPedido, ChavePrimaria());
+}
+
 KESTRO_DESCREVER(TPessoaSql, "UPessoaSql.TPessoaSql", TObject)
 {
     c.anotar(NomeBanco("PESSOA"), Apelido("PE"));

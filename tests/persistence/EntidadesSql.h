@@ -32,6 +32,14 @@ public:
     qint32 fQuantidade = 0;
 };
 
+// ITEM_PEDIDO with its keys declared in the other order than the table's key.
+class TItemPedidoInvertidoSql : public TObject {
+    KESTRO_CLASSE(TItemPedidoInvertidoSql)
+public:
+    qint32 fSequencia = 0;
+    qint64 fIdPedido = 0;
+};
+
 class TPessoaSql : public TObject {
     KESTRO_CLASSE(TPessoaSql)
 public:

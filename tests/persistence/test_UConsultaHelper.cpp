@@ -283,20 +283,8 @@ TEST_F(ConsultaHelperBanco, ConflitoRealEntreDuasConexoesETentadoDeNovo)
         terminou = true;
     });
 
-    // A commits once the engine shows B's statement still running in two
-    // snapshots one after the other (it waits for the row)
-    int vistas = 0;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (vistas < 2 && !terminou && std::chrono::steady_clock::now() < limite) {
-        auto monitor = banco.novaConexao();
-        monitor->conectar();
-        TFbConsulta m(monitor.get());
-        m.setSql(QStringLiteral("select count(*) as N from MON$STATEMENTS where MON$STATE = 1 and "
-                                "MON$ATTACHMENT_ID <> current_connection and MON$SQL_TEXT containing 'SALDO + 2'"));
-        m.abrir();
-        vistas = m.getInteiro(QStringLiteral("N")) > 0 ? vistas + 1 : 0;
-    }
-    const bool esperando = vistas == 2;
+    // A commits once the engine shows B's statement waiting for the row
+    const bool esperando = banco.aguardarInstrucaoEmEspera(QStringLiteral("SALDO + 2"), [&] { return terminou.load(); });
     a->commit();
     tb.join();
     ASSERT_TRUE(esperando) << "B never waited for the row";

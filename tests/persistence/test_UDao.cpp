@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -90,6 +91,22 @@ KESTRO_DESCREVER(TChaveDoBancoFilhoDao, "UChaveDoBancoFilhoDao.TChaveDoBancoFilh
     c.campo("fNota", &TChaveDoBancoFilhoDao::fNota, Tamanho(40));
 }
 
+// PAR_DAO with its keys declared in the other order than the table's key (A, B).
+class TParInvertidoDao : public TObject {
+    KESTRO_CLASSE(TParInvertidoDao)
+public:
+    qint32 fB = 0;
+    qint32 fA = 0;
+    QString fTexto;
+};
+KESTRO_DESCREVER(TParInvertidoDao, "UParInvertidoDao.TParInvertidoDao", TObject)
+{
+    c.anotar(NomeBanco("PAR_DAO"));
+    c.campo("fB", &TParInvertidoDao::fB, ChavePrimaria());
+    c.campo("fA", &TParInvertidoDao::fA, ChavePrimaria());
+    c.campo("fTexto", &TParInvertidoDao::fTexto);
+}
+
 namespace {
 
 using TDaoItem = TDao<TItemDao>;
@@ -116,6 +133,14 @@ void gatilhoNoGeradorDaRegra(TFbConexao* c)
         q.executar();
     }
 }
+
+// The controllers a test registers are freed at its end, before the configuration they use.
+struct TLiberarControladores {
+    TLiberarControladores() = default;
+    TLiberarControladores(const TLiberarControladores&) = delete;
+    TLiberarControladores& operator=(const TLiberarControladores&) = delete;
+    ~TLiberarControladores() { TCtrRegistro::liberarInstancias(); }
+};
 
 QString mensagem(const std::function<void()>& acao)
 {
@@ -256,6 +281,67 @@ TEST_F(ServidorDao, ChaveComposta)
     EXPECT_EQ(mapa.count(QStringLiteral("1*2")), 1u);
 }
 
+// A class that lists its keys in another order than the table's key: every write by the object's
+// key takes the row of its own values, through each path that writes one object or those of a
+// condition, and the keys given back are each attribute's own.
+TEST_F(ServidorDao, ChaveEmOutraOrdemQueADaTabela)
+{
+    const TLiberarControladores liberar;
+    TRef<TDao<TParInvertidoDao>> dao(criarObjeto<TDao<TParInvertidoDao>>(configuracao));
+    const auto par = [](qint32 a, qint32 b) {
+        auto objeto = std::make_unique<TParInvertidoDao>();
+        objeto->fA = a;
+        objeto->fB = b;
+        return objeto;
+    };
+    const TRef<ICondicao> textoX = TCondicao::nova<TParInvertidoDao>()->atributo("texto")->igual(QStringLiteral("x"));
+    struct TCaso {
+        const char* nome;
+        std::function<void()> excluirUmDois;  // the row A = 1, B = 2, whose TEXTO is "x"
+    };
+    const TCaso casos[] = {
+        {"pelo objeto de acesso", [&] { dao->excluir(par(1, 2).get()); }},
+        {"pela unidade de trabalho", [&] { TConexao(configuracao).deletar(par(1, 2).get()); }},
+        {"pela unidade de trabalho, por condição",
+         [&] { EXPECT_EQ(TConexao(configuracao).deletar(par(0, 0).get(), textoX), 1); }},
+        {"pelo controlador", [&] { TCtrRegistro::getInstancia<TParInvertidoDao>()->excluir(par(1, 2).get()); }},
+        {"pelo controlador, por condição", [&] { TCtrRegistro::getInstancia<TParInvertidoDao>()->excluir(textoX); }},
+    };
+    const QString restantes = QStringLiteral("select list(A || '-' || B || '=' || TEXTO, ' ') from "
+                                             "(select A, B, TEXTO from PAR_DAO order by A, B)");
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        executar(conexao.get(), QStringLiteral("delete from PAR_DAO"));
+        executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (1, 2, 'x')"));
+        executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (2, 1, 'y')"));
+        EXPECT_EQ(mensagem(caso.excluirUmDois), "(nenhuma falha)");
+        EXPECT_EQ(valor(conexao.get(), restantes).toString(), QStringLiteral("2-1=y"));
+    }
+
+    // a search by key takes the values in the class's key order (B, A)
+    executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (1, 2, 'x')"));
+    auto achado = dao->buscarPorChavePrimaria(QVariantList{2, 1});
+    ASSERT_TRUE(achado);
+    EXPECT_EQ(achado->fTexto, QStringLiteral("x"));
+    // update, upsert and insert: each row by its own values, each key given back to its own attribute
+    auto umDois = par(1, 2);
+    umDois->fTexto = QStringLiteral("alterado");
+    dao->alterar(umDois.get());
+    umDois->fTexto = QStringLiteral("de novo");
+    dao->incluirOuAlterar(umDois.get());
+    auto novo = par(3, 4);
+    novo->fTexto = QStringLiteral("novo");
+    dao->incluir(novo.get());
+    EXPECT_EQ(novo->fA, 3);
+    EXPECT_EQ(novo->fB, 4);
+    auto outro = par(5, 6);
+    outro->fTexto = QStringLiteral("outro");
+    dao->incluirOuAlterar(outro.get());
+    EXPECT_EQ(outro->fA, 5);
+    EXPECT_EQ(outro->fB, 6);
+    EXPECT_EQ(valor(conexao.get(), restantes).toString(), QStringLiteral("1-2=de novo 2-1=y 3-4=novo 5-6=outro"));
+}
+
 TEST_F(ServidorDao, ClasseDadaEmExecucao)
 {
     preencherItens(3);
@@ -380,14 +466,17 @@ TEST_F(ServidorDao, ChavesGeradasNaoColidemEntreConexoes)
     TContadorDao x, y;
     e1->incluir(&x);  // uncommitted key 1
     EXPECT_EQ(x.fId, 1);
+    bool esperou = false;
     QThread* confirmar = QThread::create([&] {
-        QThread::msleep(300);
+        // the first commits once the second's insert waits for its key
+        esperou = banco->aguardarInstrucaoEmEspera(QStringLiteral("INSERT INTO CONTADOR_DAO"));
         c1->commit();
     });
     confirmar->start();
     e2->incluir(&y);  // waits for the first, meets its key, takes the next
     confirmar->wait();
     delete confirmar;
+    EXPECT_TRUE(esperou) << "the second insert never waited for the first one's key";
     EXPECT_EQ(y.fId, 2);
     d2->persistirAlteracoes(false);
     EXPECT_EQ(valor(conexao.get(), "select count(*) from CONTADOR_DAO").toInt(), 2);
@@ -657,6 +746,41 @@ TEST_F(ServidorDao, MapaDosObjetosDeUmaCondicao)
               "Falha ao converter o valor para a chave do mapa.");
 }
 
+// A map by one attribute takes that attribute's own value converted to the key's type (never
+// through its text, whose decimal point a number would lose), through the data-access object and
+// the controller alike.
+TEST_F(ServidorDao, MapaPorUmAtributoNoTipoDaChave)
+{
+    TRef<TDao<TClienteDao>> dao(criarObjeto<TDao<TClienteDao>>(configuracao));
+    std::vector<qint32> ids;
+    for (const double limite : {1.5, 2.25, 1000.5}) {
+        TClienteDao cliente;
+        cliente.fNome = QStringLiteral("limite %1").arg(limite);
+        cliente.fLimite = limite;
+        dao->incluir(&cliente);
+        ids.push_back(cliente.fId);
+    }
+    const TLiberarControladores liberar;
+    TCtr<TClienteDao>* controlador = TCtrRegistro::getInstancia<TClienteDao>(configuracao);
+    const auto porLimite = dao->mapear<double>(QStringLiteral("limite"));
+    const auto porLimiteControlador = controlador->mapear<double>(QStringLiteral("limite"));
+    for (const auto* mapa : {&porLimite.mapa, &porLimiteControlador.mapa}) {
+        std::vector<double> chaves;
+        for (const auto& [chave, cliente] : *mapa) {
+            chaves.push_back(chave);
+            EXPECT_EQ(cliente->fLimite, chave);
+        }
+        EXPECT_EQ(chaves, (std::vector<double>{1.5, 2.25, 1000.5}));
+    }
+    const auto porId = dao->mapear<int>(QStringLiteral("id"));
+    const auto porIdControlador = controlador->mapear<int>(QStringLiteral("id"));
+    for (const auto* mapa : {&porId.mapa, &porIdControlador.mapa}) {
+        ASSERT_EQ(mapa->size(), 3u);
+        EXPECT_EQ(mapa->at(ids[0])->fLimite, 1.5);
+        EXPECT_EQ(mapa->at(ids[2])->fLimite, 1000.5);
+    }
+}
+
 // A generator behind the table's largest key is moved past it once (and logged); a failed
 // insert never leaves its key on the object.
 TEST_F(ServidorDao, GeradorAtrasadoRecuperadoEChaveDeInclusaoFalhaDevolvida)
@@ -852,6 +976,80 @@ TEST_F(ServidorDao, DuasConexoesSobreUmGeradorAtrasado)
         }
         EXPECT_EQ(valor(conexao.get(), "select count(*) from ITEM_DAO").toInt(), 8 + CONEXOES * INCLUSOES);
     }
+}
+
+// Connections that meet the same lag at once move the generator once, to the table's largest
+// key: none of them adds the lag another one has just made up.
+TEST_F(ServidorDao, GeradorAtrasadoMovidoUmaVezPorVariasConexoes)
+{
+    gatilhoNoGeradorDaRegra(conexao.get());
+    constexpr int CONEXOES = 4;
+    constexpr int LINHAS = 5000;
+    std::vector<TRef<TDao<TItemDao>>> daos;
+    for (int i = 0; i < CONEXOES; ++i) {
+        daos.emplace_back(criarObjeto<TDao<TItemDao>>(configuracao));  // a connection each
+        TItemDao aquecimento;  // the statements are built before the threads start
+        daos.back()->incluir(&aquecimento);
+    }
+    executar(conexao.get(), QStringLiteral("delete from ITEM_DAO"));
+    preencherItens(LINHAS);
+    executar(conexao.get(), QStringLiteral("set generator GEN_ITEM_DAO_ID to 0"));
+    std::atomic<int> prontas{0};
+    std::vector<QString> falhas(CONEXOES);
+    std::vector<qint32> chaves(CONEXOES);
+    std::vector<std::thread> tarefas;
+    for (int i = 0; i < CONEXOES; ++i) {
+        tarefas.emplace_back([&, i] {
+            ++prontas;
+            while (prontas.load() < CONEXOES) {
+                std::this_thread::yield();
+            }
+            TItemDao item;
+            falhas[size_t(i)] = mensagem([&] { daos[size_t(i)]->incluir(&item); });
+            chaves[size_t(i)] = item.fId;
+        });
+    }
+    for (auto& t : tarefas) {
+        t.join();
+    }
+    for (const QString& falha : falhas) {
+        EXPECT_EQ(falha.toStdString(), "(nenhuma falha)");
+    }
+    std::sort(chaves.begin(), chaves.end());
+    EXPECT_EQ(chaves, (std::vector<qint32>{LINHAS + 1, LINHAS + 2, LINHAS + 3, LINHAS + 4}));
+    EXPECT_EQ(valor(conexao.get(), "select gen_id(GEN_ITEM_DAO_ID, 0) from rdb$database").toInt(), LINHAS + CONEXOES);
+}
+
+// An upsert of new objects over a generator that keeps up with the rows looks the drawn key up by
+// the key's index: the table's rows are not read through for each object.
+TEST_F(ServidorDao, IncluirOuAlterarNovoNaoLeATabelaInteira)
+{
+    constexpr int LINHAS = 3000;
+    preencherItens(LINHAS);
+    executar(conexao.get(), QStringLiteral("insert into SEQUENCIA_DAO (ID, NOME) select ID, NOME from ITEM_DAO"));
+    executar(conexao.get(), QStringLiteral("set generator GEN_SEQUENCIA_DAO_ID to %1").arg(LINHAS));
+    TRef<TDao<TSequenciaDao>> dao(criarObjeto<TDao<TSequenciaDao>>(configuracao));
+    const qint64 anexo = valor(dao->getConexao(), "select current_connection from rdb$database").toLongLong();
+    // each look from a connection of its own: a transaction sees the monitoring figures of its start
+    const auto leiturasSequenciais = [&] {
+        return valor(novaConexao().get(), QStringLiteral("select r.MON$RECORD_SEQ_READS from MON$ATTACHMENTS a join "
+                                                         "MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID where "
+                                                         "a.MON$ATTACHMENT_ID = %1")
+                                              .arg(anexo))
+            .toLongLong();
+    };
+    TSequenciaDao aquecimento;  // the catalogue and the statements are read before counting
+    dao->incluirOuAlterar(&aquecimento);
+    EXPECT_EQ(aquecimento.fId, LINHAS + 1);
+    const qint64 antes = leiturasSequenciais();
+    for (int n = 2; n <= 6; ++n) {
+        TSequenciaDao sequencia;
+        sequencia.fNome = QStringLiteral("novo %1").arg(n);
+        dao->incluirOuAlterar(&sequencia);
+        EXPECT_EQ(sequencia.fId, LINHAS + n);
+    }
+    EXPECT_LT(leiturasSequenciais() - antes, LINHAS);
+    EXPECT_EQ(valor(conexao.get(), "select count(*) from SEQUENCIA_DAO").toInt(), LINHAS + 6);
 }
 
 // A database whose long generator names were cut to 31 characters (the earlier rule) gets the

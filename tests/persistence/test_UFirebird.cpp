@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "ServicoSimulado.h"
 #include "UArquivos.h"
@@ -27,6 +26,7 @@
 #include "UServicos.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
         QProcess script;
         script.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/firebird/pasta_servidor.sh")),
                                                sPastaArquivo->filePath(QStringLiteral("servidor")), kSenha});
-        if (!script.waitForFinished(60000) || script.exitCode() != 0) {
+        if (!script.waitForFinished(Espera::LIMITE_MS) || script.exitCode() != 0) {
             sErroArquivo = QString::fromUtf8(script.readAllStandardError());
             return;
         }
@@ -111,15 +111,14 @@ protected:
                                                         QStringLiteral("SYSDBA"), {}, QStringLiteral("InterBase"), kVersao);
         TFbConexao criacao;
         BancoDados::configurarConexao(&criacao, configuracao.get());
-        bool pronto = false;
-        for (int i = 0; i < 50 && !pronto; ++i) {
+        const bool pronto = Espera::aguardarAte([&] {
             try {
                 criacao.criarBanco();
-                pronto = true;
+                return true;
             } catch (const EBancoDados&) {
-                QThread::msleep(100);
+                return false;
             }
-        }
+        });
         ASSERT_TRUE(pronto);
         EXPECT_TRUE(configuracao->getVersaoFirebirdServidor().startsWith(QStringLiteral("3.0")));
         criacao.removerBanco();

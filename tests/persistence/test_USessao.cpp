@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include "AnexosServidor.h"
 #include "EntidadesDao.h"
 #include "UArquivoIni.h"
+#include "UConexao.h"
 #include "UPastaPrograma.h"
 #include "USessao.h"
 
@@ -75,6 +77,39 @@ TEST_F(SessaoServidor, ListaGuardadaEMantidaEmDia)
     TParDao par;
     sessao.atualizar(&par, false);
     EXPECT_FALSE(sessao.temLista(&TParDao::classeEstatica()));
+}
+
+// The context keeps its reading unit of work between the user's actions: a table cached after
+// its attachment died (killed, or every attachment ended as a server restart ends them) is read
+// through a new one, at once and for every later table.
+TEST_F(SessaoServidor, TabelaGuardadaDepoisDeOAnexoSePerder)
+{
+    preencherItens(5);
+    executar(conexao.get(), QStringLiteral("insert into PAR_DAO (A, B, TEXTO) values (1, 2, 'par')"));
+    executar(conexao.get(), QStringLiteral("insert into PESSOA_DAO (ID, NOME) values (1, 'pessoa')"));
+    const struct {
+        const char* nome;
+        bool todos;
+        const TClasse* classe;
+    } casos[] = {
+        {"anexo da sessão derrubado", false, &TParDao::classeEstatica()},
+        {"todos os anexos derrubados", true, &TPessoaDao::classeEstatica()},
+    };
+    TSessao sessao;
+    ASSERT_EQ(sessao.getLista(&TItemDao::classeEstatica()).size(), 5);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TConexao* antes = sessao.getConexao();
+        const qint64 anexo = AnexosServidor::idAnexo(antes->getConexaoBanco());
+        if (caso.todos) {
+            AnexosServidor::derrubarOutros(conexao.get());
+        } else {
+            AnexosServidor::derrubar(conexao.get(), anexo);
+        }
+        EXPECT_EQ(sessao.getLista(caso.classe).size(), 1);
+        EXPECT_NE(sessao.getConexao(), antes);
+    }
+    EXPECT_EQ(sessao.getQuantidadeListagens(), 3);
 }
 
 TEST(Sessao, PropriedadesECores)

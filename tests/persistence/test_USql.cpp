@@ -100,6 +100,15 @@ TEST_F(Sql, ClasseDeDuasChaves)
         EXPECT_EQ(e.mensagem(), QStringLiteral("A quantidade de valores informados não coincide com a quantidade de "
                                                "campos \"PK\" da tabela \"ITEM_PEDIDO\"."));
     }
+    // keys declared in the other order than the table's: each value goes with its own column
+    TItemPedidoInvertidoSql invertido;
+    invertido.fSequencia = 2;
+    invertido.fIdPedido = 10;
+    EXPECT_EQ(sql->getInstrucaoDelete("item_pedido", &invertido).toStdString(),
+              "DELETE FROM ITEM_PEDIDO\rWHERE  SEQUENCIA = 2\rAND ID_PEDIDO = 10");
+    EXPECT_EQ(sql->getInstrucaoInsert(&TItemPedidoInvertidoSql::classeEstatica(), true).toStdString(),
+              "INSERT INTO ITEM_PEDIDO(SEQUENCIA, ID_PEDIDO) VALUES(:SEQUENCIA, :ID_PEDIDO) RETURNING SEQUENCIA, "
+              "ID_PEDIDO");
     TItemPedidoSql i;
     i.fIdPedido = 10;
     i.fSequencia = 2;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "AnexosServidor.h"
 #include "BancoTeste.h"
 #include "EntidadesSql.h"
 #include "UAnalisadorObjeto.h"
@@ -144,6 +149,13 @@ protected:
                 .toString();
         const qsizetype inicio = fonte.indexOf(QStringLiteral("gen_id("));
         return inicio < 0 ? QString() : fonte.mid(inicio + 7).section(QLatin1Char(','), 0, 0).trimmed();
+    }
+    // The source of a trigger.
+    static QString fonteGatilho(TFbConexao* c, const QString& gatilho)
+    {
+        return valor(c, QStringLiteral("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = '%1'")
+                            .arg(gatilho))
+            .toString();
     }
     // Inserts through the class's statement and answers the key the trigger gave.
     static int incluirPeloGatilho(TSql* sql, const QString& nome)
@@ -521,10 +533,10 @@ TEST_F(SqlServidor, TabelasAutomaticasDeNomesLongosParecidos)
     EXPECT_EQ(sql->getCamposPK("TABELA_GERADA_AUTOMATICAMENTE2"), QStringList{"CODIGO"});
 }
 
-// An update that fails after its table was made is completed by the next statement for the
-// class: key, generator and trigger, with the columns read again. The failure comes from a
-// key name already taken in the database (read from a database where the update went well).
-TEST_F(SqlServidor, TabelaAutomaticaCompletadaAposFalha)
+// An update that fails leaves nothing of itself (its statements run in one transaction) and is
+// tried again by the class's next statement. The failure comes from a key name already taken in
+// the database (read from a database where the update went well).
+TEST_F(SqlServidor, TabelaAutomaticaQueFalhaTentadaDeNovo)
 {
     TSql* modelo = TSql::getInstancia(novoBanco(QStringLiteral("telvoran.fdb")));
     modelo->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
@@ -544,8 +556,8 @@ TEST_F(SqlServidor, TabelaAutomaticaCompletadaAposFalha)
             << e.mensagem().toStdString();
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("ADD CONSTRAINT"))) << e.mensagem().toStdString();
     }
-    EXPECT_TRUE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));  // each statement committed by itself
-    EXPECT_TRUE(nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+    EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
+    EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$system_flag = 0").toInt(), 0);
 
     executar(conexao, QStringLiteral("drop table OCUPA"));
     EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true).toStdString(),
@@ -573,32 +585,43 @@ TEST_F(SqlServidor, TabelaAutomaticaQueFalhaDesfeita)
     EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
 }
 
-// A table an earlier run left without what it owes (it stopped between the statements of the
-// update, or the earlier rule made it) is completed from what the catalogue says: the key, the
-// generator (one already there is kept, under the name cut to 31 characters too) and the trigger.
-// A table whose key column may be null was never keyed by the update and is left as it is.
+// A table an earlier run left without its trigger (it stopped between the statements of an update
+// made before they ran in one transaction) is completed when it shows the update made it: its one
+// key column takes no null and has the generator of the rule's name (one already there is kept,
+// under the name cut to 31 characters too), and no trigger is on the table. The key goes on when
+// it is missing. Any other table is someone else's and stays as it is.
 TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
 {
     const QString regra = QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO");
     const QString cortado = regra.left(31);
+    const QString comResumo = TSql::getNomeObjetoTabela(regra);
+    const QString tabela = QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME "
+                                          "varchar(40))");
     struct TCaso {
         const char* nome;
         QStringList ddl;
-        bool chave;         // the catalogue's: the INSERT gives it back
+        bool chave;         // a key constraint afterwards
         QString generator;  // the one the trigger takes values from; empty: no trigger
+        int geradores;      // generators of the database afterwards
     };
     const TCaso casos[] = {
-        {"sem chave",
-         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME varchar(40))")},
-         true, TSql::getNomeObjetoTabela(regra)},
-        {"gerador de nome cortado sem gatilho",
+        {"gerador da regra, sem chave nem gatilho", {tabela, QStringLiteral("create generator ") + comResumo}, true,
+         comResumo, 1},
+        {"gerador de nome cortado e chave, sem gatilho",
          {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME varchar(40), "
                          "constraint PK_TABELA_GERADA primary key (CODIGO))"),
           QStringLiteral("create generator ") + cortado},
-         true, cortado},
+         true, cortado, 1},
+        {"sem o gerador da regra", {tabela}, false, QString(), 0},
         {"chave que aceita nulo",
-         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer, NOME varchar(40))")}, false,
-         QString()},
+         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer, NOME varchar(40))"),
+          QStringLiteral("create generator ") + comResumo},
+         false, QString(), 1},
+        {"gatilho de outro nome na tabela",
+         {tabela, QStringLiteral("create generator ") + comResumo,
+          QStringLiteral("create trigger DO_DONO for TABELA_GERADA_AUTOMATICAMENTE2 active before insert as begin "
+                         "new.NOME = coalesce(new.NOME, 'do dono'); end")},
+         false, QString(), 1},
     };
     for (const TCaso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -607,13 +630,13 @@ TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
         for (const QString& ddl : caso.ddl) {
             executar(conexao, ddl);
         }
-        EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true),
-                  QStringLiteral("INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) ")
-                      + (caso.chave ? QStringLiteral("RETURNING CODIGO") : QString()));
+        // the class's keys come back whatever the table's
+        EXPECT_EQ(sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true).toStdString(),
+                  "INSERT INTO TABELA_GERADA_AUTOMATICAMENTE2(CODIGO, NOME) VALUES(:CODIGO, :NOME) RETURNING CODIGO");
         EXPECT_EQ(!nomeDaChave(conexao, "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty(), caso.chave);
         EXPECT_EQ(generatorDoGatilho(conexao, "TABELA_GERADA_AUTOMATICAMENTE2_"), caso.generator);
         EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$system_flag = 0").toInt(),
-                  caso.generator.isEmpty() ? 0 : 1);
+                  caso.geradores);
         if (!caso.generator.isEmpty()) {
             EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
             EXPECT_EQ(incluirPeloGatilho(sql, "dois"), 2);
@@ -621,10 +644,155 @@ TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
     }
 }
 
-// An update that fails at the trigger, after its generator was made, is completed by the next
-// statement for the class, in the same run or in the next one: the generator is made only when
-// it is missing. The failure comes from a database trigger that holds the trigger's name.
-TEST_F(SqlServidor, GeradorCriadoSoQuandoFalta)
+// A table the class uses that another program owns (its own trigger fills the key from its own
+// generator, which has the name of the rule, and a column from the user) is never changed: its
+// trigger, its rows and its lack of a key stay, a key value its rows repeat included, and the
+// class lists and inserts through the owner's trigger.
+TEST_F(SqlServidor, TabelaAlheiaNaoETocada)
+{
+    struct TCaso {
+        const char* nome;
+        bool chaveRepetida;
+    };
+    for (const TCaso& caso : {TCaso{"chaves distintas", false}, TCaso{"chave repetida", true}}) {
+        SCOPED_TRACE(caso.nome);
+        BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("telvoran.fdb"));
+        TSql* sql = TSql::getInstancia(configuracao);
+        TFbConexao* conexao = sql->getConexao();
+        executar(conexao, QStringLiteral("create table EXTENSAO (ID integer not null, DESCRICAO varchar(255), USUARIO "
+                                         "varchar(31))"));
+        executar(conexao, QStringLiteral("create generator GEN_EXTENSAO_ID"));
+        executar(conexao, QStringLiteral("create trigger EXTENSAO_BI for EXTENSAO active before insert position 0 as "
+                                         "begin if (new.ID is null) then new.ID = gen_id(GEN_EXTENSAO_ID, 1); "
+                                         "new.USUARIO = current_user; end"));
+        executar(conexao, QStringLiteral("insert into EXTENSAO (DESCRICAO) values ('um')"));
+        executar(conexao, QStringLiteral("insert into EXTENSAO (DESCRICAO) values ('dois')"));
+        if (caso.chaveRepetida) {
+            executar(conexao, QStringLiteral("insert into EXTENSAO (ID, DESCRICAO) values (1, 'um de novo')"));
+        }
+        const QString fonte = fonteGatilho(conexao, "EXTENSAO_BI");
+        const QString linhas = QStringLiteral("select list(ID || '=' || DESCRICAO || '/' || USUARIO, ' ') from "
+                                              "(select * from EXTENSAO order by ID, DESCRICAO)");
+        const QString antes = valor(conexao, linhas).toString();
+
+        TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TExtensaoSql::classeEstatica(), configuracao));
+        EXPECT_EQ(dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 0).size(), caso.chaveRepetida ? 3 : 2);
+        for (const char* descricao : {"tres", "quatro"}) {
+            TExtensaoSql nova;
+            nova.fDescricao = QString::fromUtf8(descricao);
+            dao->incluir(&nova);
+            EXPECT_EQ(nova.fId, descricao == std::string("tres") ? 3 : 4);  // the owner's trigger gave it
+        }
+        EXPECT_EQ(dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 0).size(), caso.chaveRepetida ? 5 : 4);
+
+        EXPECT_EQ(fonteGatilho(conexao, "EXTENSAO_BI"), fonte);
+        EXPECT_EQ(valor(conexao, "select count(*) from rdb$triggers where rdb$relation_name = 'EXTENSAO'").toInt(), 1);
+        EXPECT_TRUE(nomeDaChave(conexao, "EXTENSAO").isEmpty());
+        EXPECT_EQ(valor(conexao, "select count(*) from rdb$generators where rdb$system_flag = 0").toInt(), 1);
+        EXPECT_EQ(valor(conexao, linhas).toString(), antes + QStringLiteral(" 3=tres/SYSDBA 4=quatro/SYSDBA"));
+    }
+}
+
+// A key an earlier run owes that the table refuses (its rows repeat a key value) is tried once in
+// a run: the statement that tried reports it, and the class's later statements list and insert.
+TEST_F(SqlServidor, ChaveDevidaRecusadaTentadaUmaVezPorExecucao)
+{
+    BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("telvoran.fdb"));
+    TSql* sql = TSql::getInstancia(configuracao);
+    TFbConexao* conexao = sql->getConexao();
+    // written by a connection that is gone: the builder's own keeps what it wrote in use
+    {
+        TFbConexao escritora;
+        BancoDados::configurarConexao(&escritora, configuracao);
+        escritora.conectar();
+        for (const char* instrucao : {"create table EXTENSAO (ID integer not null, DESCRICAO varchar(255))",
+                                      "create generator GEN_EXTENSAO_ID",
+                                      "insert into EXTENSAO (ID, DESCRICAO) values (1, 'um')",
+                                      "insert into EXTENSAO (ID, DESCRICAO) values (1, 'um de novo')"}) {
+            executar(&escritora, QString::fromUtf8(instrucao));
+        }
+    }
+    TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TExtensaoSql::classeEstatica(), configuracao));
+    QString falha;
+    try {
+        dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 0);
+    } catch (const std::exception& e) {
+        falha = mensagemDe(e);
+    }
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Falha ao atualizar a estrutura da tabela \"EXTENSAO\".\r\rScript: ")))
+        << falha.toStdString();
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_EQ(dao->listarObjetos(TCondicaoRef(), TComparadorObjetos(), 0).size(), 2 + vez);
+        TExtensaoSql nova;
+        nova.fId = 10 + vez;
+        nova.fDescricao = QStringLiteral("nova");
+        dao->incluir(&nova);
+    }
+    EXPECT_TRUE(nomeDaChave(conexao, "EXTENSAO").isEmpty());
+    EXPECT_EQ(valor(conexao, "select count(*) from rdb$triggers where rdb$relation_name = 'EXTENSAO'").toInt(), 0);
+}
+
+// The completion of the update's own half-made table while another connection holds a write on
+// it: it waits no longer than its limit, says that the table is in use, keeps nothing, is not
+// tried again in this run, and is made at the next start.
+TEST_F(SqlServidor, TabelaEmUsoCompletadaNoInicioSeguinte)
+{
+    BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("telvoran.fdb"));
+    TSql* sql = TSql::getInstancia(configuracao);
+    const QString gerador = TSql::getNomeObjetoTabela(QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO"));
+    executar(sql->getConexao(), QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, "
+                                               "NOME varchar(40))"));
+    executar(sql->getConexao(), QStringLiteral("create generator ") + gerador);
+    // another program wrote the table and keeps its transaction, as automatic persistence does
+    TFbConexao outra;
+    outra.setServidor(BancoTeste::servidor());
+    outra.setBanco(configuracao->getCaminho());
+    outra.setUsuario(QStringLiteral("SYSDBA"));
+    outra.setSenha(BancoTeste::senha());
+    outra.setAutoCommit(false);
+    outra.conectar();
+    executar(&outra, QStringLiteral("insert into TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO, NOME) values (7, 'do outro')"));
+
+    sql->setEsperaBloqueioDdl(1);
+    const auto inserir = [](TSql* s) {
+        try {
+            s->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
+            return QStringLiteral("(nenhuma falha)");
+        } catch (const std::exception& e) {
+            return mensagemDe(e);
+        }
+    };
+    auto tentativa = std::async(std::launch::async, [&] { return inserir(sql); });
+    // far above the limit: a wait without one ends only when the other connection lets go
+    const bool terminou = tentativa.wait_for(std::chrono::minutes(3)) == std::future_status::ready;
+    outra.commit();
+    ASSERT_TRUE(terminou) << "the update waited for the other connection";
+    const QString falha = tentativa.get();
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Falha ao atualizar a estrutura da tabela "
+                                                "\"TABELA_GERADA_AUTOMATICAMENTE2\".\rA tabela está em uso por outra "
+                                                "conexão: a estrutura dela será atualizada na próxima vez que o "
+                                                "programa iniciar.\r\rScript: ")))
+        << falha.toStdString();
+    EXPECT_TRUE(nomeDaChave(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+    EXPECT_TRUE(generatorDoGatilho(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2_").isEmpty());
+    // not again in this run, though the table is free now
+    EXPECT_EQ(inserir(sql), QStringLiteral("(nenhuma falha)"));
+    EXPECT_TRUE(nomeDaChave(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+
+    // the next start: a new statement builder for the configuration
+    TAcessoDadosEstatico::liberarInstancias();
+    sql = TSql::getInstancia(configuracao);
+    EXPECT_EQ(inserir(sql), QStringLiteral("(nenhuma falha)"));
+    EXPECT_FALSE(nomeDaChave(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+    EXPECT_EQ(generatorDoGatilho(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2_"), gerador);
+    EXPECT_EQ(incluirPeloGatilho(sql, "um"), 1);
+    EXPECT_EQ(valor(sql->getConexao(), "select NOME from TABELA_GERADA_AUTOMATICAMENTE2 where CODIGO = 7").toString(),
+              QStringLiteral("do outro"));
+}
+
+// An update whose trigger name another trigger holds fails rather than replace it, keeps nothing,
+// and is made by the class's next statement once the name is free, in the same run or in the next.
+TEST_F(SqlServidor, GatilhoDeNomeOcupadoNuncaSubstituido)
 {
     struct TCaso {
         const char* nome;
@@ -640,10 +808,14 @@ TEST_F(SqlServidor, GeradorCriadoSoQuandoFalta)
             sql->getInstrucaoInsert(&TTabelaGerada2Sql::classeEstatica(), true);
             FAIL() << "the trigger's name is taken";
         } catch (const EExcecao& e) {
-            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Script: CREATE OR ALTER TRIGGER")))
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Script: CREATE TRIGGER TABELA_GERADA_AUTOMATICAMENTE2_ ")))
                 << e.mensagem().toStdString();
         }
-        EXPECT_FALSE(nomeDaChave(sql->getConexao(), "TABELA_GERADA_AUTOMATICAMENTE2").isEmpty());
+        EXPECT_EQ(valor(sql->getConexao(), "select count(*) from rdb$triggers where rdb$trigger_name = "
+                                           "'TABELA_GERADA_AUTOMATICAMENTE2_' and rdb$relation_name is null")
+                      .toInt(),
+                  1);  // still the database's trigger on disconnect
+        EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
         executar(sql->getConexao(), QStringLiteral("drop trigger TABELA_GERADA_AUTOMATICAMENTE2_"));
         if (caso.outraExecucao) {
             TAcessoDadosEstatico::liberarInstancias();
@@ -746,6 +918,33 @@ TEST_F(SqlServidor, ProximoValorNaConexaoDeCadaChamada)
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", b, ""), 10);
     EXPECT_EQ(sql->getProximoValorCampo("CLIENTE", "ID", a, ""), 4);
+}
+
+// The builder keeps its attachment for the whole run: once the server ended it (a killed
+// attachment, a restart), what it reads next (the catalogue of a table not read before, the next
+// value of a column) goes through a new attachment instead of failing from then on.
+TEST_F(SqlServidor, CatalogoLidoDepoisDeOAnexoSePerder)
+{
+    BancoDados::TConfiguracao* configuracao = novoBanco(QStringLiteral("perdido.fdb"));
+    TSql* sql = TSql::getInstancia(configuracao);
+    executar(sql->getConexao(), QStringLiteral("create table PRIMEIRA (ID integer not null primary key)"));
+    executar(sql->getConexao(),
+             QStringLiteral("create table SEGUNDA (ID integer not null primary key, NOME varchar(9))"));
+    executar(sql->getConexao(), QStringLiteral("insert into SEGUNDA values (41, 'x')"));
+    EXPECT_EQ(sql->getCampos(QStringLiteral("PRIMEIRA")), QStringList{"ID"});
+    TFbConexao administrador;
+    BancoDados::configurarConexao(&administrador, configuracao);
+    administrador.conectar();
+    const std::vector<std::pair<const char*, std::function<void()>>> leituras = {
+        {"campos de outra tabela",
+         [sql] { EXPECT_EQ(sql->getCampos(QStringLiteral("SEGUNDA")), (QStringList{"ID", "NOME"})); }},
+        {"próximo valor", [sql] { EXPECT_EQ(sql->getProximoValorCampo("SEGUNDA", "ID", nullptr, ""), 42); }},
+    };
+    for (const auto& [nome, ler] : leituras) {
+        SCOPED_TRACE(nome);
+        AnexosServidor::derrubar(&administrador, sql->getConexao());
+        ler();
+    }
 }
 
 // A table read while it had no key is asked again: an empty key list is never kept.

@@ -9,6 +9,7 @@
 
 #include "UInstalacao.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -68,12 +69,12 @@ bool TS3Simulado::iniciar(QString* erro)
         argumentos.append(QStringLiteral("--somente-escrita"));
     }
     fProcesso->start(programaNode(), argumentos);
-    if (!fProcesso->waitForStarted(10000)) {
+    if (!fProcesso->waitForStarted(Espera::LIMITE_MS)) {
         return falhar(QStringLiteral("node did not start: ") + fProcesso->errorString());
     }
     QByteArray linha;
     while (!linha.contains('\n')) {
-        if (!fProcesso->waitForReadyRead(60000)) {
+        if (!fProcesso->waitForReadyRead(Espera::LIMITE_MS)) {
             return falhar(QStringLiteral("s3rver did not come up: ") + QString::fromUtf8(fProcesso->readAllStandardError()));
         }
         linha += fProcesso->readAllStandardOutput();

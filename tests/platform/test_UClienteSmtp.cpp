@@ -5,6 +5,7 @@
 
 #include "UClienteSmtp.h"
 #include "UExcecoes.h"
+#include "comum/Espera.h"
 #include "peers/smtp/ServidorSmtpTeste.h"
 
 namespace {
@@ -26,8 +27,9 @@ protected:
         cfg.conta = TServidorSmtpTeste::USUARIO;
         cfg.senha = TServidorSmtpTeste::SENHA;
         cfg.arquivoCA = servidor->arquivoCA();
-        cfg.limiteConexaoMs = 3000;
-        cfg.limiteTotalMs = 15000;
+        // far above the stand-in's answers on a busy machine: they only bound a hang
+        cfg.limiteConexaoMs = Espera::LIMITE_MS / 2;
+        cfg.limiteTotalMs = Espera::LIMITE_MS;
         return cfg;
     }
 

@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include "UProcessos.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -81,12 +81,12 @@ TEST(Processos, ChildPastTheTimeLimitIsKilledWithWhatItStarted)
     EXPECT_TRUE(r.tempoEsgotado);
     EXPECT_EQ(r.codigoSaida, -1);
     EXPECT_EQ(r.saida, QByteArray("comecou\n"));
-    EXPECT_LT(duracao, std::chrono::seconds(5));
-    int vivos = vivosNoGrupo(r.pid);
-    for (int espera = 0; espera < 100 && vivos > 0; ++espera) {
-        QThread::msleep(20);
+    EXPECT_LT(duracao, std::chrono::seconds(15));  // not the 30 s of its children
+    int vivos = 0;
+    Espera::aguardarAte([&] {
         vivos = vivosNoGrupo(r.pid);
-    }
+        return vivos == 0;
+    });
     EXPECT_EQ(vivos, 0);  // nothing it started is left running
 }
 

@@ -8,6 +8,7 @@
 #include "UInstalacao.h"
 #include "UPastaPrograma.h"
 #include "UTransporteDfe.h"
+#include "comum/Espera.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 namespace {
@@ -39,14 +40,14 @@ protected:
         req.start(QStringLiteral("openssl"), {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", chave, "-out", pedido,
                                               "-subj", "/CN=localhost"});
         QProcess x509;
-        const bool ok = req.waitForFinished(60000) && req.exitCode() == 0;
+        const bool ok = req.waitForFinished(Espera::LIMITE_MS) && req.exitCode() == 0;
         if (ok) {
             x509.start(QStringLiteral("openssl"),
                        {"x509", "-req", "-in", pedido, "-CA", PkiDfeTeste::arquivo("outra_ca_raiz.pem"), "-CAkey",
                         PkiDfeTeste::arquivo("outra_ca_raiz.key"), "-CAcreateserial", "-days", "30", "-extfile",
                         extensoes, "-out", certificado});
         }
-        return ok && x509.waitForFinished(60000) && x509.exitCode() == 0;
+        return ok && x509.waitForFinished(Espera::LIMITE_MS) && x509.exitCode() == 0;
     }
 
     static std::unique_ptr<TComponenteDfe> componente()
@@ -116,7 +117,7 @@ TEST(TransporteDfeLeitura, RespostasDoServicoSimuladoDeCadaTipoDeDocumento)
     QProcess gerar;
     gerar.start(QStringLiteral("python3"),
                 {Ambiente::arquivoTeste(QStringLiteral("peers/dfe/gerar_corpus_retorno.py")), pasta.path()});
-    ASSERT_TRUE(gerar.waitForFinished(60000));
+    ASSERT_TRUE(gerar.waitForFinished(Espera::LIMITE_MS));
     ASSERT_EQ(gerar.exitCode(), 0) << gerar.readAllStandardError().toStdString();
     const auto ler = [&](const QString& nome) {
         QFile f(pasta.filePath(nome));
@@ -218,7 +219,7 @@ TEST(RetornoDistribuicao, ItemIlegivelFicaComOMotivoEDatasComoEscritas)
         p.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
         p.write(resumo);
         p.closeWriteChannel();
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(Espera::LIMITE_MS));
         gzip = p.readAllStandardOutput();
     }
     const QByteArray retorno =

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "UHttp.h"
+#include "comum/Espera.h"
 #include "peers/dfe/ServicoDfeTeste.h"
 
 namespace {
@@ -142,7 +143,7 @@ protected:
                 {"--sign", "--privkey-pem",
                  PkiDfeTeste::arquivo(certificado + ".key") + "," + PkiDfeTeste::arquivo(certificado + ".pem"),
                  "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infEvento", "--output", saida, entrada});
-        p.waitForFinished(30000);
+        p.waitForFinished(Espera::LIMITE_MS);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         QFile assinado(saida);
         EXPECT_TRUE(assinado.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 TServidorHttpTeste::~TServidorHttpTeste()
 {
@@ -17,7 +18,7 @@ bool TServidorHttpTeste::gerarCertificados()
     // the project's test PKI: CA and a server certificate for 127.0.0.1
     QProcess p;
     p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki.sh")), fPki.path()});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(Espera::LIMITE_MS) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         fErro = QStringLiteral("gerar_pki.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return false;
     }
@@ -49,12 +50,12 @@ bool TServidorHttpTeste::iniciar(const QString& pasta, bool tls)
     }
     fProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fProcesso.start(python, argumentos);
-    if (!fProcesso.waitForStarted(10000)) {
+    if (!fProcesso.waitForStarted(Espera::LIMITE_MS)) {
         fErro = fProcesso.errorString();
         return false;
     }
     while (!fProcesso.canReadLine()) {
-        if (!fProcesso.waitForReadyRead(60000)) {
+        if (!fProcesso.waitForReadyRead(Espera::LIMITE_MS)) {
             fErro = QStringLiteral("o servidor não informou a porta");
             return false;
         }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(Sanitizador, RelatorioDoFilhoFicaNaPastaDoTeste)
         Sanitizador::direcionarRelatorios(filho, ambiente, pasta.path());
         filho.setProcessEnvironment(ambiente);
         filho.start(programa(), {QString::fromLatin1(caso.modo), QStringLiteral("0")});
-        ASSERT_TRUE(filho.waitForFinished(60000));
+        ASSERT_TRUE(filho.waitForFinished(Espera::LIMITE_MS));
         EXPECT_NE(filho.exitCode(), 0);
         const QString relatorios = Sanitizador::relatorios(pasta.path());
         EXPECT_TRUE(relatorios.contains(QLatin1String(caso.relatorio))) << relatorios.toStdString();
@@ -56,7 +57,7 @@ TEST(Sanitizador, RelatorioDoFilhoFicaNaPastaDoTeste)
     Sanitizador::direcionarRelatorios(filho, ambiente, pasta.path());
     filho.setProcessEnvironment(ambiente);
     filho.start(programa(), {QStringLiteral("args"), pasta.filePath(QStringLiteral("args.bin")), QStringLiteral("x")});
-    ASSERT_TRUE(filho.waitForFinished(60000));
+    ASSERT_TRUE(filho.waitForFinished(Espera::LIMITE_MS));
     EXPECT_EQ(filho.exitCode(), 0);
     EXPECT_TRUE(Sanitizador::relatorios(pasta.path()).isEmpty());
 }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include "UPastaPrograma.h"
 #include "UProcesso.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -232,21 +232,16 @@ TEST(Aplicacao, ChavesDaLinhaDeComandoIgnoramCaixa)
     EXPECT_TRUE(Aplicacao::argumentos().first().endsWith(QStringLiteral("test_UAplicacao")));
 }
 
-// Waits (briefly, in small steps) for a file to be written completely.
+// Waits for a file to be written completely (its last line "FIM"); empty when it never is.
 QByteArray aguardarArquivo(const QString& caminho)
 {
-    const auto limite = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < limite) {
+    QByteArray conteudo;
+    const bool completo = Espera::aguardarAte([&] {
         QFile f(caminho);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray conteudo = f.readAll();
-            if (conteudo.endsWith("FIM\n")) {
-                return conteudo;
-            }
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return {};
+        conteudo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return conteudo.endsWith("FIM\n");
+    });
+    return completo ? conteudo : QByteArray();
 }
 
 void script(const QString& caminho, const QByteArray& corpo)
@@ -349,20 +344,13 @@ TEST(Aplicacao, EncerrarProcessosPeloNomeSemDiferencaDeCaixa)
     const pid_t pid = Processo::iniciarDesanexado(inicio);
     ASSERT_GT(pid, 0);
     // the name is visible once the new image runs
-    const auto limite = std::chrono::steady_clock::now() + 10s;
     int pedidos = 0;
-    while (pedidos == 0 && std::chrono::steady_clock::now() < limite) {
+    Espera::aguardarAte([&] {
         pedidos = Aplicacao::encerrarProcessos({QStringLiteral("outro"), nome.toUpper()});
-        if (pedidos == 0) {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
+        return pedidos != 0;
+    });
     EXPECT_EQ(pedidos, 1);
-    bool terminou = false;
-    while (!terminou && std::chrono::steady_clock::now() < limite) {
-        terminou = ::kill(pid, 0) != 0 && errno == ESRCH;
-        std::this_thread::sleep_for(10ms);
-    }
+    const bool terminou = Espera::aguardarAte([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; });
     EXPECT_TRUE(terminou);
     if (!terminou) {
         ::kill(pid, SIGKILL);
@@ -375,7 +363,7 @@ TEST(Aplicacao, DelayedHaltEncerraDepoisDaEspera)
     auto futuro = codigo.get_future();
     const auto inicio = std::chrono::steady_clock::now();
     Aplicacao::delayedHalt(3, 50ms, [&codigo](int c) { codigo.set_value(c); });
-    ASSERT_EQ(futuro.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(futuro.wait_for(std::chrono::milliseconds(Espera::LIMITE_MS)), std::future_status::ready);
     EXPECT_EQ(futuro.get(), 3);
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, 50ms);
 }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,9 @@ TEST(ArquivoIni, ValoresVoltamComoForamEscritos)
         QStringLiteral("a=b=c"),
         QString::fromUtf8("\u00A0acentuação\u0085"),
         QString(QChar(0)) + QStringLiteral("nul"),
+        // U+FEFF first: a character of the value, not a byte-order mark, in either form
+        QString(QChar(0xFEFF)) + QStringLiteral("marca e branco "),
+        QString(QChar(0xFEFF)) + QStringLiteral("marca"),
     };
     {
         TArquivoIni ini(caminho);
@@ -197,6 +201,53 @@ TEST(ArquivoIni, ValoresVoltamComoForamEscritos)
     EXPECT_TRUE(conteudo.contains("\r\nv0=simples\r\n"));
     EXPECT_TRUE(conteudo.contains("\r\nv13=a=b=c\r\n"));
     EXPECT_FALSE(conteudo.contains("linha 1"));
+}
+
+// Each line in its own encoding: a file edited by hand elsewhere may hold a UTF-8 line beside a
+// Windows-1252 one; files in one encoding read as they always did.
+TEST(ArquivoIni, CadaLinhaLidaNaSuaCodificacao)
+{
+    struct TCaso {
+        const char* caso;
+        QByteArray conteudo;
+        QString nome;
+        QString obs;
+    };
+    const std::vector<TCaso> casos{
+        {"UTF-8 e Windows-1252", "[S]\r\nnome=Jos\xC3\xA9\r\nobs=a\xE7\xE3o\r\n", QStringLiteral("José"),
+         QStringLiteral("ação")},
+        {"Windows-1252 e UTF-8, marca no início", "\xEF\xBB\xBF[S]\nnome=Jos\xE9\nobs=a\xC3\xA7\xC3\xA3o",
+         QStringLiteral("José"), QStringLiteral("ação")},
+        {"comentário em Windows-1252", "; coment\xE1rio\r\n[S]\r\nnome=Jos\xC3\xA9\r\nobs=\xE2\x82\xAC 5\r\n",
+         QStringLiteral("José"), QStringLiteral("€ 5")},
+        {"só UTF-8", "\xEF\xBB\xBF[S]\r\nnome=Jos\xC3\xA9\r\nobs=a\xC3\xA7\xC3\xA3o\r\n", QStringLiteral("José"),
+         QStringLiteral("ação")},
+        {"só Windows-1252", "[S]\r\nnome=Jos\xE9\r\nobs=\x80 a\xE7\xE3o\r\n", QStringLiteral("José"),
+         QStringLiteral("€ ação")},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTemporaryDir pasta;
+        const QString caminho = pasta.filePath(QStringLiteral("misto.ini"));
+        escrever(caminho, c.conteudo);
+        {
+            TArquivoIni ini(caminho);
+            EXPECT_EQ(ini.lerTexto(QStringLiteral("S"), QStringLiteral("nome")), c.nome);
+            EXPECT_EQ(ini.lerTexto(QStringLiteral("S"), QStringLiteral("obs")), c.obs);
+            // saving after another key changed keeps both texts
+            ini.escreverTexto(QStringLiteral("S"), QStringLiteral("outra"), QStringLiteral("1"));
+            ini.salvar();
+        }
+        const TArquivoIni relido(caminho);
+        EXPECT_EQ(relido.lerTexto(QStringLiteral("S"), QStringLiteral("nome")), c.nome);
+        EXPECT_EQ(relido.lerTexto(QStringLiteral("S"), QStringLiteral("obs")), c.obs);
+        EXPECT_EQ(relido.lerTexto(QStringLiteral("S"), QStringLiteral("outra")), QStringLiteral("1"));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray gravado = f.readAll();
+        EXPECT_TRUE(gravado.contains(QByteArray("nome=") + c.nome.toUtf8() + "\r\n")) << gravado.toStdString();
+        EXPECT_TRUE(Codificacao::isUtf8Valido(gravado));
+    }
 }
 
 TEST(ArquivoIni, NomesQueOArquivoNaoDevolveSaoRecusados)

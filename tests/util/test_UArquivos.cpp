@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@
 #include "UCodificacao.h"
 #include "UExcecoes.h"
 #include "UZip.h"
+#include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
 #include "comum/MensagemErroTeste.h"
 
 using Arquivos::TCodificacao;
@@ -172,6 +177,53 @@ TEST(Codificacao, GetTextDropsTheMarkAndDecodes)
     EXPECT_THROW(Arquivos::getText(pasta.filePath(QStringLiteral("nao-existe"))), EErro);
 }
 
+// Given no name, the user picks the file with the open dialog; a cancelled dialog reads
+// nothing and the load fails as for a missing file.
+class ArquivoEscolhidoNoDialogo : public ::testing::Test {
+protected:
+    class TEscolha : public TDialogosTeste {
+    public:
+        bool selecionarArquivo(QString& caminho, const QString&) override
+        {
+            ++pedidos;
+            if (escolha.isEmpty()) {
+                return false;
+            }
+            caminho = escolha;
+            return true;
+        }
+        QString escolha;
+        int pedidos = 0;
+    };
+
+    void SetUp() override { Dialogos::instalar(servico); }
+    void TearDown() override { Dialogos::instalar(nullptr); }
+
+    std::shared_ptr<TEscolha> servico = std::make_shared<TEscolha>();
+    QTemporaryDir pasta;
+};
+
+TEST_F(ArquivoEscolhidoNoDialogo, SemNomeLeOArquivoEscolhidoECanceladoNaoLeNada)
+{
+    const QByteArray conteudo = bytes({0xFF, 0xFE, 'A', 0, 0xE7, 0});  // "Aç" with its mark
+    servico->escolha = pasta.filePath(QStringLiteral("escolhido.pfx"));
+    gravarArquivo(servico->escolha, conteudo);
+    EXPECT_EQ(Arquivos::getTextFromUtf16File(QString()), QString(QChar(0xFEFF)) + QStringLiteral("Aç"));
+    const auto fluxo = Arquivos::newStringStream(QString());
+    EXPECT_EQ(fluxo->data(), conteudo);
+    EXPECT_EQ(servico->pedidos, 2);
+    // a name given: no dialog
+    EXPECT_EQ(Arquivos::newStringStream(servico->escolha)->data(), conteudo);
+    EXPECT_EQ(servico->pedidos, 2);
+
+    servico->escolha.clear();
+    std::unique_ptr<QBuffer> nenhum;
+    EXPECT_THROW(Arquivos::getTextFromUtf16File(QString()), EErro);
+    EXPECT_THROW(nenhum = Arquivos::newStringStream(QString()), EErro);
+    EXPECT_EQ(nenhum, nullptr);
+    EXPECT_EQ(servico->pedidos, 4);
+}
+
 // Whole files in and out: sizes around the read's own buffer, a file that is not
 // what its size said, and failures that name the file and the system's reason.
 TEST(BytesDeArquivo, LidosEGravadosPorInteiro)
@@ -266,7 +318,22 @@ protected:
     QTemporaryDir pasta;
     QString caminho(const QString& nome) const { return pasta.filePath(nome); }
 
-    // An archive with entries written as given (names unchecked), for the refusal cases.
+    // An archive with entries written as given (names unchecked, in this order), for the
+    // refusal cases.
+    QString arquivoCru(const QString& nomeZip, const QList<QPair<QString, QByteArray>>& entradas)
+    {
+        const QString nome = caminho(nomeZip);
+        int erro = 0;
+        zip_t* z = zip_open(QFile::encodeName(nome).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+        EXPECT_NE(z, nullptr);
+        for (const auto& [entrada, conteudo] : entradas) {
+            zip_source_t* fonte = zip_source_buffer(z, conteudo.constData(), zip_uint64_t(conteudo.size()), 0);
+            EXPECT_GE(zip_file_add(z, entrada.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8), 0) << entrada.toStdString();
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return nome;
+    }
+
     QString arquivoCru(const QString& nomeZip, const QString& entrada, bool link = false)
     {
         const QString nome = caminho(nomeZip);
@@ -302,12 +369,12 @@ TEST_F(ZipTest, ArchiveMadeHereOpensWithUnzipAndUsesDeflate)
 
     QProcess teste;
     teste.start(unzip, {QStringLiteral("-t"), zipNome});
-    ASSERT_TRUE(teste.waitForFinished(10000));
+    ASSERT_TRUE(teste.waitForFinished(Espera::LIMITE_MS));
     EXPECT_EQ(teste.exitCode(), 0) << teste.readAll().toStdString();
 
     QProcess lista;
     lista.start(unzip, {QStringLiteral("-v"), zipNome});
-    ASSERT_TRUE(lista.waitForFinished(10000));
+    ASSERT_TRUE(lista.waitForFinished(Espera::LIMITE_MS));
     const QString saida = QString::fromLocal8Bit(lista.readAll());
     EXPECT_EQ(saida.count(QStringLiteral("Defl:")), 4) << saida.toStdString();
 
@@ -374,6 +441,10 @@ TEST_F(ZipTest, TwoEntriesOfOneNameRefuseTheArchive)
         {"apart", {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("b.xml"), "2"}, {QStringLiteral("a.xml"), "3"}},
          QStringLiteral("a.xml")},
         {"in a folder", {{QStringLiteral("p/a.xml"), "1"}, {QStringLiteral("p/a.xml"), ""}}, QStringLiteral("p/a.xml")},
+        // names that unpack to one path are one name
+        {"backslash", {{QStringLiteral("a/b.xml"), "1"}, {QStringLiteral("a\\b.xml"), "2"}}, QStringLiteral("a\\b.xml")},
+        {"dot", {{QStringLiteral("./b.xml"), "1"}, {QStringLiteral("b.xml"), "2"}}, QStringLiteral("b.xml")},
+        {"double slash", {{QStringLiteral("p//b.xml"), "1"}, {QStringLiteral("p/b.xml"), "2"}}, QStringLiteral("p/b.xml")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -453,6 +524,117 @@ TEST_F(ZipTest, LinkAlreadyInTheTargetDoesNotCarryEntriesOut)
     QString erro;
     EXPECT_FALSE(Arquivos::descompactar(zipNome, destino, &erro));
     EXPECT_TRUE(QDir(fora).isEmpty()) << erro.toStdString();
+}
+
+// Entries of a received archive whose names land on one path would be merged into one
+// file (or a folder entry holding bytes into an empty folder): the archive is refused
+// before anything is written, the good entry before them included.
+TEST_F(ZipTest, EntriesThatLandOnOnePathRefuseTheArchiveBeforeAnythingIsWritten)
+{
+    struct Caso {
+        const char* caso;
+        QList<QPair<QString, QByteArray>> entradas;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"backslash", {{QStringLiteral("a/b.xml"), "1"}, {QStringLiteral("a\\b.xml"), "2"}}, "mesmo caminho"},
+        {"dot", {{QStringLiteral("./b.xml"), "1"}, {QStringLiteral("b.xml"), "2"}}, "mesmo caminho"},
+        {"double slash", {{QStringLiteral("p//b.xml"), "1"}, {QStringLiteral("p/b.xml"), "2"}}, "mesmo caminho"},
+        {"folder holding bytes", {{QStringLiteral("d/"), "bytes"}}, "pasta com conteúdo"},
+        {"folder and file", {{QStringLiteral("d/"), ""}, {QStringLiteral("d"), "2"}}, "mesmo caminho"},
+        {"file used as a folder", {{QStringLiteral("f"), "1"}, {QStringLiteral("f/x.xml"), "2"}}, "usado como pasta"},
+        {"file used as a folder, deeper first", {{QStringLiteral("f/g/x.xml"), "1"}, {QStringLiteral("f/g"), "2"}},
+         "usado como pasta"},
+        {"file without a name", {{QStringLiteral("./"), ""}, {QStringLiteral("p/./"), ""}, {QStringLiteral("."), "1"}},
+         "sem nome"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QList<QPair<QString, QByteArray>> entradas{{QStringLiteral("antes.xml"), "antes"}};
+        entradas.append(c.entradas);
+        const QString zipNome = arquivoCru(QStringLiteral("duplo.zip"), entradas);
+        const QString destino = caminho(QStringLiteral("alvo"));
+        QString erro;
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, destino, &erro));
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.trecho))) << erro.toStdString();
+        EXPECT_FALSE(QDir(destino).exists()) << QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+    }
+
+    // the very same name twice (made by rewriting a second name in the archive's bytes)
+    QByteArray gemeos = lerArquivo(arquivoCru(QStringLiteral("gemeos.zip"), {{QStringLiteral("antes.xml"), "antes"},
+                                                                              {QStringLiteral("b.xml"), "1"},
+                                                                              {QStringLiteral("c.xml"), "2"}}));
+    gemeos.replace("c.xml", "b.xml");
+    gravarArquivo(caminho(QStringLiteral("gemeos.zip")), gemeos);
+    EXPECT_FALSE(Arquivos::descompactar(caminho(QStringLiteral("gemeos.zip")), caminho(QStringLiteral("alvo"))));
+    EXPECT_FALSE(QDir(caminho(QStringLiteral("alvo"))).exists());
+
+    // folder entries of one folder merge nothing, nor does the folder's own entry
+    const QString bom = arquivoCru(QStringLiteral("bom.zip"), {{QStringLiteral("./"), ""},
+                                                               {QStringLiteral("a/"), ""},
+                                                               {QStringLiteral("a\\"), ""},
+                                                               {QStringLiteral("a//"), ""},
+                                                               {QStringLiteral("a/b.xml"), "b"},
+                                                               {QStringLiteral("./a/c.xml"), "c"}});
+    QString erro;
+    ASSERT_TRUE(Arquivos::descompactar(bom, caminho(QStringLiteral("bom")), &erro)) << erro.toStdString();
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("bom/a/b.xml"))), QByteArray("b"));
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("bom/a/c.xml"))), QByteArray("c"));
+}
+
+// What the target folder already holds is resolved for every entry before the first one
+// is written: a link that makes two names one path, a file where a folder must go, a
+// folder or a link where a file must go.
+TEST_F(ZipTest, TargetsAlreadyInTheFolderAreResolvedBeforeTheFirstEntryIsWritten)
+{
+    struct Caso {
+        const char* caso;
+        std::function<void(const QString&)> preparar;  // given the target folder
+        QList<QPair<QString, QByteArray>> entradas;
+        const char* trecho;
+    };
+    const std::vector<Caso> casos{
+        {"link to a folder inside",
+         [](const QString& d) { QDir().mkpath(d + QStringLiteral("/sub")); QFile::link(d + QStringLiteral("/sub"), d + QStringLiteral("/lnk")); },
+         {{QStringLiteral("lnk/b.xml"), "1"}, {QStringLiteral("sub/b.xml"), "2"}}, "mesmo caminho"},
+        {"file where a folder goes", [](const QString& d) { gravarArquivo(d + QStringLiteral("/f"), "existente"); },
+         {{QStringLiteral("f/x.xml"), "1"}}, "\" não é uma pasta"},
+        {"folder where a file goes", [](const QString& d) { QDir().mkpath(d + QStringLiteral("/d")); },
+         {{QStringLiteral("d"), "1"}}, "\" é uma pasta"},
+        {"link to a file inside",
+         [](const QString& d) { gravarArquivo(d + QStringLiteral("/y.xml"), "existente"); QFile::link(d + QStringLiteral("/y.xml"), d + QStringLiteral("/x.xml")); },
+         {{QStringLiteral("x.xml"), "1"}}, "link simbólico"},
+        {"link that leads nowhere",
+         [this](const QString& d) { QFile::link(caminho(QStringLiteral("sumiu/pasta")), d + QStringLiteral("/quebrado")); },
+         {{QStringLiteral("quebrado/x.xml"), "1"}}, "não leva a lugar algum"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTemporaryDir alvo;
+        const QString destino = alvo.path();
+        c.preparar(destino);
+        const QStringList antes = QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        QList<QPair<QString, QByteArray>> entradas{{QStringLiteral("antes.xml"), "antes"}};
+        entradas.append(c.entradas);
+        QString erro;
+        EXPECT_FALSE(Arquivos::descompactar(arquivoCru(QStringLiteral("existente.zip"), entradas), destino, &erro));
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.trecho))) << erro.toStdString();
+        EXPECT_EQ(QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), antes);
+        EXPECT_FALSE(QFile::exists(destino + QStringLiteral("/sub/b.xml")));
+        if (QFile::exists(destino + QStringLiteral("/y.xml"))) {
+            EXPECT_EQ(lerArquivo(destino + QStringLiteral("/y.xml")), QByteArray("existente"));
+        }
+        EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("sumiu"))));
+    }
+    // a link to a folder inside, alone, is followed
+    QTemporaryDir alvo;
+    QDir().mkpath(alvo.filePath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(alvo.filePath(QStringLiteral("sub")), alvo.filePath(QStringLiteral("lnk"))));
+    QString erro;
+    EXPECT_TRUE(Arquivos::descompactar(arquivoCru(QStringLiteral("link.zip"), {{QStringLiteral("lnk/b.xml"), "1"}}),
+                                       alvo.path(), &erro))
+        << erro.toStdString();
+    EXPECT_EQ(lerArquivo(alvo.filePath(QStringLiteral("sub/b.xml"))), QByteArray("1"));
 }
 
 TEST_F(ZipTest, NotAnArchiveAnswersFalse)

@@ -29,16 +29,22 @@ TEST(Cronometro, StoppedReadingStaysUntilRestarted)
 {
     TCronometro c;
     EXPECT_EQ(c.getIdentificador(), QStringLiteral("Cronometro"));
+    // the time the stopwatch measures: it reads at least this much (a busy machine only adds)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     c.parar();
     const int64_t micro = c.getTempoMicrosegundos();
     EXPECT_GE(micro, 2000);
+    // time that passes after the stop, which a stopped stopwatch does not read
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(c.getTempoMicrosegundos(), micro);
     EXPECT_EQ(c.getTempoMilisegundos(), micro / 1000);
     EXPECT_DOUBLE_EQ(c.getTempoSegundos(), static_cast<double>(c.getTempoDecorrido() - c.getTempoInicial()) / 1e9);
+    // restarted, it reads no more than the time since the restart (the earlier 4 ms are gone)
+    const auto antesDeReiniciar = std::chrono::steady_clock::now();
     c.reiniciar();
-    EXPECT_LT(c.getTempoMicrosegundos(), micro);
+    const int64_t reiniciado = c.getTempoMicrosegundos();
+    const auto desde = std::chrono::steady_clock::now() - antesDeReiniciar;
+    EXPECT_LE(reiniciado, std::chrono::duration_cast<std::chrono::microseconds>(desde).count());
 }
 
 TEST(Cronometro, RegistryGivesOneStopwatchPerNameAcrossThreads)

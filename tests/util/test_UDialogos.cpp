@@ -9,6 +9,7 @@
 #include "UDialogos.h"
 #include "UExcecoes.h"
 #include "UTarefas.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(Dialogos, deUmaTarefaExibidoNaThreadPrincipal)
             erro = e.mensagem();
         }
     });
-    ASSERT_TRUE(tarefa->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     tarefa->lancarErro();
     Dialogos::instalar(nullptr);
 

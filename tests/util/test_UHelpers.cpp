@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "comum/DialogosTeste.h"
 #include "UHelpers.h"
 #include "UTarefas.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ protected:
     std::shared_ptr<TTarefa> executarNoPool(std::function<void(TTarefa&)> trabalho)
     {
         auto tarefa = Tarefas::iniciar(std::move(trabalho));
-        EXPECT_TRUE(tarefa->aguardar(10000));
+        EXPECT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
         return tarefa;
     }
 
@@ -101,6 +103,7 @@ TEST_F(ExecucaoTest, WaitOnPoolThreadProcessesNoEvents)
         QObject local;  // lives on this pool thread
         bool chegou = false;
         QMetaObject::invokeMethod(&local, [&] { chegou = true; }, Qt::QueuedConnection);
+        // the waits under test, on a pool thread
         TObjectHelper::aguardar(30);
         depoisDaEspera = chegou;
         auto outra = Tarefas::iniciar([](TTarefa& t) { t.aguardarCancelamento(20); });
@@ -119,7 +122,7 @@ TEST_F(ExecucaoTest, WaitOnMainThreadProcessesEvents)
 {
     bool chegou = false;
     QTimer::singleShot(0, [&] { chegou = true; });
-    TObjectHelper::aguardar(20);
+    TObjectHelper::aguardar(20);  // the wait under test
     EXPECT_TRUE(chegou);
 }
 
@@ -132,7 +135,7 @@ TEST_F(ExecucaoTest, CancelledTaskEndsItsWaitWithThreadTerminated)
     });
     esperando.wait();
     tarefa->cancelar();
-    ASSERT_TRUE(tarefa->aguardar(5000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_TRUE(tarefa->isFalha());
     // asked to cancel, but ended by the failure of its wait
     EXPECT_FALSE(TTaskHelper::IsCanceled(*tarefa));
@@ -158,13 +161,13 @@ TEST_F(ExecucaoTest, TaskCancelledBeforeStartingNeverRuns)
     auto tarefa = Tarefas::iniciar([&](TTarefa&) { rodou = true; });
     tarefa->cancelar();
     liberar.count_down();
-    ASSERT_TRUE(tarefa->aguardar(5000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_FALSE(rodou);
     EXPECT_EQ(tarefa->getEstado(), TTarefa::TEstado::Cancelada);
     EXPECT_TRUE(tarefa->isCancelada());
     EXPECT_TRUE(TTaskHelper::IsCanceled(*tarefa));
     EXPECT_TRUE(TTaskHelper::IsComplete(*tarefa));
-    EXPECT_TRUE(Tarefas::aguardarTodas(5000));
+    EXPECT_TRUE(Tarefas::aguardarTodas(Espera::LIMITE_MS));
 }
 
 TEST_F(ExecucaoTest, PoolRunsAtLeastEightTasksAtOnce)
@@ -177,8 +180,9 @@ TEST_F(ExecucaoTest, PoolRunsAtLeastEightTasksAtOnce)
         tarefas.push_back(Tarefas::iniciar([&](TTarefa& t) {
             ++chegaram;
             // counts only when all eight are running at the same time
-            for (int espera = 0; espera < 500 && chegaram.load() < 8; ++espera) {
-                t.aguardarCancelamento(10);
+            const QDeadlineTimer prazo(Espera::LIMITE_MS);
+            while (chegaram.load() < 8 && !prazo.hasExpired()) {
+                t.aguardarCancelamento(10);  // the pace of the polling
             }
             if (chegaram.load() == 8) {
                 ++juntas;
@@ -186,7 +190,7 @@ TEST_F(ExecucaoTest, PoolRunsAtLeastEightTasksAtOnce)
         }));
     }
     for (auto& t : tarefas) {
-        ASSERT_TRUE(t->aguardar(5000));
+        ASSERT_TRUE(t->aguardar(Espera::LIMITE_MS));
     }
     EXPECT_EQ(juntas.load(), 8);
 }
@@ -311,13 +315,13 @@ TEST_F(ExecucaoTest, DebounceRunsOnlyTheLastOfABurst)
 {
     QObject dono;
     std::vector<int> rodaram;
+    // a burst: no event runs between the calls, so the delay cannot pass among them however
+    // slow the machine
     TObjectHelper::debounce(&dono, [&] { rodaram.push_back(1); }, 80);
-    TObjectHelper::aguardar(10);
     TObjectHelper::debounce(&dono, [&] { rodaram.push_back(2); }, 80);
-    TObjectHelper::aguardar(10);
     TObjectHelper::debounce(&dono, [&] { rodaram.push_back(3); }, 80);
     EXPECT_TRUE(rodaram.empty());
-    TObjectHelper::aguardar(250);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(80));
     EXPECT_EQ(rodaram, std::vector<int>{3});
 
     // a delay of 0 runs at once
@@ -340,12 +344,12 @@ TEST_F(ExecucaoTest, CancelledOrDestroyedOwnerNeverFires)
     QObject* ptr = outroDono.get();
     executarNoPool([&](TTarefa&) { TObjectHelper::debounce(ptr, [&] { ++rodaram; }, 30); });
     outroDono.reset();
-    TObjectHelper::aguardar(120);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(30));
     EXPECT_EQ(rodaram.load(), 0);
 
     QObject vivo;
     executarNoPool([&](TTarefa&) { TObjectHelper::debounce(&vivo, [&] { ++rodaram; }, 30); });
-    TObjectHelper::aguardar(120);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(30));
     EXPECT_EQ(rodaram.load(), 1);
 }
 
@@ -361,7 +365,7 @@ TEST_F(ExecucaoTest, FailureInsideDebouncedProcedureGoesToTheErrorHandler)
     });
     QObject dono;
     TObjectHelper::debounce(&dono, [] { throw EErro(QStringLiteral("falhou no tique")); }, 10);
-    TObjectHelper::aguardar(80);
+    EXPECT_TRUE(Espera::aguardarAte([&] { return !recebida.isEmpty(); }));
     TObjectHelper::setTratadorErro(nullptr);
     EXPECT_EQ(recebida, QStringLiteral("falhou no tique"));
 }

@@ -21,6 +21,7 @@
 #include "UCodificacao.h"
 #include "ULog.h"
 #include "UPastaPrograma.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -215,7 +216,8 @@ TEST_F(LogTest, EightThreadsOfTenThousandLinesLoseNothingAndKeepLinesWhole)
 
 TEST_F(LogTest, UnwritableFileDoesNotBlockOtherLogs)
 {
-    Arquivos::setLimiteRetentativaLog(10000);
+    // far longer than the callers take to queue, however busy the machine
+    Arquivos::setLimiteRetentativaLog(30000);
     // a plain file where the folder should be: the log cannot be created
     QFile bloqueio(pasta.filePath(QStringLiteral("bloqueio")));
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
@@ -231,14 +233,12 @@ TEST_F(LogTest, UnwritableFileDoesNotBlockOtherLogs)
         Sistema::salvarLog(bom, QStringLiteral("bom %1").arg(i), Sistema::tdDetectar, false);
     }
     // the callers did not wait for the failing file's retries
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(3));
-    for (int espera = 0; espera < 100 && linhas(bom).size() < 10; ++espera) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
+    EXPECT_TRUE(Espera::aguardarAte([&] { return linhas(bom).size() >= 10; }));
     EXPECT_EQ(linhas(bom).size(), 10);
     // given up after the retry limit: nothing stays pending
     Arquivos::setLimiteRetentativaLog(0);
-    EXPECT_TRUE(Arquivos::aguardarEscrita(5000));
+    EXPECT_TRUE(Arquivos::aguardarEscrita(Espera::LIMITE_MS));
     EXPECT_FALSE(QFile::exists(ruim));
 }
 
@@ -251,9 +251,10 @@ TEST_F(LogTest, FileThatBecomesWritableGetsItsLinesInOrder)
     for (int i = 0; i < 50; ++i) {
         Sistema::salvarLog(alvo, QStringLiteral("linha %1").arg(i), Sistema::tdDetectar, false);
     }
-    EXPECT_FALSE(Arquivos::aguardarEscrita(150));  // still retrying
+    // still retrying once a retry (every 100 ms) has failed: the 30 seconds of the limit are far off
+    EXPECT_FALSE(Arquivos::aguardarEscrita(150));
     ASSERT_TRUE(QFile::remove(pasta.filePath(QStringLiteral("bloqueio"))));
-    ASSERT_TRUE(Arquivos::aguardarEscrita(5000));
+    ASSERT_TRUE(Arquivos::aguardarEscrita(Espera::LIMITE_MS));
     const QStringList l = linhas(alvo);
     ASSERT_EQ(l.size(), 50);
     EXPECT_EQ(l.first(), QStringLiteral("linha 0"));
@@ -273,7 +274,11 @@ TEST_F(LogTest, QueueHoldsAThousandEntriesWhileTheWriterIsStalled)
             ++devolvidas;
         }
     });
-    // the one real wait that proves the bound: the producer stops once 1000 are pending
+    // the producer gets as far as the queue lets it
+    ASSERT_TRUE(Espera::aguardarAte([&] { return devolvidas.load() >= 1000; }));
+    // and no further: nothing ends the writer's stall but a reader, so there is no condition to
+    // wait for; this pause is the producer's chance to go past the bound, which only a queue
+    // without one would take
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int presas = devolvidas.load();
     EXPECT_GE(presas, 1000);

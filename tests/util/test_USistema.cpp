@@ -30,6 +30,7 @@
 #include "UTarefas.h"
 #include "comum/Ambiente.h"
 #include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -48,21 +49,6 @@ QByteArray ler(const QString& caminho)
     return lerArquivo(caminho);
 }
 
-// Waits (bounded) until `condicao` holds.
-template <typename F>
-bool esperar(F condicao, int limiteMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condicao()) {
-        if (t.elapsed() > limiteMs) {
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- processes
 
 TEST(SistemaProcessos, ArgumentosChegamIntactos)
@@ -73,7 +59,7 @@ TEST(SistemaProcessos, ArgumentosChegamIntactos)
                                  QString(), QStringLiteral("barra\\invertida"), QStringLiteral("$HOME;|&`x`")};
     const pid_t pid = Sistema::iniciarProcesso(programaTeste(), QStringList{QStringLiteral("args"), saida} + argumentos);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(pid, 10000));
+    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(pid, Espera::LIMITE_MS));
     QStringList recebidos;
     const QByteArray dados = ler(saida);
     for (const QByteArray& parte : dados.split('\0')) {
@@ -103,12 +89,12 @@ TEST(SistemaProcessos, AguardarAtivoEMatar)
     // a process that heeds the close request ends well within the limit
     QElapsedTimer relogio;
     relogio.start();
-    Sistema::matarProcesso(pid, 5000);
-    EXPECT_LT(relogio.elapsed(), 4000);
+    Sistema::matarProcesso(pid, Espera::LIMITE_MS);
+    EXPECT_LT(relogio.elapsed(), Espera::LIMITE_MS / 2);
     EXPECT_FALSE(Sistema::isProcessoAtivo(pid));
     EXPECT_TRUE(Sistema::aguardarEncerramentoProcesso(pid, 1000));
     // once reaped there is nothing left to open
-    ASSERT_TRUE(esperar([&] { return kill(pid, 0) != 0; }));
+    ASSERT_TRUE(Espera::aguardarAte([&] { return kill(pid, 0) != 0; }));
     EXPECT_TRUE(Sistema::aguardarEncerramentoProcesso(pid, 0));
     EXPECT_FALSE(Sistema::isProcessoAtivo(pid));
     try {
@@ -123,7 +109,7 @@ TEST(SistemaProcessos, MatarTerminaQuemIgnoraOPedidoAposOLimite)
 {
     const pid_t pid = Sistema::iniciarProcesso(programaTeste(), {QStringLiteral("ignorarTerm")});
     // give it time to set its signal disposition
-    ASSERT_TRUE(esperar([&] {
+    ASSERT_TRUE(Espera::aguardarAte([&] {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly)) {
             return false;
@@ -159,7 +145,7 @@ TEST(SistemaProcessos, MatarProcessoQueNaoPodeSinalizarLevantaOErro)
     const QString saida = pasta.filePath(QStringLiteral("resultado.txt"));
     const pid_t tentativa = Sistema::iniciarProcesso(
         programaTeste(), {QStringLiteral("matarAlheio"), saida, QString::number(alvo)});
-    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(tentativa, 10000));
+    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(tentativa, Espera::LIMITE_MS));
     EXPECT_EQ(QString::fromUtf8(ler(saida)), QStringLiteral("Não foi possível abrir o processo PID %1").arg(alvo));
     EXPECT_TRUE(Sistema::isProcessoAtivo(alvo));
     if (alvo != 1) {
@@ -173,8 +159,8 @@ TEST(SistemaProcessos, ReiniciarPassaWaitPidEANovaInstanciaAguardaAAntiga)
     QTemporaryDir pasta;
     const QString registro = pasta.filePath(QStringLiteral("registro.txt"));
     const pid_t antiga = Sistema::iniciarProcesso(programaTeste(), {QStringLiteral("reiniciar"), registro});
-    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(antiga, 10000));
-    ASSERT_TRUE(esperar([&] { return ler(registro).contains("nova "); }));
+    ASSERT_TRUE(Sistema::aguardarEncerramentoProcesso(antiga, Espera::LIMITE_MS));
+    ASSERT_TRUE(Espera::aguardarAte([&] { return ler(registro).contains("nova "); }));
     const QList<QByteArray> linhas = ler(registro).trimmed().split('\n');
     ASSERT_EQ(linhas.size(), 3) << ler(registro).toStdString();
     EXPECT_EQ(linhas.at(0), "antiga " + QByteArray::number(antiga));
@@ -199,6 +185,9 @@ TEST(SistemaProcessos, AguardarProcessoAnteriorLeOParametro)
         Sistema::aguardarProcessoAnterior(QStringLiteral("--waitPid="));
         terminou = true;
     });
+    // Not a wait for anything: the process runs until the test ends it, so the waiting thread
+    // may never end before; the pause is its chance to end too early, which only a wait that
+    // does not wait would take.
     QThread::msleep(100);
     EXPECT_FALSE(terminou);
     Sistema::matarProcesso(pid, 2000);
@@ -314,7 +303,7 @@ TEST_F(SistemaArquivos, MapeamentoEmAndamentoFazOsLeitoresEsperarem)
             liberar.wait();
         }));
     }
-    ASSERT_TRUE(esperar([&] { return iniciadas.load() == ocupadas; }));
+    ASSERT_TRUE(Espera::aguardarAte([&] { return iniciadas.load() == ocupadas; }));
 
     auto tarefa = Sistema::mapearArquivos(raiz, QStringLiteral("xml"), QStringLiteral("Lote"));
     EXPECT_TRUE(Sistema::isMapeandoArquivos());
@@ -331,6 +320,9 @@ TEST_F(SistemaArquivos, MapeamentoEmAndamentoFazOsLeitoresEsperarem)
         segunda = Sistema::mapearArquivos(raiz, QStringLiteral("pdf"), QStringLiteral("Lote"));
         segundoIniciado = true;
     });
+    // Not a wait for anything: the mapping cannot run before the pool threads are let go, so
+    // neither may end before; the pause is their chance to go ahead of it, which only a reader
+    // or a mapping that does not wait would take.
     QThread::msleep(150);
     EXPECT_FALSE(leu);
     EXPECT_FALSE(segundoIniciado);
@@ -339,10 +331,10 @@ TEST_F(SistemaArquivos, MapeamentoEmAndamentoFazOsLeitoresEsperarem)
     leitor.join();
     segundo.join();
     EXPECT_EQ(lido, raiz + QStringLiteral("/sub/inner/i.xml"));
-    ASSERT_TRUE(tarefa->aguardar(10000));
-    ASSERT_TRUE(segunda->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
+    ASSERT_TRUE(segunda->aguardar(Espera::LIMITE_MS));
     for (auto& b : bloqueios) {
-        b->aguardar(10000);
+        b->aguardar(Espera::LIMITE_MS);
     }
     EXPECT_FALSE(Sistema::isMapeandoArquivos());
     QStringList nomes = Sistema::listarNomesQualificados(QStringLiteral("lote"));
@@ -355,7 +347,7 @@ TEST_F(SistemaArquivos, MapeamentoDePastaInexistenteLiberaOsLeitores)
 {
     auto tarefa = Sistema::mapearArquivos(raiz + QStringLiteral("/nao-existe"), QStringLiteral("xml"));
     EXPECT_EQ(Sistema::getNomeQualificado(QStringLiteral("a.xml")), QString());
-    ASSERT_TRUE(tarefa->aguardar(5000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_FALSE(Sistema::isMapeandoArquivos());
 }
 
@@ -532,7 +524,7 @@ TEST(SistemaRequisitos, AvisoDadoNaThreadPrincipalQuandoPedidoDeUmaTarefa)
     auto tarefa = Tarefas::iniciar([&](TTarefa&) {
         Sistema::verificarRequisitosMinimos(16, 2, 0.25, {[] { return 7.75; }, [] { return 3.4; }, [&] { ++encerrou; }});
     });
-    ASSERT_TRUE(tarefa->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     Dialogos::instalar(nullptr);
     ASSERT_EQ(servico->pedidos().size(), 1);
     EXPECT_TRUE(servico->naPrincipal);
@@ -629,7 +621,7 @@ TEST_F(SistemaDialogos, PedidoDeUmaTarefaAbreNaThreadPrincipal)
     QString escolha;
     bool confirmado = false;
     auto tarefa = Tarefas::iniciar([&](TTarefa&) { confirmado = Sistema::selecionarArquivo(escolha, "/dados"); });
-    ASSERT_TRUE(tarefa->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_TRUE(confirmado);
     EXPECT_EQ(escolha, QStringLiteral("/dados/escolhido.xml"));
     EXPECT_EQ(servico->naPrincipal, QList<bool>{true});

@@ -59,13 +59,27 @@ long codigoStatus(IStatus* status)
     return erros && erros[0] == isc_arg_gds ? static_cast<long>(erros[1]) : 0;
 }
 
+QList<long> codigosStatus(IStatus* status)
+{
+    // the vector is pairs of a kind and its value (a text, a number, a code), ended by isc_arg_end
+    QList<long> codigos;
+    for (const intptr_t* e = status->getErrors(); e && *e != isc_arg_end; e += 2) {
+        if (*e == isc_arg_gds) {
+            codigos << static_cast<long>(e[1]);
+        } else if (*e == isc_arg_cstring) {
+            ++e;  // a counted text takes its length and its address
+        }
+    }
+    return codigos;
+}
+
 void chamar(const std::function<void(ThrowStatusWrapper*)>& acao)
 {
     TStatus status;
     try {
         acao(&status);
     } catch (const FbException& e) {
-        throw EBancoDados(mensagemStatus(e.getStatus()), codigoStatus(e.getStatus()));
+        throw EBancoDados(mensagemStatus(e.getStatus()), codigoStatus(e.getStatus()), codigosStatus(e.getStatus()));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QList>
 #include <QString>
 
 // The Firebird client library's object interface, as the layer uses it: the master
@@ -41,6 +42,8 @@ void chamar(const std::function<void(Firebird::ThrowStatusWrapper*)>& acao);
 // The engine's message of a failed status.
 QString mensagemStatus(Firebird::IStatus* status);
 long codigoStatus(Firebird::IStatus* status);
+// Every error code of a failed status, in order.
+QList<long> codigosStatus(Firebird::IStatus* status);
 
 // The character sets of the layer: the attachment's and the raw bytes'.
 inline constexpr unsigned CHARSET_NONE = 0;

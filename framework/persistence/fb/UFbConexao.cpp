@@ -199,7 +199,14 @@ void TFbConexao::iniciarTransacao()
             tpb->insertTag(st, fSomenteLeitura ? isc_tpb_read : isc_tpb_write);
             tpb->insertTag(st, isc_tpb_read_committed);
             tpb->insertTag(st, isc_tpb_rec_version);
-            tpb->insertTag(st, isc_tpb_wait);
+            if (fEsperaBloqueio == 0) {
+                tpb->insertTag(st, isc_tpb_nowait);
+            } else {
+                tpb->insertTag(st, isc_tpb_wait);
+                if (fEsperaBloqueio > 0) {
+                    tpb->insertInt(st, isc_tpb_lock_timeout, fEsperaBloqueio);
+                }
+            }
             fNativo->transacao = fNativo->anexo->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
         } catch (...) {
             tpb->dispose();
@@ -208,6 +215,20 @@ void TFbConexao::iniciarTransacao()
         tpb->dispose();
     });
     fAlteracoesPendentes = false;
+}
+
+bool TFbConexao::isConflitoBloqueio(const std::exception& e)
+{
+    const auto* falha = dynamic_cast<const EBancoDados*>(&e);
+    if (!falha) {
+        return false;
+    }
+    for (const long codigo : {isc_lock_conflict, isc_lock_timeout, isc_obj_in_use, isc_deadlock}) {
+        if (falha->temCodigo(codigo)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TFbConexao::isTransacaoAberta() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include <QString>
 
@@ -70,6 +71,15 @@ public:
     // The connection's transactions only read (set before they start).
     void setSomenteLeitura(bool somenteLeitura) { fSomenteLeitura = somenteLeitura; }
     bool isSomenteLeitura() const { return fSomenteLeitura; }
+    // How long a statement waits for a row or table another transaction holds (set before the
+    // transaction starts): ESPERA_SEM_LIMITE (the default) until it is free, 0 not at all, else
+    // that many seconds; then it fails with a lock conflict (isConflitoBloqueio).
+    static constexpr int ESPERA_SEM_LIMITE = -1;
+    void setEsperaBloqueio(int segundos) { fEsperaBloqueio = segundos; }
+    int getEsperaBloqueio() const { return fEsperaBloqueio; }
+    // Whether the failure is the engine's refusal to wait any longer for what another
+    // transaction holds (a lock conflict or time-out, an object in use, a deadlock).
+    static bool isConflitoBloqueio(const std::exception& e);
     void iniciarTransacao();
     bool isTransacaoAberta() const;
     // Whether a statement that may have written ran since the transaction began or was
@@ -104,6 +114,7 @@ private:
     TEventoConexao fAposConectar;
     bool fAutoCommit = true;
     bool fSomenteLeitura = false;
+    int fEsperaBloqueio = ESPERA_SEM_LIMITE;
     bool fAlteracoesPendentes = false;
 
     std::unique_ptr<TFbAnexoNativo> fNativo;

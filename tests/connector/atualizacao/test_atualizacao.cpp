@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
@@ -28,6 +26,7 @@
 #include "atualizacao/UfrmDownload.h"
 #include "atualizacao/UfrmKestroConnectSQLite.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -91,10 +90,7 @@ protected:
     QStringList argumentosInstalador()
     {
         QFile f(fRaiz.filePath(QStringLiteral("args.txt")));
-        QDeadlineTimer prazo(10000);
-        while (!f.exists() && !prazo.hasExpired()) {
-            QThread::msleep(20);
-        }
+        Espera::aguardarAte([&] { return f.exists(); });
         if (!f.open(QIODevice::ReadOnly)) {
             return {};
         }
@@ -313,9 +309,8 @@ TEST_F(AtualizacaoTeste, VerificacoesSimultaneasRodamUmaAposAOutra)
         }
     });
     const Atualizacao::TResultado principal = Atualizacao::verificarInstalador(acoes);
-    while (resultadoTarefa == -1) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    // the task's waiting-window texts come to this thread until it ends
+    EXPECT_TRUE(Espera::aguardarAte([&] { return resultadoTarefa != -1; }));
     tarefa.join();
     EXPECT_EQ(principal, Atualizacao::TResultado::Pendente);
     EXPECT_EQ(resultadoTarefa, static_cast<int>(Atualizacao::TResultado::Pendente));

@@ -8,6 +8,7 @@
 #include "banco/UBancoLocal.h"
 #include "UHttp.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         THttpRequisicao requisicao;
         requisicao.url = url;
         requisicao.arquivoCA = sServico->arquivoCA();
-        requisicao.limiteTotalMs = 10000;
+        requisicao.limiteTotalMs = Espera::LIMITE_MS;
         return THttp::executar(requisicao);
     }
 };

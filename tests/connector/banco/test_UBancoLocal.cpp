@@ -17,6 +17,7 @@
 #include "UDialogos.h"
 #include "UPastaPrograma.h"
 #include "UTarefas.h"
+#include "comum/Espera.h"
 #include "servico/UWebBrowserKestro.h"
 #include "comum/Ambiente.h"
 #include "comum/DialogosTeste.h"
@@ -382,7 +383,7 @@ TEST_F(BancoLocal, tarefasEThreadPrincipalUsamAMesmaConexao)
         EXPECT_EQ(log.quantidadeRegistros(), i + 1);
     }
     for (const auto& tarefa : tarefas) {
-        ASSERT_TRUE(tarefa->aguardar(30000));
+        ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
         EXPECT_NO_THROW(tarefa->lancarErro());
     }
     EXPECT_EQ(dados.quantidadeNotas(), 600);

@@ -5,9 +5,13 @@
 // The test writes one command into the file named by KESTRO_CONDUTOR; it is
 // carried out on the program's main thread and the answer is written into the
 // same name followed by ".resposta":
-//   clicar <objectName>      clicks the push button          -> "ok"
+//   clicar <objectName>      clicks the button or check box (answered
+//                            at once; the click may open a box) -> "ok"
 //   linhas <objectName>      rows of the list view's model    -> the number
 //   habilitado <objectName>  whether the widget is enabled    -> "1" / "0"
+//   marcado <objectName>     whether the check box is checked -> "1" / "0"
+//   texto <objectName>       the label's or the field's text  -> the text
+//   mensagem                 the text of the message box on top -> the text
 //   fechar                   closes the message box on top    -> "ok"
 //   responder <texto>        presses the button of that text in the
 //                            message box on top               -> "ok"
@@ -27,6 +31,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +67,10 @@ std::string executar(const std::string& comando)
         caixa->close();
         return "ok";
     }
+    if (verbo == "mensagem") {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return caixa != nullptr ? caixa->text().toStdString() : "erro";
+    }
     if (verbo == "responder") {
         QWidget* caixa = QApplication::activeModalWidget();
         if (caixa == nullptr) {
@@ -78,11 +89,12 @@ std::string executar(const std::string& comando)
         return "erro";
     }
     if (verbo == "clicar") {
-        auto* botao = qobject_cast<QPushButton*>(alvo);
+        auto* botao = qobject_cast<QAbstractButton*>(alvo);
         if (botao == nullptr) {
             return "erro";
         }
-        botao->click();
+        // the click may open a message box, in an event loop of its own: the answer goes before that
+        QTimer::singleShot(0, botao, [botao] { botao->click(); });
         return "ok";
     }
     if (verbo == "fecharjanela") {
@@ -97,6 +109,19 @@ std::string executar(const std::string& comando)
     }
     if (verbo == "habilitado") {
         return alvo->isEnabled() ? "1" : "0";
+    }
+    if (verbo == "marcado") {
+        auto* caixa = qobject_cast<QAbstractButton*>(alvo);
+        return caixa == nullptr ? "erro" : (caixa->isChecked() ? "1" : "0");
+    }
+    if (verbo == "texto") {
+        if (auto* rotulo = qobject_cast<QLabel*>(alvo)) {
+            return rotulo->text().toStdString();
+        }
+        if (auto* campo = qobject_cast<QLineEdit*>(alvo)) {
+            return campo->text().toStdString();
+        }
+        return "erro";
     }
     return "erro";
 }
@@ -114,6 +139,7 @@ void responder(const std::string& arquivo, const std::string& texto)
 void vigiar(std::string arquivo)
 {
     for (;;) {
+        // the pace at which the command file is looked for: the test waits for the answer, not for this
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream entrada(arquivo);
         if (!entrada || QCoreApplication::instance() == nullptr) {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +33,7 @@
 #include "servico/UWebBrowserKestro.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/LeituraNegada.h"
 
 namespace {
@@ -42,19 +42,8 @@ KESTRO_APLICACAO_TESTE();
 
 const QString EMPRESA = QStringLiteral("11222333000181");
 
-// Lets the cycle's hand-overs run on this (main) thread until `condicao` holds.
-template <typename F>
-bool aguardarAte(F&& condicao, int limiteMs)
-{
-    QDeadlineTimer prazo(limiteMs);
-    while (!condicao()) {
-        if (prazo.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Lets the cycle's hand-overs run on this (main) thread until a condition holds.
+using Espera::aguardarAte;
 const QString ADICIONAL = QStringLiteral("55443322000111");
 const QString LIMITE = QStringLiteral("Limite de armazenamento atingido, por favor entre em contato com o seu escritório.");
 
@@ -205,7 +194,7 @@ protected:
     void rodarCiclo()
     {
         const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
-        ASSERT_TRUE(tarefa->aguardar(60000));
+        ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
         tarefa->lancarErro();
         EXPECT_FALSE(fEstado.processando);
     }
@@ -460,7 +449,7 @@ TEST_F(CicloEnvioTest, CicloNaoComecaSemConexaoOuComOutroRodando)
     fJanela.online = true;
     fEstado.processando = true;
     const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
-    ASSERT_TRUE(tarefa->aguardar(10000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_TRUE(fEstado.processando);   // the running cycle's flag is left alone
     EXPECT_TRUE(sServico->requisicoes().isEmpty());
     fEstado.processando = false;
@@ -474,8 +463,8 @@ TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOPrimeiroNaoComeca)
     const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
     const std::shared_ptr<TTarefa> segundo = fCiclo->carregarNotas();
     EXPECT_NE(primeiro, segundo);
-    ASSERT_TRUE(primeiro->aguardar(60000));
-    ASSERT_TRUE(segundo->aguardar(60000));
+    ASSERT_TRUE(primeiro->aguardar(Espera::LIMITE_MS));
+    ASSERT_TRUE(segundo->aguardar(Espera::LIMITE_MS));
     EXPECT_EQ(funcao("3").size(), 1);
     EXPECT_EQ(funcao("4").size(), 10);
     EXPECT_EQ(fJanela.conexoesTestadas, 1);
@@ -493,15 +482,12 @@ TEST_F(CicloEnvioTest, SegundoCicloPedidoDuranteOTesteDeConexaoDoPrimeiroNaoCome
             return;
         }
         segundo = fCiclo->carregarNotas();
-        QDeadlineTimer prazo(30000);
-        while (!segundo->isConcluida() && !prazo.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        aguardarAte([&] { return segundo->isConcluida(); });
     };
     const std::shared_ptr<TTarefa> primeiro = fCiclo->carregarNotas();
-    ASSERT_TRUE(primeiro->aguardar(60000));
+    ASSERT_TRUE(primeiro->aguardar(Espera::LIMITE_MS));
     ASSERT_TRUE(segundo);
-    ASSERT_TRUE(segundo->aguardar(60000));
+    ASSERT_TRUE(segundo->aguardar(Espera::LIMITE_MS));
     EXPECT_EQ(fJanela.conexoesTestadas, 1);
     EXPECT_EQ(funcao("3").size(), 1);
     EXPECT_EQ(funcao("4").size(), 1);
@@ -672,6 +658,7 @@ TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
     // dropped, or no answer at all (meanwhile the program could be killed or the
     // power cut, so the digest is on the disk before the announcement goes out).
     using Modo = ServicoSimulado::Resposta::Modo;
+    constexpr int LIMITE_SEM_RESPOSTA_MS = 15000;
     const QString interrompidos = PastaPrograma::arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
     int numero = 5100;
     for (const Modo modo : {Modo::FecharConexao, Modo::Travar}) {
@@ -683,13 +670,15 @@ TEST_F(CicloEnvioTest, AnuncioSemRespostaDepoisDuplicadoAindaEnvia)
         ServicoSimulado::Resposta semResposta;
         semResposta.modo = modo;
         sServico->responder(QStringLiteral("4"), semResposta);
-        TWebBrowserKestro::setLimiteNavegacaoMs(3000);
+        // the limit ends the announcement that never gets an answer; every other request of
+        // the cycle gets its answer from the stand-in far sooner, however busy the machine
+        TWebBrowserKestro::setLimiteNavegacaoMs(LIMITE_SEM_RESPOSTA_MS);
         const std::shared_ptr<TTarefa> tarefa = fCiclo->carregarNotas();
-        ASSERT_TRUE(aguardarAte([&] { return !funcao("4").isEmpty(); }, 30000));
+        ASSERT_TRUE(aguardarAte([&] { return !funcao("4").isEmpty(); }));
         EXPECT_EQ(Arquivos::lerBytes(interrompidos).trimmed(), Arquivos::md5Bytes(xml).toLatin1());
         EXPECT_EQ(QFile::permissions(interrompidos) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                   QFileDevice::Permissions());
-        ASSERT_TRUE(tarefa->aguardar(60000));
+        ASSERT_TRUE(tarefa->aguardar(LIMITE_SEM_RESPOSTA_MS + Espera::LIMITE_MS));
         TWebBrowserKestro::setLimiteNavegacaoMs(0);
         EXPECT_EQ(funcao("4").size(), 1);
         EXPECT_EQ(pendente(0, "STATUS").toInt(), 3);
@@ -781,6 +770,9 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVa
                 "Erro geral: A lista de envios interrompidos não pôde ser lida; nenhuma nota será enviada enquanto ela "
                 "não puder ser lida. Não foi possível ler o arquivo \"") + interrompidos + QStringLiteral("\": ");
             EXPECT_EQ(logs().filter(porque).size(), 1) << logs().join(u'\n').toStdString();
+            // what the window's status panel tells meanwhile
+            EXPECT_TRUE(fCiclo->getAvisoEnviosInterrompidos().startsWith(porque.mid(QStringLiteral("Erro geral: ").size())))
+                << fCiclo->getAvisoEnviosInterrompidos().toStdString();
             // set right by hand: the file again
             QDir(interrompidos).removeRecursively();
             gravarLista();
@@ -791,9 +783,11 @@ TEST_F(CicloEnvioTest, ListaDeInterrompidosIlegivelNaoAnunciaNadaEDepoisDeLidaVa
             QFile prova(interrompidos);
             ASSERT_FALSE(prova.open(QIODevice::ReadOnly)) << "the list can still be read";
             novoCiclo();
+            EXPECT_TRUE(fCiclo->getAvisoEnviosInterrompidos().contains(interrompidos));
         }
 
         rodarCiclo();
+        EXPECT_EQ(fCiclo->getAvisoEnviosInterrompidos(), QString());
         ASSERT_EQ(funcao("4").size(), 2);
         // the one announced before is uploaded all the same; the new one is a duplicate
         const std::optional<QByteArray> objeto = clienteS3().lerObjeto(EMPRESA, nomeAnunciada + QStringLiteral(".zip"));
@@ -1033,7 +1027,7 @@ TEST_F(CicloEnvioTest, FecharDuranteOCicloParaSemPerderNada)
     fCiclo->carregarNotas();
     // the window closing once the first documents were announced: the cycle is
     // cancelled and waited for
-    ASSERT_TRUE(aguardarAte([&] { return funcao("4").size() >= 3; }, 60000));
+    ASSERT_TRUE(aguardarAte([&] { return funcao("4").size() >= 3; }));
     fCiclo.reset();
     EXPECT_FALSE(fEstado.processando);
     // whatever was recorded was uploaded; the rest is found by the next cycle
@@ -1083,7 +1077,7 @@ TEST_F(CicloEnvioTest, LogQueNaoPodeSerGravadoTerminaOCicloUmaVezEOProximoRoda)
     EXPECT_EQ(fJanela.finalizacoes, 1);
     EXPECT_EQ(logs().size(), logsAntes);
     // reported once, in the program's own log
-    ASSERT_TRUE(Arquivos::aguardarEscrita(5000));
+    ASSERT_TRUE(Arquivos::aguardarEscrita(Espera::LIMITE_MS));
     const QString logPrograma = Sistema::resolverNomeLog(Sistema::getNomeExecutavel(true) + QStringLiteral(".txt"));
     const QString texto = QString::fromLatin1(Arquivos::lerBytes(logPrograma));
     EXPECT_EQ(texto.count(QStringLiteral("banco danificado")), 1) << texto.toStdString();

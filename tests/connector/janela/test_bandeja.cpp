@@ -116,7 +116,7 @@ TEST_F(BandejaTeste, SemAreaDeNotificacaoMinimizarNaoEscondeNemMostraOIcone)
     EXPECT_EQ(bandeja.ultimoBalao().texto, QStringLiteral("Nada informado no momento."));
 }
 
-TEST_F(BandejaTeste, AreaQueSomeDevolveAJanelaMinimizada)
+TEST_F(BandejaTeste, AreaQueSomeDevolveAJanelaAberta)
 {
     minimizar();
     ASSERT_TRUE(janela.isHidden());
@@ -125,7 +125,7 @@ TEST_F(BandejaTeste, AreaQueSomeDevolveAJanelaMinimizada)
     area = false;
     bandeja.verificarDisponibilidade();
     EXPECT_TRUE(janela.isVisible());
-    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(janela.isMinimized());
     EXPECT_FALSE(bandeja.trayIcon()->isVisible());
 }
 

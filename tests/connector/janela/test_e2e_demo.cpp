@@ -18,7 +18,9 @@
 
 #include "JanelaTeste.h"
 #include "S3Simulado.h"
+#include "UInstanciaUnica.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -67,10 +69,11 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
     script.setProcessEnvironment(ambiente);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), {Ambiente::pastaFontes() + QStringLiteral("/scripts/demo.sh"), executavel});
-    ASSERT_TRUE(script.waitForStarted(10000));
+    ASSERT_TRUE(script.waitForStarted(Espera::LIMITE_MS));
 
     const QString banco = demo + QStringLiteral("/Kestro Connect/KestroConnect.db");
-    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); }, 90000);
+    const bool vinculado = JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco) == QStringLiteral("demo01"); },
+                                                      2 * Espera::LIMITE_MS);
     const QString programa = demo + QStringLiteral("/Kestro Connect/KestroConnect_demo01");
     const qint64 pid = processoDoExecutavel(programa);
     if (!vinculado || pid == 0) {
@@ -90,10 +93,50 @@ TEST(Demonstracao, SobeOsServicosVinculaAContaETudoParaComOPrograma)
 
     // the program ends: so do the stand-ins
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    ASSERT_TRUE(script.waitForFinished(30000)) << script.readAll().toStdString();
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }, 10000));
+    ASSERT_TRUE(script.waitForFinished(Espera::LIMITE_MS)) << script.readAll().toStdString();
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !escutando(porta); }));
     const QString relatorios = Sanitizador::relatorios(raiz.path(), script.readAll());
     EXPECT_TRUE(relatorios.isEmpty()) << "the program's sanitizer reports:\n" << relatorios.toStdString();
+}
+
+// While the program runs, a second `run.sh` (or `demo.sh`) says so and ends before
+// anything else: no build, no stand-in, no demo folder. The scripts run with only
+// what the check needs on the path, so that a check that let them go on would end
+// them at their first other command instead of installing and building.
+TEST(Demonstracao, ComOProgramaAbertoOsScriptsParamAntesDeTudo)
+{
+    QTemporaryDir raiz;
+    const QString execucao = raiz.filePath(QStringLiteral("run"));
+    const QString comandos = raiz.filePath(QStringLiteral("bin"));
+    QDir().mkpath(execucao);
+    QDir().mkpath(comandos);
+    for (const char* comando : {"bash", "dirname", "id", "flock"}) {
+        const QString caminho = QStandardPaths::findExecutable(QString::fromLatin1(comando));
+        ASSERT_FALSE(caminho.isEmpty()) << comando;
+        ASSERT_TRUE(QFile::link(caminho, comandos + QLatin1Char('/') + QString::fromLatin1(comando)));
+    }
+    const TInstanciaUnica aberto(TInstanciaUnica::NOME_PADRAO(), execucao);
+    ASSERT_TRUE(aberto.isPrimeira());
+
+    for (const char* script : {"run.sh", "demo.sh"}) {
+        SCOPED_TRACE(script);
+        QProcess processo;
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("PATH"), comandos);
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), execucao);
+        ambiente.insert(QStringLiteral("KESTRO_BUILD_DIR"), raiz.filePath(QStringLiteral("build")));
+        ambiente.insert(QStringLiteral("KESTRO_DEMO_DIR"), raiz.filePath(QStringLiteral("demo")));
+        ambiente.insert(QStringLiteral("TMPDIR"), raiz.filePath(QStringLiteral("tmp")));
+        processo.setProcessEnvironment(ambiente);
+        processo.start(comandos + QStringLiteral("/bash"),
+                       {Ambiente::pastaFontes() + QStringLiteral("/scripts/") + QString::fromLatin1(script)});
+        ASSERT_TRUE(processo.waitForFinished(30000));
+        EXPECT_EQ(processo.exitCode(), 1);
+        const QString erro = QString::fromUtf8(processo.readAllStandardError());
+        EXPECT_TRUE(erro.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(raiz.filePath(QStringLiteral("build"))));
+        EXPECT_FALSE(QFileInfo::exists(raiz.filePath(QStringLiteral("demo"))));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <optional>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,9 +26,11 @@
 #include "UAplicacao.h"
 #include "UArquivos.h"
 #include "UClienteS3.h"
+#include "UInstalacao.h"
 #include "UInstanciaUnica.h"
 #include "UZip.h"
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 #include "comum/Sanitizador.h"
 
 namespace {
@@ -83,10 +88,18 @@ protected:
         Sanitizador::direcionarRelatorios(processo, ambiente, pasta.raiz());
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.raiz() + QStringLiteral("/run"));
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.raiz() + QStringLiteral("/config"));
+        if (comoNinguem) {
+            ambiente.insert(QStringLiteral("HOME"), pasta.raiz());
+            processo.setChildProcessModifier([] {
+                if (setgroups(0, nullptr) != 0 || setgid(NINGUEM) != 0 || setuid(NINGUEM) != 0) {
+                    _exit(126);
+                }
+            });
+        }
         processo.setProcessEnvironment(ambiente);
         processo.setWorkingDirectory(pasta.raiz());
         processo.start(programa, {});
-        ASSERT_TRUE(processo.waitForStarted(10000));
+        ASSERT_TRUE(processo.waitForStarted(Espera::LIMITE_MS));
     }
 
     QString banco() const { return pasta.arquivo(QStringLiteral("KestroConnect.db")); }
@@ -120,7 +133,7 @@ protected:
         temporario.write(texto.toUtf8());
         temporario.close();
         QFile::rename(temporario.fileName(), condutor());
-        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); }, 10000)) {
+        if (!JanelaTeste::aguardarAte([&] { return QFile::exists(resposta); })) {
             return {};
         }
         QFile arquivo(resposta);
@@ -158,6 +171,31 @@ protected:
         return linhasDosLogs().filter(QStringLiteral("Erro"));
     }
 
+    // From here on the program runs as the unprivileged user "nobody" when the
+    // test runs as root (where permissions refuse nothing): the whole test folder
+    // becomes theirs, so that a file made unreadable is unreadable to the program.
+    void executarComoNinguem()
+    {
+        if (::geteuid() != 0) {
+            return;
+        }
+        comoNinguem = true;
+        // the stand-in's authority, from a folder of the test's own, given to the program
+        const QString ca = pasta.raiz() + QStringLiteral("/ca.pem");
+        ASSERT_TRUE(QFile::copy(servico.arquivoCA(), ca));
+        Instalacao::gravar(Instalacao::ARQUIVO_CA, ca);
+        QDirIterator it(pasta.raiz(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList caminhos{pasta.raiz()};
+        while (it.hasNext()) {
+            caminhos << it.next();
+        }
+        for (const QString& caminho : caminhos) {
+            ASSERT_EQ(::lchown(QFile::encodeName(caminho).constData(), NINGUEM, NINGUEM), 0) << caminho.toStdString();
+        }
+    }
+
+    static constexpr uid_t NINGUEM = 65534;
     JanelaTeste::TPasta pasta;
     ServicoSimulado servico;
     TS3Simulado s3;
@@ -165,15 +203,16 @@ protected:
     QString programa;
     QProcess primeiro;
     QProcess segundo;
+    bool comoNinguem = false;
 };
 
 TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemTocarNoServico)
 {
     iniciar(primeiro);
     // start-up ends with the schema version asked of the service (operation 10)
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
 
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
     ASSERT_FALSE(vinculos.isEmpty());
@@ -201,15 +240,14 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
             segundo.waitForReadyRead(50);
             return segundo.state() == QProcess::NotRunning
                    || segundo.peek(1 << 16).contains("Outro processo já executando!");
-        },
-        20000));
+        }));
     const QString saida = QString::fromUtf8(segundo.readAll());
     EXPECT_TRUE(saida.contains(QStringLiteral("Já há outra instância do Kestro Connect aberta, verifique no "
                                               "Gerenciador de Tarefas e tente novamente.")))
         << saida.toStdString();
     // the user closes the message: the second one ends, having asked nothing of anyone
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }, 10000));
-    ASSERT_TRUE(segundo.waitForFinished(10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("fechar")) == "ok"; }));
+    ASSERT_TRUE(segundo.waitForFinished(Espera::LIMITE_MS));
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);
     for (const auto& requisicao : servico.requisicoes()) {
@@ -220,7 +258,7 @@ TEST_F(ProgramaReal, IniciaVinculaAContaGuardaAContaESegundaInstanciaTerminaSemT
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     primeiro.terminate();
-    ASSERT_TRUE(primeiro.waitForFinished(10000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
 
     // once the first has ended, the lock is free again
     const TInstanciaUnica depois(TInstanciaUnica::NOME_PADRAO(), pasta.raiz() + QStringLiteral("/run"));
@@ -233,9 +271,9 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     ASSERT_NO_FATAL_FAILURE(colocarDocumentos());
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
     const auto vinculos = servico.requisicoesFuncao(QStringLiteral("1"));
     ASSERT_FALSE(vinculos.isEmpty());
     EXPECT_EQ(vinculos.first().consulta.value(QStringLiteral("hash")), kHash);
@@ -267,7 +305,7 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
         EXPECT_EQ(arquivo.ler(0), Arquivos::lerBytes(Ambiente::arquivoTeste(QStringLiteral("connector/fixtures/xml/") + nome)))
             << objeto.toStdString();
     }
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }, 5000));
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("linhas grdEnviados")) == "3"; }));
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("Erro")), 0);
     EXPECT_EQ(JanelaTeste::contarLinhas(banco(), QStringLiteral("LOG"), QStringLiteral("ADVERTENCIA")), 0);
 
@@ -285,7 +323,7 @@ TEST_F(ProgramaReal, EnviarAgoraEnviaOsDocumentosESegundoCicloNaoEnviaNada)
     EXPECT_EQ(primeiro.state(), QProcess::Running);
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     primeiro.terminate();
-    ASSERT_TRUE(primeiro.waitForFinished(10000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
 }
 
 // Ends the program while the service's answer to the first announcement is
@@ -309,9 +347,9 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     servico.responder(QStringLiteral("4"), QList<ServicoSimulado::Resposta>{aceita, aceita, semResposta});
     iniciar(primeiro, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << primeiro.readAllStandardError().toStdString();
-    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }, 10000));
+    ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return JanelaTeste::hashDaConta(banco()) == kHash; }));
     ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
     ASSERT_TRUE(JanelaTeste::aguardarAte(
         [&] { return servico.requisicoesFuncao(QStringLiteral("4")).size() == 3; }, 30000));
@@ -328,11 +366,11 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
         // the close asks first; the question is answered while the main thread
         // still waits for the announcement's answer
         ASSERT_EQ(comando(QStringLiteral("fecharjanela FrmMainForm")), QStringLiteral("ok"));
-        ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }, 10000));
+        ASSERT_TRUE(JanelaTeste::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }));
     } else {
         ::kill(static_cast<pid_t>(primeiro.processId()), sinal);
     }
-    ASSERT_TRUE(primeiro.waitForFinished(20000));
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
     if (sinal == SIGKILL) {
         EXPECT_EQ(primeiro.exitStatus(), QProcess::CrashExit);
     } else {
@@ -358,7 +396,7 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     servico.limparRegistro();
     iniciar(segundo, true);
     ASSERT_TRUE(JanelaTeste::aguardarAte(
-        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000))
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }))
         << segundo.readAllStandardError().toStdString();
     ASSERT_EQ(comando(QStringLiteral("clicar btnBuscarAgora")), QStringLiteral("ok"));
     ASSERT_TRUE(JanelaTeste::aguardarAte(
@@ -382,8 +420,102 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     EXPECT_FALSE(QFile::exists(interrompidos)) << Arquivos::lerBytes(interrompidos).toStdString();
     EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
     segundo.terminate();
-    ASSERT_TRUE(segundo.waitForFinished(10000));
+    ASSERT_TRUE(segundo.waitForFinished(Espera::LIMITE_MS));
 }
+
+// A settings file of the program's folder that is there and cannot be read: a
+// folder at its path (true), or a file without permission to read it.
+class ProgramaComArquivoIlegivel : public ProgramaReal, public ::testing::WithParamInterface<bool> {
+protected:
+    void tornarIlegivel(const QString& caminho)
+    {
+        if (GetParam()) {
+            QFile::remove(caminho);
+            ASSERT_TRUE(QDir().mkdir(caminho));
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(executarComoNinguem());
+        ASSERT_TRUE(QFile::setPermissions(caminho, QFileDevice::WriteOwner));
+    }
+    // The program started: its box names the file, why it cannot be read and
+    // `trecho`, and so does a line of its log.
+    void iniciarEVerAviso(const QString& caminho, const QString& trecho)
+    {
+        iniciar(primeiro, true);
+        const QString texto = mensagem();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Não foi possível ler o arquivo \"%1\"").arg(caminho)))
+            << texto.toStdString() << primeiro.readAllStandardError().toStdString();
+        EXPECT_TRUE(texto.contains(trecho)) << texto.toStdString();
+        EXPECT_TRUE(JanelaTeste::aguardarAte(
+            [&] { return linhasDosLogs().filter(caminho).join(QString()).contains(trecho); }, 10000))
+            << linhasDosLogs().join(QLatin1Char('\n')).toStdString();
+    }
+    // The message box the program shows, once it shows one.
+    QString mensagem()
+    {
+        QString texto;
+        JanelaTeste::aguardarAte(
+            [&] {
+                texto = comando(QStringLiteral("mensagem"));
+                return !texto.isEmpty() && texto != QStringLiteral("erro");
+            },
+            60000);
+        return texto;
+    }
+};
+
+// instalacao.ini: the program says which file and why, in a box, in its title
+// and in its log, instead of trying to reconnect for good; nothing is asked of
+// the service.
+TEST_P(ProgramaComArquivoIlegivel, InstalacaoIlegivelEDitaComoE)
+{
+    const QString caminho = pasta.arquivo(QStringLiteral("instalacao.ini"));
+    ASSERT_NO_FATAL_FAILURE(tornarIlegivel(caminho));
+    ASSERT_NO_FATAL_FAILURE(iniciarEVerAviso(caminho, QStringLiteral("configurações da instalação")));
+    EXPECT_EQ(comando(QStringLiteral("texto lblTitle")), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+    EXPECT_EQ(comando(QStringLiteral("texto lblTitle")), QStringLiteral("Kestro Connect - instalacao.ini ilegível"));
+    EXPECT_EQ(comando(QStringLiteral("texto pnlStatusView")), QStringLiteral("Desativado"));
+    EXPECT_TRUE(servico.requisicoes().isEmpty());
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+}
+
+// kestroconnect.ini: the program says that it runs on the defaults, and after a
+// save the file refuses, the check box shows what is in force.
+TEST_P(ProgramaComArquivoIlegivel, ConfiguracaoDoProgramaIlegivelEDitaEONaoGravadoNaoAparece)
+{
+    const QString caminho = pasta.arquivo(QStringLiteral("kestroconnect.ini"));
+    {
+        QFile ini(caminho);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[config]\r\nGERENCIARNFE=False\r\nINTERVALO_MANIFESTO=10\r\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(tornarIlegivel(caminho));
+    ASSERT_NO_FATAL_FAILURE(iniciarEVerAviso(caminho, QStringLiteral("padrão")));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+
+    // the defaults, then a click whose save the file refuses
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    ASSERT_EQ(comando(QStringLiteral("clicar ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("ok"));
+    const QString recusa = mensagem();
+    EXPECT_TRUE(recusa.contains(caminho)) << recusa.toStdString();
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    ASSERT_EQ(comando(QStringLiteral("fechar")), QStringLiteral("ok"));
+    EXPECT_EQ(comando(QStringLiteral("marcado ckbConfiguracaoGerenciamentoNfe")), QStringLiteral("1"));
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    // ended once its start-up is over, as the other tests end it
+    EXPECT_TRUE(JanelaTeste::aguardarAte(
+        [&] { return !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty(); }, 60000));
+    primeiro.terminate();
+    ASSERT_TRUE(primeiro.waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arquivos, ProgramaComArquivoIlegivel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Pasta" : "SemLeitura");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sinais, ProgramaInterrompido, ::testing::Values(SIGKILL, SIGTERM, FECHADO_PELO_USUARIO),
                          [](const ::testing::TestParamInfo<int>& info) {

@@ -22,6 +22,7 @@
 #include "ServicoSimulado.h"
 #include "UAplicacao.h"
 #include "banco/UBancoLocal.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "janela/UControladorJanela.h"
 #include "janela/UErroAplicacao.h"
@@ -83,7 +84,8 @@ protected:
                         pastaXml + QLatin1Char('/') + nome);
         }
         WebLimite = TWebBrowserKestro::limiteNavegacaoMs();
-        TWebBrowserKestro::setLimiteNavegacaoMs(10000);
+        // a request to the stand-in gets its answer far sooner, however busy the machine
+        TWebBrowserKestro::setLimiteNavegacaoMs(Espera::LIMITE_MS);
     }
     void TearDown() override
     {
@@ -100,7 +102,7 @@ protected:
         relogio.avancar(2000);
         std::shared_ptr<TTarefa> tarefa = c.ciclo().getTarefa();
         ASSERT_TRUE(tarefa);
-        ASSERT_TRUE(tarefa->aguardar(120000));
+        ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     }
 
     QStringList errosDoLog() const
@@ -241,7 +243,7 @@ TEST_F(JanelaCiclo, InicioSemConexaoContaNoTituloECompletaQuandoOServicoSobe)
     // the program's settings name a port where nothing listens yet
     const quint16 porta = TProxyTcp::portaLivre();
     Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
-    Conectividade::setLimites({2000, 4000});
+    Conectividade::setLimites({Espera::LIMITE_MS / 2, Espera::LIMITE_MS});
 
     TControladorJanela c(relogio.fabrica());
     c.formShow();
@@ -286,7 +288,7 @@ TEST_F(JanelaCiclo, JanelaMostradaDeNovoAposInicioSemConexaoInicializa)
 {
     const quint16 porta = TProxyTcp::portaLivre();
     Instalacao::gravar(Instalacao::SERVIDOR_SERVICO, QStringLiteral("127.0.0.1:%1").arg(porta));
-    Conectividade::setLimites({2000, 4000});
+    Conectividade::setLimites({Espera::LIMITE_MS / 2, Espera::LIMITE_MS});
     TFrmMainForm janela(relogio.fabrica());
     TControladorJanela& c = janela.controlador();
     janela.bandeja().setDisponibilidade([] { return false; });
@@ -399,7 +401,7 @@ TEST_F(JanelaCiclo, FecharDuranteUmCicloParaOsTimersEsperaATarefaComLimite)
         EXPECT_FALSE(t->isAtivo());
     }
     // the task was asked to stop: it ends at its next step, with nothing recorded
-    EXPECT_TRUE(tarefa->aguardar(10000));
+    EXPECT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     EXPECT_TRUE(tarefa->isCancelada());
     EXPECT_FALSE(c.estado().processando);
     EXPECT_TRUE(c.encerrar());

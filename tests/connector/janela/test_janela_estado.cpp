@@ -45,6 +45,7 @@
 #include "UAplicacao.h"
 #include "UArquivoIni.h"
 #include "UArquivos.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "janela/UControladorJanela.h"
 #include "janela/UErroAplicacao.h"
@@ -92,7 +93,7 @@ protected:
     {
         Dialogos::instalar(nullptr);
         // the error handler's log lines are written in the background into the program folder
-        Arquivos::aguardarEscrita(5000);
+        Arquivos::aguardarEscrita(Espera::LIMITE_MS);
     }
 
     std::unique_ptr<TControladorJanela> novo()
@@ -235,6 +236,25 @@ TEST_F(JanelaEstado, PainelDeStatusConformeAtivoEPausado)
     c->estado().pausado = true;
     c->tmrIntervaloTimer();
     EXPECT_EQ(c->tela().status, QStringLiteral("Ativado"));
+    EXPECT_EQ(c->tela().dicaStatus, QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
+
+    // active, while nothing can be announced: the list of interrupted sends cannot be read
+    const QString interrompidos = pasta.arquivo(TCicloEnvio::ARQUIVO_ANUNCIADOS_SEM_ENVIO());
+    ASSERT_TRUE(QDir().mkpath(interrompidos + QStringLiteral("/dentro")));
+    auto bloqueado = novo();
+    bloqueado->estado().sistemaOnline = true;
+    bloqueado->tmrIntervaloTimer();
+    EXPECT_EQ(bloqueado->tela().status, QStringLiteral("Envio bloqueado"));
+    EXPECT_EQ(bloqueado->tela().corStatus, QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(bloqueado->tela().corFonteStatus, QColor(Qt::white));
+    EXPECT_TRUE(bloqueado->tela().dicaStatus.contains(QStringLiteral("A lista de envios interrompidos não pôde ser lida")));
+    EXPECT_TRUE(bloqueado->tela().dicaStatus.contains(interrompidos)) << bloqueado->tela().dicaStatus.toStdString();
+    // paused, the panel says paused
+    bloqueado->estado().podePausar = true;
+    bloqueado->pnlStatusViewDblClick();
+    bloqueado->tmrIntervaloTimer();
+    EXPECT_EQ(bloqueado->tela().status, QStringLiteral("Pausado"));
+    EXPECT_EQ(bloqueado->tela().dicaStatus, QStringLiteral("Duplo-clique para pausar ou retomar o envio"));
 }
 
 TEST_F(JanelaEstado, ContagemRegressivaPausaRetomadaEEnviarAgora)
@@ -622,10 +642,11 @@ TEST_F(JanelaEstado, JanelaMostraOEstadoEEncaminhaOsCliques)
     EXPECT_EQ(laco.exec(), 7);
 }
 
-// The window on a desktop with a task bar and with or without a notification
-// area: minimised by start-up (offline, then online) and by the user. Without
-// the area the window is never hidden: it stays shown or minimised where the
-// desktop lists it. With it, minimising hides the window behind the icon.
+// The window on a desktop with or without a notification area: put away by
+// start-up (offline, then online) and minimised by the user. Without the area the
+// program neither hides nor minimises its window (a desktop without a task bar
+// would leave it out of reach); the user's own minimising stays where the desktop
+// lists it. With the area, minimising hides the window behind the icon.
 TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
 {
     for (const bool area : {false, true}) {
@@ -642,7 +663,7 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
         ASSERT_TRUE(c.timerReconexao().isAtivo());
         relogio.avancar(1000);
         QApplication::processEvents();
-        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(janela.isMinimized(), area);
         EXPECT_EQ(alcancavel(), !area);
         EXPECT_EQ(janela.bandeja().trayIcon()->isVisible(), area);
 
@@ -659,7 +680,7 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
         QApplication::processEvents();
         relogio.avancar(3000);
         QApplication::processEvents();
-        EXPECT_TRUE(janela.isMinimized());
+        EXPECT_EQ(janela.isMinimized(), area);
         EXPECT_EQ(alcancavel(), !area);
 
         // the user minimises the window shown again
@@ -677,8 +698,9 @@ TEST_F(JanelaEstado, SemAreaDeNotificacaoAJanelaNuncaFicaEscondida)
 }
 
 // The notification area goes away while the window is hidden behind its icon:
-// the window comes back minimised, and the icon goes.
-TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaMinimizada)
+// the window comes back shown (not minimised: a desktop without a task bar would
+// not list it), and the icon goes.
+TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaAberta)
 {
     TFrmMainForm janela(relogio.fabrica());
     TControladorJanela& c = janela.controlador();
@@ -695,9 +717,9 @@ TEST_F(JanelaEstado, AreaDeNotificacaoQueSomeDevolveAJanelaMinimizada)
 
     // looked for every 2 seconds while hidden
     area = false;
-    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }, 3 * TBandeja::INTERVALO_VERIFICACAO_MS));
+    EXPECT_TRUE(JanelaTeste::aguardarAte([&] { return !janela.isHidden(); }));
     EXPECT_TRUE(janela.isVisible());
-    EXPECT_TRUE(janela.isMinimized());
+    EXPECT_FALSE(janela.isMinimized());
     EXPECT_FALSE(janela.bandeja().trayIcon()->isVisible());
     // and never hidden again while it is missing
     janela.showMinimized();

@@ -18,6 +18,7 @@
 #include "UArquivos.h"
 #include "banco/UBancoLocal.h"
 #include "banco/UBancoLocalConnect.h"
+#include "comum/Espera.h"
 #include "envio/UCicloEnvio.h"
 #include "manifesto/UConfiguracaoManifesto.h"
 #include "UDataSet.h"
@@ -340,7 +341,7 @@ TEST_F(ManifestoBuscaTeste, IniciarBuscaComPfxSalvaArquivosGuardaNsuEOCicloSegui
     TCicloEnvio ciclo(fEstado, janela, *fConexao, &navegador, s3.getConexao());
     ciclo.setIntervaloTelaMs(0);
     const std::shared_ptr<TTarefa> tarefa = ciclo.carregarNotas();
-    ASSERT_TRUE(tarefa->aguardar(60000));
+    ASSERT_TRUE(tarefa->aguardar(Espera::LIMITE_MS));
     tarefa->lancarErro();
     const TClienteS3 cliente(s3.getConexao());
     for (const QString& k : {k1, k2}) {

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QTest>
 
 #include "ImpressaoQt.h"
 #include "ServicoSimulado.h"
@@ -129,7 +130,14 @@ TEST_F(ManifestoPaginaTeste, OsControlesSeguemAPaginaEEscrevemNaLinha)
     EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::INSCRICAO).toString(), QStringLiteral("12345678909"));
     filho<QComboBox>("cbxUF")->setCurrentText(QStringLiteral("RJ"));
     EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::UF).toString(), QStringLiteral("RJ"));
-    nsu->setValue(-5);
+    // a negative NSU typed reaches the row as 0 once the field is left, and shows as 0
+    fJanela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fJanela.get()));
+    nsu->setFocus();
+    nsu->selectAll();
+    digitar(nsu, QStringLiteral("-5"));
+    EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::ULTIMO_NSU_NFE).toLongLong(), 7);
+    inscricao->setFocus();
     EXPECT_EQ(fPagina->valor(ConfiguracaoManifesto::ULTIMO_NSU_NFE).toLongLong(), 0);
     EXPECT_EQ(nsu->value(), 0);
 

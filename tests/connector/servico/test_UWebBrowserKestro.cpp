@@ -14,6 +14,7 @@
 #include "SuiteComServico.h"
 #include "UClientePagina.h"
 #include "UExcecoes.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "servico/UFuncoesConnect.h"
 #include "UHttp.h"
@@ -398,8 +399,8 @@ TEST_F(PaginaServico, duasTarefasAoMesmoTempoNuncaTemDuasRequisicoesEmVoo)
     QTimer observador;
     QObject::connect(&observador, &QTimer::timeout, [&] { viuOcupado = viuOcupado || TWebBrowserKestro::ocupado(); });
     observador.start(20);
-    ASSERT_TRUE(t1->aguardar(10000));
-    ASSERT_TRUE(t3->aguardar(10000));
+    ASSERT_TRUE(t1->aguardar(Espera::LIMITE_MS));
+    ASSERT_TRUE(t3->aguardar(Espera::LIMITE_MS));
     t1->lancarErro();
     t3->lancarErro();
     EXPECT_EQ(respostaUm, QStringLiteral("/id/1/-id/"));

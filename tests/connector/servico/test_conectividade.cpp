@@ -7,6 +7,7 @@
 
 #include "ServicoSimulado.h"
 #include "SuiteComServico.h"
+#include "comum/Espera.h"
 #include "servico/UConectividade.h"
 #include "UHttp.h"
 #include "UInstalacao.h"
@@ -20,7 +21,8 @@ protected:
     void SetUp() override
     {
         PastaPrograma::definir(fPasta.path());
-        Conectividade::setLimites({2000, 3000});
+        // far above an answer of the stand-in on a busy machine: they only bound a hang
+        Conectividade::setLimites({Espera::LIMITE_MS / 2, Espera::LIMITE_MS});
         if (sIniciado) {
             sServico->configurarInstalacao();
             sServico->limparRespostas();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AnexosServidor.h"
 #include "PedidosServidor.h"
 #include "UAnotacao.h"
 #include "UConexao.h"
@@ -9,6 +10,7 @@
 #include "UCopiaEdicao.h"
 #include "UFbConexao.h"
 #include "USessao.h"
+#include "comum/LogTeste.h"
 #include "desktop/VisualizacoesGravadoras.h"
 
 #include <algorithm>
@@ -509,32 +511,134 @@ TEST_F(ReferenciasServidor, PaginaRelidaDuranteAEdicaoFicaAteOFimDaEdicao)
 }
 
 // The pages of a list are read through one unit of work of the list's own, with no transaction
-// left open between page loads; when its attachment is lost, that page load fails and the next
-// one reads through a new one.
-TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaDepoisDeUmaFalha)
+// left open between page loads. Its attachment lost while the list waits for the user (killed
+// from another attachment, every attachment ended as a server restart ends them) costs no page
+// load: the next one reads through a new attachment at once. Only a load whose new attachment
+// fails too is told to the user, with the sentence (the engine's text in the log), and lists
+// nothing; the load after it attaches anew.
+TEST_F(ControladorServidor, PaginasPorUmaConexaoDaListaRefeitaQuandoOAnexoSePerde)
 {
+    const QString servidor = configuracao->getServidor();
     TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
     controlador.listar(1);
     ASSERT_EQ(controlador.getObjeto()->count(), 1000);
     TConexao* primeira = controlador.getConexaoListagem();
-    controlador.listar(2);
+    controlador.mudarPagina(2);
     EXPECT_EQ(controlador.getConexaoListagem(), primeira);
     EXPECT_FALSE(primeira->getConexaoBanco()->isTransacaoAberta());
 
-    primeira->getConexaoBanco()->desconectar();
-    EXPECT_THROW(controlador.listar(1), std::exception);
-    controlador.listar(2);
-    EXPECT_EQ(controlador.getObjeto()->count(), 600);
-    EXPECT_EQ(controlador.getDadosListagem().ultimaPaginaListada, 2);
-    EXPECT_TRUE(controlador.getConexaoListagem()->getConexaoBanco()->isConectado());
+    enum class TPerda { AnexoDaLista, TodosOsAnexos };
+    int pedidos = PEDIDOS;
+    for (TPerda perda : {TPerda::AnexoDaLista, TPerda::TodosOsAnexos}) {
+        SCOPED_TRACE(perda == TPerda::AnexoDaLista ? "anexo da lista derrubado" : "todos os anexos derrubados");
+        // orders another user adds meanwhile: the new attachment counts them, as any new unit of work does
+        executar(conexao.get(), QStringLiteral("execute block as declare i integer = %1; begin while (i <= %2) do "
+                                               "begin insert into PEDIDO_SRV (ID, SITUACAO, CLIENTE) values (:i, 0, "
+                                               "'outro'); i = i + 1; end end")
+                                    .arg(pedidos + 1)
+                                    .arg(pedidos + 100));
+        conexao->commit();
+        pedidos += 100;
+        TConexao* antes = controlador.getConexaoListagem();
+        if (perda == TPerda::AnexoDaLista) {
+            AnexosServidor::derrubar(conexao.get(), antes->getConexaoBanco());
+        } else {
+            EXPECT_GE(AnexosServidor::derrubarOutros(conexao.get()), 1);
+        }
+        controlador.mudarPagina(1);
+        EXPECT_EQ(controlador.getObjeto()->count(), 1000);
+        EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, pedidos, 1, 1000}));
+        EXPECT_NE(controlador.getConexaoListagem(), antes);
+        EXPECT_FALSE(controlador.getConexaoListagem()->getConexaoBanco()->isTransacaoAberta());
+    }
+
+    // lost, and the server out of reach for the new attachment: the load fails and lists nothing
+    AnexosServidor::derrubar(conexao.get(), controlador.getConexaoListagem()->getConexaoBanco());
+    configuracao->setServidor(QStringLiteral("127.0.0.1/1"));
+    try {
+        controlador.mudarPagina(2);
+        ADD_FAILURE() << "the load should fail";
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(),
+                  QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração \"%1\".")
+                      .arg(configuracao->getNome()));
+    }
+    EXPECT_EQ(controlador.getObjeto()->count(), 0);
+    EXPECT_EQ(controlador.getDadosListagem(), TDadosListagem{});
+    const QString log = TLogTeste::ler(QStringLiteral("KestroConnect"));
+    EXPECT_TRUE(log.contains(QStringLiteral("connection shutdown"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Unable to complete network request"))) << log.toStdString();
+    configuracao->setServidor(servidor);
+    controlador.mudarPagina(2);
+    EXPECT_EQ(controlador.getObjeto()->count(), pedidos - 1000);
+    EXPECT_EQ(controlador.getDadosListagem(), (TDadosListagem{2, pedidos, 2, pedidos - 1000}));
+}
+
+// A page change takes the count of the load before it, and keeps doing so while the pages it
+// reads agree with it. A page that holds fewer rows than that count gives it (another connection
+// deleted rows) or more (another one added them) counts again, and a page the rows no longer
+// reach shows the last one there is: never an empty page past the end. Each step is a click
+// from the page the step before left.
+TEST_F(ControladorServidor, PaginasCertasDepoisDeExclusoesEInclusoesDeOutraConexao)
+{
+    TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
+    struct Passo {
+        const char* nome;
+        const char* outraConexao;  // what another user commits before the click
+        int pagina;                // asked for (0: the list opened, page 1 counted)
+        qint64 total;              // the count the figures hold
+        TDadosListagem dados;      // pages, (total), page shown, rows shown
+        qint32 primeiro;           // the first order shown
+    };
+    const std::vector<Passo> passos = {
+        {"lista aberta", nullptr, 0, 1600, {2, 0, 1, 1000}, 1},
+        {"próxima depois de 1.500 incluídos: a última página cresceu",
+         "execute block as declare i integer = 2001; begin while (i <= 3500) do begin insert into PEDIDO_SRV (ID, "
+         "SITUACAO, CLIENTE) values (:i, 0, 'outro'); i = i + 1; end end",
+         2, 3100, {4, 0, 2, 1000}, 1001},
+        {"última depois de excluídos os acima de 2.500: a página 4 não existe mais",
+         "delete from PEDIDO_SRV where ID > 2500", 4, 2100, {3, 0, 3, 100}, 2401},
+        {"anterior depois de excluídos 1.001 a 1.300: a página 2 encurtou",
+         "delete from PEDIDO_SRV where ID between 1001 and 1300", 2, 1800, {2, 0, 2, 800}, 1301},
+        // (orders 1 and 2 have items and instalments: they stay)
+        {"primeira depois de excluídos 3 a 100: a página cheia guarda a contagem",
+         "delete from PEDIDO_SRV where ID between 3 and 100", 1, 1800, {2, 0, 1, 1000}, 1},
+        {"próxima depois de excluídos os acima de 800: uma página só", "delete from PEDIDO_SRV where ID > 800", 2,
+         702, {1, 0, 1, 702}, 1},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        if (passo.outraConexao) {
+            executar(conexao.get(), QString::fromUtf8(passo.outraConexao));
+            conexao->commit();
+        }
+        if (passo.pagina == 0) {
+            controlador.listar(1);
+        } else {
+            controlador.mudarPagina(passo.pagina);
+        }
+        TDadosListagem esperado = passo.dados;
+        esperado.quantidadeTotalRegistros = passo.total;
+        EXPECT_EQ(controlador.getDadosListagem(), esperado)
+            << controlador.getDadosListagem().quantidadePaginas << " páginas, "
+            << controlador.getDadosListagem().quantidadeTotalRegistros << " registros, página "
+            << controlador.getDadosListagem().ultimaPaginaListada << ", "
+            << controlador.getDadosListagem().quantidadeRegistrosPaginaAtual << " nesta";
+        ASSERT_EQ(controlador.getObjeto()->count(), passo.dados.quantidadeRegistrosPaginaAtual);
+        EXPECT_EQ(static_cast<TPedidoSrv*>((*controlador.getObjeto())[0])->fId, passo.primeiro);
+    }
+    EXPECT_EQ(contar("PEDIDO_SRV"), 702);
 }
 
 // A page change of the same listing takes the row count of the load before it; whatever may have
 // changed the number of rows since (a reload, a delete through the list, another condition, a
-// failed load) counts them again. Rows another connection adds meanwhile show which one happened.
+// failed load) counts them again, and so does a page that disagrees with the count (the last page
+// grew). Rows another connection adds meanwhile show which one happened: a full page before the
+// last cannot tell them, so its count stays.
 TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMudado)
 {
     TControladorGrid<TObject> controlador(&TPedidoSrv::classeEstatica());
+    const QString servidor = configuracao->getServidor();
     int proximo = PEDIDOS + 1;
     auto inserirFora = [&](int quantidade) {
         executar(conexao.get(), QStringLiteral("execute block as declare i integer = %1; begin while (i < %2) do begin "
@@ -554,14 +658,16 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
         bool recontada;      // else the count of the load before
     };
     const std::vector<Caso> casos = {
-        {"primeira carga", TPasso::Listar, 1, 0, true},
-        {"outra página", TPasso::MudarPagina, 2, 500, false},
+        {"primeira carga", TPasso::Listar, 2, 0, true},
+        {"outra página", TPasso::MudarPagina, 1, 500, false},
         {"a mesma página de novo pela lista", TPasso::MudarPagina, 1, 0, false},
+        {"a última página cresceu", TPasso::MudarPagina, 2, 100, true},
         {"recarga", TPasso::Listar, 2, 0, true},
-        {"outra página depois da recarga", TPasso::MudarPagina, 3, 1000, false},
+        {"outra página depois da recarga", TPasso::MudarPagina, 1, 1000, false},
         {"outra página depois de excluir pela lista", TPasso::ExcluirPelaLista, 1, 0, true},
         {"outra página depois de incluir pela janela", TPasso::IncluirPelaJanela, 2, 0, true},
-        {"outra página com outra condição", TPasso::Filtrar, 1, 100, true},
+        // more than a page of orders of that situation, so that its first page is full
+        {"outra página com outra condição", TPasso::Filtrar, 1, 1200, true},
         {"outra página com a condição mantida", TPasso::MudarPagina, 1, 100, false},
         {"outra página depois de uma carga que falhou", TPasso::PerderConexao, 1, 100, true},
         // every row at once counts nothing, and a page change after it counts again
@@ -610,8 +716,11 @@ TEST_F(ControladorServidor, ContagemDasPaginasSoRefeitaQuandoAsLinhasPodemTerMud
             controlador.mudarPagina(caso.pagina);
             break;
         case TPasso::PerderConexao:
-            controlador.getConexaoListagem()->getConexaoBanco()->desconectar();
-            EXPECT_THROW(controlador.mudarPagina(caso.pagina), std::exception);
+            // lost, and no new attachment to be had either
+            AnexosServidor::derrubar(conexao.get(), controlador.getConexaoListagem()->getConexaoBanco());
+            configuracao->setServidor(QStringLiteral("127.0.0.1/1"));
+            EXPECT_THROW(controlador.mudarPagina(caso.pagina), EExcecao);
+            configuracao->setServidor(servidor);
             inserirFora(caso.inseridosAntes);
             controlador.mudarPagina(caso.pagina);
             break;

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,7 +26,7 @@
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
-#include "comum/DialogosTeste.h"
+#include "desktop/CaixasNaTela.h"
 #include "mcBtn.h"
 #include "mcEdicao.h"
 #include "mcEdit.h"
@@ -35,6 +38,8 @@ namespace {
 constexpr int INTERVALO_MS = 2;
 // The search box filters soon after the typing, so that filters run among the steps.
 constexpr int ATRASO_BUSCA_MS = 15;
+// Answers in a row that a box may not take before it counts as never answerable.
+constexpr int TENTATIVAS_CAIXA = 25;
 
 const QStringList DESCRICOES = {QStringLiteral("Pedido da feira"), QStringLiteral("Maçã e pêra"),
                                 QStringLiteral("x"), QString(),
@@ -54,6 +59,11 @@ const QStringList BUSCAS = {QStringLiteral("uva"), QStringLiteral("pêra 1"), QS
 const QStringList CLIENTES = {QStringLiteral("Fábio Reis"), QStringLiteral("Gina"), QString()};
 const QStringList LETRAS_COMBO = {QStringLiteral("b"), QStringLiteral("ca"), QStringLiteral("e"),
                                   QStringLiteral("fat"), QStringLiteral("z"), QStringLiteral("a")};
+// No date, and no number: what a hurried hand types before it clicks on.
+const QStringList DATAS_INVALIDAS = {QStringLiteral("8--Ei."), QStringLiteral("31/02/2024"), QStringLiteral("%_"),
+                                     QStringLiteral("99/99/9999"), QStringLiteral("5/13"), QStringLiteral("29/02/2023")};
+const QStringList NUMEROS_INVALIDOS = {QStringLiteral("abc"), QStringLiteral("%_"), QStringLiteral("1,2,3"),
+                                       QStringLiteral("--"), QStringLiteral("9e99"), QStringLiteral("1.2.3,4")};
 
 QWidget* componente(QWidget* janela, const QString& nome)
 {
@@ -82,6 +92,14 @@ bool visivel(QWidget* w)
     return w && w->isVisible() && w->window()->isVisible();
 }
 
+// On its circle and caption, where a click chooses it: a radio button wider than those does
+// not take a click on the empty rest of its width.
+void clicarEscolha(QRadioButton* botao)
+{
+    const int largura = std::min(botao->width(), botao->sizeHint().width());
+    QTest::mouseClick(botao, Qt::LeftButton, {}, QPoint(largura / 2, botao->height() / 2));
+}
+
 }  // namespace
 
 TUsuarioAleatorio::TUsuarioAleatorio(quint32 semente, int passos, TAmbiente ambiente)
@@ -91,6 +109,7 @@ TUsuarioAleatorio::TUsuarioAleatorio(quint32 semente, int passos, TAmbiente ambi
 
 void TUsuarioAleatorio::iniciar()
 {
+    fRelogio.start();
     agendar();
 }
 
@@ -135,6 +154,11 @@ void TUsuarioAleatorio::verificarErros(int anteriores)
 
 void TUsuarioAleatorio::passo()
 {
+    if (fPasso < fPassos && fAmbiente.limiteMs > 0 && fRelogio.elapsed() > fAmbiente.limiteMs) {
+        registrar(QStringLiteral("FALHA: tempo esgotado"));
+        fFalhas << QStringLiteral("passo %1: a execução passou de %2 ms").arg(fPasso).arg(fAmbiente.limiteMs);
+        fPassos = fPasso;
+    }
     if (fPasso >= fPassos) {
         fechando();
         return;
@@ -143,11 +167,12 @@ void TUsuarioAleatorio::passo()
     // the next step is due before this one acts: it comes inside whatever this one waits for
     agendar();
     const int errosAntes = int(fAmbiente.erros->size());
-    fAmbiente.dialogos->padrao = chance(50) ? Dialogos::TResposta::Sim : Dialogos::TResposta::Nao;
     QWidget* popup = QApplication::activePopupWidget();
     QWidget* modal = QApplication::activeModalWidget();
     if (popup) {
         noPopup(popup);
+    } else if (auto* caixa = qobject_cast<QMessageBox*>(modal)) {
+        naCaixa(caixa);
     } else if (auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(modal)) {
         const QString titulo = cadastro->windowTitle();
         if (titulo == QStringLiteral("Cadastro de Pedido")) {
@@ -176,11 +201,12 @@ void TUsuarioAleatorio::passo()
 
 void TUsuarioAleatorio::fechando()
 {
-    // every window but the list closes, nothing more is deleted
-    fAmbiente.dialogos->padrao = Dialogos::TResposta::Nao;
+    // every window but the list closes, nothing more is deleted (a question is answered with Esc: No)
     if (QWidget* popup = QApplication::activePopupWidget()) {
         registrar(QStringLiteral("fim: fecha a lista do combo"));
         popup->close();
+    } else if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        naCaixa(caixa, true);
     } else if (QWidget* modal = QApplication::activeModalWidget()) {
         registrar(QStringLiteral("fim: fecha ") + modal->windowTitle());
         modal->close();
@@ -340,6 +366,44 @@ void TUsuarioAleatorio::noPopup(QWidget* popup)
     }
 }
 
+void TUsuarioAleatorio::naCaixa(QMessageBox* caixa, bool fim)
+{
+    TEntradaCaixa entrada = TEntradaCaixa::Esc;
+    QMessageBox::StandardButton botao = QMessageBox::NoButton;
+    if (!fim) {
+        entrada = static_cast<TEntradaCaixa>(sortear(4));
+        const QList<QAbstractButton*> botoes = caixa->buttons();
+        if (entrada == TEntradaCaixa::Clique && !botoes.isEmpty()) {
+            botao = caixa->standardButton(botoes.at(sortear(int(botoes.size()))));
+        }
+    }
+    const QString texto = caixa->text();
+    registrar(QStringLiteral("%1responde \"%2\" com %3%4")
+                  .arg(fim ? QStringLiteral("fim: ") : QString(), texto.left(60), QLatin1String(nomeEntrada(entrada)),
+                       botao == QMessageBox::NoButton ? QString()
+                                                      : QStringLiteral(" em ") + caixa->button(botao)->text()));
+    if (responderCaixa(caixa, entrada, botao)) {
+        fSemResposta = 0;
+        return;
+    }
+    // a wait run under the box (a timer's filter, say) holds its input back while it lasts; a box
+    // that one attempt after another never takes would wait for an answer forever: told, and
+    // closed so that the run goes on
+    fSemResposta = fCaixaSemResposta == caixa ? fSemResposta + 1 : 1;
+    fCaixaSemResposta = caixa;
+    if (fSemResposta < TENTATIVAS_CAIXA) {
+        registrar(QStringLiteral("  (a caixa ficou aberta)"));
+        return;
+    }
+    registrar(QStringLiteral("  FALHA: a caixa ficou aberta"));
+    fFalhas << QStringLiteral("passo %1: a caixa \"%2\" ficou aberta depois de %3 respostas")
+                   .arg(fPasso)
+                   .arg(texto)
+                   .arg(fSemResposta);
+    fSemResposta = 0;
+    fecharCaixa(caixa);
+}
+
 void TUsuarioAleatorio::linhaAleatoria(TVisualizacaoGridObjeto* lista)
 {
     Grids::TModeloGrade* modelo = lista->getModelo();
@@ -463,16 +527,22 @@ void TUsuarioAleatorio::excluirDaLista(TVisualizacaoGridObjeto* lista, bool sele
     const int id = !focado ? 0
                    : selecao ? static_cast<TClienteExemplo*>(focado)->fId
                              : static_cast<TPedidoExemplo*>(focado)->fId;
-    const bool sim = fAmbiente.dialogos->padrao == Dialogos::TResposta::Sim;
-    registrar(QStringLiteral("F4 na %1 (id %2, responde %3)")
+    registrar(QStringLiteral("F4 na %1 (id %2)")
                   .arg(selecao ? QStringLiteral("lista de clientes") : QStringLiteral("lista de pedidos"))
-                  .arg(id)
-                  .arg(sim ? QStringLiteral("Sim") : QStringLiteral("Não")));
-    const auto perguntas = fAmbiente.dialogos->pedidos().size();
+                  .arg(id));
+    const auto antes = fAmbiente.dialogos->perguntas().size();
     const auto erros = fAmbiente.erros->size();
+    // the question is answered by the steps that come while it is on the screen
     QTest::keyClick(lista->gridVisualizacao, Qt::Key_F4);
-    const bool perguntou = fAmbiente.dialogos->pedidos().size() > perguntas;
-    if (id == 0 || !perguntou || !sim || fAmbiente.erros->size() > erros) {
+    bool sim = false;
+    const auto perguntas = fAmbiente.dialogos->perguntas();
+    for (auto i = antes; i < perguntas.size(); ++i) {
+        if (perguntas.at(i).pedido.confirmacao) {
+            sim = perguntas.at(i).resposta == Dialogos::TResposta::Sim;
+            break;
+        }
+    }
+    if (id == 0 || !sim || fAmbiente.erros->size() > erros) {
         return;
     }
     registrar(QStringLiteral("  excluído %1").arg(id));
@@ -504,7 +574,7 @@ void TUsuarioAleatorio::fecharCadastro(TVisualizacaoCadastroObjeto* janela)
 void TUsuarioAleatorio::noPedido(TVisualizacaoCadastroObjeto* janela)
 {
     QApplication::setActiveWindow(janela);
-    switch (sortear(27)) {
+    switch (sortear(29)) {
     case 0:
     case 1:
     case 24:
@@ -602,10 +672,97 @@ void TUsuarioAleatorio::noPedido(TVisualizacaoCadastroObjeto* janela)
     case 26:
         salvarPedido(janela);
         break;
+    case 27:
+    case 28:
+        invalidoEBotao(janela);
+        break;
     default:
         fecharCadastro(janela);
         break;
     }
+}
+
+void TUsuarioAleatorio::abrirAba(QWidget* janela, const QString& nome, const QString& aba)
+{
+    auto* paginas = janela->findChild<QTabWidget*>(nome);
+    if (!paginas || !visivel(paginas->tabBar())) {
+        return;
+    }
+    for (int i = 0; i < paginas->count(); ++i) {
+        if (paginas->tabText(i) == aba) {
+            registrar(QStringLiteral("clica na aba %1 de %2").arg(aba, nome));
+            QTest::mouseClick(paginas->tabBar(), Qt::LeftButton, {}, paginas->tabBar()->tabRect(i).center());
+            return;
+        }
+    }
+}
+
+void TUsuarioAleatorio::invalidoEBotao(TVisualizacaoCadastroObjeto* janela)
+{
+    struct TCampo {
+        QString nome;
+        int pagamento;  // the payment page that shows it; -1: always shown
+        const QStringList* textos;
+    };
+    const TCampo campos[] = {
+        {QStringLiteral("PagamentoBoletoExemploVencimento"), 1, &DATAS_INVALIDAS},
+        {QStringLiteral("PedidoExemploValor"), -1, &NUMEROS_INVALIDOS},
+        {QStringLiteral("PagamentoCartaoExemploParcelas"), 0, &NUMEROS_INVALIDOS},
+    };
+    struct TBotao {
+        QString nome;
+        QString aba;  // the tab of the details that holds it; empty: beside the fields
+    };
+    const TBotao botoes[] = {
+        {QStringLiteral("btnListaTContatoPedidoExemplo"), QStringLiteral("Contato")},
+        {QStringLiteral("PedidoExemploClientePesquisa"), QString()},
+        {QStringLiteral("ItemPedidoExemploInclusao"), QStringLiteral("Item")},
+        {QStringLiteral("ItemPedidoExemploAlteracao"), QStringLiteral("Item")},
+    };
+    const TCampo* campo = &campos[sortear(3)];
+    const TBotao& botao = botoes[sortear(4)];
+    const QString texto = campo->textos->at(sortear(int(campo->textos->size())));
+    auto* escolha = qobject_cast<TmcRadioGroup*>(componente(janela, QStringLiteral("rdgPagamentoCondicional")));
+    if (campo->pagamento >= 0 && escolha && escolha->itemIndex() != campo->pagamento) {
+        // an order that holds a payment of the other page's class keeps it under the page chosen
+        // now, which the model of the database does not take; so does one whose other page shows
+        // text not yet confirmed (the click on the choice confirms it): the amount is typed instead
+        const auto* pedido = janela->getControlador()
+                                 ? dynamic_cast<const TPedidoExemplo*>(janela->getControlador()->getObjeto())
+                                 : nullptr;
+        const TClasse& escolhida = campo->pagamento == 1 ? TPagamentoBoletoExemplo::classeEstatica()
+                                                          : TPagamentoCartaoExemplo::classeEstatica();
+        const QStringList outros = campo->pagamento == 1
+                                       ? QStringList{QStringLiteral("PagamentoCartaoExemploBandeira"),
+                                                     QStringLiteral("PagamentoCartaoExemploParcelas")}
+                                       : QStringList{QStringLiteral("PagamentoBoletoExemploVencimento")};
+        bool outraComTexto = false;
+        for (const QString& nome : outros) {
+            auto* linha = qobject_cast<QLineEdit*>(componente(janela, nome));
+            outraComTexto = outraComTexto || (linha && !linha->text().trimmed().isEmpty());
+        }
+        if (outraComTexto || (pedido && pedido->fPagamento && &pedido->fPagamento->getClasse() != &escolhida)) {
+            campo = &campos[1];
+        } else if (visivel(escolha->botao(campo->pagamento))) {
+            registrar(QStringLiteral("escolhe o pagamento %1").arg(campo->pagamento));
+            clicarEscolha(escolha->botao(campo->pagamento));
+        }
+    }
+    if (!botao.aba.isEmpty()) {
+        abrirAba(janela, QStringLiteral("pgcDetalhes"), botao.aba);
+    }
+    registrar(QStringLiteral("digita \"%1\" em %2 e clica em seguida em %3").arg(texto, campo->nome, botao.nome));
+    QWidget* w = componente(janela, campo->nome);
+    if (!visivel(w)) {
+        registrar(QStringLiteral("  (%1 não está à vista)").arg(campo->nome));
+        return;
+    }
+    QApplication::setActiveWindow(janela->window());
+    QTest::mouseClick(w, Qt::LeftButton);
+    tecla(janela, Qt::Key_A, Qt::ControlModifier);
+    tecla(janela, Qt::Key_Delete);
+    digitar(janela, texto);
+    clicar(janela, botao.nome);
 }
 
 void TUsuarioAleatorio::escolherPagina(QWidget* janela, const QString& nome, int indice)

@@ -3,13 +3,15 @@
 #include <functional>
 #include <random>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <qnamespace.h>
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
-class TDialogosTeste;
+class TDialogosNaTela;
 class TModeloBancoExemplo;
 class TVisualizacaoCadastroObjeto;
 class TVisualizacaoGridObjeto;
@@ -17,10 +19,15 @@ class TVisualizacaoGridObjeto;
 // A user of the example's windows who does, at random, what a user does: keys, clicks,
 // double clicks and typing in the list of orders, in the registration windows it opens
 // (fields, combos and their lists, the payment's choice, the detail grid, the "..." search),
-// in the customer search, and closes windows, also while a page loads. Every question is
-// answered yes or no at random. Each step is written to the log before it acts, so that a
-// run is replayed by its seed. Whatever a window showed when its Salvar stored it, and every
-// delete that a window finished, goes into the model of the database.
+// in the customer search, and closes windows, also while a page loads; and text that is no
+// date or number typed in a field followed at once by a button that opens a list, a search
+// or a detail window (the field's message then comes while that window loads). Every message
+// box is on the screen and answered through its window at random: a click on one of its
+// buttons, Enter, Esc or its close box; a box that the input does not take away is a failure
+// (it would wait forever), closed by code so that the run goes on. Each step is written to
+// the log before it acts, so that a run is replayed by its seed. Whatever a window showed when
+// its Salvar stored it, and every delete that a window finished, goes into the model of the
+// database.
 //
 // Steps run from single-shot timers, each scheduling the next before it acts: an action
 // that opens a modal window, or a page load that lets events through its wait window, meets
@@ -28,13 +35,16 @@ class TVisualizacaoGridObjeto;
 class TUsuarioAleatorio {
 public:
     struct TAmbiente {
-        TDialogosTeste* dialogos = nullptr;
+        TDialogosNaTela* dialogos = nullptr;
         TModeloBancoExemplo* modelo = nullptr;
         const QStringList* erros = nullptr;
         // The list of orders when it is open (none after it was freed as an MDI child).
         std::function<TVisualizacaoGridObjeto*()> lista;
         // Opens the list of orders again, as a menu of the program would.
         std::function<void()> reabrirLista;
+        // The longest the run may take: past it, a failure, and the run closes every window
+        // (also from inside a modal loop, where the caller's own wait cannot return).
+        qint64 limiteMs = 0;
     };
 
     TUsuarioAleatorio(quint32 semente, int passos, TAmbiente ambiente);
@@ -58,6 +68,8 @@ private:
 
     void naLista(TVisualizacaoGridObjeto* lista, bool selecao);
     void noPopup(QWidget* popup);
+    // Answers the box through its window; `fim`: with Esc, as the run's end does.
+    void naCaixa(QMessageBox* caixa, bool fim = false);
     void noPedido(TVisualizacaoCadastroObjeto* janela);
     void noItem(TVisualizacaoCadastroObjeto* janela);
     void noCliente(TVisualizacaoCadastroObjeto* janela);
@@ -69,6 +81,11 @@ private:
     void fecharCadastro(TVisualizacaoCadastroObjeto* janela);
     void fecharLista(TVisualizacaoGridObjeto* lista);
     void digitarEm(QWidget* janela, const QString& campo, const QStringList& textos);
+    // What is no date or number typed in a field of the order, then at once (the field still
+    // focused) a click on a button that opens a list, the search or a detail window.
+    void invalidoEBotao(TVisualizacaoCadastroObjeto* janela);
+    // Shows the tab of that caption.
+    void abrirAba(QWidget* janela, const QString& nome, const QString& aba);
     void usarCombo(QWidget* janela, const QString& campo);
     // Clicks the radio button or the tab of that index.
     void escolherPagina(QWidget* janela, const QString& nome, int indice);
@@ -78,6 +95,7 @@ private:
     void clicar(QWidget* janela, const QString& nome);
 
     std::mt19937 fSorteio;
+    QElapsedTimer fRelogio;
     int fPassos;
     int fPasso = 0;
     bool fFechado = false;
@@ -86,4 +104,7 @@ private:
     QStringList fRegistro;
     QStringList fFalhas;
     quint32 fSemente;
+    // The box the last answers did not take away, and how many in a row.
+    QPointer<QMessageBox> fCaixaSemResposta;
+    int fSemResposta = 0;
 };

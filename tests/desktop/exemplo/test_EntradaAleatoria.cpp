@@ -15,6 +15,7 @@
 #include "UControladorGrid.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UsuarioAleatorio.h"
+#include "desktop/CaixasNaTela.h"
 #include "mcBarraStatus.h"
 
 // Random input on the example's windows: a user who does at random what users do, seed by
@@ -29,8 +30,10 @@ namespace {
 
 const std::vector<quint32> SEMENTES_CI = {1, 2, 3, 4, 5, 6};
 constexpr int PASSOS_CI = 150;
-// The longest a seed may take before it counts as hung.
+// The longest a seed may take before it counts as hung: the user's own steps end the run past it
+// (they run inside whatever modal loop is open); the test's wait gives them a minute more.
 constexpr int LIMITE_MS = 15 * 60 * 1000;
+constexpr int FOLGA_FECHAMENTO_MS = 60 * 1000;
 
 std::vector<quint32> sementes()
 {
@@ -92,8 +95,11 @@ TEST_P(EntradaAleatoria, OBancoGuardaOQueAsJanelasMostraramAoSalvar)
 {
     const quint32 semente = GetParam();
     TModeloBancoExemplo modelo(PEDIDOS);
+    // the boxes on the screen, each answered by the user's input
+    TDialogosNaTelaInstalados naTela;
     TUsuarioAleatorio::TAmbiente ambiente;
-    ambiente.dialogos = dialogos.servico.get();
+    ambiente.dialogos = naTela.get();
+    ambiente.limiteMs = LIMITE_MS;
     ambiente.modelo = &modelo;
     ambiente.erros = &erros;
     ambiente.lista = [this] { return dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao()); };
@@ -101,7 +107,7 @@ TEST_P(EntradaAleatoria, OBancoGuardaOQueAsJanelasMostraramAoSalvar)
     TUsuarioAleatorio usuario(semente, passos(), ambiente);
     pedidos->visualizar();
     usuario.iniciar();
-    const bool terminou = QTest::qWaitFor([&] { return usuario.terminou(); }, LIMITE_MS);
+    const bool terminou = QTest::qWaitFor([&] { return usuario.terminou(); }, LIMITE_MS + FOLGA_FECHAMENTO_MS);
     const QString replay = QStringLiteral("replay: KESTRO_ALEATORIO_SEMENTES=%1 KESTRO_ALEATORIO_PASSOS=%2")
                                .arg(semente)
                                .arg(passos());

@@ -32,6 +32,8 @@
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
+#include "desktop/CaixasNaTela.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
@@ -76,7 +78,7 @@ private:
         }
         QWidget* janela = frmAguardando ? nullptr : fPassos.front().janela();
         if (!janela) {
-            if (fRelogio.elapsed() > 8000) {
+            if (fRelogio.elapsed() > Espera::LIMITE_MS) {
                 // a step that never comes: the modal windows close so that the test ends
                 ADD_FAILURE() << "step never reached: " << fPassos.front().nome;
                 fPassos.clear();
@@ -462,7 +464,7 @@ TEST_F(CadastroExemplo, VisualizarTrocaAsPaginasDosDetalhesPeloClique)
         const bool aberta = cadastro && QTest::qWaitFor([&] {
             return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
                    QApplication::activeModalWidget() == cadastro;
-        });
+        }, Espera::LIMITE_MS);
         EXPECT_TRUE(aberta);
         auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
         if (aberta && paginas && paginas->count() == 2) {
@@ -1191,7 +1193,7 @@ TEST_F(CadastroExemplo, ListaFechadaDuranteACargaQuandoOCadastroFechaNaoLiberaOQ
             }
         };
         const auto fechada = [&] { return janelaLista.isNull() || !janelaLista->isVisible(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lista->isVisible() && !frmAguardando; }, 120000));
+        ASSERT_TRUE(Espera::aguardarAte([&] { return lista->isVisible() && !frmAguardando; }));
         ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
         int fechamentosNaCarga = 0;
         bool fechouSobACarga = false;
@@ -1226,7 +1228,7 @@ TEST_F(CadastroExemplo, ListaFechadaDuranteACargaQuandoOCadastroFechaNaoLiberaOQ
         EXPECT_EQ(fechamentosNaCarga, caso.filhaMdi ? 2 : 0);
         EXPECT_FALSE(fechouSobACarga) << "closed under its own load";
         EXPECT_FALSE(fechouSobOCadastro) << "closed under the handler that opened the registration window";
-        EXPECT_TRUE(QTest::qWaitFor(fechada, 120000)) << "the list never closed";
+        EXPECT_TRUE(Espera::aguardarAte(fechada)) << "the list never closed";
         lista = nullptr;
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
         EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 5 and "
@@ -1249,7 +1251,7 @@ TEST_F(CadastroExemplo, ListaFechadaDuranteACargaQuandoOCadastroFechaNaoLiberaOQ
         pedidos->visualizar();
         lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
         ASSERT_NE(lista, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lista->isVisible() && !frmAguardando; }, 120000));
+        ASSERT_TRUE(Espera::aguardarAte([&] { return lista->isVisible() && !frmAguardando; }));
         EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
         auto* listado = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
         ASSERT_EQ(listado->fId, 4);
@@ -1388,6 +1390,79 @@ TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// An invalid due date typed in the slip, then at once a button that opens a list: the date field
+// tells "Data inválida." once the focus has moved on, which is while that list loads its first
+// page behind the wait window. The box takes the user's answer (a click on Ok, or Esc, through
+// its window), the list then opens and nothing hangs.
+TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
+{
+    struct Caso {
+        const char* nome;
+        QString data;
+        QString botao;
+        QString lista;
+        TEntradaCaixa entrada;
+    };
+    const QString contatos = QStringLiteral("btnListaTContatoPedidoExemplo");
+    const QString pesquisa = QStringLiteral("PedidoExemploClientePesquisa");
+    const std::vector<Caso> casos = {
+        {"lista dos contatos, Ok", QStringLiteral("8--Ei."), contatos, QStringLiteral("Lista de Contato"),
+         TEntradaCaixa::Clique},
+        {"lista dos contatos, Esc", QStringLiteral("31/02/2024"), contatos, QStringLiteral("Lista de Contato"),
+         TEntradaCaixa::Esc},
+        {"pesquisa do cliente, Ok", QStringLiteral("%_"), pesquisa, QStringLiteral("Lista de Cliente"),
+         TEntradaCaixa::Clique},
+        {"pesquisa do cliente, Esc", QStringLiteral("8--Ei."), pesquisa, QStringLiteral("Lista de Cliente"),
+         TEntradaCaixa::Esc},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDialogosNaTelaInstalados naTela;
+        TRespondedorCaixas respondedor(caso.entrada);
+        bool listaAberta = false;
+        TRoteiro roteiro;
+        roteiro.passo("data inválida e, em seguida, o botão", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            auto* escolha = qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
+            ASSERT_NE(escolha, nullptr);
+            QRadioButton* boleto = escolha->botao(1);
+            QTest::mouseClick(boleto, Qt::LeftButton, {}, QPoint(std::min(boleto->width(), boleto->sizeHint().width()) / 2, boleto->height() / 2));
+            ASSERT_TRUE(boleto->isChecked());
+            if (caso.botao == contatos) {
+                auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
+                ASSERT_NE(paginas, nullptr);
+                for (int i = 0; i < paginas->count(); ++i) {
+                    if (paginas->tabText(i) == QStringLiteral("Contato")) {
+                        QTest::mouseClick(paginas->tabBar(), Qt::LeftButton, {}, paginas->tabBar()->tabRect(i).center());
+                    }
+                }
+            }
+            QWidget* data = campo(j, QStringLiteral("PagamentoBoletoExemploVencimento"));
+            QApplication::setActiveWindow(j);
+            QTest::mouseClick(data, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), data);
+            for (const QChar letra : caso.data) {
+                QTest::sendKeyEvent(QTest::Click, data, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+            }
+            clicar(j, caso.botao);
+        });
+        roteiro.passo("a lista abriu", janela(caso.lista), [&](QWidget* l) {
+            listaAberta = true;
+            QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(l)->gridVisualizacao, Qt::Key_Escape);
+        });
+        roteiro.passo("cancela o pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnCancelar")); });
+        executar(roteiro, Qt::Key_F2);
+        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
+        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), "Data inválida.");
+        const auto perguntas = naTela->perguntas();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().duranteEspera) << "the message came outside the list's load";
+        EXPECT_TRUE(perguntas.first().respondida);
+        EXPECT_TRUE(listaAberta);
+        EXPECT_FALSE(frmAguardando);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
@@ -1436,7 +1511,7 @@ const QString JANELA_PEDIDO = QStringLiteral("UVisualizacaoCadastroPedidoExemplo
 QVariant clienteDoCombo(QWidget* j)
 {
     auto* combo = static_cast<TVisualizacaoCadastroPedidoExemplo*>(j)->cmbCliente;
-    return Componentes::primeiraChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
+    return Componentes::valorChave(Componentes::getObjetoItem(combo, combo->currentIndex()));
 }
 
 class CadastroProjetado : public CadastroExemplo {

@@ -13,19 +13,25 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "AnexosServidor.h"
 #include "AplicacaoOffscreen.h"
 #include "EntidadesExemplo.h"
 #include "ServidorExemplo.h"
 #include "UControladorCadastro.h"
+#include "UConexao.h"
 #include "UControladorGrid.h"
+#include "UFbConexao.h"
 #include "UGrids.h"
 #include "UImageList.h"
 #include "USessao.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
+#include "comum/Espera.h"
+#include "desktop/CaixasNaTela.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -81,13 +87,14 @@ protected:
     }
     Grids::TModeloGrade& modelo(TVisualizacaoGridObjeto* janela) { return *janela->getModelo(); }
     int linhas(TVisualizacaoGridObjeto* janela) { return modelo(janela).getRecordCount(); }
-    // Types the search text and waits for the grid to follow it.
+    // Types the search text and waits until the search's wait has passed: the grid then
+    // shows what the filter made of the text.
     void buscar(TVisualizacaoGridObjeto* janela, const QString& texto)
     {
         janela->edtBusca->selectAll();
         QTest::keyClick(janela->edtBusca, Qt::Key_Delete);
         digitar(janela->edtBusca, texto);
-        QTest::qWait(janela->getAtrasoBusca() + 80);
+        ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     }
     // The descriptions the rows show, each checked against the object of its row.
     QStringList descricoes(TVisualizacaoGridObjeto* janela)
@@ -154,6 +161,123 @@ TEST_F(ListaExemplo, PaginasDe1500PedidosEBarraDePaginas)
     controlador->visualizar();
     EXPECT_EQ(linhas(janela), PEDIDOS / 3);
     EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela));
+}
+
+// Another user deletes and adds orders between two clicks on the page buttons: each click shows
+// the page it asked for within the rows there are now, never an empty page past the end, and a
+// label that counts them. A full page before the last cannot tell the rows changed, so its label
+// keeps the count until a page that disagrees with it. Each step clicks from where the step
+// before left the window.
+TEST_F(ListaExemplo, PaginasCertasDepoisDeExclusoesDeOutroUsuario)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    auto outroUsuario = [this](const char* sql) {
+        auto outra = novaConexao();
+        executar(outra.get(), QString::fromUtf8(sql));
+        outra->commit();
+    };
+    struct Passo {
+        const char* nome;
+        const char* outroUsuario;  // committed before the click
+        TmcBtn* TVisualizacaoGridObjeto::*botao;
+        int linhas;
+        const char* rotulo;  // none: the page bar hidden (one page)
+        qint32 primeiro;
+    };
+    const std::vector<Passo> passos = {
+        {"1.500 incluídos, próxima", "execute block as declare i integer = 1501; begin while (i <= 3000) do begin "
+                                     "insert into PEDIDO_EXEMPLO (ID, DESCRICAO, ID_CLIENTE, SITUACAO, VALOR) values "
+                                     "(:i, 'Outro ' || :i, 1, 0, 1); i = i + 1; end end",
+         &TVisualizacaoGridObjeto::btnProximaPagina, 1000, "Página 2 de 3", 1001},
+        {"excluídos os acima de 2.000, última", "delete from PEDIDO_EXEMPLO where ID > 2000",
+         &TVisualizacaoGridObjeto::btnUltimaPagina, 1000, "Página 2 de 2", 1001},
+        {"excluídos 1.001 a 1.300, anterior", "delete from PEDIDO_EXEMPLO where ID between 1001 and 1300",
+         &TVisualizacaoGridObjeto::btnPaginaAnterior, 1000, "Página 1 de 2", 1},
+        {"próxima", nullptr, &TVisualizacaoGridObjeto::btnProximaPagina, 700, "Página 2 de 2", 1301},
+        {"primeira", nullptr, &TVisualizacaoGridObjeto::btnPrimeiraPagina, 1000, "Página 1 de 2", 1},
+        {"excluídos os acima de 900, próxima", "delete from PEDIDO_EXEMPLO where ID > 900",
+         &TVisualizacaoGridObjeto::btnProximaPagina, 900, nullptr, 1},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        if (passo.outroUsuario) {
+            outroUsuario(passo.outroUsuario);
+        }
+        TmcBtn* botao = janela->*passo.botao;
+        ASSERT_TRUE(botao->isEnabled());
+        clicar(botao);
+        EXPECT_EQ(linhas(janela), passo.linhas);
+        EXPECT_EQ(janela->pnlPaginacao->isVisibleTo(janela), passo.rotulo != nullptr);
+        if (passo.rotulo) {
+            EXPECT_EQ(janela->lblDadosPaginas->text(), QString::fromUtf8(passo.rotulo));
+        }
+        ASSERT_GT(linhas(janela), 0);
+        EXPECT_EQ(modelo(janela).getObjeto<TPedidoExemplo>(0)->fId, passo.primeiro);
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The list's attachment dies while the list waits for the user (killed from another attachment,
+// or every attachment ended as a server restart ends them): the first click on a page button
+// shows that page.
+TEST_F(ListaExemplo, PrimeiroCliqueDepoisDeOAnexoDaListaCairMostraAPagina)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    const struct {
+        const char* nome;
+        bool todos;
+        TmcBtn* TVisualizacaoGridObjeto::*botao;
+        const char* rotulo;
+        int linhas;
+    } casos[] = {
+        {"anexo da lista derrubado", false, &TVisualizacaoGridObjeto::btnProximaPagina, "Página 2 de 2", 500},
+        {"todos os anexos derrubados", true, &TVisualizacaoGridObjeto::btnPrimeiraPagina, "Página 1 de 2", 1000},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.todos) {
+            EXPECT_GE(AnexosServidor::derrubarOutros(conexao.get()), 1);
+        } else {
+            AnexosServidor::derrubar(conexao.get(), controlador->getConexaoListagem()->getConexaoBanco());
+        }
+        clicar(janela->*caso.botao);
+        EXPECT_EQ(linhas(janela), caso.linhas);
+        EXPECT_EQ(janela->lblDadosPaginas->text(), QString::fromUtf8(caso.rotulo));
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+}
+
+// A page load that fails (the list's attachment lost and no new one to be had) is told with the
+// sentence, and the page bar then shows what the grid shows: nothing. Opening the list again
+// once the server answers shows page 1.
+TEST_F(ListaExemplo, CargaQueFalhaDeixaABarraDePaginasComoAGrade)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    const QString servidor = configuracao->getServidor();
+    AnexosServidor::derrubar(conexao.get(), controlador->getConexaoListagem()->getConexaoBanco());
+    configuracao->setServidor(QStringLiteral("127.0.0.1/1"));
+    clicar(janela->btnProximaPagina);
+    configuracao->setServidor(servidor);
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração "
+                                                "\"%1\".")
+                                     .arg(configuracao->getNome())});
+    EXPECT_EQ(linhas(janela), 0);
+    EXPECT_FALSE(janela->pnlPaginacao->isVisibleTo(janela)) << janela->lblDadosPaginas->text().toStdString();
+    EXPECT_FALSE(janela->btnAlterar->isEnabled());
+    EXPECT_FALSE(frmAguardando);
+
+    erros.clear();
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_Escape);
+    ASSERT_FALSE(janela->isVisible());
+    controlador->visualizar();
+    EXPECT_EQ(linhas(janela), 1000);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(ListaExemplo, CadaBotaoComOGlifoDaSuaAcaoECabecalhosInteiros)
@@ -227,25 +351,37 @@ TEST_F(ListaExemplo, BuscaEsperaSeiscentosMilissegundosDepoisDaUltimaLetra)
 {
     TVisualizacaoGridObjeto* janela = abrir();
     ASSERT_NE(janela, nullptr);
-    janela->setAtrasoBusca(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    constexpr int ATRASO = TVisualizacaoGridObjeto::ATRASO_BUSCA_MS;
+    janela->setAtrasoBusca(ATRASO);
+    // when the filter refills the grid, in time since the last letter began
     QElapsedTimer relogio;
+    QList<qint64> filtros;
+    QObject::connect(&modelo(janela), &QAbstractItemModel::modelAboutToBeReset, [&] { filtros << relogio.elapsed(); });
     for (const char* letra : {"u", "v", "a"}) {
-        digitar(janela->edtBusca, QString::fromLatin1(letra));
+        if (relogio.isValid()) {
+            // time passes between the letters as it does for a typing user, within the search's wait;
+            // no event runs meanwhile, so no timer can fall between the letters however slow the machine
+            QThread::msleep(100);
+        }
         relogio.start();
-        QTest::qWait(100);
+        digitar(janela->edtBusca, QString::fromLatin1(letra));
     }
-    QTest::qWait(350);  // 450 ms after the last letter: nothing filtered yet
-    EXPECT_EQ(linhas(janela), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333; }, 2000));
-    EXPECT_GE(relogio.elapsed(), TVisualizacaoGridObjeto::ATRASO_BUSCA_MS);
+    ASSERT_TRUE(Espera::aguardarAte([&] { return !filtros.isEmpty(); }));
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
+    // once, at the wait after the last letter (Qt's coarse timers may fall due up to 5% early)
+    EXPECT_EQ(filtros.size(), 1);
+    EXPECT_GE(filtros.first(), ATRASO - ATRASO / 20);
+    EXPECT_EQ(linhas(janela), 333);
 
     // a letter typed and deleted within the wait filters nothing
+    filtros.clear();
     bool preenchida = false;
     QObject::connect(&modelo(janela), &QAbstractItemModel::rowsRemoved, [&] { preenchida = true; });
     digitar(janela->edtBusca, QStringLiteral("x"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Backspace);
-    QTest::qWait(TVisualizacaoGridObjeto::ATRASO_BUSCA_MS + 200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(ATRASO));
     EXPECT_FALSE(preenchida);
+    EXPECT_TRUE(filtros.isEmpty());
     EXPECT_EQ(linhas(janela), 333);
 }
 
@@ -257,7 +393,7 @@ TEST_F(ListaExemplo, FecharDuranteAEsperaDaBuscaNaoFiltraAJanelaFechada)
     digitar(janela->edtBusca, QStringLiteral("uva"));
     QTest::keyClick(janela->edtBusca, Qt::Key_Escape);
     EXPECT_FALSE(janela->isVisible());
-    QTest::qWait(200);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(janela->getAtrasoBusca()));
     EXPECT_EQ(linhas(janela), 1000) << "the search ran on the closed window";
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
@@ -370,7 +506,8 @@ TEST_F(ListaExemplo, EntradaQueChegaDuranteACargaDaPaginaNaoUsaAPaginaLiberada)
     durante.start();
     clicar(janela->btnProximaPagina);
     durante.stop();
-    QTest::qWait(50);
+    // what the input posted during the load left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(enfileirado);
     EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
     EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for during the load";
@@ -424,7 +561,8 @@ TEST_F(ListaExemplo, F2EBotaoDePaginaDuranteACargaNaoAgem)
         durante.start();
         clicar(janela->btnPrimeiraPagina);
         durante.stop();
-        QTest::qWait(50);
+        // what the input posted during the load left pending runs now
+        ASSERT_TRUE(Espera::aguardarTemporizadores(50));
         ASSERT_TRUE(postado);
         EXPECT_EQ(abertos, 0) << "a registration window opened over the page being loaded";
         EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
@@ -461,9 +599,10 @@ TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
     });
     durante.start();
     digitar(janela->edtBusca, QStringLiteral("uva"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(janela) == 333 && !frmAguardando; }, Espera::LIMITE_MS));
     durante.stop();
-    QTest::qWait(50);
+    // what the keys left pending runs now
+    ASSERT_TRUE(Espera::aguardarTemporizadores(50));
     ASSERT_TRUE(postado);
     EXPECT_EQ(abertos, 0) << "a registration window opened inside the filter";
     EXPECT_FALSE(frmAguardando);
@@ -515,7 +654,7 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         });
         durante.start();
         caso.trabalho(janela);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, 3000)) << "the window never closed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, Espera::LIMITE_MS)) << "the window never closed";
         durante.stop();
         EXPECT_TRUE(fechou);
         EXPECT_TRUE(aberta) << "closed under its own work";
@@ -590,7 +729,7 @@ TEST_F(ListaExemplo, BuscaDigitadaAntesDoCadastroFiltraDuranteEle)
     janela->setAtrasoBusca(10);
     bool filtrou = false;
     registroFaz([&](TControladorCadastro<TObject>&) {
-        filtrou = QTest::qWaitFor([&] { return linhas(janela) == 333; }, 30000);
+        filtrou = Espera::aguardarAte([&] { return linhas(janela) == 333; });
     });
     janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 1));
     digitar(janela->edtBusca, QStringLiteral("uva"));
@@ -717,7 +856,7 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
          [](TVisualizacaoGridObjeto* j) {
              j->setAtrasoBusca(0);
              digitar(j->edtBusca, QStringLiteral("nenhum pedido assim"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, 2000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return j->getModelo()->getRecordCount() == 0; }, Espera::LIMITE_MS));
              QTest::keyClick(j->gridVisualizacao, Qt::Key_Return);
              EXPECT_TRUE(j->isVisible()) << "Enter on an empty grid closed the window";
              EXPECT_FALSE(j->isSelecionado());
@@ -763,6 +902,91 @@ TEST_F(ListaExemplo, ModoSelecaoDevolveUmaCopiaOuNada)
             EXPECT_EQ(pedido->fId, caso.escolhido);
             EXPECT_EQ(pedido->fDescricao, QString::fromUtf8(caso.descricao));
         }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A box opened by a timer while a page loads or while the search filters (a window's own timer,
+// a task's message handed to the main thread): the user answers it through its window, with a
+// click, Esc or the close box, and the work under it then ends with what was asked of it.
+TEST_F(ListaExemplo, CaixaDeUmTimerDuranteACargaOuOFiltroERespondida)
+{
+    struct Caso {
+        const char* nome;
+        QString espera;  // the wait window's message while the box opens
+        bool pergunta;
+        TEntradaCaixa entrada;
+        QMessageBox::StandardButton botao;
+        Dialogos::TResposta resposta;
+        std::function<void(TVisualizacaoGridObjeto*)> trabalho;
+        std::function<bool(TVisualizacaoGridObjeto*)> terminou;
+    };
+    const QString carga = QStringLiteral("Buscando dados...");
+    const QString filtro = QStringLiteral("Atualizando Lista...");
+    const auto pagina = [this](const char* texto, int linhasEsperadas) {
+        return [texto, linhasEsperadas, this](TVisualizacaoGridObjeto* j) {
+            return j->lblDadosPaginas->text() == QString::fromUtf8(texto) && linhas(j) == linhasEsperadas;
+        };
+    };
+    const auto busca = [](const char* texto) {
+        return [texto](TVisualizacaoGridObjeto* j) {
+            j->edtBusca->selectAll();
+            QTest::keyClick(j->edtBusca, Qt::Key_Delete);
+            digitar(j->edtBusca, QString::fromUtf8(texto));
+        };
+    };
+    // the page's 333 orders of that kind, and only them
+    const auto filtrada = [this](const char* inicio) {
+        return [inicio, this](TVisualizacaoGridObjeto* j) {
+            return linhas(j) == 333 && modelo(j).getObjeto<TPedidoExemplo>(0)->fDescricao.startsWith(QString::fromUtf8(inicio));
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"carga da página, aviso com Ok", carga, false, TEntradaCaixa::Clique, QMessageBox::Ok, Dialogos::TResposta::Ok,
+         [this](TVisualizacaoGridObjeto* j) { clicar(j->btnProximaPagina); }, pagina("Página 2 de 2", 500)},
+        {"carga da página, pergunta com Sim", carga, true, TEntradaCaixa::Clique, QMessageBox::Yes,
+         Dialogos::TResposta::Sim, [this](TVisualizacaoGridObjeto* j) { clicar(j->btnPrimeiraPagina); },
+         pagina("Página 1 de 2", 1000)},
+        {"filtro da busca, aviso com Esc", filtro, false, TEntradaCaixa::Esc, QMessageBox::NoButton,
+         Dialogos::TResposta::Ok, busca("uva"), filtrada("Uva")},
+        {"filtro da busca, pergunta com a caixa de fechar", filtro, true, TEntradaCaixa::CaixaDeFechar,
+         QMessageBox::NoButton, Dialogos::TResposta::Nao, busca("maçã"), filtrada("Maçã")},
+    };
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDialogosNaTelaInstalados naTela;
+        TRespondedorCaixas respondedor(caso.entrada, caso.botao);
+        const QString texto = QStringLiteral("Aviso de um temporizador");
+        bool aberta = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (aberta || !frmAguardando || frmAguardando->GetMensagem() != caso.espera) {
+                return;
+            }
+            aberta = true;
+            durante.stop();
+            if (caso.pergunta) {
+                Dialogos::confirmar(texto);
+            } else {
+                Dialogos::aviso(texto);
+            }
+        });
+        durante.start();
+        caso.trabalho(janela);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frmAguardando && caso.terminou(janela); }, Espera::LIMITE_MS))
+            << janela->lblDadosPaginas->text().toStdString() << ", " << linhas(janela) << " rows";
+        durante.stop();
+        EXPECT_TRUE(aberta);
+        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
+        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), texto.toStdString());
+        const auto perguntas = naTela->perguntas();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().duranteEspera);
+        EXPECT_TRUE(perguntas.first().respondida);
+        EXPECT_EQ(perguntas.first().resposta, caso.resposta);
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "ServidorExemplo.h"
 #include "UControladorRelatorio.h"
 #include "UVisualizacaoRelatorioObjeto.h"
+#include "comum/Espera.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(RelatorioExemplo, SemRelatorioProprioAbreAMolduraVaziaComOControlador)
     EXPECT_EQ(janela->size(), QSize(635, 267));
     EXPECT_TRUE(janela->findChildren<QWidget*>().isEmpty()) << "the frame holds no report";
     // the window checks for its controller after the show: it has one, so it stays
-    QTest::qWait(50);
+    ASSERT_TRUE(Espera::aguardarTemporizadores(0));
     EXPECT_TRUE(janela->isVisible());
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 namespace PkiDfeTeste {
 
@@ -83,7 +84,7 @@ inline QString serie(const QString& nomePem)
     QProcess p;
     p.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), arquivo(nomePem),
                                          QStringLiteral("-noout"), QStringLiteral("-serial")});
-    p.waitForFinished(10000);
+    p.waitForFinished(Espera::LIMITE_MS);
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed().section(u'=', 1).toUpper();
 }
 
@@ -153,7 +154,7 @@ private:
     {
         QProcess p;
         p.start(programa, argumentos);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(Espera::LIMITE_MS) || p.exitCode() != 0) {
             fErro = programa + ": " + QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
             return false;
         }
@@ -204,7 +205,7 @@ public:
              chaveServidor.isEmpty() ? PkiDfeTeste::arquivo("dfe_servidor.key") : chaveServidor, "--ca",
              PkiDfeTeste::arquivo("ca.pem"), "--roteiro", arquivoRoteiro(), "--pasta", fPasta.path()});
         fProcesso.start();
-        if (!fProcesso.waitForStarted(10000) || !fProcesso.waitForReadyRead(20000)) {
+        if (!fProcesso.waitForStarted(Espera::LIMITE_MS) || !fProcesso.waitForReadyRead(Espera::LIMITE_MS)) {
             fErro = QStringLiteral("servico_dfe.py não iniciou: ") + QString::fromLocal8Bit(fProcesso.readAllStandardError());
             return false;
         }
@@ -292,7 +293,7 @@ public:
         p.start(QStringLiteral("xmlsec1"),
                 {"--verify", "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infEvento", "--trusted-pem",
                  PkiDfeTeste::arquivo("ca.pem"), "--enabled-key-data", "x509", arquivo});
-        p.waitForFinished(30000);
+        p.waitForFinished(Espera::LIMITE_MS);
         saida = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }

@@ -45,7 +45,8 @@ CONF
     FIREBIRD="$pasta" FIREBIRD_LOCK="$pasta/trava" isql-fb -q -user SYSDBA "$pasta/security3.fdb" >/dev/null
   FIREBIRD="$pasta" FIREBIRD_LOCK="$pasta/trava" setsid "$BINARIO" </dev/null >"$pasta/servidor.log" 2>&1 &
   echo $! > "$pasta/servidor.pid"
-  for _ in $(seq 1 100); do
+  # until the port opens (a minute at most: the machine may be busy); sleep is the poll's pace
+  for _ in $(seq 1 600); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; then
       return 0
     fi
@@ -65,6 +66,7 @@ parar() {
   [ -f "$pasta/servidor.pid" ] || return 0
   pid="$(cat "$pasta/servidor.pid")"
   if kill "$pid" 2>/dev/null; then
+    # until it ends, polled; one that does not within 5 s is killed
     for _ in $(seq 1 50); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1

@@ -238,6 +238,7 @@ class Tratador(BaseHTTPRequestHandler):
             self.aguardar_fechamento(120.0)
             return False
         if atraso > 0:
+            # a slow answer, as scripted: the stand-in is slow on purpose, nobody waits for this
             time.sleep(atraso)
         if modo == "fechar":
             liberar()

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "comum/Ambiente.h"
+#include "comum/Espera.h"
 
 class TServidorSmtpTeste {
 public:
@@ -41,12 +42,12 @@ public:
                                  QStringLiteral("--pasta"), pastaMensagens(),
                                  QStringLiteral("--usuario"), USUARIO,
                                  QStringLiteral("--senha"), SENHA});
-        if (!fProcesso.waitForStarted(5000)) {
+        if (!fProcesso.waitForStarted(Espera::LIMITE_MS)) {
             fMotivo = QStringLiteral("python3 não iniciou");
             return;
         }
         QByteArray saida;
-        while (!saida.contains('\n') && fProcesso.waitForReadyRead(10000)) {
+        while (!saida.contains('\n') && fProcesso.waitForReadyRead(Espera::LIMITE_MS)) {
             saida += fProcesso.readAllStandardOutput();
         }
         if (saida.startsWith("PORTA ")) {
@@ -106,7 +107,7 @@ private:
     {
         QProcess p;
         p.start(QStringLiteral("bash"), {Ambiente::arquivoTeste(QStringLiteral("peers/pki/gerar_pki.sh")), fPasta.path()});
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(Espera::LIMITE_MS) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             fMotivo = QStringLiteral("gerar_pki.sh falhou: ") + QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }

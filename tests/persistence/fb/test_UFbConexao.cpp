@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <stdexcept>
+
+#include <ibase.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -138,6 +145,40 @@ TEST_F(FbConexao, EventoAposConectarACadaConexao)
     nova->desconectar();
     nova->conectar();
     EXPECT_EQ(chamadas, 2);
+}
+
+// A connection that does not wait for what another transaction holds fails at once, told apart
+// as a lock conflict by any of its failure's codes; other failures are not.
+TEST_F(FbConexao, SemEsperaConflitoDeBloqueioReconhecido)
+{
+    executar(*conexao, QStringLiteral("insert into T values (1, 'a')"));
+    conexao->setAutoCommit(false);
+    executar(*conexao, QStringLiteral("update T set NOME = 'b' where ID = 1"));  // holds the row
+    outra->setEsperaBloqueio(0);
+    auto tentativa = std::async(std::launch::async, [&]() -> std::optional<EBancoDados> {
+        try {
+            executar(*outra, QStringLiteral("update T set NOME = 'c' where ID = 1"));
+        } catch (const EBancoDados& e) {
+            return e;
+        }
+        return std::nullopt;
+    });
+    // far above an answer at once: a connection that waited would go on only when the row is let go
+    const bool respondeu = tentativa.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    conexao->rollback();
+    ASSERT_TRUE(respondeu) << "the statement waited for the row";
+    const std::optional<EBancoDados> falha = tentativa.get();
+    ASSERT_TRUE(falha) << "the row is held by another transaction";
+    EXPECT_TRUE(TFbConexao::isConflitoBloqueio(*falha)) << falha->what();
+    EXPECT_EQ(falha->getCodigo(), isc_deadlock);
+    EXPECT_TRUE(falha->temCodigo(isc_update_conflict)) << falha->what();  // a code after the first
+    try {
+        executar(*outra, QStringLiteral("insert into T values (1, 'repetido')"));
+        FAIL() << "the key is taken";
+    } catch (const EBancoDados& e) {
+        EXPECT_FALSE(TFbConexao::isConflitoBloqueio(e)) << e.what();
+    }
+    EXPECT_FALSE(TFbConexao::isConflitoBloqueio(std::runtime_error("lock conflict")));
 }
 
 TEST(FbConexaoFalhas, ErrosDoMotorComSuaMensagem)

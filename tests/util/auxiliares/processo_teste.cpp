@@ -85,7 +85,8 @@ int main(int argc, char** argv)
         if (!nova) {
             anotar(arquivo, "antiga " + QByteArray::number(getpid()));
             Sistema::reiniciarAplicacao([] {});
-            // the new instance must still be waiting when this one ends
+            // Not a wait for anything: this instance outlives the new one's start by this much, so
+            // that a new instance that did not wait for it would note its line before this one's end.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             anotar(arquivo, "antiga fim");
             return 0;

@@ -36,7 +36,9 @@
 #include "USessao.h"
 #include "USql.h"
 #include "UUnidades.h"
+#include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
+#include "UfrmAguardando.h"
 
 namespace {
 
@@ -53,17 +55,23 @@ bool salvarImagem(QWidget* janela, const QString& arquivo)
 void capturar(TVisualizacaoGridObjeto* lista, const QString& pasta, int& resultado)
 {
     resultado = salvarImagem(lista, QDir(pasta).filePath(QStringLiteral("lista.png"))) ? 0 : 1;
-    QTimer::singleShot(800, [pasta, &resultado] {
-        for (QWidget* janela : QApplication::topLevelWidgets()) {
-            if (janela->isVisible() && janela->isModal()) {
-                if (!salvarImagem(janela, QDir(pasta).filePath(QStringLiteral("cadastro.png")))) {
-                    resultado = 1;
-                }
-                janela->close();
-            }
+    // the registration window is photographed once it has opened: its fields made, its details
+    // listed and no wait window in front of it
+    auto* vigia = new QTimer(qApp);
+    QObject::connect(vigia, &QTimer::timeout, [vigia, pasta, &resultado] {
+        auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(QApplication::activeModalWidget());
+        if (!cadastro || !cadastro->isCriadoCampos() || cadastro->isAbrindoTela() || frmAguardando) {
+            return;
         }
+        vigia->stop();
+        vigia->deleteLater();
+        if (!salvarImagem(cadastro, QDir(pasta).filePath(QStringLiteral("cadastro.png")))) {
+            resultado = 1;
+        }
+        cadastro->close();
         QTimer::singleShot(0, qApp, &QApplication::quit);
     });
+    vigia->start(20);
     // modal: returns once the registration window has been photographed and closed
     lista->btnAlterar->click();
 }
@@ -145,7 +153,8 @@ int main(int argc, char** argv)
         auto* lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
         if (!pastaCaptura.isEmpty() && lista) {
             QDir().mkpath(pastaCaptura);
-            QTimer::singleShot(500, [&] { capturar(lista, pastaCaptura, resultado); });
+            // once the event loop runs: the list's pending layouts come first
+            QTimer::singleShot(0, [&] { capturar(lista, pastaCaptura, resultado); });
         }
         resultado = app.exec() == 0 ? resultado : 1;
     }
