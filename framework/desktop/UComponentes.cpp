@@ -91,6 +91,15 @@ std::vector<TObject*> objetosLista(const TClasse* classe, const std::vector<TObj
     return r;
 }
 
+// The role of a combo item's data that holds the class of an item made from the main context's
+// cached list (whose item data is the object's key).
+constexpr int PAPEL_CLASSE_SESSAO = Qt::UserRole + 1;
+
+const TClasse* classeItemSessao(const QComboBox* combo, int indice)
+{
+    return static_cast<const TClasse*>(combo->itemData(indice, PAPEL_CLASSE_SESSAO).value<void*>());
+}
+
 QString textoAtributo(const TAtributo* atributo, const TObject* objeto)
 {
     if (atributo->isEnum()) {
@@ -282,6 +291,16 @@ TObject* getObjetoItem(const QComboBox* combo, int indice)
     if (!combo || indice < 0 || indice >= combo->count()) {
         return nullptr;
     }
+    if (const TClasse* classe = classeItemSessao(combo, indice)) {
+        // the main context's cached object of the item's key, while the context has it
+        const QVariantList chave = combo->itemData(indice).toList();
+        const auto& atributos = TAnalisador::getInstancia(classe)->listarAtributosChavePrimaria();
+        std::vector<std::pair<QString, QVariant>> chaves;
+        for (size_t i = 0; i < atributos.size() && i < size_t(chave.size()); ++i) {
+            chaves.emplace_back(atributos[i]->getNome(), chave.at(qsizetype(i)));
+        }
+        return TSessao::getInstanciaPrincipal()->getObjeto(classe, chaves);
+    }
     return static_cast<TObject*>(combo->itemData(indice).value<void*>());
 }
 
@@ -292,8 +311,13 @@ int getIndex(const QComboBox* combo, const TObject* objeto)
     }
     const QVariant chave = valorChave(objeto);
     for (int i = 0; i < combo->count(); ++i) {
-        const TObject* item = getObjetoItem(combo, i);
-        if (item && valorChave(item) == chave) {
+        if (classeItemSessao(combo, i)) {
+            // the item's key as valorChave gives it: the whole key when it has several values
+            const QVariantList chaveItem = combo->itemData(i).toList();
+            if ((chaveItem.size() > 1 ? QVariant(chaveItem) : chaveItem.value(0)) == chave) {
+                return i;
+            }
+        } else if (const TObject* item = getObjetoItem(combo, i); item && valorChave(item) == chave) {
             return i;
         }
     }
@@ -329,7 +353,15 @@ void carregarListaCombo(QComboBox* combo, const std::vector<TObject*>* lista)
                     texto += QLatin1Char(' ') + Conversoes::varToStr(a->getValorVariant(objeto));
                 }
             }
-            combo->addItem(texto.trimmed(), QVariant::fromValue<void*>(objeto));
+            if (lista) {
+                combo->addItem(texto.trimmed(), QVariant::fromValue<void*>(objeto));
+            } else {
+                // the key, never the object: a delete may free a cached object while the combo lives on
+                const TClasse* classe = &objeto->getClasse();
+                combo->addItem(texto.trimmed(), TAnalisador::getInstancia(classe)->getValoresPK(objeto));
+                combo->setItemData(combo->count() - 1, QVariant::fromValue<void*>(const_cast<TClasse*>(classe)),
+                                   PAPEL_CLASSE_SESSAO);
+            }
         }
     } else if (atributo->isEnum()) {
         for (const TAtributo::TEnum& e : atributo->getEnums()) {

@@ -63,12 +63,14 @@ TObject* getObjetoCondicional(TObject* objeto, const TAtributo* atributo, const 
 QVariant valorChave(const TObject* objeto);
 // The item whose object has the same key as the object; -1 for none.
 int getIndex(const QComboBox* combo, const TObject* objeto);
-// The object of a combo item (a reference's), or none.
+// The object of a combo item (a reference's), or none: for an item of the main context's cached
+// list, the context's object of the item's key while the context has it.
 TObject* getObjetoItem(const QComboBox* combo, int indice);
 
 // A combo's items: for a reference (or whenever `lista` is given) one item per object of the
 // list, or of the main context's cached list, showing the reference's display values; for an
-// enumeration one item per value. Nothing for a control whose binding does not fit.
+// enumeration one item per value. Nothing for a control whose binding does not fit. An item of
+// the context's list keeps the object's key, not the object (which a delete may free).
 void carregarListaCombo(QComboBox* combo, const std::vector<TObject*>* lista = nullptr);
 // A lookup's list as an in-memory dataset: an enumeration's "codigo" and "descricao", a
 // reference's key and display fields from the list or the main context's cached list. A

@@ -66,6 +66,23 @@ void revincularDetalhes(TControladorCadastro<T>* cadastro, const TObject* editad
     }
 }
 
+// The attribute of a detail class that links it to its master: the first that refers to the
+// master's class or an ancestor of it.
+const TAtributo* atributoMestre(const TClasse* classeDetalhe, const TClasse* classeMestre)
+{
+    for (const TAtributo* atributo : TAnalisador::getInstancia(classeDetalhe)->listarAtributos()) {
+        if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
+            return atributo;
+        }
+    }
+    return nullptr;
+}
+
+bool contem(const std::vector<std::unique_ptr<TObject>>& objetos, const TObject* objeto)
+{
+    return std::any_of(objetos.begin(), objetos.end(), [objeto](const auto& o) { return o.get() == objeto; });
+}
+
 // A condition as its row count depends on it: its text and its bound values (none: values it
 // cannot tell, so no count of it is kept).
 std::optional<std::pair<QString, QVariantList>> descreverCondicao(const ICondicao* condicao)
@@ -124,15 +141,115 @@ TControladorGrid<T>::~TControladorGrid()
     // registration controller that borrows the detail map, then the map
     Base::destruirVisualizacao();
     liberarPagina();
+    liberarPaginasGuardadas();
     destruirControladorCadastro();
     destruirDetalhesCadastro();
 }
 
 template <class T>
+TControladorGrid<T>::TEmprestimoPagina::TEmprestimoPagina(TControladorGrid* controlador) : fControlador(controlador)
+{
+    if (!fControlador) {
+        throw EObjetoNulo(QStringLiteral("Parâmetro nulo em Controlador"));
+    }
+    ++fControlador->emprestimosPagina;
+}
+
+template <class T>
+TControladorGrid<T>::TEmprestimoPagina::~TEmprestimoPagina()
+{
+    if (--fControlador->emprestimosPagina == 0) {
+        fControlador->liberarPaginasGuardadas();
+    }
+}
+
+template <class T>
 void TControladorGrid<T>::liberarPagina()
 {
+    if (emprestimosPagina > 0) {
+        // a row or what a row refers to is still held: the page waits for the last borrow
+        TPaginaGuardada guardada;
+        if (Base::isCriadoObjeto()) {
+            guardada.linhas = Base::getObjeto();
+            Base::setCriadoObjeto(false);
+        }
+        guardada.referencias = std::move(referenciasPagina);
+        if (guardada.linhas || !guardada.referencias.empty()) {
+            paginasGuardadas.push_back(std::move(guardada));
+        }
+    }
     Base::setObjeto(nullptr);
     referenciasPagina.clear();
+}
+
+template <class T>
+void TControladorGrid<T>::liberarPaginasGuardadas()
+{
+    std::vector<TPaginaGuardada> guardadas = std::move(paginasGuardadas);
+    paginasGuardadas.clear();
+    for (TPaginaGuardada& pagina : guardadas) {
+        // the rows first: they borrow the referenced objects
+        if (pagina.linhas) {
+            liberarObjetoControlador(pagina.linhas);
+        }
+        pagina.referencias.clear();
+    }
+}
+
+template <class T>
+bool TControladorGrid<T>::isDePaginaGuardada(const T* objeto) const
+{
+    return std::any_of(paginasGuardadas.begin(), paginasGuardadas.end(), [objeto](const TPaginaGuardada& pagina) {
+        return pagina.linhas && std::find(pagina.linhas->begin(), pagina.linhas->end(), objeto) != pagina.linhas->end();
+    });
+}
+
+template <class T>
+TObject* TControladorGrid<T>::getReferenciaPagina(TObject* referido)
+{
+    if (contem(referenciasPagina, referido)) {
+        return referido;
+    }
+    for (TPaginaGuardada& pagina : paginasGuardadas) {
+        const auto it = std::find_if(pagina.referencias.begin(), pagina.referencias.end(),
+                                     [referido](const auto& r) { return r.get() == referido; });
+        if (it != pagina.referencias.end()) {
+            // a row of the shown page refers to it now: the shown page keeps it
+            referenciasPagina.push_back(std::move(*it));
+            pagina.referencias.erase(it);
+            return referido;
+        }
+    }
+    // any other (a context's cached object, the caller's): the page's copy of its values, one per key
+    const TClasse* classe = &referido->getClasse();
+    const TAnalisador* analisador = TAnalisador::getInstancia(classe);
+    TObject* copia = nullptr;
+    if (TAnalisador::isInformadoChavePrimaria(referido)) {
+        const QVariantList chave = analisador->getValoresPK(referido);
+        for (const auto& r : referenciasPagina) {
+            if (&r->getClasse() == classe && analisador->getValoresPK(r.get()) == chave) {
+                copia = r.get();
+                break;
+            }
+        }
+    }
+    if (!copia) {
+        referenciasPagina.emplace_back(classe->novaInstancia());
+        copia = referenciasPagina.back().get();
+    }
+    CopiasEdicao::copiarValoresProprios(copia, referido);
+    return copia;
+}
+
+template <class T>
+void TControladorGrid<T>::apropriarReferencias(T* listado)
+{
+    // a detail's master is the master being edited, which outlives its detail list
+    const TAtributo* ligacao =
+        modoDetalhe && getClasseMestre() ? atributoMestre(&listado->getClasse(), getClasseMestre()) : nullptr;
+    CopiasEdicao::trocarReferencias(listado, [this, ligacao](const TAtributo* atributo, TObject* referido) {
+        return atributo == ligacao ? referido : getReferenciaPagina(referido);
+    });
 }
 
 template <class T>
@@ -250,11 +367,8 @@ void TControladorGrid<T>::removerDetalhe(T* objeto)
 template <class T>
 void TControladorGrid<T>::vincularMestre(TObject* detalhe, const TClasse* classeMestre, TObject* mestre)
 {
-    for (const TAtributo* atributo : TAnalisador::getInstancia(&detalhe->getClasse())->listarAtributos()) {
-        if (atributo->isTipoObjeto() && classeMestre->herdaDe(atributo->getTipoObjeto())) {
-            atributo->setValor(detalhe, TValorImplicito(TValor::deObjeto(mestre)));
-            return;
-        }
+    if (const TAtributo* atributo = atributoMestre(&detalhe->getClasse(), classeMestre)) {
+        atributo->setValor(detalhe, TValorImplicito(TValor::deObjeto(mestre)));
     }
 }
 
@@ -267,6 +381,7 @@ T* TControladorGrid<T>::mesclar(T* objeto, bool adotar, T* original)
     Base::criarObjeto();
     auto& itens = Base::objeto->itens();
     if (std::find(itens.begin(), itens.end(), objeto) != itens.end()) {
+        apropriarReferencias(objeto);
         return objeto;
     }
     T* destino = nullptr;
@@ -292,10 +407,12 @@ T* TControladorGrid<T>::mesclar(T* objeto, bool adotar, T* original)
         if (adotar) {
             delete objeto;
         }
+        apropriarReferencias(destino);
         return destino;
     }
     T* listado = adotar ? objeto : static_cast<T*>(CopiasEdicao::criar(objeto));
     Base::objeto->adicionar(listado);
+    apropriarReferencias(listado);
     return listado;
 }
 
@@ -319,14 +436,9 @@ template <class T>
 const TObject* TControladorGrid<T>::getObjetoMestre(const TObject* prototipo) const
 {
     const TClasse* classe = getClasseMestre();
-    if (prototipo && classe) {
-        for (const TAtributo* atributo : TAnalisador::getInstancia(&prototipo->getClasse())->listarAtributos()) {
-            if (atributo->isTipoObjeto() && classe->herdaDe(atributo->getTipoObjeto())) {
-                if (const TObject* referido = atributo->getValorObjeto(prototipo)) {
-                    return referido;
-                }
-                break;
-            }
+    if (const TAtributo* atributo = prototipo && classe ? atributoMestre(&prototipo->getClasse(), classe) : nullptr) {
+        if (const TObject* referido = atributo->getValorObjeto(prototipo)) {
+            return referido;
         }
     }
     return mestre ? mestre->getObjeto() : nullptr;
@@ -489,6 +601,12 @@ void TControladorGrid<T>::listarDetalhe(TObject* pai, TConexao* conexao)
 template <class T>
 T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* original)
 {
+    // the edit (a copy of a row, the row it came from) holds objects of this page and cached
+    // objects of the contexts (its controller's, and the main one that the fields' lists read):
+    // a page loaded and a delete done meanwhile free none of them before the merge is done
+    const TEmprestimoPagina emprestimo(this);
+    const TSessao::TUso uso(Base::getSessao());
+    const TSessao::TUso usoPrincipal(TSessao::getInstanciaPrincipal());
     // the form may save or delete rows of the listing
     contagem.reset();
     TControladorCadastro<T>* cadastro = getControladorCadastro();
@@ -533,6 +651,10 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* or
     }
     // the registration controller lets go of the object: the list or the caller keeps it
     cadastro->setObjeto(nullptr);
+    if (original && isDePaginaGuardada(original)) {
+        // its page went during the edit: the saved values go where the shown page holds the key
+        original = nullptr;
+    }
     T* salvo = nullptr;
     if (cadastro->isSalvo()) {
         if (Base::objeto) {
@@ -653,27 +775,22 @@ void TControladorGrid<T>::soltarReferencias(TObject* objeto)
 {
     // the answer outlives this page: a reference the page owns becomes the context's cached object
     // with the same key (none when the context has no such object)
-    for (const TAtributo* atributo : TAnalisador::getInstancia(&objeto->getClasse())->listarAtributos()) {
-        TObject* referido = atributo->isTipoObjeto() ? atributo->getValorObjeto(objeto) : nullptr;
-        const bool daPagina = referido && std::any_of(referenciasPagina.begin(), referenciasPagina.end(),
-                                                      [referido](const auto& r) { return r.get() == referido; });
-        if (!daPagina) {
-            continue;
+    CopiasEdicao::trocarReferencias(objeto, [this](const TAtributo*, TObject* referido) -> TObject* {
+        if (!contem(referenciasPagina, referido)) {
+            return referido;
         }
-        TObject* cacheado = nullptr;
         try {
             std::vector<std::pair<QString, QVariant>> chaves;
             for (const TAtributo* chave :
                  TAnalisador::getInstancia(&referido->getClasse())->listarAtributosChavePrimaria()) {
                 chaves.emplace_back(chave->getNome(), chave->getValorVariant(referido));
             }
-            cacheado = Base::getSessao()->getObjeto(&referido->getClasse(), chaves);
+            return Base::getSessao()->getObjeto(&referido->getClasse(), chaves);
         } catch (const std::exception& e) {
             Sistema::salvarLog(QStringLiteral("Referência não encontrada na sessão: ") + QString::fromUtf8(e.what()));
         }
-        atributo->setValor(objeto, cacheado ? TValorImplicito(TValor::deObjeto(cacheado))
-                                            : TValorImplicito(TValor::padrao(atributo->getTipoRtti())));
-    }
+        return nullptr;
+    });
 }
 
 template class TControladorGrid<TObject>;

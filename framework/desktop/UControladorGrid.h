@@ -19,13 +19,31 @@ class TControladorCadastro;
 
 // Drives a list window over the objects of one run-time entity class: the listing
 // condition, listing a page through a unit of work with its paging figures, and the
-// master link of a detail list. The list it creates owns its objects.
+// master link of a detail list. The page it creates owns its rows and every object the rows
+// refer to (besides a detail's master): the referenced objects the listing made for them and
+// the copies it keeps of the references of what a save put into it. Whoever holds a row or
+// what a row refers to beyond a page load holds a TEmprestimoPagina meanwhile.
 template <class T>
 class TControladorGrid : public TControladorBase<TList<T*>, IVisualizacaoGrid<T>> {
     using Base = TControladorBase<TList<T*>, IVisualizacaoGrid<T>>;
 
 public:
     using TFabricaVisualizacao = std::function<IVisualizacaoGrid<T>*(const TClasse* classe)>;
+
+    // While one lives, a page that a load (or a new master) replaces is kept with its rows and
+    // referenced objects instead of being freed: an edit copy of a row, or a row held across a
+    // question or a window, stays readable and is never taken for a row of the new page. The
+    // pages kept are freed when the last one ends. It lives within the controller's life.
+    class TEmprestimoPagina {
+    public:
+        explicit TEmprestimoPagina(TControladorGrid* controlador);
+        ~TEmprestimoPagina();
+        TEmprestimoPagina(const TEmprestimoPagina&) = delete;
+        TEmprestimoPagina& operator=(const TEmprestimoPagina&) = delete;
+
+    private:
+        TControladorGrid* fControlador;
+    };
 
     explicit TControladorGrid(const TClasse* classe = nullptr);
     ~TControladorGrid() override;
@@ -90,7 +108,10 @@ public:
     // from) when still listed, else the listed object with the same key when the key is
     // informed: the values go into it (conditional members moved, CopiasEdicao); else the
     // object is appended. `adotar`: the list takes the object (or frees it once its values are
-    // in a listed one); otherwise a copy goes in and the object stays the caller's.
+    // in a listed one); otherwise a copy goes in and the object stays the caller's. The
+    // answer's references then are the page's own (a detail's master stays): one a kept page
+    // owns passes to the shown page, any other (a context's cached object, the caller's) is
+    // replaced by the page's copy of its values.
     T* mesclar(T* objeto, bool adotar, T* original = nullptr);
 
     // Lists every detail object of `pai` (through `conexao`, none: the list's own, getConexaoListagem).
@@ -100,7 +121,9 @@ public:
     // attributes) modally. Only a successful save counts: the values are merged into the shown
     // list (into `original`, the listed object an edit copy was made from, when given) and the
     // listed object that holds them is answered (a new one is then the list's); a window closed
-    // in any other way answers none, leaves the list untouched and frees a new object.
+    // in any other way answers none, leaves the list untouched and frees a new object. The
+    // page the object or `original` came from, and the context's deleted objects the edit may
+    // hold, stay until the merge is done, whatever loads meanwhile.
     T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false, T* original = nullptr);
     void visualizarLista() { Base::visualizarExclusivo(); }
     // Lets the user choose one object of the class in a list window in selection mode
@@ -150,8 +173,15 @@ private:
     bool modoLinha = false;
     // The master object a listing with this prototype is restricted to (detail mode).
     const TObject* getObjetoMestre(const TObject* prototipo) const;
-    // Frees the shown page with the referenced objects its rows borrow.
+    // Frees the shown page with the referenced objects its rows borrow (keeps it while a
+    // TEmprestimoPagina lives).
     void liberarPagina();
+    void liberarPaginasGuardadas();
+    // A row of a page replaced while borrowed.
+    bool isDePaginaGuardada(const T* objeto) const;
+    // The references of a listed object become the shown page's own.
+    void apropriarReferencias(T* listado);
+    TObject* getReferenciaPagina(TObject* referido);
     void listar(const TObject* prototipo, TConexao* conexao, int pagina, bool mesmaContagem);
     // An object that outlives the page lets go of the referenced objects the page owns.
     void soltarReferencias(TObject* objeto);
@@ -163,8 +193,16 @@ private:
     std::unique_ptr<typename TControladorCadastro<T>::TMapaDetalhe> mapaDetalhe;
     std::unique_ptr<TControladorCadastro<T>> controladorCadastro;
     std::vector<std::unique_ptr<TObject>> listaExclusaoDetalhe;
-    // The objects the data-access object made for the references of the listed rows.
+    // The objects the data-access object made for the references of the listed rows, and the
+    // page's copies of the references of merged objects.
     std::vector<std::unique_ptr<TObject>> referenciasPagina;
+    // Pages replaced while a TEmprestimoPagina lived: their rows (owned) and referenced objects.
+    struct TPaginaGuardada {
+        TList<T*>* linhas = nullptr;
+        std::vector<std::unique_ptr<TObject>> referencias;
+    };
+    std::vector<TPaginaGuardada> paginasGuardadas;
+    int emprestimosPagina = 0;
     TConexaoMantida conexaoListagem;
     // The row count of the last page load through conexaoListagem and the condition it counted
     // (its text and bound values); dropped by whatever may change it.

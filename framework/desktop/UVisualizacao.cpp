@@ -84,7 +84,10 @@ void TVisualizacaoFormulario::showEvent(QShowEvent* evento)
 {
     QWidget::showEvent(evento);
     fAbrirExclusivo = windowModality() != Qt::NonModal;
-    if (fOnShow && temControlador()) {
+    // the form's show handler runs when the form is shown, not when the window system shows it
+    // again (restored from minimised): a list would reload its page under whatever holds its
+    // rows, a registration window list its details anew over the edit
+    if (fOnShow && temControlador() && !evento->spontaneous()) {
         executar(fOnShow);
     }
     fVerificacao->start(0);

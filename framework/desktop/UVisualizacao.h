@@ -4,7 +4,9 @@
 #include <memory>
 #include <type_traits>
 
+#include <QHideEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWidget>
 
 #include "UConfiguracaoVisualizacao.h"
@@ -20,7 +22,8 @@ class TClasse;
 enum class TAcaoFechar { caHide, caFree };
 
 // The form half of every generic window: it takes over the form's own show and close
-// handlers (kept and still called), records whether it is showing modally, closes a
+// handlers (kept and still called; the show handler when the form is shown, not when the
+// window system shows it again after a minimise), records whether it is showing modally, closes a
 // window shown without a controller after reporting "Controlador não informado em
 // Visualização", frees an MDI child on close and hides any other form, and stops the
 // timers and the pending debounce the form started once it closes. Main thread only.
@@ -242,7 +245,32 @@ protected:
 
     std::unique_ptr<TConfiguracaoCadastro> configuracao;
 
+    // While the window is shown (minimised too) its edit may hold cached objects of the contexts,
+    // its controller's and the main one that the fields' lists read: a delete meanwhile frees none.
+    void showEvent(QShowEvent* evento) override
+    {
+        if (!usos) {
+            TSessao* propria = this->getControlador() ? this->getControlador()->getSessao() : nullptr;
+            usos = std::make_unique<TUsos>(propria ? propria : TSessao::getInstanciaPrincipal());
+        }
+        TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>::showEvent(evento);
+    }
+    void hideEvent(QHideEvent* evento) override
+    {
+        TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>::hideEvent(evento);
+        if (!evento->spontaneous()) {
+            usos.reset();
+        }
+    }
+
 private:
+    struct TUsos {
+        explicit TUsos(TSessao* sessao) : propria(sessao), principal(TSessao::getInstanciaPrincipal()) {}
+        TSessao::TUso propria;
+        TSessao::TUso principal;
+    };
+    std::unique_ptr<TUsos> usos;
+
     const TClasse* classeDe(const TClasse* classe) const
     {
         return classe ? classe : (this->getControlador() ? this->getControlador()->getTipoParametrizadoObjeto() : nullptr);

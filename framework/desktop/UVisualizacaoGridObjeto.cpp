@@ -166,10 +166,17 @@ void TVisualizacaoGridObjeto::criarComponentes()
 
 void TVisualizacaoGridObjeto::executar(const std::function<void()>& acao)
 {
-    if (fListando) {
-        // what the user did while a page loads (the wait window lets it through) is dropped
+    if (fListando || isTrabalhando()) {
+        // what the user did while a page loads (the wait window lets it through), or while another
+        // handler of the window waits (its registration window, its question, a click that lands as
+        // they close), is dropped: it would run inside that handler, on the page it holds
         return;
     }
+    executarSempre(acao);
+}
+
+void TVisualizacaoGridObjeto::executarSempre(const std::function<void()>& acao)
+{
     try {
         acao();
     } catch (...) {
@@ -399,11 +406,13 @@ void TVisualizacaoGridObjeto::btnExcluirClick()
         return;
     }
     const TTrabalhoFormulario trabalho(this);
+    TControladorGrid<TObject>* controlador = getControlador();
+    // the row asked about is the row deleted, whatever page loads while the question is up
+    const TControladorGrid<TObject>::TEmprestimoPagina emprestimo(controlador);
     TObject* selecionado = getObjetoFocado();
     if (!selecionado || !TFormHelper::confirmar(this, QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;
     }
-    TControladorGrid<TObject>* controlador = getControlador();
     controlador->excluir(selecionado);
     // out of the page and out of the search subset, and freed once: a detail list's
     // controller keeps the object for its master's update, any other page owns it
@@ -431,9 +440,16 @@ void TVisualizacaoGridObjeto::btnFecharClick()
 
 void TVisualizacaoGridObjeto::edtBuscaPropertiesChange()
 {
-    // only the last change of a burst filters; a closed window drops the pending one
+    // only the last change of a burst filters (not during a page load, which filters itself; the
+    // filter shows the page held, so it may run while a handler waits); a closed window drops it
     TObjectHelper::debounce(
-        this, [this] { executar([this] { filtrar(false); }); }, fAtrasoBusca);
+        this,
+        [this] {
+            if (!fListando) {
+                executarSempre([this] { filtrar(false); });
+            }
+        },
+        fAtrasoBusca);
 }
 
 void TVisualizacaoGridObjeto::gridVisualizacaoTableViewCellDblClick()

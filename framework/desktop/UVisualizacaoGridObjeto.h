@@ -102,8 +102,10 @@ private:
     // off); `selecionado` is the listed object it was made from.
     std::unique_ptr<TObject> getCopiaSelecionado(TObject*& selecionado) const;
     int getLinhaFocada() const;
-    // No failure of a handler crosses the event loop: it goes to the application's handler.
+    // A handler of the user's input, dropped while the window works; no failure of a handler
+    // crosses the event loop: it goes to the application's handler.
     void executar(const std::function<void()>& acao);
+    void executarSempre(const std::function<void()>& acao);
     void criarComponentes();
 
     QString textoPesquisaAnterior;

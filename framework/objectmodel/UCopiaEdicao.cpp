@@ -107,6 +107,51 @@ TObject* criar(const TObject* original)
     return copia.release();
 }
 
+bool isReferencia(const TAtributo* atributo)
+{
+    return atributo->isTipoObjeto() && !atributo->isTransiente() && !atributo->isJSON() && !atributo->isTipoLista() &&
+           !isCondicional(atributo);
+}
+
+void trocarReferencias(TObject* objeto, const std::function<TObject*(const TAtributo*, TObject*)>& trocar)
+{
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&objeto->getClasse())->listarAtributos()) {
+        TObject* membro = atributo->isTipoObjeto() ? atributo->getValorObjeto(objeto) : nullptr;
+        if (!membro) {
+            continue;
+        }
+        if (isReferencia(atributo)) {
+            if (TObject* novo = trocar(atributo, membro); novo != membro) {
+                atributo->setValor(objeto, novo ? TValorImplicito(TValor::deObjeto(novo))
+                                                : TValorImplicito(TValor::padrao(atributo->getTipoRtti())));
+            }
+        } else if (isCondicional(atributo)) {
+            // the object's own copies: what they refer to is handled as its own references
+            if (const auto* itens = dynamic_cast<const TListaGenerica*>(membro)) {
+                for (int i = 0; i < itens->quantidade(); ++i) {
+                    if (TObject* item = itens->getItem(i).getObjeto()) {
+                        trocarReferencias(item, trocar);
+                    }
+                }
+            } else {
+                trocarReferencias(membro, trocar);
+            }
+        }
+    }
+}
+
+void copiarValoresProprios(TObject* destino, const TObject* referido)
+{
+    if (!destino || !referido) {
+        throw EObjetoNulo(QStringLiteral("Objeto não informado."));
+    }
+    for (const TAtributo* atributo : TAnalisador::getInstancia(&destino->getClasse())->listarAtributos()) {
+        if (!atributo->isTipoObjeto()) {
+            atributo->setValor(destino, atributo->getValor(referido));
+        }
+    }
+}
+
 void transferir(TObject* destino, TObject* copia)
 {
     if (!destino || !copia) {

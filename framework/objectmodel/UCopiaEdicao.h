@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class TAtributo;
 class TObject;
 
@@ -23,5 +25,14 @@ void transferir(TObject* destino, TObject* copia);
 void copiar(TObject* destino, const TObject* original);
 // A single or multiple choice member: owned by the object that holds it.
 bool isCondicional(const TAtributo* atributo);
+// An attribute that points at an object the holder does not own: a linked entity (not a
+// conditional member, a list, a JSON value or a transient attribute).
+bool isReferencia(const TAtributo* atributo);
+// Every reference of the object, and of the conditional members it owns, takes what `trocar`
+// answers for it (the attribute and the referenced object); an empty reference is not asked for.
+void trocarReferencias(TObject* objeto, const std::function<TObject*(const TAtributo*, TObject*)>& trocar);
+// The referenced object's own values go into `destino` (of its class), not what it refers to: the
+// copy a list or a context keeps of a referenced object, as a listing's references hold.
+void copiarValoresProprios(TObject* destino, const TObject* referido);
 
 }  // namespace CopiasEdicao

@@ -1,5 +1,7 @@
 #include "USessao.h"
 
+#include <unordered_set>
+
 #include <QDir>
 
 #include "UAnalisadorObjeto.h"
@@ -7,6 +9,7 @@
 #include "UCopiaEdicao.h"
 #include "UDialogos.h"
 #include "UExcecoes.h"
+#include "ULog.h"
 #include "UObjectHelper.h"
 #include "UPastaPrograma.h"
 
@@ -33,6 +36,31 @@ TSessao* registrada(const QString& identificacao)
 }  // namespace
 
 TSessao::TSessao(const QString& identificacao) : identificacao(identificacao) {}
+
+TSessao::TUso::TUso(TSessao* sessao) : fSessao(sessao)
+{
+    if (!fSessao) {
+        throw EObjetoNulo(QStringLiteral("Parâmetro nulo em Sessão"));
+    }
+    fVida = fSessao->fVida;
+    ++fSessao->fUsos;
+}
+
+TSessao::TUso::~TUso()
+{
+    if (fVida.expired()) {
+        return;
+    }
+    if (--fSessao->fUsos == 0) {
+        try {
+            fSessao->liberarExcluidos();
+        } catch (const std::exception& e) {
+            // kept until the next chance: nothing is freed that something still refers to
+            Sistema::salvarLog(QStringLiteral("Falha ao liberar os objetos excluídos da sessão: ") +
+                               QString::fromUtf8(e.what()));
+        }
+    }
+}
 
 TSessao::~TSessao() = default;
 
@@ -103,13 +131,6 @@ QString textoChave(const TObject* objeto)
     return textoChave(TAnalisador::getInstancia(&objeto->getClasse())->getValoresPK(objeto));
 }
 
-// An attribute that points at an object the holder does not own: a linked entity.
-bool isReferencia(const TAtributo* atributo)
-{
-    return atributo->isTipoObjeto() && !atributo->isTransiente() && !atributo->isJSON() && !atributo->isTipoLista() &&
-           !CopiasEdicao::isCondicional(atributo);
-}
-
 }  // namespace
 
 TSessao::TTabela& TSessao::getTabela(const TClasse* classe)
@@ -165,48 +186,64 @@ TObject* TSessao::buscarIgual(TTabela& tabela, const TObject* objeto)
 
 TObject* TSessao::getReferenciaPropria(const TObject* referido)
 {
-    const TClasse* classe = &referido->getClasse();
-    const auto tabela = fMapaLista.find(classe);
+    const auto tabela = fMapaLista.find(&referido->getClasse());
     if (tabela != fMapaLista.end()) {
         if (TObject* cacheado = buscarIgual(tabela->second, referido)) {
             return cacheado;
         }
     }
-    // the referenced object's own values (not what it refers to), kept under its key
+    return getReferenciaGuardada(referido);
+}
+
+TObject* TSessao::getReferenciaGuardada(const TObject* referido)
+{
+    const TClasse* classe = &referido->getClasse();
     auto& guardada = fReferencias[classe][textoChave(referido)];
     if (!guardada) {
         guardada.reset(classe->novaInstancia());
     }
-    for (const TAtributo* atributo : TAnalisador::getInstancia(classe)->listarAtributos()) {
-        if (!atributo->isTipoObjeto()) {
-            atributo->setValor(guardada.get(), atributo->getValor(referido));
-        }
+    if (guardada.get() != referido) {
+        CopiasEdicao::copiarValoresProprios(guardada.get(), referido);
     }
     return guardada.get();
 }
 
+bool TSessao::isCacheado(const TObject* objeto)
+{
+    const auto tabela = fMapaLista.find(&objeto->getClasse());
+    return tabela != fMapaLista.end() && buscarIgual(tabela->second, objeto) == objeto;
+}
+
 void TSessao::apropriarReferencias(TObject* objeto)
 {
-    for (const TAtributo* atributo : TAnalisador::getInstancia(&objeto->getClasse())->listarAtributos()) {
-        TObject* membro = atributo->isTipoObjeto() ? atributo->getValorObjeto(objeto) : nullptr;
-        if (!membro) {
-            continue;
-        }
-        if (isReferencia(atributo)) {
-            atributo->setValor(objeto, TValorImplicito(TValor::deObjeto(getReferenciaPropria(membro))));
-        } else if (CopiasEdicao::isCondicional(atributo)) {
-            // the object's own copies: what they refer to is the context's as well
-            if (const auto* itens = dynamic_cast<const TListaGenerica*>(membro)) {
-                for (int i = 0; i < itens->quantidade(); ++i) {
-                    if (TObject* item = itens->getItem(i).getObjeto()) {
-                        apropriarReferencias(item);
-                    }
-                }
-            } else {
-                apropriarReferencias(membro);
-            }
+    // the object's own conditional members refer to the context's objects as well
+    CopiasEdicao::trocarReferencias(objeto,
+                                    [this](const TAtributo*, TObject* referido) { return getReferenciaPropria(referido); });
+}
+
+void TSessao::liberarExcluidos()
+{
+    if (fUsos > 0 || fExcluidos.empty()) {
+        return;
+    }
+    std::unordered_set<const TObject*> excluidos;
+    for (const auto& excluido : fExcluidos) {
+        excluidos.insert(excluido.get());
+    }
+    const auto semExcluidos = [this, &excluidos](const TAtributo*, TObject* referido) {
+        return excluidos.count(referido) ? getReferenciaGuardada(referido) : referido;
+    };
+    for (auto& [classe, tabela] : fMapaLista) {
+        for (const auto& item : tabela.lista.itens) {
+            CopiasEdicao::trocarReferencias(item.get(), semExcluidos);
         }
     }
+    for (auto& [nome, objeto] : fObjetosPropriedade) {
+        if (objeto) {
+            CopiasEdicao::trocarReferencias(objeto.get(), semExcluidos);
+        }
+    }
+    fExcluidos.clear();
 }
 
 void TSessao::atualizar(const TObject* objeto, bool excluindo)
@@ -225,10 +262,11 @@ void TSessao::atualizar(const TObject* objeto, bool excluindo)
         if (igual) {
             const auto posicao =
                 std::find_if(itens.begin(), itens.end(), [igual](const auto& o) { return o.get() == igual; });
-            // out of the list, not freed: an edited object may hold it as its reference
+            // out of the list; freed once no use of the context lives (an edit may hold it)
             fExcluidos.push_back(std::move(*posicao));
             itens.erase(posicao);
             tabela.porChave.erase(textoChave(igual));
+            liberarExcluidos();
         }
         return;
     }
@@ -250,6 +288,10 @@ void TSessao::atualizarAtributos(TObject* objeto)
     try {
         if (TObject* igual = buscarIgual(getTabela(&objeto->getClasse()), objeto)) {
             CopiasEdicao::copiar(objeto, igual);
+            // a cached object a delete may free is never kept by the object: its copy is
+            CopiasEdicao::trocarReferencias(objeto, [this](const TAtributo*, TObject* referido) {
+                return isCacheado(referido) ? getReferenciaGuardada(referido) : referido;
+            });
         }
     } catch (const std::exception&) {
         // the view keeps what it shows

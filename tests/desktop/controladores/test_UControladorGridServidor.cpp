@@ -7,6 +7,7 @@
 #include "UControladorCadastro.h"
 #include "UControladorGrid.h"
 #include "UControladorRelatorio.h"
+#include "UCopiaEdicao.h"
 #include "UFbConexao.h"
 #include "USessao.h"
 #include "comum/LogTeste.h"
@@ -258,8 +259,8 @@ TEST_F(ReferenciasServidor, CidadesFeitasParaAsLinhasVivemComALista)
 // What a context caches of a saved client refers to the context's own city, never to the
 // caller's (a page's city, freed with its page): the cached city when the context has the
 // cities, else a copy of the city's own values that the context holds. A cached city a delete
-// takes out stays readable for whoever holds it until the context goes; the cache finds an
-// object by its new key once a search by its old one has found it changed in place.
+// takes out stays readable for whoever holds it while a use of the context lives; the cache finds
+// an object by its new key once a search by its old one has found it changed in place.
 TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
 {
     for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
@@ -307,10 +308,11 @@ TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
             if (cidadesNaSessao) {
                 auto* emprestada = static_cast<TCidadeSrv*>(sessao.getObjeto(cidades, 1));
                 ASSERT_NE(emprestada, nullptr);
+                const TSessao::TUso uso(&sessao);
                 sessao.atualizar(emprestada, true);
                 EXPECT_EQ(sessao.getObjeto(cidades, 1), nullptr);
                 EXPECT_EQ(sessao.getLista(cidades).size(), 1);
-                EXPECT_EQ(emprestada->fNome, QStringLiteral("Santos")) << "the holder still reads it";
+                EXPECT_EQ(emprestada->fNome, QStringLiteral("Santos")) << "the holder still reads it while a use lives";
             }
 
             auto* terceiro = static_cast<TClienteSrv*>(sessao.getObjeto(clientes, 3));
@@ -323,6 +325,188 @@ TEST_F(ReferenciasServidor, SessaoGuardaSoReferenciasSuas)
             EXPECT_EQ(sessao.getObjeto(clientes, 3), terceiro);
         }
         EXPECT_EQ(TCidadeSrv::vivas, antes) << "the context frees what it kept, the deleted city too";
+    }
+}
+
+// A cached city a delete takes out is freed once no use of the context lives: when the last use
+// ends, at once when none lives. Whoever took it meanwhile still reads it; afterwards the context's
+// own client that referred to it refers to the context's copy of its values, and an object
+// completed from the cache never held the cached city. Deletes keep nothing once no use lives.
+TEST_F(ReferenciasServidor, CidadeExcluidaLiberadaQuandoNenhumUsoVive)
+{
+    executar(conexao.get(), QStringLiteral("insert into CLIENTE_SRV values (1, 1)"));
+    conexao->commit();
+    const TClasse* clientes = &TClienteSrv::classeEstatica();
+    const TClasse* cidades = &TCidadeSrv::classeEstatica();
+    const int semSessao = TCidadeSrv::vivas;
+    {
+        TSessao sessao;
+        ASSERT_EQ(sessao.getLista(cidades).size(), 2);
+        ASSERT_EQ(sessao.getLista(clientes).size(), 1);
+        auto* santos = static_cast<TCidadeSrv*>(sessao.getObjeto(cidades, 1));
+        ASSERT_NE(santos, nullptr);
+        // a client saved with the cached city: the context's copy of it refers to that city
+        TClienteSrv salvo;
+        salvo.fId = 9;
+        salvo.fCidade = santos;
+        sessao.atualizar(&salvo, false);
+        const auto* guardado = static_cast<const TClienteSrv*>(sessao.getObjeto(clientes, 9));
+        ASSERT_NE(guardado, nullptr);
+        ASSERT_EQ(guardado->fCidade, santos);
+        // a client of the key alone completed from the cache (as a page's reference is shown)
+        TClienteSrv completado;
+        completado.fId = 9;
+        sessao.atualizarAtributos(&completado);
+        ASSERT_NE(completado.fCidade, nullptr);
+        EXPECT_NE(completado.fCidade, santos) << "a cached city a delete may free";
+        EXPECT_EQ(completado.fCidade->fNome, QStringLiteral("Santos"));
+        const int antes = TCidadeSrv::vivas;
+
+        {
+            const TSessao::TUso uso(&sessao);
+            {
+                const TSessao::TUso outro(&sessao);
+                sessao.atualizar(santos, true);
+                EXPECT_EQ(sessao.getObjeto(cidades, 1), nullptr);
+                EXPECT_EQ(sessao.getQuantidadeExcluidosGuardados(), 1);
+            }
+            EXPECT_EQ(sessao.getQuantidadeExcluidosGuardados(), 1) << "a use still lives";
+            EXPECT_EQ(santos->fNome, QStringLiteral("Santos")) << "who took it still reads it";
+            EXPECT_EQ(TCidadeSrv::vivas, antes);
+        }
+        EXPECT_EQ(sessao.getQuantidadeExcluidosGuardados(), 0);
+        EXPECT_EQ(TCidadeSrv::vivas, antes - 1) << "freed with the last use; the context's copy was there";
+        ASSERT_NE(guardado->fCidade, nullptr);
+        EXPECT_EQ(guardado->fCidade->fId, 1);
+        EXPECT_EQ(guardado->fCidade->fNome, QStringLiteral("Santos")) << "the context's client reads its copy";
+        EXPECT_EQ(completado.fCidade->fNome, QStringLiteral("Santos"));
+
+        // no use: freed at once, as is every city saved and deleted after it
+        auto* campinas = sessao.getObjeto(cidades, 2);
+        ASSERT_NE(campinas, nullptr);
+        sessao.atualizar(campinas, true);
+        EXPECT_EQ(sessao.getQuantidadeExcluidosGuardados(), 0);
+        EXPECT_EQ(TCidadeSrv::vivas, antes - 2);
+        for (int id = 10; id < 40; ++id) {
+            TCidadeSrv nova;
+            nova.fId = id;
+            nova.fNome = QStringLiteral("Cidade %1").arg(id);
+            sessao.atualizar(&nova, false);
+            sessao.atualizar(&nova, true);
+        }
+        EXPECT_EQ(sessao.getQuantidadeExcluidosGuardados(), 0);
+        EXPECT_EQ(TCidadeSrv::vivas, antes - 2) << "thirty deletes keep nothing";
+        EXPECT_EQ(sessao.getLista(cidades).size(), 0);
+    }
+    EXPECT_EQ(TCidadeSrv::vivas, semSessao);
+
+    // a use that outlives its context (a window freed after the contexts, at the program's end) does nothing
+    auto sessao = std::make_unique<TSessao>();
+    auto uso = std::make_unique<TSessao::TUso>(sessao.get());
+    sessao.reset();
+    uso.reset();
+}
+
+// A page loaded while an edit of one of its rows is open (a program refreshing the list, a new
+// master): the row the edit came from and the city its copy refers to stay until the edit ends and
+// then go; the saved values go into the row of the same key on the page shown, and that row refers
+// only to cities the page owns (not the context's, which a delete may free).
+TEST_F(ReferenciasServidor, PaginaRelidaDuranteAEdicaoFicaAteOFimDaEdicao)
+{
+    for (const char* sql : {"insert into CLIENTE_SRV values (1, 1)", "insert into CLIENTE_SRV values (2, 2)",
+                            "insert into CLIENTE_SRV values (3, 1)"}) {
+        executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    struct Caso {
+        const char* nome;
+        bool salvar;
+        bool cidadeDaSessao;  // the edit takes the context's city 1, else keeps the row's city 2
+        std::function<void(TControladorGrid<TObject>&)> recarga;
+    };
+    const auto relistar = [](TControladorGrid<TObject>& c) { c.listar(0); };
+    const auto novoMestre = [](TControladorGrid<TObject>& c) {
+        // what a list does when its master changes: its page goes, then it is listed again
+        c.setMestre(nullptr);
+        c.listar(0);
+    };
+    const auto paginaSemSubstituta = [](TControladorGrid<TObject>& c) { c.setMestre(nullptr); };
+    const std::vector<Caso> casos = {
+        {"salva com a cidade da linha", true, false, relistar},
+        {"salva com a cidade da sessão", true, true, relistar},
+        {"cancela", false, false, relistar},
+        {"salva depois de um novo mestre", true, false, novoMestre},
+        {"salva sem página nenhuma", true, false, paginaSemSubstituta},
+    };
+    const TClasse* cidades = &TCidadeSrv::classeEstatica();
+    TSessao* sessao = TSessao::getInstanciaPrincipal();
+    ASSERT_EQ(sessao->getLista(cidades).size(), 2);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        executar(conexao.get(), QStringLiteral("update CLIENTE_SRV set ID_CIDADE = 2 where ID = 2"));
+        conexao->commit();
+        const int semPagina = TCidadeSrv::vivas;
+        std::vector<QString> registro;
+        TControladorGrid<TObject> controlador(&TClienteSrv::classeEstatica());
+        auto* janela = new TVisualizacaoCadastroGravadora(&registro);
+        controlador.getControladorCadastro()->setVisualizacao(janela);
+        controlador.listar(0);
+        ASSERT_EQ(controlador.getObjeto()->count(), 3);
+        TObject* original = (*controlador.getObjeto())[1];
+        std::unique_ptr<TObject> copia(CopiasEdicao::criar(original));
+        janela->usuario = [&](TControladorCadastro<TObject>& cadastro) {
+            caso.recarga(controlador);
+            auto* editado = static_cast<TClienteSrv*>(cadastro.getObjeto());
+            ASSERT_NE(editado->fCidade, nullptr);
+            EXPECT_EQ(editado->fCidade->fId, 2) << "the copy's city, of the page the edit came from";
+            if (caso.cidadeDaSessao) {
+                editado->fCidade = static_cast<TCidadeSrv*>(sessao->getObjeto(cidades, 1));
+            }
+            if (caso.salvar) {
+                cadastro.alterar();
+            }
+        };
+        auto* resposta = static_cast<TClienteSrv*>(controlador.visualizarCadastro(copia.get(), false, original));
+        const int cidadeSalva = caso.cidadeDaSessao ? 1 : 2;
+        conexao->commit();
+        EXPECT_EQ(valor(conexao.get(), QStringLiteral("select ID_CIDADE from CLIENTE_SRV where ID = 2")).toInt(),
+                  caso.salvar ? cidadeSalva : 2);
+        if (!controlador.getObjeto()) {
+            // no page holds the key: the answer is the caller's object, never the row of the page that went
+            EXPECT_EQ(resposta, copia.get());
+            copia.reset();
+            controlador.listar(0);
+        } else if (caso.salvar) {
+            copia.reset();
+            ASSERT_EQ(resposta, (*controlador.getObjeto())[1]) << "the row of the same key takes the values";
+            ASSERT_NE(resposta->fCidade, nullptr);
+            EXPECT_NE(resposta->fCidade, sessao->getObjeto(cidades, cidadeSalva));
+            EXPECT_EQ(resposta->fCidade->fId, cidadeSalva);
+        } else {
+            copia.reset();
+            EXPECT_EQ(resposta, nullptr);
+        }
+        ASSERT_EQ(controlador.getObjeto()->count(), 3);
+        // every row still reads its city, also once the context's city 1 is deleted (and freed: no use lives)
+        {
+            TCidadeSrv removida;
+            removida.fId = 1;
+            sessao->atualizar(&removida, true);
+        }
+        EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0);
+        for (TObject* linha : *controlador.getObjeto()) {
+            auto* cliente = static_cast<TClienteSrv*>(linha);
+            ASSERT_NE(cliente->fCidade, nullptr);
+            EXPECT_EQ(cliente->fCidade->fId, cliente->fId == 2 ? (caso.salvar ? cidadeSalva : 2) : 1);
+        }
+        // the next page load leaves one page: nothing of the page the edit came from is left over
+        controlador.listar(0);
+        EXPECT_EQ(TCidadeSrv::vivas, semPagina + 3 - 1);
+        controlador.getControladorCadastro()->setVisualizacao(nullptr);
+        delete janela;
+        TSessao::liberarInstancias();
+        sessao = TSessao::getInstanciaPrincipal();
+        ASSERT_EQ(sessao->getLista(cidades).size(), 2);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -35,6 +37,7 @@
 #include "comum/Espera.h"
 #include "controls/RodaTeste.h"
 #include "desktop/CaixasNaTela.h"
+#include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
 #include "mcRadioGroup.h"
@@ -206,6 +209,16 @@ protected:
     {
         roteiro.iniciar();
         QTest::keyClick(lista->gridVisualizacao, tecla);
+        EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    }
+    // Runs the script from a double click on a row of the list window.
+    void executarNaLinha(TRoteiro& roteiro, int linha)
+    {
+        QTableView* grade = lista->gridVisualizacao;
+        const QPoint ponto = grade->visualRect(lista->getModelo()->index(linha, 1)).center();
+        roteiro.iniciar();
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, ponto);
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, ponto);
         EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
     }
 
@@ -913,7 +926,8 @@ TEST_F(CadastroExemplo, RodaRolaAsCaixasESoPassaOCampoFocado)
 
 // The context's cached order, kept in step by Salvar, holds a payment of its own and the
 // context's customer: both outlive the listed page (the order frees its payment once, with
-// itself), and an object completed from it gets a payment of its own.
+// itself), and an object completed from it gets a payment of its own and the context's copy of
+// the customer.
 TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
 {
     const TClasse* classe = &TPedidoExemplo::classeEstatica();
@@ -951,7 +965,11 @@ TEST_F(CadastroExemplo, PedidoGuardadoNoContextoTemPagamentoEClienteProprios)
         completado.fId = 1;
         sessao->atualizarAtributos(&completado);
         EXPECT_EQ(completado.fDescricao, QStringLiteral("Pêra paga"));
-        EXPECT_EQ(completado.fCliente, guardado->fCliente);
+        // the customer is the context's copy of the cached one's values: a delete may free the cached one
+        ASSERT_NE(completado.fCliente, nullptr);
+        EXPECT_NE(completado.fCliente, guardado->fCliente);
+        EXPECT_EQ(completado.fCliente->fId, 2);
+        EXPECT_EQ(completado.fCliente->fNome, QStringLiteral("Bruno Lima"));
         ASSERT_NE(completado.fPagamento, nullptr);
         EXPECT_NE(completado.fPagamento, guardado->fPagamento);
         EXPECT_EQ(static_cast<const TPagamentoCartaoExemplo*>(completado.fPagamento)->fBandeira, QStringLiteral("Elo"));
@@ -1047,8 +1065,9 @@ TEST_F(CadastroExemplo, ItemNovoNoAlterarApontaParaOPedidoListadoEOGuardadoParaO
 }
 
 // A customer deleted in the order's "..." search while the order being edited holds it (chosen
-// in the combo): the order's customer stays readable until the window lets go of it; closing
-// the search empties the combo (the customer is gone), choosing another one stores that one.
+// in the combo): the order's customer stays readable until the window lets go of it (the context
+// keeps it while the window is open and frees it once the window has closed); closing the search
+// empties the combo (the customer is gone), choosing another one stores that one.
 TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
 {
     struct Caso {
@@ -1082,6 +1101,7 @@ TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
             dialogos->responder(Dialogos::TResposta::Sim);
             QTest::keyClick(l->gridVisualizacao, Qt::Key_F4);
             EXPECT_EQ(l->getModelo()->getRecordCount(), 5);
+            EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 1) << "the order still holds it";
             if (caso.escolherOutro) {
                 l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(2, 0));
                 QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
@@ -1096,10 +1116,12 @@ TEST_F(CadastroExemplo, ClienteExcluidoNaPesquisaEnquantoOPedidoOSegura)
             } else {
                 EXPECT_TRUE(mostrado.isNull()) << mostrado.toString().toStdString();
             }
+            EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 1) << "the window is still open";
             clicar(j, QStringLiteral("btnGravar"));
         });
         executar(roteiro, Qt::Key_F2);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(pedidos->getSessao()->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
         EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = %1").arg(cliente)), 0);
         EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1' and %2")
                              .arg(descricao, QString::fromLatin1(caso.clienteGravado))),
@@ -1154,6 +1176,396 @@ TEST_F(CadastroExemplo, JanelaAtrasDaPesquisaQueAbreNaoRecebeEntrada)
     durante.stop();
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1'").arg(descricao)), 0);
+}
+
+// Runs `acao` once, as the watched window hides: the user's input that lands as a window goes.
+class TAoEsconder : public QObject {
+public:
+    TAoEsconder(QWidget* janela, std::function<void()> acao) : fAcao(std::move(acao)) { janela->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Hide && fAcao) {
+            const auto acao = std::move(fAcao);
+            fAcao = nullptr;
+            acao();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fAcao;
+};
+
+// The path the random input found: an order opened from page 1 with a double click, its customer
+// changed and saved; a click on the next page lands on the list as the registration window closes,
+// still inside the list's handler that opened it. It is dropped: the row the edit came from takes
+// the saved values and refers to a customer the page owns, and the next click works. Another
+// window deletes the new customer as the window closes: the merge still reads it, and it is freed
+// once the merge is done.
+TEST_F(CadastroExemplo, CliqueQueChegaQuandoOCadastroFechaNaoMudaAPagina)
+{
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
+    std::unique_ptr<TAoEsconder> aoEsconder;
+    int guardadosAoEsconder = -1;
+    TRoteiro roteiro;
+    roteiro.passo("muda o cliente e salva", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
+        preencher(j, QStringLiteral("PedidoExemploCliente"), 2);
+        aoEsconder = std::make_unique<TAoEsconder>(j, [&] {
+            QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+            // what a delete through another window does to the context
+            TClienteExemplo outro;
+            outro.fId = 2;
+            sessao->atualizar(&outro, true);
+            guardadosAoEsconder = sessao->getQuantidadeExcluidosGuardados();
+        });
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executarNaLinha(roteiro, 3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(guardadosAoEsconder, 1) << "the edit still holds the customer";
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the merge was done";
+    EXPECT_EQ(sessao->getObjeto(clientes, 2), nullptr);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    ASSERT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    auto* pedido = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
+    EXPECT_EQ(pedido->fId, 4);
+    ASSERT_NE(pedido->fCliente, nullptr);
+    EXPECT_EQ(pedido->fCliente->fId, 2);
+    EXPECT_EQ(pedido->fCliente->fNome, QStringLiteral("Bruno Lima"));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 2")), 1);
+    QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
+// The orders the page shown and the context's cache hold.
+int pedidosDaPaginaEDoContexto(TControladorGrid<TObject>* pedidos)
+{
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    TSessao* sessao = pedidos->getSessao();
+    const int cacheados = sessao->temLista(classe) ? int(sessao->getLista(classe).size()) : 0;
+    return pedidos->getObjeto()->count() + cacheados;
+}
+// The orders alive beyond those, when the test starts (what earlier tests of the run left).
+int pedidosAlheios(TControladorGrid<TObject>* pedidos)
+{
+    return TPedidoExemplo::instancias() - pedidosDaPaginaEDoContexto(pedidos);
+}
+// The orders alive are the page shown and the context's cached ones: nothing of a page replaced
+// during an edit is left once the edit has ended.
+void esperarSoAPaginaEOContexto(TControladorGrid<TObject>* pedidos, int alheios)
+{
+    EXPECT_EQ(TPedidoExemplo::instancias(), pedidosDaPaginaEDoContexto(pedidos) + alheios);
+}
+
+// A program refreshes the list (page 1) while the user edits or views an order of page 2 that a
+// double click, F3 or Visualizar opened: the copy the window edits and the customer it refers to
+// stay readable until the window has closed and the merge is done; the saved values reach the
+// database and the page shown; every row still reads its customer.
+TEST_F(CadastroExemplo, ListaRelidaDuranteOCadastroNaoLiberaOQueAEdicaoUsa)
+{
+    const int alheios = pedidosAlheios(pedidos.get());
+    struct Caso {
+        const char* nome;
+        std::function<void()> abrir;
+        bool salvar;
+    };
+    const std::vector<Caso> casos = {
+        {"F3 e Salvar", [this] { QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3); }, true},
+        {"duplo clique e Esc", [this] {
+             const QPoint ponto = lista->gridVisualizacao->visualRect(lista->getModelo()->index(0, 1)).center();
+             QTest::mouseClick(lista->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+             QTest::mouseDClick(lista->gridVisualizacao->viewport(), Qt::LeftButton, {}, ponto);
+         }, false},
+        {"Visualizar", [this] { QTest::mouseClick(lista->btnVisualizar, Qt::LeftButton); }, false},
+    };
+    int vez = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+        ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 1));
+        auto* listado = lista->getModelo()->getObjeto<TPedidoExemplo>(0);
+        ASSERT_EQ(listado->fId, 1001);
+        const QString descricao = QStringLiteral("Relida durante a edição %1").arg(++vez);
+        TRoteiro roteiro;
+        roteiro.passo("a lista é relida; edita", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            lista->listar(1);
+            EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+            auto* editado = static_cast<TPedidoExemplo*>(
+                static_cast<TVisualizacaoCadastroObjeto*>(j)->getControlador()->getObjeto());
+            ASSERT_NE(editado->fCliente, nullptr);
+            EXPECT_EQ(editado->fCliente->fId, 1 + 1001 % 5) << "the copy's customer, of the replaced page";
+            if (caso.salvar) {
+                preencher(j, QStringLiteral("PedidoExemploDescricao"), descricao);
+                clicar(j, QStringLiteral("btnGravar"));
+            } else {
+                QTest::keyClick(j, Qt::Key_Escape);
+            }
+        });
+        roteiro.iniciar();
+        caso.abrir();
+        EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1001 and DESCRICAO = '%1'")
+                             .arg(descricao)),
+                  caso.salvar ? 1 : 0);
+        EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        Grids::TModeloGrade* modelo = lista->getModelo();
+        int salvos = 0;
+        for (int i = 0; i < modelo->getRecordCount(); ++i) {
+            const auto* pedido = modelo->getObjeto<TPedidoExemplo>(i);
+            ASSERT_NE(pedido->fCliente, nullptr) << pedido->fId;
+            EXPECT_EQ(pedido->fCliente->fId, 1 + pedido->fId % 5) << pedido->fId;
+            salvos += pedido->fId == 1001 && pedido->fDescricao == descricao ? 1 : 0;
+        }
+        // the saved order is not of page 1: the list takes it as the merge of a key it does not hold
+        EXPECT_EQ(salvos, caso.salvar ? 1 : 0);
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+    }
+}
+
+// The path the random input found, with the list closed on it: an order of page 1 opened with a
+// double click, its description changed and saved; as the registration window closes, the page-2 button
+// is clicked (dropped: the list's handler still waits), or a program loads page 2 anyway and the list
+// (an MDI child: its close box works during a wait) is closed twice during that load. The merge reads
+// the edit's customer, whatever page went; the list closes once, after its handler; nothing of a
+// replaced page is left. Opened again, the list shows the order with its customer, and F3 and
+// Salvar on that row merge again.
+TEST_F(CadastroExemplo, ListaFechadaDuranteACargaQuandoOCadastroFechaNaoLiberaOQueAEdicaoUsa)
+{
+    const int alheios = pedidosAlheios(pedidos.get());
+    struct Caso {
+        const char* nome;
+        bool filhaMdi;
+        std::function<void()> aoFecharCadastro;
+        const char* descricao;
+    };
+    const std::vector<Caso> casos = {
+        {"botão da página 2", false, [this] { QTest::mouseClick(lista->btnProximaPagina, Qt::LeftButton); },
+         "Fechada ao fechar o cadastro"},
+        {"página 2 carregada por um programa", true, [this] { lista->listar(2); },
+         "Fechada durante a carga"},
+    };
+    QWidget principal;
+    principal.resize(1000, 700);
+    auto* area = new QMdiArea(&principal);
+    area->setGeometry(0, 0, 1000, 700);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.filhaMdi) {
+            FormPrincipal::definir(&principal);
+            principal.show();
+            reabrir();
+            ASSERT_TRUE(lista->isFilhaMdi());
+        }
+        QPointer<TVisualizacaoGridObjeto> janelaLista(lista);
+        const auto fecharLista = [&] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(janelaLista->parentWidget())) {
+                sub->close();  // what the sub-window's close box does
+            } else {
+                janelaLista->close();
+            }
+        };
+        const auto fechada = [&] { return janelaLista.isNull() || !janelaLista->isVisible(); };
+        ASSERT_TRUE(Espera::aguardarAte([&] { return lista->isVisible() && !frmAguardando; }));
+        ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        int fechamentosNaCarga = 0;
+        bool fechouSobACarga = false;
+        QTimer durante;
+        durante.setInterval(0);
+        QObject::connect(&durante, &QTimer::timeout, [&] {
+            if (fechamentosNaCarga < 2 && frmAguardando &&
+                frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+                ++fechamentosNaCarga;
+                fecharLista();
+                fechouSobACarga = fechouSobACarga || fechada();
+            }
+        });
+        std::unique_ptr<TAoEsconder> aoEsconder;
+        bool fechouSobOCadastro = false;
+        TRoteiro roteiro;
+        // the customer stays the one of the page's row that the edit copied
+        roteiro.passo("muda a descrição e salva", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            preencher(j, QStringLiteral("PedidoExemploDescricao"), QString::fromUtf8(caso.descricao));
+            aoEsconder = std::make_unique<TAoEsconder>(j, [&] {
+                durante.start();
+                caso.aoFecharCadastro();
+                durante.stop();
+                for (int vez = fechamentosNaCarga; vez < 2; ++vez) {
+                    fecharLista();
+                }
+                fechouSobOCadastro = fechada();
+            });
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        executarNaLinha(roteiro, 3);
+        EXPECT_EQ(fechamentosNaCarga, caso.filhaMdi ? 2 : 0);
+        EXPECT_FALSE(fechouSobACarga) << "closed under its own load";
+        EXPECT_FALSE(fechouSobOCadastro) << "closed under the handler that opened the registration window";
+        EXPECT_TRUE(Espera::aguardarAte(fechada)) << "the list never closed";
+        lista = nullptr;
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 4 and ID_CLIENTE = 5 and "
+                                        "DESCRICAO = '%1'")
+                             .arg(QString::fromUtf8(caso.descricao))),
+                  1);
+        // the page the controller kept holds the saved values (page 1's row, or appended to page 2)
+        ASSERT_NE(pedidos->getObjeto(), nullptr);
+        const TPedidoExemplo* salvo = nullptr;
+        for (TObject* o : *pedidos->getObjeto()) {
+            salvo = static_cast<TPedidoExemplo*>(o)->fId == 4 ? static_cast<TPedidoExemplo*>(o) : salvo;
+        }
+        ASSERT_NE(salvo, nullptr);
+        EXPECT_EQ(salvo->fDescricao, QString::fromUtf8(caso.descricao));
+        ASSERT_NE(salvo->fCliente, nullptr);
+        EXPECT_EQ(salvo->fCliente->fId, 5);
+        EXPECT_EQ(salvo->fCliente->fNome, QStringLiteral("Elisa Prado"));
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+
+        pedidos->visualizar();
+        lista = dynamic_cast<TVisualizacaoGridObjeto*>(pedidos->getVisualizacao());
+        ASSERT_NE(lista, nullptr);
+        ASSERT_TRUE(Espera::aguardarAte([&] { return lista->isVisible() && !frmAguardando; }));
+        EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+        auto* listado = lista->getModelo()->getObjeto<TPedidoExemplo>(3);
+        ASSERT_EQ(listado->fId, 4);
+        EXPECT_EQ(listado->fDescricao, QString::fromUtf8(caso.descricao));
+        ASSERT_NE(listado->fCliente, nullptr);
+        EXPECT_EQ(listado->fCliente->fNome, QStringLiteral("Elisa Prado"));
+        TRoteiro deNovo;
+        deNovo.passo("salva sem mudar", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploCliente")))->editValue().toInt(), 5);
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        deNovo.iniciar();
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(3, 1));
+        QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3);
+        EXPECT_TRUE(deNovo.terminou()) << "step left: " << deNovo.pendente().toStdString();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        ASSERT_NE(lista->getModelo()->getObjeto<TPedidoExemplo>(3)->fCliente, nullptr);
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(3)->fCliente->fId, 5);
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+    }
+    // the list window goes before the main window it lives in
+    pedidos.reset();
+    lista = nullptr;
+    FormPrincipal::definir(nullptr);
+}
+
+// Another handler waits with the list's row in hand: the question of a delete. A program refreshes
+// the list meanwhile; the row asked about is the row deleted, once, and nothing else.
+TEST_F(CadastroExemplo, ExclusaoConfirmadaDepoisDeUmaReleituraExcluiALinhaPerguntada)
+{
+    const int alheios = pedidosAlheios(pedidos.get());
+    class TDialogosQueAgem : public TDialogosTeste {
+    public:
+        Dialogos::TResposta exibir(const Dialogos::TPedido& pedido) override
+        {
+            if (acao) {
+                const auto agir = std::move(acao);
+                acao = nullptr;
+                agir();
+            }
+            return TDialogosTeste::exibir(pedido);
+        }
+        std::function<void()> acao;
+    };
+    auto perguntas = std::make_shared<TDialogosQueAgem>();
+    Dialogos::instalar(perguntas);
+    perguntas->padrao = Dialogos::TResposta::Sim;
+    perguntas->acao = [this] { lista->listar(1); };
+    QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(5, 1));
+    ASSERT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(5)->fId, 1006);
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F4);
+    Dialogos::instalar(dialogos.servico);
+    EXPECT_EQ(perguntas->textos(), QStringList{QStringLiteral("Deseja excluir o registro selecionado?")});
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1006")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID in (1005, 1007)")), 2);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS - 1);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+}
+
+// Restoring a minimised window is no new showing: the list keeps its page and the rows a handler
+// holds, the order's window keeps an item added and not yet saved.
+TEST_F(CadastroExemplo, JanelaRestauradaDepoisDeMinimizadaNaoRecarrega)
+{
+    QTest::mouseClick(lista->btnUltimaPagina, Qt::LeftButton);
+    ASSERT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    const TObject* primeira = lista->getModelo()->getObjeto<TObject>(0);
+    lista->showMinimized();
+    lista->showNormal();
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    EXPECT_EQ(lista->getModelo()->getObjeto<TObject>(0), primeira) << "the page was loaded again";
+
+    TRoteiro roteiro;
+    roteiro.passo("inclui um item", janela(CADASTRO_PEDIDO),
+                  [](QWidget* j) { clicar(j, QStringLiteral("ItemPedidoExemploInclusao")); });
+    roteiro.passo("item", janela(QStringLiteral("Cadastro de Item")), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 4);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    roteiro.passo("minimiza e restaura; o item fica", janela(CADASTRO_PEDIDO), [this](QWidget* j) {
+        lista->showMinimized();
+        lista->showNormal();
+        j->showMinimized();
+        j->showNormal();
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        EXPECT_EQ(itens ? itens->model()->rowCount() : -1, 1);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1001 and "
+                                    "PRODUTO = 'Caqui'")),
+              1);
+    EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
+// A registration window a program opens without a list: while it is open the context keeps a
+// customer its edit holds (chosen in the combo) when another window deletes it, and the edit still
+// reads it; once the window has closed the context frees it.
+TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    reabrir();
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
+    auto cadastro = TControladorCadastro<TObject>::newInstancia(&TPedidoExemplo::classeEstatica());
+    TPedidoExemplo pedido;
+    cadastro->setModoInclusao(true);
+    cadastro->setObjeto(&pedido);
+    TRoteiro roteiro;
+    roteiro.passo("escolhe o cliente novo, excluído por outra janela", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
+        ASSERT_NE(pedido.fCliente, nullptr);
+        EXPECT_EQ(pedido.fCliente, sessao->getObjeto(clientes, 6));
+        {
+            TControladorGrid<TObject> outra(clientes);
+            outra.listar(0);
+            ASSERT_EQ(outra.getObjeto()->count(), 6);
+            outra.excluir((*outra.getObjeto())[5]);
+        }
+        EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
+        EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the open window's edit holds it";
+        EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    roteiro.iniciar();
+    cadastro->visualizarExclusivo();
+    EXPECT_TRUE(roteiro.terminou()) << "step left: " << roteiro.pendente().toStdString();
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = 6")), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 // An invalid due date typed in the slip, then at once a button that opens a list: the date field
@@ -1318,6 +1730,60 @@ TEST_F(CadastroProjetado, CriarCamposNaClasseDaJanelaEPesquisaNoComboDuasVezes)
     lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
     executar(roteiro, Qt::Key_F3);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The designed window's customer combo, loaded from the context by its search, outlives the
+// window's opening; a customer of the combo deleted while no window is open is freed at once. The
+// combo holds keys, not customers: opened again, it still shows the deleted customer's name, which
+// chooses none, and Salvar stores no deleted customer.
+TEST_F(CadastroProjetado, ClienteDoComboExcluidoComAJanelaFechadaNaoEhLido)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    reabrir();
+    RegistroVisualizacoes::registrar<TVisualizacaoCadastroPedidoExemplo>(JANELA_PEDIDO);
+    TRoteiro roteiro;
+    roteiro.passo("pesquisa", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnClientePesquisa")); });
+    roteiro.passo("escolhe o cliente novo", listaCom(QStringLiteral("Lista de Cliente"), 6), [](QWidget* j) {
+        auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+        l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(5, 0));
+        QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+    });
+    roteiro.passo("cancela", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        EXPECT_EQ(clienteDoCombo(j).toInt(), 6);
+        QTest::keyClick(j, Qt::Key_Escape);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+
+    // deleted through a list of the customers, no window open: freed at once
+    TSessao* sessao = pedidos->getSessao();
+    {
+        TControladorGrid<TObject> clientes(&TClienteExemplo::classeEstatica());
+        clientes.listar(0);
+        ASSERT_EQ(clientes.getObjeto()->count(), 6);
+        clientes.excluir((*clientes.getObjeto())[5]);
+    }
+    EXPECT_EQ(sessao->getObjeto(&TClienteExemplo::classeEstatica(), 6), nullptr);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0);
+
+    TRoteiro deNovo;
+    deNovo.passo("o combo ainda mostra o excluído; salva", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+        auto* combo = static_cast<TVisualizacaoCadastroPedidoExemplo*>(j)->cmbCliente;
+        ASSERT_EQ(combo->count(), 6);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTest::keyClick(combo, Qt::Key_End);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Zeca Sem Pedido"));
+        EXPECT_TRUE(clienteDoCombo(j).isNull()) << "the deleted customer is none";
+        EXPECT_EQ(Componentes::getIndex(combo, Componentes::getObjetoItem(combo, 2)), 2);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(1, 0));
+    deNovo.iniciar();
+    QTest::keyClick(lista->gridVisualizacao, Qt::Key_F3);
+    EXPECT_TRUE(deNovo.terminou()) << "step left: " << deNovo.pendente().toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID_CLIENTE = 6")), 0);
 }
 
 TEST_F(CadastroProjetado, JanelaProjetadaSemCriarCamposFicaComOQueTem)

@@ -27,6 +27,7 @@
 #include "UFbConexao.h"
 #include "UGrids.h"
 #include "UImageList.h"
+#include "USessao.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "comum/Espera.h"
@@ -661,6 +662,82 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     }
     FormPrincipal::definir(nullptr);
+}
+
+// Deletes through the list with every order cached in the context and no window open: each
+// deleted order leaves the page and the context and is freed at once; none is kept.
+TEST_F(ListaExemplo, ExclusoesPelaListaNaoGuardamOsPedidosDoContexto)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    TSessao* sessao = controlador->getSessao();
+    const TClasse* classe = &TPedidoExemplo::classeEstatica();
+    ASSERT_EQ(sessao->getLista(classe).size(), PEDIDOS);
+    const int antes = TPedidoExemplo::instancias();
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    for (int vez = 1; vez <= 30; ++vez) {
+        janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 1));
+        const int id = modelo(janela).getObjeto<TPedidoExemplo>(0)->fId;
+        QTest::keyClick(janela->gridVisualizacao, Qt::Key_F4);
+        ASSERT_EQ(sessao->getObjeto(classe, id), nullptr) << id;
+        EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << id;
+        EXPECT_EQ(TPedidoExemplo::instancias(), antes - 2 * vez) << "the row and the cached order go, " << id;
+    }
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS - 30);
+    EXPECT_EQ(linhas(janela), 970);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A search typed just before F3: its filter comes due while the registration window is open (the
+// list's handler waits for it) and runs then, on the page the list holds; the grid shows the
+// filtered page when the window closes.
+// Input that reaches the list while one of its handlers waits (its registration window open, or
+// closing: the window's last events run inside that handler) is dropped: F2, F3, Enter, F4 and the
+// page buttons open no second window inside the first one's handler and load no page under it.
+TEST_F(ListaExemplo, EntradaDuranteOCadastroAbertoPelaListaNaoAge)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    int abertos = 0;
+    registroFaz([&](TControladorCadastro<TObject>&) {
+        if (++abertos > 1) {
+            return;
+        }
+        for (Qt::Key tecla : {Qt::Key_F2, Qt::Key_F3, Qt::Key_Return, Qt::Key_F4}) {
+            QTest::keyClick(janela->gridVisualizacao, tecla);
+        }
+        clicar(janela->btnProximaPagina);
+        clicar(janela->btnUltimaPagina);
+    });
+    dialogos->padrao = Dialogos::TResposta::Sim;
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(3, 1));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+    EXPECT_EQ(abertos, 1) << "a registration window opened inside the first one's handler";
+    EXPECT_TRUE(dialogos->pedidos().isEmpty()) << "a delete was asked for inside the handler";
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    // once the handler has ended, the input works again
+    clicar(janela->btnProximaPagina);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
+TEST_F(ListaExemplo, BuscaDigitadaAntesDoCadastroFiltraDuranteEle)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    janela->setAtrasoBusca(10);
+    bool filtrou = false;
+    registroFaz([&](TControladorCadastro<TObject>&) {
+        filtrou = Espera::aguardarAte([&] { return linhas(janela) == 333; });
+    });
+    janela->gridVisualizacao->setCurrentIndex(modelo(janela).index(0, 1));
+    digitar(janela->edtBusca, QStringLiteral("uva"));
+    QTest::keyClick(janela->gridVisualizacao, Qt::Key_F3);
+    EXPECT_TRUE(filtrou) << "the filter never ran while the window was open";
+    EXPECT_EQ(linhas(janela), 333);
+    EXPECT_EQ(descricoes(janela).first(), QStringLiteral("Uva 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(ListaExemplo, EnterForaDaSelecaoAbreOObjetoFocadoParaAlterar)
