@@ -237,6 +237,9 @@ void ServicoSimulado::limparRespostas()
     fRespostasArquivos.clear();
     fRespostasCaminhos.clear();
     fPadrao.reset();
+    if (fPasta) {
+        QFile::remove(fPasta->filePath(QStringLiteral("estado/liberar")));
+    }
     esquecerAnuncios();
 }
 

@@ -86,7 +86,7 @@ public:
     void responderCaminho(const QString& path, const QList<Resposta>& respostas);
     // Every answer scripted Segurar goes out (the held ones now, the later ones at once).
     void liberar();
-    // Also forgets the announcements (see esquecerAnuncios).
+    // Also forgets the announcements (see esquecerAnuncios) and holds Segurar again.
     void limparRespostas();
     // The service remembers every announcement (operation 4) by company id and file
     // digest, as the real one does: a remembered digest announced again and scripted
