@@ -17,7 +17,6 @@
 #include "janela/UErroAplicacao.h"
 #include "UInstanciaUnica.h"
 #include "UMemoria.h"
-#include "UTarefas.h"
 #include "URegistroDesktop.h"
 #include "UUnidades.h"
 #include "UWindowsApi.h"
@@ -33,7 +32,11 @@ namespace Programa {
 
 namespace {
 
-// How long the close waits for the tasks and the transfers in all.
+// How long the close waits in all for the cycle, the tasks and the transfers. A transfer
+// ends within about a second of the close (libcurl reports its progress at least once a
+// second, also while it connects or waits for a silent peer), so the limit only bounds
+// work stuck elsewhere (a disk that does not answer); it stays well under the 90 s a
+// service manager gives a stopping program before it kills it.
 constexpr int LIMITE_ENCERRAMENTO_MS = 30000;
 
 // A signal to end: the send cycle and the manifest run stop at their next step (a
@@ -130,8 +133,7 @@ int executar(int argc, char** argv)
         Encerramento::solicitar();
         const QDeadlineTimer prazo(LIMITE_ENCERRAMENTO_MS);
         const auto restante = [&prazo] { return static_cast<int>(qMax<qint64>(0, prazo.remainingTime())); };
-        tarefasEncerradas = janela.controlador().encerrar(restante()) && Tarefas::encerrar(restante())
-                            && Encerramento::aguardarTransferencias(restante());
+        tarefasEncerradas = janela.controlador().encerrar(restante()) && Encerramento::concluir(restante());
         if (!tarefasEncerradas) {
             // a task or a transfer that did not stop in time still uses the window's
             // state and OpenSSL: end here, before they are freed under it

@@ -1,9 +1,14 @@
 #include "UEncerramento.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include <QDeadlineTimer>
+
+#include "UTarefas.h"
 
 namespace {
 
@@ -59,6 +64,16 @@ bool aguardarTransferencias(int milissegundos)
         return true;
     }
     return gSemTransferencias.wait_for(trava, std::chrono::milliseconds(milissegundos), nenhuma);
+}
+
+bool concluir(int milissegundos)
+{
+    solicitar();
+    const QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
+    const auto restante = [&prazo] {
+        return prazo.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, prazo.remainingTime()));
+    };
+    return Tarefas::encerrar(restante()) && aguardarTransferencias(restante());
 }
 
 }  // namespace Encerramento

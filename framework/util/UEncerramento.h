@@ -32,4 +32,10 @@ int transferenciasEmAndamento() noexcept;
 // progress; true when none is. Nothing is processed meanwhile.
 bool aguardarTransferencias(int milissegundos);
 
+// The end of the process, before its libraries are torn down: asks for the close, then
+// waits up to `milissegundos` in all for every task of the pool and its threads
+// (Tarefas::encerrar) and for every transfer in progress on any other thread. True
+// when nothing of them runs any more.
+bool concluir(int milissegundos);
+
 }  // namespace Encerramento

@@ -72,7 +72,7 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
     EXPECT_FALSE(Encerramento::aguardarTransferencias(0));
     EXPECT_FALSE(tarefaAvulsa->isCancelada());
 
-    // a transfer held by this thread: the close waits for it up to its limit only
+    // a transfer held by this thread: the close waits for it, up to its limit only
     auto segurada = std::make_unique<Encerramento::TTransferencia>();
 
     Encerramento::solicitar();
@@ -83,9 +83,10 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
     EXPECT_EQ(respostaAvulsa.codigoCurl, CURLE_ABORTED_BY_CALLBACK);
     EXPECT_EQ(respostaSessao.codigoCurl, CURLE_ABORTED_BY_CALLBACK);
     EXPECT_EQ(Encerramento::transferenciasEmAndamento(), 1);
-    EXPECT_FALSE(Encerramento::aguardarTransferencias(0));
+    // the pool is empty: only the held transfer keeps the end from being complete
+    EXPECT_FALSE(Encerramento::concluir(0));
     segurada.reset();
-    EXPECT_TRUE(Encerramento::aguardarTransferencias(0));
+    EXPECT_TRUE(Encerramento::concluir(Espera::LIMITE_MS));
 
     // once closed: a request never reaches its peer, a task never runs
     for (const bool naSessao : {false, true}) {
