@@ -40,7 +40,8 @@ CURLcode configurarSsl(CURL*, void* sslCtx, void* usuario)
     return CURLE_OK;
 }
 
-// The program is closing: the mail stops at libcurl's next report.
+// The program is closing: the mail stops at libcurl's next report (one comes before it
+// connects, so a mail asked for after the close never goes).
 int aoProgredir(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return Encerramento::isSolicitado() ? 1 : 0;
@@ -170,9 +171,6 @@ void enviar(const TConfiguracaoSmtp& cfg, const TMensagemSmtp& mensagem)
     }
     // counted until the handle and its connection are freed: the close waits for it
     const Encerramento::TTransferencia transferencia;
-    if (Encerramento::isSolicitado()) {
-        throw EErro(QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)));
-    }
     iniciarCurl();
     std::unique_ptr<CURL, TLiberarCurl> curl(curl_easy_init());
     if (!curl) {

@@ -15,8 +15,9 @@ bool isSolicitado() noexcept;
 // One transfer in progress (an HTTP request, a mail), counted from its construction
 // to its destruction so that the close can wait for it. Built on the thread that runs
 // the transfer, before its handle is made, and kept until the handle is freed; a
-// transfer that finds the close asked after building it (isSolicitado) does not start,
-// so none can begin once the close has found none in progress.
+// transfer that finds the close asked after building it (isSolicitado; libcurl asks
+// before it connects) does not start, so none can begin once the close has found none
+// in progress.
 class TTransferencia {
 public:
     TTransferencia() noexcept;

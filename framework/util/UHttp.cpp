@@ -62,6 +62,7 @@ int progresso(void* usuario, curl_off_t totalDown, curl_off_t recebido, curl_off
     auto* ctx = static_cast<Contexto*>(usuario);
     const THttpRequisicao& r = *ctx->requisicao;
     // the program is closing: nothing may be left inside libcurl when it tears OpenSSL down
+    // (libcurl asks before it connects, so a request made after the close never goes)
     if (Encerramento::isSolicitado() || (r.cancelar != nullptr && r.cancelar->load())) {
         return 1;
     }
@@ -112,12 +113,6 @@ namespace {
 THttpResposta executarCom(CURL* curl, const THttpRequisicao& r)
 {
     THttpResposta resposta;
-    if (Encerramento::isSolicitado()) {
-        // the program is closing: the request never reaches its peer
-        resposta.codigoCurl = CURLE_ABORTED_BY_CALLBACK;
-        resposta.erro = QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
-        return resposta;
-    }
     Contexto ctx{&r, &resposta, false};
 
     char mensagemErro[CURL_ERROR_SIZE] = {0};

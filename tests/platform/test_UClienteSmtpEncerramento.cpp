@@ -41,9 +41,9 @@ TEST(ClienteSmtpEncerramento, CortaOEnvioEmAndamentoENaoComecaOutro)
     cfg.conta = TServidorSmtpTeste::USUARIO;
     cfg.senha = TServidorSmtpTeste::SENHA;
     cfg.arquivoCA = servidor.arquivoCA();
-    // far above the close: only the close may end this mail
-    cfg.limiteConexaoMs = Espera::LIMITE_MS * 10;
-    cfg.limiteTotalMs = Espera::LIMITE_MS * 10;
+    // far above the close: only the close may end this mail in time
+    cfg.limiteConexaoMs = Espera::LIMITE_MS * 2;
+    cfg.limiteTotalMs = Espera::LIMITE_MS * 2;
 
     QString erro = QStringLiteral("nenhum");
     bool terminou = false;

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "ServidorHttpTeste.h"
@@ -88,13 +90,21 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
     segurada.reset();
     EXPECT_TRUE(Encerramento::concluir(Espera::LIMITE_MS));
 
-    // once closed: a request never reaches its peer, a task never runs
-    for (const bool naSessao : {false, true}) {
-        const THttpResposta resposta = naSessao ? sessao->executar(servidaRequisicao) : THttp::executar(servidaRequisicao);
-        EXPECT_EQ(resposta.codigoCurl, CURLE_ABORTED_BY_CALLBACK) << naSessao;
-        EXPECT_EQ(resposta.status, 0) << naSessao;
-        EXPECT_TRUE(resposta.corpo.isEmpty()) << naSessao;
+    // once closed: a request never reaches its peer (not even a connection), a task never runs
+    QTcpServer ouvinte;
+    ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost));
+    THttpRequisicao aoOuvinte;
+    aoOuvinte.url = QStringLiteral("http://127.0.0.1:%1/").arg(ouvinte.serverPort());
+    for (const THttpRequisicao& r : {servidaRequisicao, aoOuvinte}) {
+        for (const bool naSessao : {false, true}) {
+            const THttpResposta resposta = naSessao ? sessao->executar(r) : THttp::executar(r);
+            EXPECT_EQ(resposta.codigoCurl, CURLE_ABORTED_BY_CALLBACK) << naSessao;
+            EXPECT_EQ(resposta.status, 0) << naSessao;
+            EXPECT_TRUE(resposta.corpo.isEmpty()) << naSessao;
+        }
     }
+    // a connection made would be waiting in the listener's queue by now
+    EXPECT_FALSE(ouvinte.waitForNewConnection(0));
     std::atomic_bool executou{false};
     const auto depois = Tarefas::iniciar([&](TTarefa&) { executou = true; });
     EXPECT_TRUE(depois->isConcluida());
