@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,11 +27,13 @@
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
 #include "URegistroVisualizacoes.h"
+#include "UScrollBox.h"
 #include "UUtilDesktop.h"
 #include "UVisualizacaoCadastroObjeto.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "comum/Espera.h"
+#include "controls/RodaTeste.h"
 #include "desktop/CaixasNaTela.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
@@ -145,6 +148,28 @@ void clicar(QWidget* formulario, const QString& nome)
     if (QWidget* w = campo(formulario, nome)) {
         QTest::mouseClick(w, Qt::LeftButton);
     }
+}
+
+// The scroll box that holds a field of the form, if any.
+TScrollBox* caixaDe(QWidget* controle)
+{
+    for (QWidget* w = controle ? controle->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* caixa = qobject_cast<TScrollBox*>(w)) {
+            return caixa;
+        }
+    }
+    return nullptr;
+}
+
+// The registration window once it takes the user's input: its fields made, its details
+// listed, no wait window in front of it.
+bool aguardarAberta(QWidget* j)
+{
+    auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(j);
+    return cadastro && QTest::qWaitFor([&] {
+        return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
+               QApplication::activeModalWidget() == cadastro;
+    }, Espera::LIMITE_MS);
 }
 
 class CadastroExemplo : public ServidorExemplo {
@@ -447,11 +472,7 @@ TEST_F(CadastroExemplo, VisualizarTrocaAsPaginasDosDetalhesPeloClique)
     roteiro.passo("troca as páginas", janela(CADASTRO_PEDIDO), [](QWidget* j) {
         // clicks reach the window only once it has opened (its details listed, no wait
         // window in front of it)
-        auto* cadastro = qobject_cast<TVisualizacaoCadastroObjeto*>(j);
-        const bool aberta = cadastro && QTest::qWaitFor([&] {
-            return cadastro->isCriadoCampos() && !cadastro->isAbrindoTela() && !frmAguardando &&
-                   QApplication::activeModalWidget() == cadastro;
-        }, Espera::LIMITE_MS);
+        const bool aberta = aguardarAberta(j);
         EXPECT_TRUE(aberta);
         auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
         if (aberta && paginas && paginas->count() == 2) {
@@ -731,6 +752,163 @@ TEST_F(CadastroExemplo, PagamentoAlteradoComF3CanceladoESalvo)
     lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
     executar(roteiro, Qt::Key_F3);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A window too short for its contacts: their page scrolls.
+void encurtarAteOsContatosRolarem(QWidget* j)
+{
+    TScrollBox* contatos = caixaDe(campo(j, QStringLiteral("ContatoPedidoExemploNome")));
+    ASSERT_NE(contatos, nullptr);
+    j->resize(j->width(), j->height() - contatos->alturaCliente() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contatos->verticalScrollBar()->maximum() >= 40; }, Espera::LIMITE_MS))
+        << "client " << contatos->alturaCliente() << " content " << contatos->conteudo()->height();
+}
+
+// The mouse wheel over every kind of field of a generated registration window: the combos and
+// the currency edit of the order, the edits of its contacts (in a scroll box that scrolls once
+// the window is short), the payment's choice and the edit, currency and date edits of its
+// pages (scroll boxes with nothing to scroll). With the focus elsewhere, the turns scroll the
+// box under the pointer and change no field, nor what Salvar stores; focused, a combo steps by
+// the wheel and Salvar stores the value it shows, and the other fields do not step.
+TEST_F(CadastroExemplo, RodaRolaAsCaixasESoPassaOCampoFocado)
+{
+    for (const char* sql : {
+             "insert into CONTATO_PEDIDO_EXEMPLO (ID_PEDIDO, NOME, TELEFONE) values (1, 'Rita', '1111')",
+             "insert into PAGAMENTO_BOLETO_EXEMPLO (ID, VENCIMENTO) values (1, '2026-05-20')",
+             "insert into CONTATO_PEDIDO_EXEMPLO (ID_PEDIDO, NOME, TELEFONE) values (2, 'Caio', '2222')",
+             "insert into PAGAMENTO_CARTAO_EXEMPLO (ID, BANDEIRA, PARCELAS) values (2, 'Visa', 3)",
+         }) {
+        ServidorDao::executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    const QStringList mestre = {QStringLiteral("PedidoExemploCliente"), QStringLiteral("PedidoExemploSituacao"),
+                                QStringLiteral("PedidoExemploValor")};
+    const QStringList contato = {QStringLiteral("ContatoPedidoExemploNome"),
+                                 QStringLiteral("ContatoPedidoExemploTelefone")};
+    const struct {
+        int linha;
+        QStringList pagamento;  // the fields on the page of its payment
+    } casos[] = {
+        {0, {QStringLiteral("rdgPagamentoCondicional"), VENCIMENTO}},
+        {1, {QStringLiteral("rdgPagamentoCondicional"), BANDEIRA, PARCELAS}},
+    };
+    for (const auto& pedido : casos) {
+        SCOPED_TRACE(pedido.linha);
+        const QStringList campos = mestre + contato + pedido.pagamento;
+        TRoteiro roteiro;
+        const auto girarSemFoco = [&](QWidget* j) {
+            ASSERT_TRUE(aguardarAberta(j));
+            encurtarAteOsContatosRolarem(j);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            QWidget* foco = campo(j, QStringLiteral("PedidoExemploDescricao"));
+            foco->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return foco->hasFocus(); }, Espera::LIMITE_MS));
+            int rolados = 0;
+            for (const QString& nome : campos) {
+                SCOPED_TRACE(nome.toStdString());
+                QWidget* w = campo(j, nome);
+                ASSERT_TRUE(w && w->isVisible());
+                const QVariant antes = Mc::edicao(w)->editValue();
+                TScrollBox* caixa = caixaDe(w);
+                for (int volta = 0; volta < 3; ++volta) {
+                    if (caixa) {
+                        caixa->ensureWidgetVisible(w, 0, 10);
+                    }
+                    QScrollBar* barra = caixa ? caixa->verticalScrollBar() : nullptr;
+                    const int posicao = barra ? barra->value() : 0;
+                    const bool paraBaixo = barra && posicao < barra->maximum();
+                    girarRodaSobre(w, paraBaixo ? -120 : 120);
+                    if (barra && barra->maximum() > 0) {
+                        EXPECT_NE(barra->value(), posicao) << "the box under the field did not scroll";
+                        ++rolados;
+                    }
+                    const QVariant depois = Mc::edicao(w)->editValue();
+                    EXPECT_EQ(depois, antes) << depois.toString().toStdString() << " was "
+                                             << antes.toString().toStdString();
+                    EXPECT_TRUE(foco->hasFocus()) << "the wheel moved the focus";
+                }
+            }
+            EXPECT_EQ(rolados, 3 * contato.size()) << "the contacts' page scrolls under each of its fields";
+        };
+        roteiro.passo("gira a roda sobre cada campo", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            girarSemFoco(j);
+            clicar(j, QStringLiteral("btnGravar"));
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(pedido.linha, 0));
+        executar(roteiro, Qt::Key_F3);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+    // what Salvar stored is what was there before the wheel
+    const auto umaLinhaCada = [this](std::initializer_list<const char*> consultas) {
+        for (const char* sql : consultas) {
+            EXPECT_EQ(contar(QString::fromUtf8(sql)), 1) << sql;
+        }
+    };
+    umaLinhaCada({
+        "select count(*) from PEDIDO_EXEMPLO where ID = 1 and ID_CLIENTE = 2 and SITUACAO = 1 and VALOR = 1.5",
+        "select count(*) from PEDIDO_EXEMPLO where ID = 2 and ID_CLIENTE = 3 and SITUACAO = 2 and VALOR = 3",
+        "select count(*) from CONTATO_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and NOME = 'Rita' and TELEFONE = '1111'",
+        "select count(*) from CONTATO_PEDIDO_EXEMPLO where ID_PEDIDO = 2 and NOME = 'Caio' and TELEFONE = '2222'",
+        "select count(*) from PAGAMENTO_BOLETO_EXEMPLO where ID = 1 and VENCIMENTO = '2026-05-20'",
+        "select count(*) from PAGAMENTO_CARTAO_EXEMPLO where ID = 2 and BANDEIRA = 'Visa' and PARCELAS = 3",
+    });
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CONTATO_PEDIDO_EXEMPLO")), 2);
+
+    // focused, each combo takes the turn (a notch toward the user: the next item) and its box
+    // stays; the other fields do not step
+    const auto girarComFoco = [](QWidget* j) {
+        ASSERT_TRUE(aguardarAberta(j));
+        encurtarAteOsContatosRolarem(j);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const struct {
+            QString nome;
+            QVariant depois;  // null: the field does not step
+        } casos[] = {
+            {QStringLiteral("PedidoExemploCliente"), 3},
+            {QStringLiteral("PedidoExemploSituacao"), 2},
+            {QStringLiteral("PedidoExemploValor"), QVariant()},
+            {QStringLiteral("ContatoPedidoExemploTelefone"), QVariant()},
+            {VENCIMENTO, QVariant()},
+        };
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.nome.toStdString());
+            QWidget* w = campo(j, caso.nome);
+            ASSERT_NE(w, nullptr);
+            TScrollBox* caixa = caixaDe(w);
+            if (caixa) {
+                caixa->ensureWidgetVisible(w, 0, 10);
+            }
+            w->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasFocus(); }, Espera::LIMITE_MS));
+            const QVariant antes = Mc::edicao(w)->editValue();
+            const int posicao = caixa ? caixa->verticalScrollBar()->value() : 0;
+            const bool tomou = girarRodaSobre(w, -120);
+            if (caso.depois.isNull()) {
+                EXPECT_EQ(Mc::edicao(w)->editValue(), antes) << antes.toString().toStdString();
+            } else {
+                EXPECT_TRUE(tomou);
+                EXPECT_EQ(Mc::edicao(w)->editValue().toInt(), caso.depois.toInt());
+                if (caixa) {
+                    EXPECT_EQ(caixa->verticalScrollBar()->value(), posicao) << "a focused combo's turn scrolled";
+                }
+            }
+            EXPECT_TRUE(w->hasFocus());
+        }
+    };
+    TRoteiro roteiro;
+    roteiro.passo("gira a roda sobre o campo focado", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        girarComFoco(j);
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    // the turns of the focused combos are the user's choices: Salvar stores them
+    umaLinhaCada({
+        "select count(*) from PEDIDO_EXEMPLO where ID = 1 and ID_CLIENTE = 3 and SITUACAO = 2 and VALOR = 1.5",
+        "select count(*) from CONTATO_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and NOME = 'Rita' and TELEFONE = '1111'",
+        "select count(*) from PAGAMENTO_BOLETO_EXEMPLO where ID = 1 and VENCIMENTO = '2026-05-20'",
+    });
 }
 
 // The context's cached order, kept in step by Salvar, holds a payment of its own and the
