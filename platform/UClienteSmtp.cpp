@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "UEncerramento.h"
 #include "UExcecoes.h"
 
 namespace {
@@ -37,6 +38,13 @@ CURLcode configurarSsl(CURL*, void* sslCtx, void* usuario)
         }
     }
     return CURLE_OK;
+}
+
+// The program is closing: the mail stops at libcurl's next report (one comes before it
+// connects, so a mail asked for after the close never goes).
+int aoProgredir(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return Encerramento::isSolicitado() ? 1 : 0;
 }
 
 bool isAscii(const QString& texto)
@@ -161,6 +169,8 @@ void enviar(const TConfiguracaoSmtp& cfg, const TMensagemSmtp& mensagem)
     if (mensagem.destinatarios.isEmpty()) {
         throw EErro(QStringLiteral("Nenhum destinatário informado."));
     }
+    // counted until the handle and its connection are freed: the close waits for it
+    const Encerramento::TTransferencia transferencia;
     iniciarCurl();
     std::unique_ptr<CURL, TLiberarCurl> curl(curl_easy_init());
     if (!curl) {
@@ -199,6 +209,8 @@ void enviar(const TConfiguracaoSmtp& cfg, const TMensagemSmtp& mensagem)
         curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
     }
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, de.constData());
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
 
     TLista destinatarios;
     QByteArray linhaPara = "To: ";

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "UDialogos.h"
+#include "UEncerramento.h"
 #include "UExcecoes.h"
 #include "UHelpers.h"
 #include "ULog.h"
@@ -46,6 +47,12 @@ void tratar(std::exception_ptr erro)
 {
     const QString texto = mensagem(erro);
     if (texto.isEmpty()) {
+        return;
+    }
+    if (Encerramento::isSolicitado()) {
+        // the close cut the work short (its request, its download): no box for a program
+        // that is ending, and the line says why the work stopped
+        registrar(QStringLiteral("Interrompido pelo encerramento: ") + texto);
         return;
     }
     registrar(QStringLiteral("Erro: ") + texto);

@@ -18,7 +18,9 @@ namespace ErroAplicacao {
 void instalar();
 
 // Handles one failure: log, then the error box on the main thread (a failure
-// coming from another thread is handed over). Never raises.
+// coming from another thread is handed over). Once the close of the program was
+// asked (Encerramento) the failure is only logged, as work the close interrupted.
+// Never raises.
 void tratar(std::exception_ptr erro);
 
 // Runs `acao`; a failure goes to tratar. True when `acao` ended without one.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 #include "UAplicacao.h"
@@ -12,6 +13,7 @@
 #include "UCertificados.h"
 #include "UDialogos.h"
 #include "UDialogosQt.h"
+#include "UEncerramento.h"
 #include "janela/UErroAplicacao.h"
 #include "UInstanciaUnica.h"
 #include "UMemoria.h"
@@ -30,6 +32,13 @@ namespace Programa {
 
 namespace {
 
+// How long the close waits in all for the cycle, the tasks and the transfers. A transfer
+// ends within about a second of the close (libcurl reports its progress at least once a
+// second, also while it connects or waits for a silent peer), so the limit only bounds
+// work stuck elsewhere (a disk that does not answer); it stays well under the 90 s a
+// service manager gives a stopping program before it kills it.
+constexpr int LIMITE_ENCERRAMENTO_MS = 30000;
+
 // A signal to end: the send cycle and the manifest run stop at their next step (a
 // service request or an upload in progress is cut short), and every event loop,
 // nested ones too, ends; the close then goes on as after the user's confirmation.
@@ -37,6 +46,7 @@ void encerrarPorSinal(TControladorJanela& controlador, int sinal)
 {
     ErroAplicacao::registrar(
         QStringLiteral("Sinal %1 recebido: encerrando o Kestro Connect.").arg(TSinaisEncerramento::nome(sinal)));
+    Encerramento::solicitar();
     controlador.interromper();
     // Qt closes every visible window before it leaves the event loops, and the main
     // window would ask the user whether to end the program: the windows go first
@@ -108,14 +118,25 @@ int executar(int argc, char** argv)
         FormPrincipal::definir(&janela);
         const TSinaisEncerramento sinais(
             [&janela](int sinal) { encerrarPorSinal(janela.controlador(), sinal); });
-        // every event loop ends, a nested one waiting for a service request too
-        QObject::connect(&janela, &TFrmMainForm::encerrada, &janela, [] { QCoreApplication::exit(0); });
+        // every transfer is cut short and every event loop ends, a nested one waiting
+        // for a service request too
+        QObject::connect(&janela, &TFrmMainForm::encerrada, &janela, [] {
+            Encerramento::solicitar();
+            QCoreApplication::exit(0);
+        });
         janela.show();
         codigo = QApplication::exec();
-        tarefasEncerradas = janela.controlador().encerrar();
+        // However the loop ended (an installer started ends it too), nothing may still
+        // run when the window, the static objects and OpenSSL go: the cycle and the
+        // manifest run, then every task of the pool (the transfer of a service request
+        // the main thread waited for among them), every transfer and the pool's threads.
+        Encerramento::solicitar();
+        const QDeadlineTimer prazo(LIMITE_ENCERRAMENTO_MS);
+        const auto restante = [&prazo] { return static_cast<int>(qMax<qint64>(0, prazo.remainingTime())); };
+        tarefasEncerradas = janela.controlador().encerrar(restante()) && Encerramento::concluir(restante());
         if (!tarefasEncerradas) {
-            // a task that did not stop in time still uses the window's state:
-            // end here, before that state is freed under it
+            // a task or a transfer that did not stop in time still uses the window's
+            // state and OpenSSL: end here, before they are freed under it
             ErroAplicacao::registrar(
                 QStringLiteral("Kestro Connect encerrado sem aguardar as tarefas, que não pararam a tempo."));
             Arquivos::finalizarEscrita();

@@ -8,6 +8,7 @@
 
 #include <QSocketNotifier>
 
+#include "UEncerramento.h"
 #include "UExcecoes.h"
 
 namespace {
@@ -20,6 +21,9 @@ int gTubo[2] = {-1, -1};
 extern "C" void aoSinal(int sinal)
 {
     const int errnoAnterior = errno;
+    // at once, not when the event loop reads the pipe: the main thread may be inside a
+    // download of its own, which only this flag cuts short
+    Encerramento::solicitar();
     const unsigned char byte = static_cast<unsigned char>(sinal);
     // a full pipe only drops a repeated request to close
     [[maybe_unused]] const ssize_t escrito = ::write(gTubo[1], &byte, 1);

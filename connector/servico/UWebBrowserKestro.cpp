@@ -266,8 +266,17 @@ void TWebBrowserKestro::navegar(const TPedidoPagina& pedido)
     navegacao->pedido = pedido;
 
     if (comLacoEventos()) {
-        // The window keeps painting while another request finishes first.
-        aguardarProcessando([] { return portao().tentarEntrar(); });
+        // The window keeps painting while another request finishes first. Once the
+        // event loops were told to end (the program is closing) the wait ends without
+        // the gate: this request never goes, so two never overlap.
+        bool entrou = false;
+        aguardarProcessando([&entrou] {
+            entrou = entrou || portao().tentarEntrar();
+            return entrou;
+        });
+        if (!entrou) {
+            throw ETimeoutException(MENSAGEM_TEMPO_LIMITE());
+        }
         fAtual = navegacao;
         Tarefas::iniciar([navegacao, limiteMs](TTarefa&) { transferir(navegacao, limiteMs); });
     } else {

@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include "UEncerramento.h"
 #include "UInstalacao.h"
 
 namespace {
@@ -60,7 +61,9 @@ int progresso(void* usuario, curl_off_t totalDown, curl_off_t recebido, curl_off
 {
     auto* ctx = static_cast<Contexto*>(usuario);
     const THttpRequisicao& r = *ctx->requisicao;
-    if (r.cancelar != nullptr && r.cancelar->load()) {
+    // the program is closing: nothing may be left inside libcurl when it tears OpenSSL down
+    // (libcurl asks before it connects, so a request made after the close never goes)
+    if (Encerramento::isSolicitado() || (r.cancelar != nullptr && r.cancelar->load())) {
         return 1;
     }
     if (r.progresso && !r.progresso(static_cast<qint64>(recebido), static_cast<qint64>(totalDown))) {
@@ -251,6 +254,9 @@ THttpSessao::~THttpSessao() = default;
 
 THttpResposta THttpSessao::executar(const THttpRequisicao& r)
 {
+    // counted from before the wait for the session until its handle is left, so the
+    // close waits for every use of libcurl and OpenSSL this request makes
+    const Encerramento::TTransferencia transferencia;
     iniciarCurl();
     std::lock_guard trava(fTrava);
     if (r.configurarContextoSsl) {
@@ -279,6 +285,8 @@ namespace THttp {
 
 THttpResposta executar(const THttpRequisicao& r)
 {
+    // counted until the handle and its connection are freed
+    const Encerramento::TTransferencia transferencia;
     iniciarCurl();
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include "UEncerramento.h"
+
 namespace {
 
 constexpr int MINIMO_THREADS = 8;
@@ -35,6 +37,7 @@ std::atomic<unsigned> publicadas{0};
 // Tasks not yet ended, for the shutdown.
 std::mutex travaRegistro;
 std::list<std::weak_ptr<TTarefa>> registro;
+bool encerrado = false;   // under travaRegistro: the pool takes no more work
 
 bool naThreadPrincipal()
 {
@@ -107,7 +110,7 @@ void TTarefa::cancelar()
 
 bool TTarefa::isCancelada() const
 {
-    return fCancelada.load();
+    return fCancelada.load() || Encerramento::isSolicitado();
 }
 
 bool TTarefa::isConcluida() const
@@ -149,7 +152,7 @@ bool TTarefa::aguardarCancelamento(int milissegundos)
 {
     std::unique_lock lock(fTrava);
     return fSinal.wait_for(lock, std::chrono::milliseconds(std::max(0, milissegundos)),
-                           [this] { return fCancelada.load(); });
+                           [this] { return isCancelada(); });
 }
 
 std::exception_ptr TTarefa::getErro() const
@@ -177,6 +180,12 @@ std::shared_ptr<TTarefa> iniciar(std::function<void(TTarefa&)> trabalho)
     auto tarefa = std::make_shared<TTarefa>(std::move(trabalho));
     {
         std::lock_guard lock(travaRegistro);
+        if (encerrado) {
+            // the program is ending: the task ends cancelled without running
+            tarefa->cancelar();
+            tarefa->executar();
+            return tarefa;
+        }
         registro.remove_if([](const std::weak_ptr<TTarefa>& t) {
             auto viva = t.lock();
             return !viva || viva->isConcluida();
@@ -219,16 +228,39 @@ void cancelarTodas()
     }
 }
 
+namespace {
+int restante(const QDeadlineTimer& prazo)
+{
+    return prazo.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, prazo.remainingTime()));
+}
+}  // namespace
+
 bool aguardarTodas(int milissegundos)
 {
     QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
     for (const auto& t : vivas()) {
-        const int resta = prazo.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, prazo.remainingTime()));
-        if (!t->aguardar(resta)) {
+        if (!t->aguardar(restante(prazo))) {
             return false;
         }
     }
     return true;
+}
+
+bool encerrar(int milissegundos)
+{
+    QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
+    {
+        std::lock_guard lock(travaRegistro);
+        encerrado = true;
+    }
+    // from here on the registry only loses tasks: every one that may still run is in it
+    cancelarTodas();
+    if (!aguardarTodas(restante(prazo))) {
+        return false;
+    }
+    // an idle thread of the pool would still wake at its expiry while the process
+    // tears down: each one exits and is joined here
+    return pool().waitForDone(restante(prazo));
 }
 
 }  // namespace Tarefas

@@ -19,7 +19,7 @@ public:
 
     // Asks the task to stop. A task that has not started yet will not run.
     void cancelar();
-    // Cancellation was asked (the token).
+    // Cancellation was asked: the token, or the close of the program (Encerramento).
     bool isCancelada() const;
     // Ended: completed, cancelled or faulted.
     bool isConcluida() const;
@@ -34,7 +34,8 @@ public:
     bool aguardar(int milissegundos = -1);
 
     // For the work itself: sleeps up to `milissegundos` and answers true as soon as
-    // the task is cancelled (false when the time ran out).
+    // the task is cancelled (false when the time ran out). A close of the program asked
+    // from a signal handler is seen when the sleep ends or the close cancels the task.
     bool aguardarCancelamento(int milissegundos);
 
     // The failure of the work (null when none).
@@ -80,5 +81,10 @@ void cancelarTodas();
 // Waits up to `milissegundos` (negative: no limit) for every task to end; true when
 // all ended. Events are processed only on the main thread.
 bool aguardarTodas(int milissegundos = -1);
+
+// The program's end: cancels every task, also every one asked for from now on (it
+// never runs), waits up to `milissegundos` for them to end and for the pool's threads
+// to exit. True when all did: nothing of the pool runs any more. Never undone.
+bool encerrar(int milissegundos);
 
 }  // namespace Tarefas

@@ -59,6 +59,8 @@ QString modoTexto(ServicoSimulado::Resposta::Modo modo)
     switch (modo) {
     case ServicoSimulado::Resposta::Modo::Travar:
         return QStringLiteral("travar");
+    case ServicoSimulado::Resposta::Modo::Segurar:
+        return QStringLiteral("segurar");
     case ServicoSimulado::Resposta::Modo::FecharConexao:
         return QStringLiteral("fechar");
     default:
@@ -235,6 +237,9 @@ void ServicoSimulado::limparRespostas()
     fRespostasArquivos.clear();
     fRespostasCaminhos.clear();
     fPadrao.reset();
+    if (fPasta) {
+        QFile::remove(fPasta->filePath(QStringLiteral("estado/liberar")));
+    }
     esquecerAnuncios();
 }
 
@@ -323,6 +328,12 @@ int ServicoSimulado::maximoSimultaneas() const
         }
     }
     return maximo;
+}
+
+void ServicoSimulado::liberar()
+{
+    QFile arquivo(fPasta->filePath(QStringLiteral("estado/liberar")));
+    arquivo.open(QIODevice::WriteOnly);
 }
 
 void ServicoSimulado::limparRegistro()

@@ -23,10 +23,11 @@ class ServicoSimulado {
 public:
     // How the service answers one operation.
     struct Resposta {
-        enum class Modo { Normal, Travar, FecharConexao };
+        enum class Modo { Normal, Travar, Segurar, FecharConexao };
         QString corpo;            // the body's inner text; wrapped into an HTML page
         int status = 200;         // an HTTP error status is sent with an error page
-        Modo modo = Modo::Normal; // Travar: never answers; FecharConexao: drops the connection
+        Modo modo = Modo::Normal; // Travar: never answers; Segurar: answers once liberar() was
+                                  // called; FecharConexao: drops the connection
         int atrasoMs = 0;         // waits before answering
         bool paginaCompleta = false;  // corpo is the whole page (no wrapping)
         QString arquivo;          // download server: this file of pastaDownload() is served instead
@@ -83,7 +84,9 @@ public:
     // what the connectivity test asks for), in order, the last repeating. Unscripted,
     // the base path answers an empty page and any other path 404.
     void responderCaminho(const QString& path, const QList<Resposta>& respostas);
-    // Also forgets the announcements (see esquecerAnuncios).
+    // Every answer scripted Segurar goes out (the held ones now, the later ones at once).
+    void liberar();
+    // Also forgets the announcements (see esquecerAnuncios) and holds Segurar again.
     void limparRespostas();
     // The service remembers every announcement (operation 4) by company id and file
     // digest, as the real one does: a remembered digest announced again and scripted

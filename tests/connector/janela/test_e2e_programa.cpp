@@ -423,6 +423,76 @@ TEST_P(ProgramaInterrompido, NoAnuncioNaoPerdeODocumentoAoReiniciar)
     ASSERT_TRUE(segundo.waitForFinished(Espera::LIMITE_MS));
 }
 
+// Ends the program during its start-up while the stand-in holds one of its transfers:
+// - by a signal during the download of the version list, which the main thread makes
+//   itself (it reads no event meanwhile);
+// - by the user closing the window and confirming, while the main thread waits in a
+//   nested event loop for a service request that a thread of the pool makes.
+// Either held for good, or let go as soon as the close was asked: the program then goes
+// on to its next request (a new connection on a thread of the pool) while it closes.
+// The close cuts the transfer short and waits for every one before the libraries are
+// torn down: an end in order, with no sanitizer report and no error, well before the
+// 60 seconds the program gives a download server that sends nothing.
+struct TEncerramentoNaPartida {
+    const char* nome;
+    bool pelaJanela;
+    bool liberarDepois;
+};
+
+class ProgramaEncerradoNaPartida : public ProgramaReal,
+                                   public ::testing::WithParamInterface<TEncerramentoNaPartida> {};
+
+TEST_P(ProgramaEncerradoNaPartida, TerminaEmOrdemSemEsperarATransferencia)
+{
+    const TEncerramentoNaPartida caso = GetParam();
+    const QString lista = QStringLiteral("/ruvididuzudode/InstalacoesAtualizacoes.xml");
+    ServicoSimulado::Resposta segurada;
+    segurada.modo = ServicoSimulado::Resposta::Modo::Segurar;
+    if (caso.pelaJanela) {
+        servico.responder(QStringLiteral("10"), segurada);
+    } else {
+        servico.responderArquivo(lista, {segurada});
+    }
+    iniciar(primeiro, caso.pelaJanela);
+    ASSERT_TRUE(Espera::aguardarAte([&] {
+        return caso.pelaJanela ? !servico.requisicoesFuncao(QStringLiteral("10")).isEmpty()
+                               : servico.contagemGet(lista) > 0;
+    })) << primeiro.readAllStandardError().toStdString();
+
+    QElapsedTimer fechamento;
+    fechamento.start();
+    if (caso.pelaJanela) {
+        ASSERT_EQ(comando(QStringLiteral("fecharjanela FrmMainForm")), QStringLiteral("ok"));
+        ASSERT_TRUE(Espera::aguardarAte([&] { return comando(QStringLiteral("responder Sim")) == "ok"; }));
+    } else {
+        ASSERT_EQ(::kill(static_cast<pid_t>(primeiro.processId()), SIGTERM), 0);
+    }
+    if (caso.liberarDepois) {
+        servico.liberar();
+    }
+    ASSERT_TRUE(primeiro.waitForFinished(Espera::LIMITE_MS));
+    EXPECT_LT(fechamento.elapsed(), 60000);
+    EXPECT_EQ(primeiro.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(primeiro.exitCode(), 0);
+    const QString log = linhasDosLogs().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Kestro Connect encerrado em ordem."))) << log.toStdString();
+    if (!caso.pelaJanela) {
+        EXPECT_TRUE(log.contains(QStringLiteral("Sinal SIGTERM recebido: encerrando o Kestro Connect.")))
+            << log.toStdString();
+    }
+    EXPECT_TRUE(errosNosLogs().isEmpty()) << errosNosLogs().join(QLatin1Char('\n')).toStdString();
+    // the sanitizer reports are read back by TearDown
+}
+
+INSTANTIATE_TEST_SUITE_P(Partida, ProgramaEncerradoNaPartida,
+                         ::testing::Values(TEncerramentoNaPartida{"SinalNoDownload", false, false},
+                                           TEncerramentoNaPartida{"SinalNoDownloadLiberado", false, true},
+                                           TEncerramentoNaPartida{"JanelaNaRequisicao", true, false},
+                                           TEncerramentoNaPartida{"JanelaNaRequisicaoLiberada", true, true}),
+                         [](const ::testing::TestParamInfo<TEncerramentoNaPartida>& info) {
+                             return std::string(info.param.nome);
+                         });
+
 // A settings file of the program's folder that is there and cannot be read: a
 // folder at its path (true), or a file without permission to read it.
 class ProgramaComArquivoIlegivel : public ProgramaReal, public ::testing::WithParamInterface<bool> {

@@ -435,6 +435,38 @@ TEST_F(PaginaServico, pedidoFeitoDuranteAEsperaAguardaELeSuaPropriaPagina)
     EXPECT_FALSE(TWebBrowserKestro::ocupado());
 }
 
+// The close of the program ends every event loop, the one where a request made from
+// the nested loop waits for the one in flight too: that request never goes (two never
+// overlap) and fails as one that did not finish; the one in flight is cut short.
+TEST_F(PaginaServico, pedidoQueAguardaOutroNaoVaiQuandoOsLacosTerminam)
+{
+    Resposta travar;
+    travar.modo = Resposta::Modo::Travar;
+    sServico->responder(QStringLiteral("3"), travar);
+    sServico->responder(QStringLiteral("10"), QStringLiteral("/sqlite/2/-sqlite/"));
+    QString erroInterno = QStringLiteral("nenhum");
+    QString erroExterno = QStringLiteral("nenhum");
+    // as in the program: the requests run from the main loop, which the close ends too
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Espera::aguardarAte([] { return !sServico->requisicoesFuncao(QStringLiteral("3")).isEmpty(); }));
+            // the close, once the inner request waits for the one in flight
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            erroInterno = erroDe([&] { getAPIResposta(&navegador, ApiKestro::linkFuncao10()); });
+        });
+        erroExterno = erroDe(
+            [&] { getAPIResposta(&navegador, ApiKestro::linkFuncao3(QStringLiteral("H"), QStringLiteral("T"))); });
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(erroInterno, TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE());
+    EXPECT_EQ(erroExterno, TWebBrowserKestro::MENSAGEM_TEMPO_LIMITE());
+    ASSERT_TRUE(Espera::aguardarAte([] { return !TWebBrowserKestro::ocupado(); }));
+    EXPECT_TRUE(sServico->requisicoesFuncao(QStringLiteral("10")).isEmpty());
+    EXPECT_EQ(sServico->maximoSimultaneas(), 1);
+    // the gate is whole again: the next request goes and reads its own page
+    EXPECT_EQ(getAPIResposta(&navegador, ApiKestro::linkFuncao10()), QStringLiteral("/sqlite/2/-sqlite/"));
+}
+
 // The stand-in remembers announcements as the service does: what a second
 // announcement of a digest answers.
 TEST_F(PaginaServico, anuncioRepetidoEDuplicadoComoNoServico)

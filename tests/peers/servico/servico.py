@@ -8,7 +8,7 @@ byte of a connection tells: 0x16 opens a TLS handshake). The page
 /kestro-connect/emissorAPI.php answers what DIR/roteiro.json scripts for its
 `funcao`:
   {"geracao": N, "padrao": {...}, "funcoes": {"1": [{...}, ...]}}
-with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"fechar",
+with answers {"corpo": "...", "status": 200, "modo": "normal"|"travar"|"segurar"|"fechar",
 "atrasoMs": 0, "paginaCompleta": false, "redirecionar": ""} ("redirecionar": the
 Location of a redirect answered with "status", 302 when that is not a 3xx); a
 list is used in order, the last one
@@ -19,6 +19,8 @@ empty page and any other path 404.
 Download port: HTTPS, files of --arquivos by path; "arquivos": {"/path": [{...}]}
 scripts a path the same way ("status", "modo", "atrasoMs", and "arquivo": another
 file of --arquivos served in its place).
+"segurar" holds the answer until the test releases it (the file DIR/liberar exists),
+then answers as scripted; a client that gives up first gets nothing.
 Announcements (funcao 4) are remembered by company id and file digest
 ("arquivoHash"), as the service does: a second announcement of a remembered
 digest that is scripted to answer "0" (send) answers the duplicate code "1"
@@ -237,6 +239,10 @@ class Tratador(BaseHTTPRequestHandler):
         if modo == "travar":
             self.aguardar_fechamento(120.0)
             return False
+        if modo == "segurar":
+            liberado = os.path.join(self.server.estado, "liberar")
+            if not self.aguardar_fechamento(None, lambda: os.path.exists(liberado)):
+                return False
         if atraso > 0:
             # a slow answer, as scripted: the stand-in is slow on purpose, nobody waits for this
             time.sleep(atraso)
@@ -250,10 +256,13 @@ class Tratador(BaseHTTPRequestHandler):
             return False
         return True
 
-    def aguardar_fechamento(self, limite):
-        # Never answers: waits until the client gives up (closes) or the limit.
-        fim = time.time() + limite
-        while time.time() < fim and not PARAR.is_set():
+    def aguardar_fechamento(self, limite, liberado=lambda: False):
+        # Holds the answer until the client gives up (closes), the limit (None: none)
+        # or `liberado`; True only for the last (the exchange goes on).
+        fim = None if limite is None else time.time() + limite
+        while (fim is None or time.time() < fim) and not PARAR.is_set():
+            if liberado():
+                return True
             legivel, _, _ = select.select([self.connection], [], [], 0.05)
             if legivel:
                 try:
@@ -262,6 +271,7 @@ class Tratador(BaseHTTPRequestHandler):
                 except (OSError, ssl.SSLError):
                     break
         self.close_connection = True
+        return False
 
     def servir_arquivo(self, caminho):
         resposta = escolher_resposta(ler_roteiro(self.server.estado), "arquivos", caminho, {})
