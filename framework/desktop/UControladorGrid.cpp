@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QScopedValueRollback>
+
 #include "UBancoDados.h"
 #include "UConexao.h"
 #include "UFbConexao.h"
@@ -492,6 +494,12 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* or
     // the form may save or delete rows of the listing
     contagem.reset();
     TControladorCadastro<T>* cadastro = getControladorCadastro();
+    if (cadastroAberto) {
+        // the saved flag and the object are the open edit's: this call would answer that save
+        // as its own (an unsaved new object into the list) or take that edit's object
+        return nullptr;
+    }
+    const QScopedValueRollback<bool> aberto(cadastroAberto, true);
     std::unique_ptr<T> novo;
     if (!objeto) {
         novo.reset(Objetos::criar<T>(Base::tipoParametrizadoObjeto));
@@ -590,6 +598,10 @@ void TControladorGrid<T>::excluir(T* objeto)
 {
     if (!objeto) {
         return;
+    }
+    if (cadastroAberto) {
+        // the open edit's save writes into the row it came from: that row stays until it has
+        abortarSilenciosamente();
     }
     contagem.reset();
     if (modoDetalhe) {

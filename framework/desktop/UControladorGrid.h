@@ -159,6 +159,11 @@ private:
     const TClasse* classeMestre = nullptr;
     TControladorCadastro<T>* mestre = nullptr;
     TDadosListagem dadosListagem;
+    // A registration window of this list is open, or closed and not yet answered: its one
+    // registration controller holds that edit and tells whether it was saved, so another call
+    // meanwhile (input that lands as the window closes) opens none and answers none, and a
+    // delete meanwhile deletes nothing (silent abort): the edit writes back into its row.
+    bool cadastroAberto = false;
     std::map<const TClasse*, std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
     std::unique_ptr<typename TControladorCadastro<T>::TMapaDetalhe> mapaDetalhe;
     std::unique_ptr<TControladorCadastro<T>> controladorCadastro;
