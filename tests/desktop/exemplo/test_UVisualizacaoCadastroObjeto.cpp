@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -1157,6 +1156,81 @@ TEST_F(CadastroExemplo, JanelaAtrasDaPesquisaQueAbreNaoRecebeEntrada)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = '%1'").arg(descricao)), 0);
 }
 
+// An invalid due date typed in the slip, then at once a button that opens a list: the date field
+// tells "Data inválida." once the focus has moved on, which is while that list loads its first
+// page behind the wait window. The box takes the user's answer (a click on Ok, or Esc, through
+// its window), the list then opens and nothing hangs.
+TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
+{
+    struct Caso {
+        const char* nome;
+        QString data;
+        QString botao;
+        QString lista;
+        TEntradaCaixa entrada;
+    };
+    const QString contatos = QStringLiteral("btnListaTContatoPedidoExemplo");
+    const QString pesquisa = QStringLiteral("PedidoExemploClientePesquisa");
+    const std::vector<Caso> casos = {
+        {"lista dos contatos, Ok", QStringLiteral("8--Ei."), contatos, QStringLiteral("Lista de Contato"),
+         TEntradaCaixa::Clique},
+        {"lista dos contatos, Esc", QStringLiteral("31/02/2024"), contatos, QStringLiteral("Lista de Contato"),
+         TEntradaCaixa::Esc},
+        {"pesquisa do cliente, Ok", QStringLiteral("%_"), pesquisa, QStringLiteral("Lista de Cliente"),
+         TEntradaCaixa::Clique},
+        {"pesquisa do cliente, Esc", QStringLiteral("8--Ei."), pesquisa, QStringLiteral("Lista de Cliente"),
+         TEntradaCaixa::Esc},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDialogosNaTelaInstalados naTela;
+        TRespondedorCaixas respondedor(caso.entrada);
+        bool listaAberta = false;
+        TRoteiro roteiro;
+        roteiro.passo("data inválida e, em seguida, o botão", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+            auto* escolha = qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
+            ASSERT_NE(escolha, nullptr);
+            QRadioButton* boleto = escolha->botao(1);
+            QTest::mouseClick(boleto, Qt::LeftButton, {}, QPoint(std::min(boleto->width(), boleto->sizeHint().width()) / 2, boleto->height() / 2));
+            ASSERT_TRUE(boleto->isChecked());
+            if (caso.botao == contatos) {
+                auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
+                ASSERT_NE(paginas, nullptr);
+                for (int i = 0; i < paginas->count(); ++i) {
+                    if (paginas->tabText(i) == QStringLiteral("Contato")) {
+                        QTest::mouseClick(paginas->tabBar(), Qt::LeftButton, {}, paginas->tabBar()->tabRect(i).center());
+                    }
+                }
+            }
+            QWidget* data = campo(j, QStringLiteral("PagamentoBoletoExemploVencimento"));
+            QApplication::setActiveWindow(j);
+            QTest::mouseClick(data, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), data);
+            for (const QChar letra : caso.data) {
+                QTest::sendKeyEvent(QTest::Click, data, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+            }
+            clicar(j, caso.botao);
+        });
+        roteiro.passo("a lista abriu", janela(caso.lista), [&](QWidget* l) {
+            listaAberta = true;
+            QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(l)->gridVisualizacao, Qt::Key_Escape);
+        });
+        roteiro.passo("cancela o pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnCancelar")); });
+        executar(roteiro, Qt::Key_F2);
+        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
+        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), "Data inválida.");
+        const auto perguntas = naTela->perguntas();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas.first().duranteEspera) << "the message came outside the list's load";
+        EXPECT_TRUE(perguntas.first().respondida);
+        EXPECT_TRUE(listaAberta);
+        EXPECT_FALSE(frmAguardando);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    }
+}
+
+}  // namespace
+
 // Input posted as the window system delivers it, in one batch: the close box of `fechada` (if
 // any), then the key `tecla` on `alvo`, or a click on it (Qt::Key_unknown).
 void postarEntrada(QWidget* fechada, QWidget* alvo, Qt::Key tecla)
@@ -1328,81 +1402,6 @@ TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
                                     "PRODUTO = 'Caqui maduro' and QUANTIDADE = 1")),
               1);
 }
-
-// An invalid due date typed in the slip, then at once a button that opens a list: the date field
-// tells "Data inválida." once the focus has moved on, which is while that list loads its first
-// page behind the wait window. The box takes the user's answer (a click on Ok, or Esc, through
-// its window), the list then opens and nothing hangs.
-TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
-{
-    struct Caso {
-        const char* nome;
-        QString data;
-        QString botao;
-        QString lista;
-        TEntradaCaixa entrada;
-    };
-    const QString contatos = QStringLiteral("btnListaTContatoPedidoExemplo");
-    const QString pesquisa = QStringLiteral("PedidoExemploClientePesquisa");
-    const std::vector<Caso> casos = {
-        {"lista dos contatos, Ok", QStringLiteral("8--Ei."), contatos, QStringLiteral("Lista de Contato"),
-         TEntradaCaixa::Clique},
-        {"lista dos contatos, Esc", QStringLiteral("31/02/2024"), contatos, QStringLiteral("Lista de Contato"),
-         TEntradaCaixa::Esc},
-        {"pesquisa do cliente, Ok", QStringLiteral("%_"), pesquisa, QStringLiteral("Lista de Cliente"),
-         TEntradaCaixa::Clique},
-        {"pesquisa do cliente, Esc", QStringLiteral("8--Ei."), pesquisa, QStringLiteral("Lista de Cliente"),
-         TEntradaCaixa::Esc},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        TDialogosNaTelaInstalados naTela;
-        TRespondedorCaixas respondedor(caso.entrada);
-        bool listaAberta = false;
-        TRoteiro roteiro;
-        roteiro.passo("data inválida e, em seguida, o botão", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
-            auto* escolha = qobject_cast<TmcRadioGroup*>(campo(j, QStringLiteral("rdgPagamentoCondicional")));
-            ASSERT_NE(escolha, nullptr);
-            QRadioButton* boleto = escolha->botao(1);
-            QTest::mouseClick(boleto, Qt::LeftButton, {}, QPoint(std::min(boleto->width(), boleto->sizeHint().width()) / 2, boleto->height() / 2));
-            ASSERT_TRUE(boleto->isChecked());
-            if (caso.botao == contatos) {
-                auto* paginas = j->findChild<QTabWidget*>(QStringLiteral("pgcDetalhes"));
-                ASSERT_NE(paginas, nullptr);
-                for (int i = 0; i < paginas->count(); ++i) {
-                    if (paginas->tabText(i) == QStringLiteral("Contato")) {
-                        QTest::mouseClick(paginas->tabBar(), Qt::LeftButton, {}, paginas->tabBar()->tabRect(i).center());
-                    }
-                }
-            }
-            QWidget* data = campo(j, QStringLiteral("PagamentoBoletoExemploVencimento"));
-            QApplication::setActiveWindow(j);
-            QTest::mouseClick(data, Qt::LeftButton);
-            ASSERT_EQ(QApplication::focusWidget(), data);
-            for (const QChar letra : caso.data) {
-                QTest::sendKeyEvent(QTest::Click, data, Qt::Key_unknown, QString(letra), Qt::NoModifier);
-            }
-            clicar(j, caso.botao);
-        });
-        roteiro.passo("a lista abriu", janela(caso.lista), [&](QWidget* l) {
-            listaAberta = true;
-            QTest::keyClick(static_cast<TVisualizacaoGridObjeto*>(l)->gridVisualizacao, Qt::Key_Escape);
-        });
-        roteiro.passo("cancela o pedido", janela(CADASTRO_PEDIDO), [](QWidget* j) { clicar(j, QStringLiteral("btnCancelar")); });
-        executar(roteiro, Qt::Key_F2);
-        EXPECT_TRUE(respondedor.falhas().isEmpty()) << respondedor.falhas().join('\n').toStdString();
-        EXPECT_EQ(respondedor.respondidas().join('|').toStdString(), "Data inválida.");
-        const auto perguntas = naTela->perguntas();
-        ASSERT_EQ(perguntas.size(), 1);
-        EXPECT_TRUE(perguntas.first().duranteEspera) << "the message came outside the list's load";
-        EXPECT_TRUE(perguntas.first().respondida);
-        EXPECT_TRUE(listaAberta);
-        EXPECT_FALSE(frmAguardando);
-        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
-    }
-}
-
-}  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
 // combo of its own for the customer, with its own search button.
