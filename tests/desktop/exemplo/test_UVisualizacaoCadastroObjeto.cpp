@@ -1229,8 +1229,6 @@ TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
     }
 }
 
-}  // namespace
-
 // Input posted as the window system delivers it, in one batch: the close box of `fechada` (if
 // any), then the key `tecla` on `alvo`, or a click on it (Qt::Key_unknown).
 void postarEntrada(QWidget* fechada, QWidget* alvo, Qt::Key tecla)
@@ -1402,6 +1400,8 @@ TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
                                     "PRODUTO = 'Caqui maduro' and QUANTIDADE = 1")),
               1);
 }
+
+}  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
 // combo of its own for the customer, with its own search button.
