@@ -599,10 +599,6 @@ void TControladorGrid<T>::excluir(T* objeto)
     if (!objeto) {
         return;
     }
-    if (cadastroAberto) {
-        // the open edit's save writes into the row it came from: that row stays until it has
-        abortarSilenciosamente();
-    }
     contagem.reset();
     if (modoDetalhe) {
         removerDetalhe(objeto);

@@ -1357,8 +1357,8 @@ TEST_F(CadastroExemplo, ItemNovoFechadoComIncluirItemJuntoNaoFicaNoPedido)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO")), 0);
 }
 
-// Excluir item clicked as the window of that item closes after its save: the item keeps its row
-// with the saved values, and the order's save stores them (the question is answered, nothing goes).
+// Excluir item clicked as the window of that item closes after its save: no question, the item
+// keeps its row with the saved values, and the order's save stores them.
 TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
 {
     for (const char* sql : {"insert into ITEM_PEDIDO_EXEMPLO (ID_PEDIDO, PRODUTO, QUANTIDADE) values (1, 'Caqui', 1)",
@@ -1395,6 +1395,7 @@ TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
     lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
     executar(roteiro, Qt::Key_Return);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1")), 2);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and "
                                     "PRODUTO = 'Caqui maduro' and QUANTIDADE = 1")),
