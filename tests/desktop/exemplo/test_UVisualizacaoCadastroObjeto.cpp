@@ -1357,6 +1357,27 @@ TEST_F(CadastroExemplo, ItemNovoFechadoComIncluirItemJuntoNaoFicaNoPedido)
     EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO")), 0);
 }
 
+// F4 on the list as the order window closes after its save: no question, the order keeps its row
+// with the saved values, and nothing is deleted.
+TEST_F(CadastroExemplo, F4NaListaJuntoComOSalvarDoPedidoNaoExclui)
+{
+    TRoteiro roteiro;
+    roteiro.passo("Salvar o pedido e F4 na lista juntos", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pêra 1 salva"));
+        dialogos->responder(Dialogos::TResposta::Sim);
+        postarEntrada(nullptr, campo(j, QStringLiteral("btnGravar")), Qt::Key_unknown);
+        postarEntrada(nullptr, lista->gridVisualizacao, Qt::Key_F4);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_Return);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1 and DESCRICAO = 'Pêra 1 salva'")),
+              1);
+    ASSERT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fDescricao, QStringLiteral("Pêra 1 salva"));
+}
+
 // Excluir item clicked as the window of that item closes after its save: no question, the item
 // keeps its row with the saved values, and the order's save stores them.
 TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
