@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QScopedValueRollback>
+
 #include "UBancoDados.h"
 #include "UConexao.h"
 #include "UFbConexao.h"
@@ -610,6 +612,12 @@ T* TControladorGrid<T>::visualizarCadastro(T* objeto, bool bloquearEdicao, T* or
     // the form may save or delete rows of the listing
     contagem.reset();
     TControladorCadastro<T>* cadastro = getControladorCadastro();
+    if (cadastroAberto) {
+        // the saved flag and the object are the open edit's: this call would answer that save
+        // as its own (an unsaved new object into the list) or take that edit's object
+        return nullptr;
+    }
+    const QScopedValueRollback<bool> aberto(cadastroAberto, true);
     std::unique_ptr<T> novo;
     if (!objeto) {
         novo.reset(Objetos::criar<T>(Base::tipoParametrizadoObjeto));

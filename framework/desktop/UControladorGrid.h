@@ -125,6 +125,9 @@ public:
     // page the object or `original` came from, and the context's deleted objects the edit may
     // hold, stay until the merge is done, whatever loads meanwhile.
     T* visualizarCadastro(T* objeto = nullptr, bool bloquearEdicao = false, T* original = nullptr);
+    // Whether a registration window of this list is open or not yet answered (visualizarCadastro):
+    // a delete through the list then waits, since that edit writes back into the row it came from.
+    bool isCadastroAberto() const { return cadastroAberto; }
     void visualizarLista() { Base::visualizarExclusivo(); }
     // Lets the user choose one object of the class in a list window in selection mode
     // (the class's own list controller when it has one); a copy the caller owns (owning its
@@ -189,6 +192,10 @@ private:
     const TClasse* classeMestre = nullptr;
     TControladorCadastro<T>* mestre = nullptr;
     TDadosListagem dadosListagem;
+    // A registration window of this list is open, or closed and not yet answered: its one
+    // registration controller holds that edit and tells whether it was saved, so another call
+    // meanwhile (input that lands as the window closes) opens none and answers none.
+    bool cadastroAberto = false;
     std::map<const TClasse*, std::unique_ptr<TControladorGrid<T>>> controladoresDetalhe;
     std::unique_ptr<typename TControladorCadastro<T>::TMapaDetalhe> mapaDetalhe;
     std::unique_ptr<TControladorCadastro<T>> controladorCadastro;

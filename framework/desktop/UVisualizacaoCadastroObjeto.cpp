@@ -525,7 +525,9 @@ void TVisualizacaoCadastroObjeto::onClickExclusaoDetalhe(QObject* sender)
 {
     const TTrabalhoFormulario trabalho(this);
     TControladorGrid<TObject>* detalhe = getDetalhe(Componentes::getClasse(sender));
-    if (!detalhe || !Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
+    // the item's own window not yet answered: its save writes back into the row asked about
+    if (!detalhe || detalhe->isCadastroAberto() ||
+        !Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?"))) {
         return;
     }
     TObject* selecionado = getObjetoSelecionadoDetalhe(detalhe);

@@ -402,7 +402,7 @@ void TVisualizacaoGridObjeto::btnVisualizarClick()
 
 void TVisualizacaoGridObjeto::btnExcluirClick()
 {
-    if (!btnExcluir->isEnabled()) {
+    if (!btnExcluir->isEnabled() || getControlador()->isCadastroAberto()) {
         return;
     }
     const TTrabalhoFormulario trabalho(this);

@@ -1641,6 +1641,200 @@ TEST_F(CadastroExemplo, DataInvalidaEBotaoDeUmaListaRespondidaDuranteACarga)
     }
 }
 
+// Input posted as the window system delivers it, in one batch: the close box of `fechada` (if
+// any), then the key `tecla` on `alvo`, or a click on it (Qt::Key_unknown).
+void postarEntrada(QWidget* fechada, QWidget* alvo, Qt::Key tecla)
+{
+    if (fechada) {
+        QMetaObject::invokeMethod(fechada, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (tecla != Qt::Key_unknown) {
+        for (QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QCoreApplication::postEvent(alvo, new QKeyEvent(tipo, tecla, Qt::NoModifier));
+        }
+        return;
+    }
+    const QPointF local(alvo->rect().center());
+    const QPointF global(alvo->mapToGlobal(alvo->rect().center()));
+    for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(alvo, new QMouseEvent(tipo, local, global, Qt::LeftButton, botoes, Qt::NoModifier));
+    }
+}
+
+// Once the input posted before `iniciar` has arrived, the first registration window of that title
+// that takes the user's input is filled and saved (the window that input opened, if it opened one).
+class TSalvaQuemAbrir {
+public:
+    TSalvaQuemAbrir(const QString& titulo, std::function<void(QWidget*)> preencherJanela)
+    {
+        fVigia.setInterval(0);
+        QObject::connect(&fVigia, &QTimer::timeout, [this, titulo, preencherJanela] {
+            auto* aberto = qobject_cast<TVisualizacaoCadastroObjeto*>(janela(titulo)());
+            if (fSalvos > 0 || !aberto || frmAguardando || QApplication::activeModalWidget() != aberto) {
+                return;
+            }
+            ++fSalvos;
+            preencherJanela(aberto);
+            clicar(aberto, QStringLiteral("btnGravar"));
+        });
+    }
+    void iniciar() { QMetaObject::invokeMethod(&fVigia, qOverload<>(&QTimer::start), Qt::QueuedConnection); }
+    void parar() { fVigia.stop(); }
+    int salvos() const { return fSalvos; }
+
+private:
+    QTimer fVigia;
+    int fSalvos = 0;
+};
+
+// The close box of a registration window and the user's next input arrive together: the input
+// runs while the closed window's call has not yet answered. Whatever it opens saves in a
+// registration window of the same list, the closed window is answered as closed: its new
+// object, never saved, stays out of the list, and every listed row is a stored one with its key.
+TEST_F(CadastroExemplo, PedidoNovoFechadoComEnterNaListaJuntoNaoFicaNaLista)
+{
+    // the order the Enter would open
+    TSalvaQuemAbrir durante(CADASTRO_PEDIDO, [](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pêra 1 alterada"));
+    });
+    TRoteiro roteiro;
+    roteiro.passo("pedido novo: caixa de fechar e Enter na lista", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pedido nunca salvo"));
+        postarEntrada(j, lista->gridVisualizacao, Qt::Key_Return);
+        durante.iniciar();
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_F2);
+    ASSERT_TRUE(Espera::aguardarAte([&] { return !QApplication::activeModalWidget(); }));
+    durante.parar();
+
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where DESCRICAO = 'Pedido nunca salvo'")), 0);
+    Grids::TModeloGrade* m = lista->getModelo();
+    EXPECT_EQ(m->getRecordCount(), 1000);
+    for (int i = 0; i < m->getRecordCount(); ++i) {
+        EXPECT_GT(m->getObjeto<TPedidoExemplo>(i)->fId, 0) << "row " << i << ": "
+                                                           << m->getObjeto<TPedidoExemplo>(i)->fDescricao.toStdString();
+    }
+    const int focada = lista->gridVisualizacao->currentIndex().row();
+    ASSERT_GE(focada, 0);
+    EXPECT_GT(m->getObjeto<TPedidoExemplo>(focada)->fId, 0);
+    // an order the Enter opened and saved went into its own row, with its key
+    if (durante.salvos() > 0) {
+        EXPECT_EQ(m->getObjeto<TPedidoExemplo>(0)->fDescricao, QStringLiteral("Pêra 1 alterada"));
+    }
+}
+
+TEST_F(CadastroExemplo, ItemNovoFechadoComIncluirItemJuntoNaoFicaNoPedido)
+{
+    // the item the second Incluir item would open
+    TSalvaQuemAbrir durante(QStringLiteral("Cadastro de Item"), [](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Kiwi"));
+        preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 1);
+    });
+    QPointer<QWidget> pedido;
+    TRoteiro roteiro;
+    roteiro.passo("Incluir item", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        pedido = j;
+        clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+    });
+    roteiro.passo("item novo: caixa de fechar e Incluir item", janela(QStringLiteral("Cadastro de Item")),
+                  [&](QWidget* j) {
+                      preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui"));
+                      postarEntrada(j, campo(pedido, QStringLiteral("ItemPedidoExemploInclusao")),
+                                                 Qt::Key_unknown);
+                      durante.iniciar();
+                  });
+    roteiro.passo("os itens do pedido", [&]() -> QWidget* {
+        return pedido && QApplication::activeModalWidget() == pedido ? pedido.data() : nullptr;
+    }, [&](QWidget* j) {
+        durante.parar();
+        auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+        ASSERT_NE(itens, nullptr);
+        auto* m = static_cast<Grids::TModeloGrade*>(itens->model());
+        QStringList produtos;
+        for (int i = 0; i < m->getRecordCount(); ++i) {
+            produtos << m->getObjeto<TItemPedidoExemplo>(i)->fProduto;
+        }
+        // only what a registration window saved: the closed item never
+        EXPECT_FALSE(produtos.contains(QStringLiteral("Caqui"))) << produtos.join(',').toStdString();
+        EXPECT_EQ(produtos.size(), durante.salvos()) << produtos.join(',').toStdString();
+        clicar(j, QStringLiteral("btnCancelar"));
+    });
+    executar(roteiro, Qt::Key_F2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO")), PEDIDOS);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO")), 0);
+}
+
+// F4 on the list as the order window closes after its save: no question, the order keeps its row
+// with the saved values, and nothing is deleted.
+TEST_F(CadastroExemplo, F4NaListaJuntoComOSalvarDoPedidoNaoExclui)
+{
+    TRoteiro roteiro;
+    roteiro.passo("Salvar o pedido e F4 na lista juntos", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Pêra 1 salva"));
+        dialogos->responder(Dialogos::TResposta::Sim);
+        postarEntrada(nullptr, campo(j, QStringLiteral("btnGravar")), Qt::Key_unknown);
+        postarEntrada(nullptr, lista->gridVisualizacao, Qt::Key_F4);
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_Return);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1 and DESCRICAO = 'Pêra 1 salva'")),
+              1);
+    ASSERT_EQ(lista->getModelo()->getRecordCount(), 1000);
+    EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fDescricao, QStringLiteral("Pêra 1 salva"));
+}
+
+// Excluir item clicked as the window of that item closes after its save: no question, the item
+// keeps its row with the saved values, and the order's save stores them.
+TEST_F(CadastroExemplo, ExcluirItemJuntoComOSalvarDoItemNaoApagaOQueFoiSalvo)
+{
+    for (const char* sql : {"insert into ITEM_PEDIDO_EXEMPLO (ID_PEDIDO, PRODUTO, QUANTIDADE) values (1, 'Caqui', 1)",
+                            "insert into ITEM_PEDIDO_EXEMPLO (ID_PEDIDO, PRODUTO, QUANTIDADE) values (1, 'Kiwi', 2)"}) {
+        ServidorDao::executar(conexao.get(), QString::fromUtf8(sql));
+    }
+    conexao->commit();
+    QPointer<QWidget> pedido;
+    auto itens = [&pedido] { return qobject_cast<QTableView*>(campo(pedido, QStringLiteral("TableViewTItemPedidoExemplo"))); };
+    TRoteiro roteiro;
+    roteiro.passo("altera o primeiro item", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+        pedido = j;
+        ASSERT_NE(itens(), nullptr);
+        itens()->setCurrentIndex(itens()->model()->index(0, 0));
+        clicar(j, QStringLiteral("ItemPedidoExemploAlteracao"));
+    });
+    roteiro.passo("Salvar o item e Excluir item juntos", janela(QStringLiteral("Cadastro de Item")), [&](QWidget* j) {
+        preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Caqui maduro"));
+        dialogos->responder(Dialogos::TResposta::Sim);
+        postarEntrada(nullptr, campo(j, QStringLiteral("btnGravar")), Qt::Key_unknown);
+        postarEntrada(nullptr, campo(pedido, QStringLiteral("ItemPedidoExemploExclusao")), Qt::Key_unknown);
+    });
+    roteiro.passo("salvar o pedido", [&]() -> QWidget* {
+        return pedido && QApplication::activeModalWidget() == pedido ? pedido.data() : nullptr;
+    }, [&](QWidget* j) {
+        auto* m = static_cast<Grids::TModeloGrade*>(itens()->model());
+        QStringList produtos;
+        for (int i = 0; i < m->getRecordCount(); ++i) {
+            produtos << m->getObjeto<TItemPedidoExemplo>(i)->fProduto;
+        }
+        EXPECT_EQ(produtos, (QStringList{QStringLiteral("Caqui maduro"), QStringLiteral("Kiwi")}));
+        clicar(j, QStringLiteral("btnGravar"));
+    });
+    lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 0));
+    executar(roteiro, Qt::Key_Return);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1")), 2);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and "
+                                    "PRODUTO = 'Caqui maduro' and QUANTIDADE = 1")),
+              1);
+}
+
 }  // namespace
 
 // A designed registration window of the order that asks for the generated fields and holds a
