@@ -39,7 +39,9 @@ bool cursorAguardando = false;
 // The input drop of the wait window; it goes with the window.
 QPointer<TBloqueioEntrada> bloqueioEspera;
 
-// Ends a local event loop when the watched form is hidden or destroyed.
+// Ends a local event loop when the watched form is hidden by the program (closed, hidden) or
+// destroyed. The window system's own hide (the form minimised, "minimise all", "show desktop")
+// is no close: the form stays open to its caller and is shown again as it was.
 class TFimModal : public QObject {
 public:
     TFimModal(QWidget* formulario, QEventLoop& laco) : fLaco(laco)
@@ -51,7 +53,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* evento) override
     {
-        if (evento->type() == QEvent::Hide) {
+        if (evento->type() == QEvent::Hide && !evento->spontaneous()) {
             fLaco.quit();
         }
         return false;

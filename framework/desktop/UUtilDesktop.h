@@ -57,7 +57,8 @@ F* abrirFormulario(QWidget* mainForm, bool modal = false, int mesPadrao = 0, int
         anoPadrao));
 }
 
-// Shows the form modally and returns when it is hidden, closed or destroyed.
+// Shows the form modally and returns when the program hides or closes it, or it is destroyed;
+// minimised by the window system it is still open.
 void exibirModal(QWidget* formulario);
 
 // 0 is the current month or year; every component of the form that has the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -37,6 +38,7 @@
 #include "comum/Espera.h"
 #include "controls/RodaTeste.h"
 #include "desktop/CaixasNaTela.h"
+#include "comum/JanelasSistema.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
@@ -1528,6 +1530,141 @@ TEST_F(CadastroExemplo, JanelaRestauradaDepoisDeMinimizadaNaoRecarrega)
                                     "PRODUTO = 'Caqui'")),
               1);
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+}
+
+// The window of that title once the window system has minimised it (or restored it: `minimizada` false).
+TRoteiro::TJanela janelaMinimizada(const QString& titulo, bool minimizada = true)
+{
+    return [titulo, minimizada]() -> QWidget* {
+        QWidget* j = janela(titulo)();
+        return j && j->isMinimized() == minimizada ? j : nullptr;
+    };
+}
+// Any window on the screen, once every one of `janelas` is minimised (or restored).
+TRoteiro::TJanela quandoTodas(const QList<QPointer<QWidget>>* janelas, bool minimizadas)
+{
+    return [janelas, minimizadas]() -> QWidget* {
+        return !janelas->isEmpty() && JanelasSistema::todasMinimizadas(*janelas, minimizadas) ? janelas->first().data()
+                                                                                               : nullptr;
+    };
+}
+
+// The window system minimises a registration window (the user's minimise, "minimise all" or "show
+// desktop": the program removes only the button) and restores it: the window is still open to
+// whoever opened it, and its Salvar stores the edit and shows it. An order from the list, every window
+// at once during an edit, every window at once while the customer search loads its page behind the
+// wait window, and an item from the order's detail button (last: the order then holds it).
+TEST_F(CadastroExemplo, CadastroMinimizadoPeloSistemaContinuaAbertoESalva)
+{
+    QList<QPointer<QWidget>> todas;
+    const QString cadastroItem = QStringLiteral("Cadastro de Item");
+    struct Caso {
+        const char* nome;
+        std::function<void(TRoteiro&)> passos;
+        const char* descricao;
+        int cliente;
+        int itensJaca;
+    };
+    const std::vector<Caso> casos = {
+        {"pedido minimizado", [&](TRoteiro& r) {
+             r.passo("edita e minimiza", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Minimizado e salvo"));
+                 JanelasSistema::minimizar(j);
+             });
+             r.passo("restaura", janelaMinimizada(CADASTRO_PEDIDO), [](QWidget* j) { JanelasSistema::restaurar(j); });
+         }, "Minimizado e salvo", 2, 0},
+        {"todas minimizadas durante a edição", [&](TRoteiro& r) {
+             r.passo("edita e minimiza todas", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Mostrar a área de trabalho"));
+                 todas = JanelasSistema::minimizarTodas();
+                 EXPECT_TRUE(todas.contains(j) && todas.contains(lista));
+             });
+             r.passo("restaura todas", quandoTodas(&todas, true), [&](QWidget*) { JanelasSistema::restaurarTodas(todas); });
+         }, "Mostrar a área de trabalho", 2, 0},
+        {"todas minimizadas enquanto a pesquisa carrega", [&](TRoteiro& r) {
+             r.passo("edita e pesquisa o cliente", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Minimizado na espera"));
+                 // the user's "minimise all" lands while the search list loads behind the wait window
+                 auto* durante = new QTimer(j);
+                 QObject::connect(durante, &QTimer::timeout, [&, durante] {
+                     if (frmAguardando && frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+                         durante->stop();
+                         todas = JanelasSistema::minimizarTodas();
+                     }
+                 });
+                 durante->start(0);
+                 clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+             });
+             r.passo("restaura todas depois da carga", quandoTodas(&todas, true), [&](QWidget*) {
+                 EXPECT_TRUE(std::any_of(todas.cbegin(), todas.cend(), [](const QPointer<QWidget>& w) {
+                     return w && w->windowTitle() == QStringLiteral("Lista de Cliente");
+                 })) << "minimised before the search list was shown";
+                 JanelasSistema::restaurarTodas(todas);
+             });
+             r.passo("escolhe Carla", [] {
+                 QWidget* l = listaCom(QStringLiteral("Lista de Cliente"), 5)();
+                 return l && !l->isMinimized() ? l : nullptr;
+             }, [](QWidget* j) {
+                 auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+                 l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(2, 0));
+                 QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+             });
+         }, "Minimizado na espera", 3, 0},
+        {"item minimizado", [&](TRoteiro& r) {
+             r.passo("inclui um item", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Item minimizado"));
+                 clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+             });
+             r.passo("preenche o item e minimiza", janela(cadastroItem), [](QWidget* j) {
+                 preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Jaca"));
+                 preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 7);
+                 JanelasSistema::minimizar(j);
+             });
+             r.passo("restaura o item", janelaMinimizada(cadastroItem), [](QWidget* j) { JanelasSistema::restaurar(j); });
+             r.passo("salva o item", janelaMinimizada(cadastroItem, false), [](QWidget* j) {
+                 EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ItemPedidoExemploProduto")))->editValue().toString(),
+                           QStringLiteral("Jaca"));
+                 clicar(j, QStringLiteral("btnGravar"));
+                 EXPECT_FALSE(j->isVisible());
+             });
+         }, "Item minimizado", 3, 1},
+    };
+    const int alheios = pedidosAlheios(pedidos.get());
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        todas.clear();
+        TRoteiro roteiro;
+        caso.passos(roteiro);
+        roteiro.passo("salva o pedido", janelaMinimizada(CADASTRO_PEDIDO, false), [&](QWidget* j) {
+            ASSERT_TRUE(aguardarAberta(j));
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploDescricao")))->editValue().toString(),
+                      QString::fromUtf8(caso.descricao));
+            auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+            EXPECT_EQ(itens ? itens->model()->rowCount() : -1, caso.itensJaca);
+            clicar(j, QStringLiteral("btnGravar"));
+            EXPECT_FALSE(j->isVisible()) << "Salvar left the window open";
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 1));
+        executar(roteiro, Qt::Key_F3);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1 and DESCRICAO = '%1' and "
+                                        "ID_CLIENTE = %2")
+                             .arg(QString::fromUtf8(caso.descricao))
+                             .arg(caso.cliente)),
+                  1);
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and "
+                                        "PRODUTO = 'Jaca' and QUANTIDADE = 7")),
+                  caso.itensJaca);
+        // the list shows what was stored, in the row it came from
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 1);
+        EXPECT_EQ(lista->getModelo()->getValue(0, 1).toString(), QString::fromUtf8(caso.descricao));
+        ASSERT_NE(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fCliente, nullptr);
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fCliente->fId, caso.cliente);
+        EXPECT_FALSE(pedidos->isCadastroAberto());
+        EXPECT_TRUE(Espera::aguardarAte([this] { return !lista->isMinimized(); }));
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+    }
 }
 
 // A registration window a program opens without a list: while it is open the context keeps a
