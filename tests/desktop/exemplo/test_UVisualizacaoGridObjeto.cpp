@@ -27,11 +27,13 @@
 #include "UFbConexao.h"
 #include "UGrids.h"
 #include "UImageList.h"
+#include "UJanelaAplicacao.h"
 #include "USessao.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "comum/Espera.h"
 #include "desktop/CaixasNaTela.h"
+#include "comum/JanelasSistema.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -71,8 +73,22 @@ protected:
     void TearDown() override
     {
         controlador.reset();
+        FormPrincipal::definir(nullptr);
+        principal.reset();
         TControladorCadastro<TObject>::setFabricaVisualizacao(nullptr);
         ServidorExemplo::TearDown();
+    }
+
+    // The main form with an MDI area, shown: the list opens as an MDI child of it.
+    QMdiArea* mostrarPrincipalMdi()
+    {
+        principal = std::make_unique<QWidget>();
+        principal->resize(900, 600);
+        auto* area = new QMdiArea(principal.get());
+        area->setGeometry(0, 0, 900, 600);
+        FormPrincipal::definir(principal.get());
+        principal->show();
+        return area;
     }
 
     // The list window of the orders, open as the program opens it.
@@ -121,6 +137,7 @@ protected:
         });
     }
 
+    std::unique_ptr<QWidget> principal;
     std::unique_ptr<TControladorGrid<TObject>> controlador;
     std::vector<QString> registro;
 };
@@ -616,12 +633,7 @@ TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
 // filters, it closes once that work has ended, never under it.
 TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
 {
-    QWidget principal;
-    principal.resize(900, 600);
-    auto* area = new QMdiArea(&principal);
-    area->setGeometry(0, 0, 900, 600);
-    FormPrincipal::definir(&principal);
-    principal.show();
+    mostrarPrincipalMdi();
     struct Caso {
         const char* nome;
         QString mensagem;
@@ -661,7 +673,61 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         EXPECT_EQ(controlador->getVisualizacao(), nullptr);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     }
-    FormPrincipal::definir(nullptr);
+}
+
+// The list comes back as it was, with its page, its search and the objects of its rows, when the
+// window that holds it comes back: the main form hidden to the notification area and shown again,
+// the main form minimised and restored by the window system, the list's MDI sub-window minimised
+// and restored in the area. None of these is a new showing.
+TEST_F(ListaExemplo, FilhaMdiDeVoltaComAJanelaQueASeguraFicaNaPagina)
+{
+    mostrarPrincipalMdi();
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_TRUE(janela && janela->isFilhaMdi());
+    auto* sub = qobject_cast<QMdiSubWindow*>(janela->parentWidget());
+    clicar(janela->btnProximaPagina);
+    buscar(janela, QStringLiteral("uva"));
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    const QStringList filtradas = descricoes(janela);
+    ASSERT_FALSE(filtradas.isEmpty());
+    ASSERT_LT(filtradas.size(), 500);
+    const TObject* primeira = modelo(janela).getObjeto<TObject>(0);
+    struct Caso {
+        const char* nome;
+        std::function<void()> esconder;
+        std::function<void()> mostrar;
+    };
+    const std::vector<Caso> casos = {
+        {"janela principal para a área de notificação", [] { Aplicacao::hide(); }, [] { Aplicacao::show(); }},
+        {"janela principal minimizada pelo sistema",
+         [&] {
+             JanelasSistema::minimizar(principal.get());
+             ASSERT_TRUE(Espera::aguardarAte([&] { return principal->isMinimized(); }));
+         },
+         [&] {
+             JanelasSistema::restaurar(principal.get());
+             ASSERT_TRUE(Espera::aguardarAte([&] { return !principal->isMinimized(); }));
+         }},
+        {"subjanela minimizada na área", [&] { sub->showMinimized(); }, [&] { sub->showNormal(); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.esconder();
+        caso.mostrar();
+        ASSERT_TRUE(janela->isVisible());
+        EXPECT_FALSE(frmAguardando) << "a page load began";
+        EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+        EXPECT_EQ(janela->edtBusca->text(), QStringLiteral("uva"));
+        EXPECT_EQ(descricoes(janela), filtradas);
+        EXPECT_EQ(modelo(janela).getObjeto<TObject>(0), primeira) << "the page was loaded again";
+    }
+    // a showing after a close is a new one: page 1 again, the search kept in its box
+    janela->close();
+    ASSERT_TRUE(Espera::aguardarAte([&] { return controlador->getVisualizacao() == nullptr; }));
+    janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 // Deletes through the list with every order cached in the context and no window open: each
