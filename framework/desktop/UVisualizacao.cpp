@@ -168,7 +168,14 @@ void TVisualizacaoFormulario::closeEvent(QCloseEvent* evento)
     // the base decides, whatever the handler chose
     evento->accept();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->deleteLater();  // the sub-window frees the form with it
+        // The sub-window frees the form with it once the events reach it. Until then the form is
+        // nobody's to show again (shown, it would be freed under its own first page load): its
+        // controller makes a new window at the next opening, and the sub-window's own close takes
+        // it out of the MDI area's list, where a form opened by class is looked for.
+        soltarAoLiberar();
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->close();
+        sub->deleteLater();
     } else {
         setAttribute(Qt::WA_DeleteOnClose, false);
         hide();

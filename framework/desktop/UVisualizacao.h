@@ -71,6 +71,9 @@ protected:
     bool isOcultaComoEstava() const { return fOcultaComoEstava; }
     // Runs a handler of the form; a failure goes to the application's error handler.
     static void executar(const std::function<void()>& acao);
+    // The close frees the form (an MDI child, freed with its sub-window once the events reach it):
+    // from then on it is nobody's window to show again.
+    virtual void soltarAoLiberar() {}
 
 private:
     friend class TTrabalhoFormulario;
@@ -133,6 +136,11 @@ public:
         }
         return fAnalisador;
     }
+
+protected:
+    // The controller makes a new window at its next opening: this one goes, and no handler of it
+    // runs any more (its timers stopped with the close).
+    void soltarAoLiberar() override { soltarDoControlador(); }
 
 private:
     void soltarDoControlador()

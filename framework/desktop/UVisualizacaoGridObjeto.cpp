@@ -431,6 +431,15 @@ void TVisualizacaoGridObjeto::btnExcluirClick()
     habilitarBotoes();
 }
 
+void TVisualizacaoGridObjeto::soltarAoLiberar()
+{
+    if (gridVisualizacaoTableView && getControlador()) {
+        preencherGrade({});
+    }
+    listaPesquisa.clear();
+    TVisualizacaoGrid<TObject>::soltarAoLiberar();
+}
+
 void TVisualizacaoGridObjeto::btnFecharClick()
 {
     close();
