@@ -700,6 +700,7 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaEAbertaDeNovoAntesDeLiberadaLis
     QCoreApplication::sendPostedEvents(fechada, QEvent::MetaCall);
     ASSERT_FALSE(fechada.isNull()) << "freed already: nothing left to show again";
     ASSERT_FALSE(fechada->isVisible());
+    EXPECT_EQ(fechada->getModelo()->getRecordCount(), 0) << "its grid still shows the page the controller goes on to free";
     EXPECT_EQ(controlador->getVisualizacao(), nullptr);
     EXPECT_FALSE(area->subWindowList().contains(sub));
 
