@@ -255,11 +255,11 @@ TEST_F(BloqueioEntradaTest, EsperaDeUmTimerDentroDeOutraEspera)
     }
 }
 
-// A wait owned by its work (TEspera) ends once, whoever ends it: a wait run by a timer inside
-// another's events, ended twice (its work's end and the end of its scope, or a failure's), a wait
-// left by a failure, a wait asked for by the outer work itself at the same depth (which goes on
-// under the outer one): none takes the outer wait's window, its cursor or its drop of the working
-// window's input away; the outer wait's own end does.
+// A wait owned by its work (TEspera) ends once, and only itself: a wait run by a timer inside
+// another's events, ended twice (its work's end and the end of its scope), a wait left by a
+// failure, a wait whose level a program's own plain pair ended first, a wait asked for by the outer
+// work itself at the same depth (which goes on under the outer one): none takes the outer wait's
+// window, its cursor or its drop of the working window's input away; the outer wait's own end does.
 TEST_F(BloqueioEntradaTest, CadaEsperaTerminaUmaVezSoAQueComecou)
 {
     struct Caso {
@@ -284,6 +284,13 @@ TEST_F(BloqueioEntradaTest, CadaEsperaTerminaUmaVezSoAQueComecou)
              } catch (const std::runtime_error&) {
              }
          }, true},
+        {"com uma espera do programa dentro", [] {
+             // the framework's plain pair, begun and ended by a program's code inside this wait: its end
+             // ends the innermost wait, this one, which then has nothing left to end
+             TEspera espera(QStringLiteral("Atualizando Lista..."));
+             criaAguardando(QStringLiteral("Gravando..."));
+             destroiAguardando();
+         }, true},
         {"mesma profundidade, pelo trabalho de fora", [] {
              TEspera espera(QStringLiteral("Atualizando Lista..."), true);
              espera.encerrar();
@@ -302,14 +309,15 @@ TEST_F(BloqueioEntradaTest, CadaEsperaTerminaUmaVezSoAQueComecou)
         };
         if (caso.dosEventos) {
             QTimer::singleShot(0, [&] {
+                deFora = frmAguardando;
                 caso.interna();
                 verDepois();
             });
         }
         {
             TEspera espera(QStringLiteral("Buscando dados..."), false, false);
-            deFora = frmAguardando;
             if (!caso.dosEventos) {
+                deFora = frmAguardando;
                 caso.interna();
                 verDepois();
             }
