@@ -29,6 +29,7 @@
 #include "UGrids.h"
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
+#include "UJanelaAplicacao.h"
 #include "URegistroVisualizacoes.h"
 #include "UScrollBox.h"
 #include "UUtilDesktop.h"
@@ -1703,6 +1704,53 @@ TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
     EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = 6")), 0);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A registration window open as an MDI child while the main form goes to the notification area: it
+// is still open, hidden with the main form, so the context keeps a customer its edit holds when
+// another window deletes it, and the edit still reads it; shown again and closed, the context frees it.
+TEST_F(CadastroExemplo, CadastroFilhaMdiEscondidoComAPrincipalGuardaOExcluido)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    QWidget principal;
+    principal.resize(1000, 700);
+    (new QMdiArea(&principal))->setGeometry(0, 0, 1000, 700);
+    FormPrincipal::definir(&principal);
+    principal.show();
+    reabrir();
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
+    auto cadastro = TControladorCadastro<TObject>::newInstancia(&TPedidoExemplo::classeEstatica());
+    TPedidoExemplo pedido;
+    cadastro->setModoInclusao(true);
+    cadastro->setObjeto(&pedido);
+    cadastro->visualizar();
+    auto* j = dynamic_cast<TVisualizacaoCadastroObjeto*>(cadastro->getVisualizacao());
+    ASSERT_TRUE(j && j->isFilhaMdi());
+    ASSERT_TRUE(Espera::aguardarAte([&] { return j->isCriadoCampos() && !j->isAbrindoTela() && !frmAguardando; }));
+    preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
+    ASSERT_NE(pedido.fCliente, nullptr);
+    Aplicacao::hide();
+    ASSERT_FALSE(j->isVisible());
+    {
+        TControladorGrid<TObject> outra(clientes);
+        outra.listar(0);
+        ASSERT_EQ(outra.getObjeto()->count(), 6);
+        outra.excluir((*outra.getObjeto())[5]);
+    }
+    EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the hidden window's edit holds it";
+    EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
+    Aplicacao::show();
+    ASSERT_TRUE(j->isVisible());
+    QTest::keyClick(j, Qt::Key_Escape);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    cadastro.reset();
+    pedidos.reset();
+    lista = nullptr;
+    FormPrincipal::definir(nullptr);
 }
 
 // An invalid due date typed in the slip, then at once a button that opens a list: the date field
