@@ -30,14 +30,16 @@ inline void restaurar(QWidget* janela)
 }
 
 // Every top-level window on the screen not minimised yet (dialogs and the wait window too; no
-// popup or tooltip), minimised: the answer holds them, to be restored together.
+// popup or tooltip), minimised: the answer holds them, to be restored together. A window whose
+// first showing is still running (its show handler inside a wait) is not on the screen yet: the
+// window system has nothing of it to minimise.
 inline QList<QPointer<QWidget>> minimizarTodas()
 {
     QList<QPointer<QWidget>> minimizadas;
     for (QWidget* janela : QApplication::topLevelWidgets()) {
         const Qt::WindowType tipo = janela->windowType();
         if (!janela->isVisible() || janela->isMinimized() || !janela->windowHandle() ||
-            (tipo != Qt::Window && tipo != Qt::Dialog)) {
+            !janela->windowHandle()->isVisible() || (tipo != Qt::Window && tipo != Qt::Dialog)) {
             continue;
         }
         minimizar(janela);

@@ -1541,12 +1541,15 @@ TRoteiro::TJanela janelaMinimizada(const QString& titulo, bool minimizada = true
         return j && j->isMinimized() == minimizada ? j : nullptr;
     };
 }
-// Any window on the screen, once every one of `janelas` is minimised (or restored).
+// A window of `janelas` still alive, once every one of them is minimised (or restored).
 TRoteiro::TJanela quandoTodas(const QList<QPointer<QWidget>>* janelas, bool minimizadas)
 {
     return [janelas, minimizadas]() -> QWidget* {
-        return !janelas->isEmpty() && JanelasSistema::todasMinimizadas(*janelas, minimizadas) ? janelas->first().data()
-                                                                                               : nullptr;
+        if (!JanelasSistema::todasMinimizadas(*janelas, minimizadas)) {
+            return nullptr;
+        }
+        const auto viva = std::find_if(janelas->cbegin(), janelas->cend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+        return viva != janelas->cend() ? viva->data() : nullptr;
     };
 }
 
@@ -1598,8 +1601,8 @@ TEST_F(CadastroExemplo, CadastroMinimizadoPeloSistemaContinuaAbertoESalva)
              });
              r.passo("restaura todas depois da carga", quandoTodas(&todas, true), [&](QWidget*) {
                  EXPECT_TRUE(std::any_of(todas.cbegin(), todas.cend(), [](const QPointer<QWidget>& w) {
-                     return w && w->windowTitle() == QStringLiteral("Lista de Cliente");
-                 })) << "minimised before the search list was shown";
+                     return w && w->windowTitle() == CADASTRO_PEDIDO;
+                 })) << "the order's window was not minimised during the search's load";
                  JanelasSistema::restaurarTodas(todas);
              });
              r.passo("escolhe Carla", [] {
