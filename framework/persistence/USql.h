@@ -187,6 +187,9 @@ public:
     void setEsperaBloqueioDdl(int segundos) { fEsperaBloqueioDdl = segundos; }
     // The insert trigger of a table by the automatic tables' rule.
     static QString getNomeGatilho(const QString& tabela);
+    // The description the update gives a table it creates, in the same transaction: what shows
+    // that the framework made it (and may complete what it owes).
+    static QString getMarcaTabela();
     // The name of a key or generator made for a table: at most 31 characters, a longer one cut
     // and ended in a digest of the whole name.
     static QString getNomeObjetoTabela(const QString& nome);
@@ -234,8 +237,10 @@ private:
     const TAnalisador* analisadorAtualizado(const TClasse* classe);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
-    // The key an earlier run owes the existing table (it stopped between the statements of an
-    // update made before they ran in one transaction): see atualizarDdl.
+    // Whether the table carries the description the update gives the tables it creates.
+    bool isTabelaMarcada(const QString& tabela);
+    // The key or trigger the existing table is owed: only a table that carries the update's mark
+    // (getMarcaTabela), with one key column that takes no null and no trigger.
     bool isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves);
     // The key constraint (when the table has none), generator (when missing) and trigger of the keys.
     QStringList getInstrucoesChave(const QString& tabela, const std::vector<const TAtributo*>& chaves);
