@@ -419,29 +419,9 @@ void TDaoObjeto::lerChavesRetornadas(TObject* objeto, const TFbConsulta& query)
     }
 }
 
-QStringList TDaoObjeto::getCamposGravacao()
+QString TDaoObjeto::getIdentificadorInclusao() const
 {
-    // a class whose ancestors have tables of their own writes the shared key into its own row too
-    const TAnalisador* analisador = getAnalisador();
-    QStringList campos;
-    if (analisador->temAtributoChavePrimaria()) {
-        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
-            if (!analisador->getCamposPersistencia().contains(chave->getNomeBanco(), Qt::CaseInsensitive)) {
-                campos << chave->getNomeBanco();
-            }
-        }
-    }
-    return campos + analisador->getCamposPersistencia();
-}
-
-QString TDaoObjeto::getInstrucaoInsert()
-{
-    const QStringList campos = getCamposGravacao();
-    if (campos == getAnalisador()->getCamposPersistencia()) {
-        return getSql()->getInstrucaoInsert(classe, true);
-    }
-    return getSql()->getInstrucaoInsertRetornando(getAnalisador()->getNomeTabela(), campos,
-                                                  getSql()->getCamposRetorno(getAnalisador()));
+    return QStringLiteral("inclusao*") + classe->getNomeQualificado();
 }
 
 TFbConsulta* TDaoObjeto::executarComChavesNovas(TObject* objeto, const std::function<TFbConsulta*()>& preparar,
@@ -480,16 +460,17 @@ TFbConsulta* TDaoObjeto::executarComChavesNovas(TObject* objeto, const std::func
     }
 }
 
-void TDaoObjeto::executarInclusao(TObject* objeto)
+void TDaoObjeto::executarInclusao(TObject* objeto, const QString& instrucao)
 {
     TFbConsulta* query = executarComChavesNovas(
         objeto,
-        [this, objeto]() {
+        [this, objeto, &instrucao]() {
             try {
-                TFbConsulta* inclusao = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
+                // prepared once while the class's statement stays the same
+                TFbConsulta* inclusao = getQuery(getIdentificadorInclusao());
                 inclusao->setConexao(conexao);
-                if (inclusao->getSql().isEmpty()) {
-                    inclusao->setSql(getInstrucaoInsert());
+                if (inclusao->getSql() != instrucao) {
+                    inclusao->setSql(instrucao);
                 }
                 getSql()->configurarParametros(*inclusao, objeto);
                 return inclusao;
@@ -511,14 +492,25 @@ void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
 {
     QVariantList chaves;
     try {
+        // the class's statement comes first: it brings the table up to date and refuses a table
+        // that still lacks a column of the class
+        QString instrucao;
+        try {
+            instrucao = getSql()->getInstrucaoInsert(classe, true);
+        } catch (EMensagem& e) {
+            e.prefixar(QStringLiteral("Falha ao preparar a query para inclusão."));
+            throw;
+        }
         chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
-        executarInclusao(objeto);
+        executarInclusao(objeto, instrucao);
         transacao.confirmar();
     } catch (const std::exception& e) {
+        // a statement that failed is not kept for the next insert
+        destruirQuery(getIdentificadorInclusao());
         // a key that names no row is never left on the object
         restaurarChaves(objeto, chaves);
         throw EExcecao(QStringLiteral("Falha ao incluir o registro na tabela %1 do banco de dados.\r%2")
@@ -535,8 +527,10 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
 {
     QVariantList chaves;
     try {
+        // the table brought up to date first: the matching columns and the statement are the class's as
+        // the table holds it now
+        const TAnalisador* analisador = getSql()->getAnalisadorAtualizado(classe);
         chaves = lerChaves(objeto);
-        const TAnalisador* analisador = getAnalisador();
         QStringList colunas;
         if (atributosMatching.trimmed().isEmpty()) {
             for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
@@ -548,12 +542,10 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
                 colunas << (atributo ? atributo->getNomeBanco() : nome.trimmed());
             }
         }
+        auto query = newQuery(true);
+        query->setSql(getSql()->getInstrucaoUpdateOrInsert(classe, colunas.join(QLatin1Char(','))));
         TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
-        auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), getCamposGravacao(),
-                                                                     colunas.join(QLatin1Char(',')),
-                                                                     getSql()->getCamposRetorno(analisador)));
         // a key drawn for a new object must not name a row the table holds, which the upsert would
         // overwrite (or meet, matched by other columns): it is looked up before the upsert runs
         executarComChavesNovas(
@@ -586,11 +578,11 @@ void TDaoObjeto::exigirChave(const TObject* objeto, const QString& operacao)
     }
 }
 
-qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
+qint64 TDaoObjeto::executarAlteracao(TObject* objeto, const QString& instrucao)
 {
     exigirChave(objeto, QStringLiteral("alterar"));
     auto query = newQuery(true);
-    query->setSql(getSql()->getInstrucaoUpdate(classe, TCondicaoRef()));
+    query->setSql(instrucao.isEmpty() ? getSql()->getInstrucaoUpdate(classe, TCondicaoRef()) : instrucao);
     getSql()->configurarParametros(*query, objeto);
     TConsultaHelper::executarScript(*query, QStringLiteral("TDao.alterar"), false);
     return query->getLinhasAfetadas();
@@ -600,12 +592,15 @@ void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
 {
     QVariantList chaves;
     try {
+        exigirChave(objeto, QStringLiteral("alterar"));
+        // the class's statement next: the table up to date, or the update refused before any row is written
+        const QString instrucao = getSql()->getInstrucaoUpdate(classe, TCondicaoRef());
         chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
-        if (executarAlteracao(objeto) == 0) {
+        if (executarAlteracao(objeto, instrucao) == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para alteração."));
         }
         transacao.confirmar();
@@ -624,10 +619,10 @@ void TDaoObjeto::excluir(TObject* objeto)
 {
     try {
         exigirChave(objeto, QStringLiteral("excluir"));
-        const TAnalisador* analisador = getAnalisador();
-        TTransacaoObjeto transacao(conexao);
+        // built first: the class's table is brought up to date before anything runs
         auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoDelete(analisador->getNomeTabela(), objeto));
+        query->setSql(getSql()->getInstrucaoDelete(getAnalisador()->getNomeTabela(), objeto));
+        TTransacaoObjeto transacao(conexao);
         TConsultaHelper::executarScript(*query, QStringLiteral("TDao.excluir"), false);
         if (query->getLinhasAfetadas() == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para exclusão."));
@@ -701,7 +696,8 @@ void TDaoObjeto::exigirCondicao(const QString& instrucao, const TCondicaoRef& co
 
 bool TDaoObjeto::temRegistro(const TCondicaoRef& condicao)
 {
-    const TAnalisador* analisador = getAnalisador();
+    // the class's table as its other statements find it: brought up to date first
+    const TAnalisador* analisador = getSql()->getAnalisadorAtualizado(classe);
     auto query = newQuery(true);
     QString sql = QStringLiteral("SELECT FIRST 1 *") + CR + QStringLiteral("FROM ") + analisador->getNomeTabela()
                   + QLatin1Char(' ') + analisador->getApelido();
@@ -756,7 +752,12 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
     if (condicao) {
         condicao->configurarParametros(*query);
     }
-    query->abrir();
+    try {
+        query->abrir();
+    } catch (...) {
+        select_ = TSelect{};  // a statement that failed is not kept
+        throw;
+    }
     struct TColeta {
         std::vector<std::unique_ptr<TObject>>*& destino;
         ~TColeta() { destino = nullptr; }
@@ -842,9 +843,9 @@ std::unique_ptr<TObject> TDaoObjeto::buscarObjeto(const TCondicaoRef& condicao, 
         }
         query->fecharCursor();
     } catch (...) {
-        if (!condicao || !condicao->temParametros()) {
-            destruirQuery(identificador);
-        }
+        // a statement that failed is not kept, a parameterised one included
+        destruirQuery(identificador);
+        select_ = TSelect{};
         throw;
     }
     // only a parameterised condition keeps its prepared query
