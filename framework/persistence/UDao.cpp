@@ -527,10 +527,8 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
 {
     QVariantList chaves;
     try {
-        // the table brought up to date first: the matching columns and the statement are the class's as
-        // the table holds it now
-        const TAnalisador* analisador = getSql()->getAnalisadorAtualizado(classe);
         chaves = lerChaves(objeto);
+        const TAnalisador* analisador = getAnalisador();
         QStringList colunas;
         if (atributosMatching.trimmed().isEmpty()) {
             for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
@@ -542,10 +540,11 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
                 colunas << (atributo ? atributo->getNomeBanco() : nome.trimmed());
             }
         }
-        auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoUpdateOrInsert(classe, colunas.join(QLatin1Char(','))));
         TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
+        // the class's statement: its table brought up to date first
+        auto query = newQuery(true);
+        query->setSql(getSql()->getInstrucaoUpdateOrInsert(classe, colunas.join(QLatin1Char(','))));
         // a key drawn for a new object must not name a row the table holds, which the upsert would
         // overwrite (or meet, matched by other columns): it is looked up before the upsert runs
         executarComChavesNovas(
@@ -578,11 +577,11 @@ void TDaoObjeto::exigirChave(const TObject* objeto, const QString& operacao)
     }
 }
 
-qint64 TDaoObjeto::executarAlteracao(TObject* objeto, const QString& instrucao)
+qint64 TDaoObjeto::executarAlteracao(TObject* objeto)
 {
     exigirChave(objeto, QStringLiteral("alterar"));
     auto query = newQuery(true);
-    query->setSql(instrucao.isEmpty() ? getSql()->getInstrucaoUpdate(classe, TCondicaoRef()) : instrucao);
+    query->setSql(getSql()->getInstrucaoUpdate(classe, TCondicaoRef()));
     getSql()->configurarParametros(*query, objeto);
     TConsultaHelper::executarScript(*query, QStringLiteral("TDao.alterar"), false);
     return query->getLinhasAfetadas();
@@ -592,15 +591,12 @@ void TDaoObjeto::alterar(TObject* objeto, bool resolverDependencias)
 {
     QVariantList chaves;
     try {
-        exigirChave(objeto, QStringLiteral("alterar"));
-        // the class's statement next: the table up to date, or the update refused before any row is written
-        const QString instrucao = getSql()->getInstrucaoUpdate(classe, TCondicaoRef());
         chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
-        if (executarAlteracao(objeto, instrucao) == 0) {
+        if (executarAlteracao(objeto) == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para alteração."));
         }
         transacao.confirmar();
@@ -619,10 +615,10 @@ void TDaoObjeto::excluir(TObject* objeto)
 {
     try {
         exigirChave(objeto, QStringLiteral("excluir"));
-        // built first: the class's table is brought up to date before anything runs
-        auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoDelete(getAnalisador()->getNomeTabela(), objeto));
+        const TAnalisador* analisador = getAnalisador();
         TTransacaoObjeto transacao(conexao);
+        auto query = newQuery(true);
+        query->setSql(getSql()->getInstrucaoDelete(analisador->getNomeTabela(), objeto));
         TConsultaHelper::executarScript(*query, QStringLiteral("TDao.excluir"), false);
         if (query->getLinhasAfetadas() == 0) {
             throw EExcecao(QStringLiteral("Não foi possível localizar o objeto para exclusão."));
@@ -752,12 +748,7 @@ TListaObjetos<TObject> TDaoObjeto::listarObjetos(const TCondicaoRef& condicao, c
     if (condicao) {
         condicao->configurarParametros(*query);
     }
-    try {
-        query->abrir();
-    } catch (...) {
-        select_ = TSelect{};  // a statement that failed is not kept
-        throw;
-    }
+    query->abrir();
     struct TColeta {
         std::vector<std::unique_ptr<TObject>>*& destino;
         ~TColeta() { destino = nullptr; }
@@ -845,7 +836,6 @@ std::unique_ptr<TObject> TDaoObjeto::buscarObjeto(const TCondicaoRef& condicao, 
     } catch (...) {
         // a statement that failed is not kept, a parameterised one included
         destruirQuery(identificador);
-        select_ = TSelect{};
         throw;
     }
     // only a parameterised condition keeps its prepared query

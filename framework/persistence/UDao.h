@@ -179,9 +179,8 @@ protected:
     QString getInstrucaoSelect(const TCondicaoRef& condicao, bool paginacao);
     // The cached query of the class's INSERT.
     QString getIdentificadorInclusao() const;
-    // Rows the update touched (0: the row is gone); key missing raises. `instrucao`: the class's
-    // UPDATE already built (none: built here).
-    qint64 executarAlteracao(TObject* objeto, const QString& instrucao = QString());
+    // Rows the update touched (0: the row is gone); key missing raises.
+    qint64 executarAlteracao(TObject* objeto);
     // Runs the class's INSERT `instrucao` for the object.
     void executarInclusao(TObject* objeto, const QString& instrucao);
     // Runs the statement `preparar` binds (an INSERT or UPDATE OR INSERT of the object), numbering

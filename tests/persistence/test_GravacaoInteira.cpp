@@ -318,9 +318,62 @@ TEST_F(GravacaoInteira, PrimeiraGravacaoDeUmaTabelaQueNaoExisteAinda)
     EXPECT_EQ(linhas(), QStringLiteral("1=um 2=dois"));
 }
 
-// A statement that failed is not kept: an insert whose row is refused leaves no cached INSERT, and
-// the next one through the same data-access object stores its object whole.
-TEST_F(GravacaoInteira, InclusaoQueFalhouNaoFicaGuardada)
+// Any other first statement of the class (a delete, by object or by condition, a read) makes the
+// table first too: a delete finds nothing to delete, a read nothing to read, and none of them meets
+// a table that does not exist.
+TEST_F(GravacaoInteira, PrimeiraInstrucaoQueNaoGrava)
+{
+    const TClasse* classe = &TNotaGravacao::classeEstatica();
+    const auto umaNota = [] {
+        auto nota = std::make_unique<TNotaGravacao>();
+        nota->fId = 1;
+        return nota;
+    };
+    const TCondicaoRef primeira = TCondicao::nova()->atributo("ID")->igual(1);
+    const QString naoLocalizado = QStringLiteral("Não foi possível localizar o objeto para exclusão.");
+    struct TPrimeira {
+        const char* nome;
+        std::function<void(BancoDados::TConfiguracao*)> executar;
+        QString falha;  // what it reports; empty: nothing
+    };
+    const TPrimeira primeiras[] = {
+        {"TDao::excluir", [&](auto* c) { novoDao(classe, c)->excluir(umaNota().get()); }, naoLocalizado},
+        {"TConexao::deletar", [&](auto* c) { TConexao(c).deletar(umaNota().get()); }, naoLocalizado},
+        {"TCtr::excluir", [&](auto* c) { TCtrRegistro::getInstancia(classe, c)->excluir(umaNota().get()); },
+         naoLocalizado},
+        {"TServico::excluir",
+         [&](auto* c) {
+             TConexao unidade(c);
+             auto nota = umaNota();
+             TServico<TObject>::excluir(*servicoDe(nota.get()), unidade, nota.get());
+         },
+         naoLocalizado},
+        {"TSessao::getConexao()->deletar", [&](auto*) { unidadeDaSessao()->deletar(umaNota().get()); }, naoLocalizado},
+        {"TConexao::deletar por condição", [&](auto* c) { TConexao(c).deletar(umaNota().get(), primeira); }, {}},
+        {"TCtr::excluir por condição", [&](auto* c) { TCtrRegistro::getInstancia(classe, c)->excluir(primeira); }, {}},
+        {"TDao::temRegistro", [&](auto* c) { EXPECT_FALSE(novoDao(classe, c)->temRegistro(primeira)); }, {}},
+        {"TDao::getCount", [&](auto* c) { EXPECT_EQ(novoDao(classe, c)->getCount(TCondicaoRef()), 0); }, {}},
+        {"TCtr::buscarPorID", [&](auto* c) { EXPECT_FALSE(TCtrRegistro::getInstancia(classe, c)->buscarObjetoPorID(1)); },
+         {}},
+    };
+    for (const TPrimeira& caso : primeiras) {
+        SCOPED_TRACE(caso.nome);
+        BancoDados::TConfiguracao* configuracao = novoBanco();
+        const QString falha = mensagem([&] { caso.executar(configuracao); });
+        if (caso.falha.isEmpty()) {
+            EXPECT_EQ(falha, QStringLiteral("(nenhuma falha)"));
+        } else {
+            EXPECT_TRUE(falha.endsWith(caso.falha)) << falha.toStdString();
+        }
+        EXPECT_EQ(valor("select count(*) from rdb$relations where rdb$relation_name = 'NOTA_GRAVACAO'").toInt(), 1);
+    }
+}
+
+// A statement that failed is not kept: an insert whose row is refused leaves no cached INSERT (the
+// next one through the same data-access object stores its object whole), a search whose
+// parameter the server refuses no prepared search, and a next value of a table that is not there
+// no cached reading.
+TEST_F(GravacaoInteira, InstrucaoQueFalhouNaoFicaGuardada)
 {
     BancoDados::TConfiguracao* configuracao = novoBanco();
     TRef<TDaoObjeto> dao = novoDao(&TNotaGravacao::classeEstatica(), configuracao);
@@ -340,6 +393,16 @@ TEST_F(GravacaoInteira, InclusaoQueFalhouNaoFicaGuardada)
     segunda.fNome = QStringLiteral("dois");
     dao->incluir(&segunda);
     EXPECT_EQ(linhas(), QStringLiteral("1=um 2=dois"));
+
+    TParametro id(QStringLiteral("ID"), QStringLiteral("não é um número"));
+    const TCondicaoRef porId = TCondicao::nova()->atributo("ID")->igual(&id);
+    EXPECT_NE(mensagem([&] { dao->buscarObjeto(porId); }), QStringLiteral("(nenhuma falha)"));
+    EXPECT_TRUE(dao->getQuery(porId->getCondicao(false))->getSql().isEmpty());
+
+    TSql* sql = TSql::getInstancia(configuracao);
+    EXPECT_NE(mensagem([&] { sql->getProximoValorCampo(QStringLiteral("NAO_EXISTE"), QStringLiteral("ID"), nullptr, {}); }),
+              QStringLiteral("(nenhuma falha)"));
+    EXPECT_TRUE(sql->getQuery(QStringLiteral("proximoValor*NAO_EXISTE*ID*1"))->getSql().isEmpty());
 }
 
 // A class version that adds a column: its first statement writes (insert, update or upsert, of a
@@ -458,6 +521,11 @@ TEST_F(GravacaoInteira, TabelaSemUmaColunaDaClasseRecusaAGravacao)
             const QString falha = mensagem([&, &escrita = escrita] { escrita.gravar(configuracao, &nota); });
             EXPECT_TRUE(falha.contains(QStringLiteral("Gravação recusada: a tabela \"NOTA_GRAVACAO\" não tem a coluna "
                                                       "\"OBS\" do atributo \"Obs\"")))
+                << falha.toStdString();
+            // a table whose update waits for the next start says so
+            EXPECT_EQ(falha.contains(QStringLiteral("A estrutura da tabela será atualizada na próxima vez que o "
+                                                    "programa iniciar.")),
+                      caso.falhaAtualizacao)
                 << falha.toStdString();
             EXPECT_EQ(linhas(), antes);
         }
