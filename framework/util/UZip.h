@@ -29,7 +29,11 @@ public:
     // the folder ("..", absolute, links), on a link, where a folder stands or under a
     // file, when two entries land on one path ("a/b.xml" and "a\\b.xml", "./b.xml" and
     // "b.xml", "p//b.xml" and "p/b.xml"), one of them a file, or when a folder entry
-    // holds bytes.
+    // holds bytes, or when a name or a path is longer than the file system takes. Then
+    // every entry is written into a work folder inside `pasta` and moved into place; a
+    // failure on the way (a full disk, a quota, a folder that takes no writing) undoes
+    // everything, the folders made and the files replaced included: the archive is
+    // unpacked whole or not at all. A folder that cannot be made is told with its reason.
     void extrair(const QString& pasta) const;
 
     // A new archive, in memory, with one Deflate entry per element. Two elements whose
