@@ -680,16 +680,47 @@ zip_int64_t fonteDeflate(void* estado, void* dados, zip_uint64_t tamanho, zip_so
 // format as zlib's at a fraction of the work), not by libzip.
 // A second entry of one name, or of a name that lands on the same path once unpacked,
 // would take the first one's place: refused, so that no entry is lost without a word.
+// Every name is checked as extrair checks it, so that what is written here unpacks:
+// no "..", absolute or nameless entry, no folder entry holding bytes, no file that
+// another entry uses as a folder.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
     QSet<QString> caminhos;
+    QHash<QString, QString> arquivos;  // path of every file entry -> its name
+    QHash<QString, QString> pastas;  // path of every folder some entry lies under -> that entry
     for (const auto& [nome, conteudo] : entradas) {
         atual = nome;
+        TZip::TEntrada verificada;
+        verificada.nome = nome;
+        verificada.pasta = nome.endsWith(QLatin1Char('/')) || nome.endsWith(QLatin1Char('\\'));
+        verificada.tamanho = conteudo.size();
+        const QString motivo = motivoRecusa(verificada);
+        if (!motivo.isEmpty()) {
+            throw EErro(motivo);
+        }
         const QString caminho = caminhoEntrada(nome);
         if (caminhos.contains(caminho)) {
             throw EErro(QStringLiteral("Nome de arquivo duplicado no arquivo compactado."));
         }
         caminhos.insert(caminho);
+        if (!verificada.pasta) {
+            const auto usada = pastas.constFind(caminho);
+            if (usada != pastas.constEnd()) {
+                throw EErro(QStringLiteral("O arquivo compactado contém o arquivo \"%1\" usado como pasta por \"%2\".")
+                                .arg(nome, *usada));
+            }
+            arquivos.insert(caminho, nome);
+        }
+        for (qsizetype barra = caminho.indexOf(QLatin1Char('/')); barra > 0;
+             barra = caminho.indexOf(QLatin1Char('/'), barra + 1)) {
+            const QString acima = caminho.left(barra);
+            const auto arquivo = arquivos.constFind(acima);
+            if (arquivo != arquivos.constEnd()) {
+                throw EErro(QStringLiteral("O arquivo compactado contém o arquivo \"%1\" usado como pasta por \"%2\".")
+                                .arg(*arquivo, nome));
+            }
+            pastas.insert(acima, nome);
+        }
         auto* entrada = new TEntradaDeflate(conteudo);
         zip_source_t* fonte = zip_source_function(arquivo, fonteDeflate, entrada);
         if (fonte == nullptr) {

@@ -40,7 +40,9 @@ public:
     // names are one path once unpacked (compared as extrair resolves them: "\\" as "/",
     // "." and empty parts dropped) refuse the whole archive: "Falha ao compactar o
     // arquivo.", the second name and "Nome de arquivo duplicado no arquivo compactado.",
-    // each on its own line.
+    // each on its own line. So does every name extrair would refuse ("..", absolute,
+    // empty, a folder entry holding bytes, a file another entry uses as a folder), with
+    // extrair's reason.
     static QByteArray criar(const QList<QPair<QString, QByteArray>>& entradas);
     // Writes a new archive file (replacing an existing one) with one Deflate entry per
     // element, names checked as by criar; the file appears complete or not at all.

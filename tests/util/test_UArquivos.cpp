@@ -507,8 +507,8 @@ TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)
     }
 
     // a good entry before the bad one is not written either: every name is checked first
-    const QString misto = caminho(QStringLiteral("misto.zip"));
-    Arquivos::compactar(misto, {{QStringLiteral("bom.txt"), "bom"}, {QStringLiteral("../fora.txt"), "fora"}});
+    const QString misto = arquivoCru(QStringLiteral("misto.zip"),
+                                     {{QStringLiteral("bom.txt"), "bom"}, {QStringLiteral("../fora.txt"), "fora"}});
     const QString destino = caminho(QStringLiteral("misto/dentro"));
     QString erro;
     EXPECT_FALSE(Arquivos::descompactar(misto, destino, &erro));
@@ -813,6 +813,75 @@ TEST_F(ZipTest, FailureWhileWritingLeavesTheFolderAsItWas)
     EXPECT_EQ(lerArquivo(semEspaco + QStringLiteral("/p/grande.bin")), grande);
     EXPECT_EQ(QDir(semEspaco).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({QStringLiteral("p"), QStringLiteral("pequeno.txt")}));
+}
+
+// The writer refuses every name its own reader would refuse, so that an archive written
+// here always unpacks; nothing is written.
+TEST_F(ZipTest, WriterRefusesTheNamesItsReaderRefuses)
+{
+    const QString zipNome = caminho(QStringLiteral("Zip/nota.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("antes.xml"), "antes"}});
+    const QByteArray anterior = lerArquivo(zipNome);
+    struct Caso {
+        const char* caso;
+        QList<QPair<QString, QByteArray>> entradas;
+        QString recusada;
+        QString motivo;
+    };
+    const std::vector<Caso> casos{
+        {"file, then used as a folder", {{QStringLiteral("a"), "1"}, {QStringLiteral("a/b"), "2"}}, QStringLiteral("a/b"),
+         QStringLiteral("O arquivo compactado contém o arquivo \"a\" usado como pasta por \"a/b\".")},
+        {"used as a folder, then a file", {{QStringLiteral("a\\b\\c"), "1"}, {QStringLiteral("a/b"), "2"}},
+         QStringLiteral("a/b"), QStringLiteral("O arquivo compactado contém o arquivo \"a/b\" usado como pasta por \"a\\b\\c\".")},
+        {"folder holding bytes", {{QStringLiteral("d/"), "bytes"}}, QStringLiteral("d/"),
+         QStringLiteral("O arquivo compactado contém uma pasta com conteúdo: \"d/\".")},
+        {"..", {{QStringLiteral(".."), "1"}}, QStringLiteral(".."),
+         QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"..\".")},
+        {"../ in the middle", {{QStringLiteral("p/../../x.xml"), "1"}}, QStringLiteral("p/../../x.xml"),
+         QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"p/../../x.xml\".")},
+        {"absolute", {{QStringLiteral("/tmp/x.xml"), "1"}}, QStringLiteral("/tmp/x.xml"),
+         QStringLiteral("O arquivo compactado contém um caminho absoluto: \"/tmp/x.xml\".")},
+        {"drive", {{QStringLiteral("C:\\x"), "1"}}, QStringLiteral("C:\\x"),
+         QStringLiteral("O arquivo compactado contém um caminho absoluto: \"C:\\x\".")},
+        {"empty", {{QString(), "1"}}, QString(), QStringLiteral("O arquivo compactado contém uma entrada sem nome.")},
+        {"dot", {{QStringLiteral("ok.xml"), "1"}, {QStringLiteral("."), "1"}}, QStringLiteral("."),
+         QStringLiteral("O arquivo compactado contém uma entrada sem nome.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString esperada =
+            QStringLiteral("Falha ao compactar o arquivo.\r\n") + c.recusada + QStringLiteral("\r\n") + c.motivo;
+        try {
+            TZip::criar(c.entradas);
+            ADD_FAILURE() << "made in memory";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        QList<Arquivos::TEntradaZip> entradas;
+        for (const auto& [nome, conteudo] : c.entradas) {
+            entradas.append({nome, conteudo});
+        }
+        try {
+            Arquivos::compactar(zipNome, entradas);
+            ADD_FAILURE() << "written";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        EXPECT_EQ(lerArquivo(zipNome), anterior);
+        EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+    }
+    // what the reader takes is written, and unpacks
+    const QByteArray bom = TZip::criar({{QStringLiteral("p/"), {}},
+                                        {QStringLiteral("p/a.xml"), "a"},
+                                        {QStringLiteral("q\\b.xml"), "b"},
+                                        {QStringLiteral("./c.xml"), "c"}});
+    QBuffer fluxo;
+    fluxo.setData(bom);
+    QString erro;
+    ASSERT_TRUE(Arquivos::descompactar(fluxo, caminho(QStringLiteral("bom")), &erro)) << erro.toStdString();
+    EXPECT_EQ(conteudoDe(caminho(QStringLiteral("bom"))),
+              QStringList({QStringLiteral("c.xml = c"), QStringLiteral("p = <pasta>"), QStringLiteral("p/a.xml = a"),
+                           QStringLiteral("q = <pasta>"), QStringLiteral("q/b.xml = b")}));
 }
 
 TEST_F(ZipTest, NotAnArchiveAnswersFalse)
