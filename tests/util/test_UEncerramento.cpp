@@ -1,15 +1,20 @@
 // The close of the process against a loopback HTTPS server whose "/parado" page sends
 // its headers and then nothing: transfers in progress on threads of the pool are cut
-// short and waited for, none starts afterwards, and the pool takes no more work. The
-// close is never undone, so the whole sequence is one test in a program of its own.
+// short and waited for, none starts afterwards, and the pool takes no more work; and the
+// close of the pool with work queued. The close is never undone, so each sequence is one
+// test, each run in a process of its own (CTest runs every test alone).
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -111,6 +116,75 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
     EXPECT_TRUE(depois->isCancelada());
     EXPECT_FALSE(executou);
     EXPECT_EQ(Encerramento::transferenciasEmAndamento(), 0);
+}
+
+// Every thread of the pool busy and 24 tasks queued behind them: the close frees the
+// threads as it cancels their tasks, one after the other, and a freed thread takes the
+// queue at once (the busy tasks spin, so no wake-up of the system slows it), yet none of
+// the 24 runs its work: a task that has not started when the close begins never does.
+TEST(EncerramentoDoPool, TarefasNaFilaNaoExecutamDepoisDeComecadoOEncerramento)
+{
+    const int threads = Tarefas::quantidadeThreads();
+    std::atomic<int> ocupadas{0};
+    std::vector<std::shared_ptr<TTarefa>> ocupantes;
+    for (int i = 0; i < threads; ++i) {
+        ocupantes.push_back(Tarefas::iniciar([&ocupadas](TTarefa& t) {
+            ++ocupadas;
+            const QDeadlineTimer prazo(Espera::LIMITE_MS);
+            while (!t.isCancelada() && !prazo.hasExpired()) {
+                std::this_thread::yield();
+            }
+        }));
+    }
+    ASSERT_TRUE(Espera::aguardarAte([&] { return ocupadas.load() == threads; }));
+    std::atomic<int> executadas{0};
+    std::vector<std::shared_ptr<TTarefa>> fila;
+    for (int i = 0; i < 24; ++i) {
+        fila.push_back(Tarefas::iniciar([&executadas](TTarefa&) { ++executadas; }));
+    }
+    for (const auto& t : fila) {
+        EXPECT_EQ(t->getEstado(), TTarefa::TEstado::Aguardando);
+    }
+
+    ASSERT_TRUE(Tarefas::encerrar(Espera::LIMITE_MS));
+    EXPECT_EQ(executadas.load(), 0);
+    for (const auto& t : fila) {
+        EXPECT_TRUE(TTaskHelper::IsCanceled(*t));
+    }
+    for (const auto& t : ocupantes) {
+        EXPECT_TRUE(TTaskHelper::IsCanceled(*t));
+    }
+
+    // A task asked for after the close ends cancelled on the caller's thread, and what its
+    // work captured is freed there out of the pool's locks: a destructor that asks for
+    // another task gets one (cancelled too). Asked on a thread of its own, so that a hang
+    // fails the test instead of holding it.
+    struct TAoLiberar {
+        std::function<void()> procedimento;
+        ~TAoLiberar() { procedimento(); }
+    };
+    std::atomic<bool> liberada{false};
+    std::shared_ptr<TTarefa> pedidaNoDestrutor;
+    std::shared_ptr<TTarefa> depois;
+    std::thread pedido([&] {
+        auto captura = std::make_shared<TAoLiberar>();
+        captura->procedimento = [&] {
+            pedidaNoDestrutor = Tarefas::iniciar([&executadas](TTarefa&) { ++executadas; });
+            liberada = true;
+        };
+        // the work holds the only copy
+        depois = Tarefas::iniciar([captura = std::move(captura), &executadas](TTarefa&) { ++executadas; });
+    });
+    const bool terminou = Espera::aguardarAte([&] { return liberada.load(); });
+    if (!terminou) {
+        pedido.detach();
+        FAIL() << "a task asked for after the close hangs as its capture is freed";
+    }
+    pedido.join();
+    EXPECT_TRUE(TTaskHelper::IsCanceled(*depois));
+    ASSERT_TRUE(pedidaNoDestrutor);
+    EXPECT_TRUE(TTaskHelper::IsCanceled(*pedidaNoDestrutor));
+    EXPECT_EQ(executadas.load(), 0);
 }
 
 }  // namespace
