@@ -3,6 +3,9 @@
 // short and waited for, none starts afterwards, and the pool takes no more work; and the
 // close of the pool with work queued. The close is never undone, so each sequence is one
 // test, each run in a process of its own (CTest runs every test alone).
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -14,7 +17,6 @@
 #include <curl/curl.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -119,21 +121,26 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
 }
 
 // Every thread of the pool busy and 24 tasks queued behind them: the close frees the
-// threads as it cancels their tasks, one after the other, and a freed thread takes the
-// queue at once (the busy tasks spin, so no wake-up of the system slows it), yet none of
-// the 24 runs its work: a task that has not started when the close begins never does.
+// threads as it cancels their tasks, one after the other, yet none of the 24 runs its
+// work: a task that has not started when the close begins never does. The pool's threads
+// share this thread's processor and the close runs at the lowest priority there is, so
+// that a thread freed by the close takes the queue at once, before the close goes on (as
+// a busy machine may have it), every time.
 TEST(EncerramentoDoPool, TarefasNaFilaNaoExecutamDepoisDeComecadoOEncerramento)
 {
+    // before the pool's first thread exists: its threads take this processor too
+    cpu_set_t processador;
+    CPU_ZERO(&processador);
+    CPU_SET(std::max(0, ::sched_getcpu()), &processador);
+    ::sched_setaffinity(0, sizeof processador, &processador);  // without it the race is only less likely
+
     const int threads = Tarefas::quantidadeThreads();
     std::atomic<int> ocupadas{0};
     std::vector<std::shared_ptr<TTarefa>> ocupantes;
     for (int i = 0; i < threads; ++i) {
         ocupantes.push_back(Tarefas::iniciar([&ocupadas](TTarefa& t) {
             ++ocupadas;
-            const QDeadlineTimer prazo(Espera::LIMITE_MS);
-            while (!t.isCancelada() && !prazo.hasExpired()) {
-                std::this_thread::yield();
-            }
+            t.aguardarCancelamento(Espera::LIMITE_MS);
         }));
     }
     ASSERT_TRUE(Espera::aguardarAte([&] { return ocupadas.load() == threads; }));
@@ -146,6 +153,8 @@ TEST(EncerramentoDoPool, TarefasNaFilaNaoExecutamDepoisDeComecadoOEncerramento)
         EXPECT_EQ(t->getEstado(), TTarefa::TEstado::Aguardando);
     }
 
+    const sched_param prioridade{};
+    ::sched_setscheduler(0, SCHED_IDLE, &prioridade);
     ASSERT_TRUE(Tarefas::encerrar(Espera::LIMITE_MS));
     EXPECT_EQ(executadas.load(), 0);
     for (const auto& t : fila) {
