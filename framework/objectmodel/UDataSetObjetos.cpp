@@ -12,26 +12,40 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// The walk's filter: a small expression over the current row's fields.
+// The walk's filter: a small expression over the current row's fields. The whole
+// text is read and every field it names is looked up when the filter is made, so a
+// filter that cannot be evaluated is refused before any row is touched, also on a
+// dataset without rows.
 
 class TFiltro {
 public:
-    explicit TFiltro(const QString& texto) : fTexto(texto) { tokenizar(); }
-
-    bool avaliar(const TDataSet& d)
+    TFiltro(const QString& texto, const TDataSet& d) : fTexto(texto)
     {
-        fPos = 0;
-        fDataSet = &d;
-        const bool r = ou();
+        tokenizar();
+        fRaiz = ou(d);
         if (fPos != fTokens.size()) {
             falha();
         }
-        return r;
+        fTokens.clear();
     }
+
+    bool avaliar(const TDataSet& d) const { return avaliar(*fRaiz, d); }
 
 private:
     struct TToken {
         enum TTipo { Nome, Texto, Numero, Operador, Abre, Fecha } tipo;
+        QString texto;
+    };
+
+    struct TNo {
+        enum TTipo { Ou, E, Nao, Nulo, Comparacao } tipo;
+        std::unique_ptr<TNo> esquerda;
+        std::unique_ptr<TNo> direita;
+        QString campo;        // Nulo, Comparacao
+        bool negado = false;  // Nulo: IS NOT NULL
+        QString operador;     // Comparacao
+        bool numerico = false;
+        double numero = 0;
         QString texto;
     };
 
@@ -112,89 +126,135 @@ private:
         return fTokens[fPos++];
     }
 
-    bool ou()
+    static std::unique_ptr<TNo> juntar(TNo::TTipo tipo, std::unique_ptr<TNo> esquerda, std::unique_ptr<TNo> direita)
     {
-        bool r = e();
+        auto no = std::make_unique<TNo>();
+        no->tipo = tipo;
+        no->esquerda = std::move(esquerda);
+        no->direita = std::move(direita);
+        return no;
+    }
+
+    std::unique_ptr<TNo> ou(const TDataSet& d)
+    {
+        std::unique_ptr<TNo> r = e(d);
         while (palavra("OR")) {
-            r = e() || r;
+            r = juntar(TNo::Ou, std::move(r), e(d));
         }
         return r;
     }
 
-    bool e()
+    std::unique_ptr<TNo> e(const TDataSet& d)
     {
-        bool r = nao();
+        std::unique_ptr<TNo> r = nao(d);
         while (palavra("AND")) {
-            r = nao() && r;
+            r = juntar(TNo::E, std::move(r), nao(d));
         }
         return r;
     }
 
-    bool nao()
+    std::unique_ptr<TNo> nao(const TDataSet& d)
     {
         if (palavra("NOT")) {
-            return !nao();
+            return juntar(TNo::Nao, nao(d), nullptr);
         }
         if (fPos < fTokens.size() && fTokens[fPos].tipo == TToken::Abre) {
             ++fPos;
-            const bool r = ou();
+            std::unique_ptr<TNo> r = ou(d);
             if (proximo().tipo != TToken::Fecha) {
                 falha();
             }
             return r;
         }
-        return comparacao();
+        return comparacao(d);
     }
 
-    bool comparacao()
+    std::unique_ptr<TNo> comparacao(const TDataSet& d)
     {
         const TToken campo = proximo();
         if (campo.tipo != TToken::Nome) {
             falha();
         }
-        const QVariant valor = fDataSet->valor(campo.texto);
+        if (d.indiceCampo(campo.texto) < 0) {
+            throw EErro(QStringLiteral("Filtro inválido: ") + fTexto + QStringLiteral("\rCampo não encontrado: ")
+                        + campo.texto);
+        }
+        auto no = std::make_unique<TNo>();
+        no->campo = campo.texto;
         if (palavra("IS")) {
-            const bool negado = palavra("NOT");
+            no->tipo = TNo::Nulo;
+            no->negado = palavra("NOT");
             if (!palavra("NULL")) {
                 falha();
             }
-            return Variantes::isNuloOuVazio(valor) != negado;
+            return no;
         }
         const TToken op = proximo();
         const TToken literal = proximo();
-        if (op.tipo != TToken::Operador || (literal.tipo != TToken::Texto && literal.tipo != TToken::Numero)) {
+        static const QStringList operadores{QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
+                                            QStringLiteral(">"),  QStringLiteral("<="), QStringLiteral(">=")};
+        if (op.tipo != TToken::Operador || !operadores.contains(op.texto)
+            || (literal.tipo != TToken::Texto && literal.tipo != TToken::Numero)) {
             falha();
         }
+        no->tipo = TNo::Comparacao;
+        no->operador = op.texto;
+        no->numerico = literal.tipo == TToken::Numero;
+        if (no->numerico) {
+            bool ok = false;
+            no->numero = literal.texto.toDouble(&ok);
+            if (!ok) {
+                falha();
+            }
+        } else {
+            no->texto = literal.texto;
+        }
+        return no;
+    }
+
+    static bool avaliar(const TNo& no, const TDataSet& d)
+    {
+        switch (no.tipo) {
+        case TNo::Ou:
+            return avaliar(*no.esquerda, d) || avaliar(*no.direita, d);
+        case TNo::E:
+            return avaliar(*no.esquerda, d) && avaliar(*no.direita, d);
+        case TNo::Nao:
+            return !avaliar(*no.esquerda, d);
+        case TNo::Nulo:
+            return Variantes::isNuloOuVazio(d.valor(no.campo)) != no.negado;
+        case TNo::Comparacao:
+            break;
+        }
+        const QVariant valor = d.valor(no.campo);
         if (Variantes::isNuloOuVazio(valor)) {
             return false;  // Null compares with nothing
         }
         int ordem = 0;
-        if (literal.tipo == TToken::Numero) {
-            bool ok = false;
-            const double n = literal.texto.toDouble(&ok);
+        if (no.numerico) {
+            bool ok = true;
             const double v = Variantes::isCurrency(valor) ? valor.value<Currency>().paraDouble() : valor.toDouble(&ok);
-            if (!ok && !Variantes::isCurrency(valor)) {
+            if (!ok) {
                 return false;
             }
-            ordem = v < n ? -1 : (v > n ? 1 : 0);
+            ordem = v < no.numero ? -1 : (v > no.numero ? 1 : 0);
         } else {
-            ordem = Conversoes::varToStr(valor).compare(literal.texto);
+            ordem = Conversoes::varToStr(valor).compare(no.texto);
             ordem = ordem < 0 ? -1 : (ordem > 0 ? 1 : 0);
         }
-        const QString& o = op.texto;
+        const QString& o = no.operador;
         if (o == u"=") return ordem == 0;
         if (o == u"<>") return ordem != 0;
         if (o == u"<") return ordem < 0;
         if (o == u">") return ordem > 0;
         if (o == u"<=") return ordem <= 0;
-        if (o == u">=") return ordem >= 0;
-        falha();
+        return ordem >= 0;  // ">=": the only one left after the reading
     }
 
     QString fTexto;
     std::vector<TToken> fTokens;
     size_t fPos = 0;
-    const TDataSet* fDataSet = nullptr;
+    std::unique_ptr<TNo> fRaiz;
 };
 
 const TAnalisador* analisador(const TClasse* classe)
@@ -417,9 +477,11 @@ bool TDataSetHelper::isIncluindoOuAlterando(const TDataSet& dataSet)
 
 void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& procedureLoop, const QString& filtro)
 {
+    // The filter is read whole, its fields looked up, before anything is touched: a
+    // bad filter raises its own error and leaves a pending edit as the caller left it.
     std::optional<TFiltro> condicao;
     if (!filtro.trimmed().isEmpty()) {
-        condicao.emplace(filtro);
+        condicao.emplace(filtro, dataSet);
     }
     // An edit or insert the caller left pending is posted before the walk moves, as
     // going to the last row does: its values are the caller's, and only what the
@@ -469,6 +531,12 @@ void TDataSetHelper::loop(TDataSet& dataSet, const std::function<void()>& proced
         voltar();
         throw EErro(QStringLiteral("Falha ao executar o procedimento.\rMsg Erro: ")
                     + QString::fromUtf8(e.what()));
+    } catch (...) {
+        // what is not an exception object has no message to give: it goes on as it is,
+        // the edit the procedure left pending cancelled all the same
+        dataSet.cancelar();
+        voltar();
+        throw;
     }
     voltar();
 }

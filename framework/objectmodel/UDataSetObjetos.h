@@ -75,11 +75,15 @@ public:
     // exists (else the row now at its number, else the first). An edit or insert
     // pending when it is called is posted first (the walk starts from that row). A
     // failure of the procedure cancels the edit it left pending and raises
-    // "Falha ao executar o procedimento.\rMsg Erro: ...".
+    // "Falha ao executar o procedimento.\rMsg Erro: ..." (what is not an exception
+    // object goes on unchanged, the edit cancelled all the same).
     //
     // The filter: comparisons of a field with a literal (=, <>, <, >, <=, >=,
     // 'text' or a number, or IS [NOT] NULL), joined by AND, OR, NOT and
-    // parentheses: "SITUACAO = 1 AND (NOME <> 'X' OR VALOR IS NULL)".
+    // parentheses: "SITUACAO = 1 AND (NOME <> 'X' OR VALOR IS NULL)". It is read
+    // whole and its fields looked up before anything is touched: a filter that does
+    // not read, or names a field the dataset lacks, raises "Filtro inválido: ..."
+    // (also on a dataset without rows) and leaves a pending edit pending.
     static void loop(TDataSet& dataSet, const std::function<void()>& procedureLoop, const QString& filtro = {});
     // Open: stays as it is (the rows are in memory); closed: opened without rows.
     static void atualizar(TDataSet& dataSet);

@@ -97,12 +97,34 @@ QDateTime paraQDateTime(double valor)
 
 QDateTime deIso8601(const QString& texto)
 {
-    // Qt rounds the fraction to milliseconds, and a time a moment before midnight then
-    // becomes the next day: the seconds keep three decimals, a fraction of the minutes
-    // five (within a millisecond, and short of the next minute)
-    static const QRegularExpression fracao(QStringLiteral(R"(([T ]\d{2}:\d{2}(?::\d{2}[.,]\d{3}|[.,]\d{5}))\d+)"));
+    // Qt rounds a fraction to milliseconds, and a time a moment before midnight then
+    // becomes the next day. The fraction of the last part written (hours, minutes or
+    // seconds) is turned here into the parts below it down to the milliseconds, cut,
+    // not rounded: "T23.99999999" is 23:59:59.999.
+    static const QRegularExpression fracao(QStringLiteral(R"([T ](\d{2})(?::(\d{2})(?::(\d{2}))?)?[.,](\d+))"));
+    const QRegularExpressionMatch m = fracao.match(texto);
+    if (!m.hasMatch()) {
+        return QDateTime::fromString(texto, Qt::ISODateWithMs);
+    }
+    const bool comMinutos = m.hasCaptured(2);
+    const bool comSegundos = m.hasCaptured(3);
+    const qint64 unidade = comSegundos ? 1000 : (comMinutos ? 60000 : 3600000);
+    // ten digits are finer than a millisecond of an hour; the rest would only be cut
+    const QString digitos = m.captured(4).left(10);
+    qint64 escala = 1;
+    for (qsizetype i = 0; i < digitos.size(); ++i) {
+        escala *= 10;
+    }
+    const qint64 ms = digitos.toLongLong() * unidade / escala;  // below one `unidade`
+    const qint64 minutos = comMinutos ? m.captured(2).toLongLong() : ms / 60000;
+    const qint64 segundos = comSegundos ? m.captured(3).toLongLong() : (ms % 60000) / 1000;
+    const QString hora = QStringLiteral("%1:%2:%3.%4")
+                             .arg(m.captured(1))
+                             .arg(minutos, 2, 10, QLatin1Char('0'))
+                             .arg(segundos, 2, 10, QLatin1Char('0'))
+                             .arg(ms % 1000, 3, 10, QLatin1Char('0'));
     QString cortado = texto;
-    cortado.replace(fracao, QStringLiteral("\\1"));
+    cortado.replace(m.capturedStart(1), m.capturedEnd(4) - m.capturedStart(1), hora);
     return QDateTime::fromString(cortado, Qt::ISODateWithMs);
 }
 

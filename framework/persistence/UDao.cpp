@@ -419,29 +419,9 @@ void TDaoObjeto::lerChavesRetornadas(TObject* objeto, const TFbConsulta& query)
     }
 }
 
-QStringList TDaoObjeto::getCamposGravacao()
+QString TDaoObjeto::getIdentificadorInclusao() const
 {
-    // a class whose ancestors have tables of their own writes the shared key into its own row too
-    const TAnalisador* analisador = getAnalisador();
-    QStringList campos;
-    if (analisador->temAtributoChavePrimaria()) {
-        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
-            if (!analisador->getCamposPersistencia().contains(chave->getNomeBanco(), Qt::CaseInsensitive)) {
-                campos << chave->getNomeBanco();
-            }
-        }
-    }
-    return campos + analisador->getCamposPersistencia();
-}
-
-QString TDaoObjeto::getInstrucaoInsert()
-{
-    const QStringList campos = getCamposGravacao();
-    if (campos == getAnalisador()->getCamposPersistencia()) {
-        return getSql()->getInstrucaoInsert(classe, true);
-    }
-    return getSql()->getInstrucaoInsertRetornando(getAnalisador()->getNomeTabela(), campos,
-                                                  getSql()->getCamposRetorno(getAnalisador()));
+    return QStringLiteral("inclusao*") + classe->getNomeQualificado();
 }
 
 TFbConsulta* TDaoObjeto::executarComChavesNovas(TObject* objeto, const std::function<TFbConsulta*()>& preparar,
@@ -480,16 +460,17 @@ TFbConsulta* TDaoObjeto::executarComChavesNovas(TObject* objeto, const std::func
     }
 }
 
-void TDaoObjeto::executarInclusao(TObject* objeto)
+void TDaoObjeto::executarInclusao(TObject* objeto, const QString& instrucao)
 {
     TFbConsulta* query = executarComChavesNovas(
         objeto,
-        [this, objeto]() {
+        [this, objeto, &instrucao]() {
             try {
-                TFbConsulta* inclusao = getQuery(QStringLiteral("inclusao*") + classe->getNomeQualificado());
+                // prepared once while the class's statement stays the same
+                TFbConsulta* inclusao = getQuery(getIdentificadorInclusao());
                 inclusao->setConexao(conexao);
-                if (inclusao->getSql().isEmpty()) {
-                    inclusao->setSql(getInstrucaoInsert());
+                if (inclusao->getSql() != instrucao) {
+                    inclusao->setSql(instrucao);
                 }
                 getSql()->configurarParametros(*inclusao, objeto);
                 return inclusao;
@@ -511,14 +492,25 @@ void TDaoObjeto::incluir(TObject* objeto, bool resolverDependencias)
 {
     QVariantList chaves;
     try {
+        // the class's statement comes first: it brings the table up to date and refuses a table
+        // that still lacks a column of the class
+        QString instrucao;
+        try {
+            instrucao = getSql()->getInstrucaoInsert(classe, true);
+        } catch (EMensagem& e) {
+            e.prefixar(QStringLiteral("Falha ao preparar a query para inclusão."));
+            throw;
+        }
         chaves = lerChaves(objeto);
         TTransacaoObjeto transacao(conexao);
         if (resolverDependencias) {
             resolverDependenciasObjeto(objeto);
         }
-        executarInclusao(objeto);
+        executarInclusao(objeto, instrucao);
         transacao.confirmar();
     } catch (const std::exception& e) {
+        // a statement that failed is not kept for the next insert
+        destruirQuery(getIdentificadorInclusao());
         // a key that names no row is never left on the object
         restaurarChaves(objeto, chaves);
         throw EExcecao(QStringLiteral("Falha ao incluir o registro na tabela %1 do banco de dados.\r%2")
@@ -550,10 +542,9 @@ void TDaoObjeto::incluirOuAlterar(TObject* objeto, const QString& atributosMatch
         }
         TTransacaoObjeto transacao(conexao);
         resolverDependenciasObjeto(objeto);
+        // the class's statement: its table brought up to date first
         auto query = newQuery(true);
-        query->setSql(getSql()->getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), getCamposGravacao(),
-                                                                     colunas.join(QLatin1Char(',')),
-                                                                     getSql()->getCamposRetorno(analisador)));
+        query->setSql(getSql()->getInstrucaoUpdateOrInsert(classe, colunas.join(QLatin1Char(','))));
         // a key drawn for a new object must not name a row the table holds, which the upsert would
         // overwrite (or meet, matched by other columns): it is looked up before the upsert runs
         executarComChavesNovas(
@@ -701,7 +692,8 @@ void TDaoObjeto::exigirCondicao(const QString& instrucao, const TCondicaoRef& co
 
 bool TDaoObjeto::temRegistro(const TCondicaoRef& condicao)
 {
-    const TAnalisador* analisador = getAnalisador();
+    // the class's table as its other statements find it: brought up to date first
+    const TAnalisador* analisador = getSql()->getAnalisadorAtualizado(classe);
     auto query = newQuery(true);
     QString sql = QStringLiteral("SELECT FIRST 1 *") + CR + QStringLiteral("FROM ") + analisador->getNomeTabela()
                   + QLatin1Char(' ') + analisador->getApelido();
@@ -842,9 +834,8 @@ std::unique_ptr<TObject> TDaoObjeto::buscarObjeto(const TCondicaoRef& condicao, 
         }
         query->fecharCursor();
     } catch (...) {
-        if (!condicao || !condicao->temParametros()) {
-            destruirQuery(identificador);
-        }
+        // a statement that failed is not kept, a parameterised one included
+        destruirQuery(identificador);
         throw;
     }
     // only a parameterised condition keeps its prepared query

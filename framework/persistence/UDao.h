@@ -177,11 +177,12 @@ protected:
     void preencherCampo(TObject* objeto, const TCampoLido& lido, const TFbConsulta& query);
     std::unique_ptr<TObject> novoObjeto();
     QString getInstrucaoSelect(const TCondicaoRef& condicao, bool paginacao);
-    QString getInstrucaoInsert();
-    QStringList getCamposGravacao();
+    // The cached query of the class's INSERT.
+    QString getIdentificadorInclusao() const;
     // Rows the update touched (0: the row is gone); key missing raises.
     qint64 executarAlteracao(TObject* objeto);
-    void executarInclusao(TObject* objeto);
+    // Runs the class's INSERT `instrucao` for the object.
+    void executarInclusao(TObject* objeto, const QString& instrucao);
     // Runs the statement `preparar` binds (an INSERT or UPDATE OR INSERT of the object), numbering
     // the keys the object leaves empty and trying again while a numbered key meets another row's;
     // answers the statement run. `conferirOcupadas`: a value drawn here is looked up before the

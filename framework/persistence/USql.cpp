@@ -146,7 +146,7 @@ TRef<TRegistro> TSql::newRegistro(const QString& tabela)
     return criar<TRegistro>(tabela);
 }
 
-const TAnalisador* TSql::analisadorAtualizado(const TClasse* classe)
+const TAnalisador* TSql::getAnalisadorAtualizado(const TClasse* classe)
 {
     if (!classe) {
         throw EClasseNula(QStringLiteral("Classe não informada."));
@@ -155,11 +155,50 @@ const TAnalisador* TSql::analisadorAtualizado(const TClasse* classe)
     return analisador->isAtualizarDdl() ? atualizarDdl(analisador) : analisador;
 }
 
+void TSql::exigirColunas(const TAnalisador* analisador)
+{
+    // The columns the table update makes for the class are those it persists: one the table does
+    // not hold would be left out of the statement, and the object stored without its value.
+    if (!analisador->isAtualizarDdl() || analisador->temAnotacao<Transiente>()) {
+        return;
+    }
+    for (const TAtributo* atributo : analisador->listarAtributosDeclarados()) {
+        if (!atributo->isTransiente() || atributo->temAnotacao<Transiente>() || atributo->temTabelaOrigem()
+            || analisador->temAnotacao<Transiente>(atributo->getClasse())) {
+            continue;
+        }
+        bool adiada = false;
+        {
+            std::lock_guard trava(fTravaCatalogo);
+            adiada = classesAdiadas.count(analisador->getClasse()) > 0;
+        }
+        throw EExcecao(QStringLiteral("Gravação recusada: a tabela \"%1\" não tem a coluna \"%2\" do atributo \"%3\", "
+                                      "e o objeto não é gravado pela metade.%4")
+                           .arg(analisador->getNomeTabela(), atributo->getNomeBanco(), atributo->getNome(),
+                                adiada ? QStringLiteral("\rA estrutura da tabela será atualizada na próxima vez "
+                                                        "que o programa iniciar.")
+                                       : QString()));
+    }
+}
+
+QStringList TSql::getCamposGravacao(const TAnalisador* analisador)
+{
+    QStringList campos;
+    if (analisador->temAtributoChavePrimaria()) {
+        for (const TAtributo* chave : analisador->listarAtributosChavePrimaria()) {
+            if (!analisador->getCamposPersistencia().contains(chave->getNomeBanco(), Qt::CaseInsensitive)) {
+                campos << chave->getNomeBanco();
+            }
+        }
+    }
+    return campos + analisador->getCamposPersistencia();
+}
+
 // ---- statements from a class ------------------------------------------------------------
 
 QString TSql::getInstrucaoSelect(const TClasse* classe, const TCondicaoRef& condicao, bool utilizarPaginacao)
 {
-    const TAnalisador* analisador = analisadorAtualizado(classe);
+    const TAnalisador* analisador = getAnalisadorAtualizado(classe);
     QString sql = QStringLiteral("SELECT ");
     if (utilizarPaginacao) {
         sql += QStringLiteral("FIRST :REGISTROS_PAGINA SKIP ((:PAGINA - 1) * :REGISTROS_PAGINA) ");
@@ -184,7 +223,7 @@ QString TSql::getInstrucaoSelect(const TClasse* classe, const TCondicaoRef& cond
 QString TSql::getFimSelect(const TClasse* classe, const TCondicaoRef& condicao, const TAnalisador* analisador)
 {
     if (!analisador) {
-        analisador = analisadorAtualizado(classe);
+        analisador = getAnalisadorAtualizado(classe);
     }
     classe = analisador->getClasse();
     const QString tabela = verificar(analisador->getNomeTabela());
@@ -280,28 +319,42 @@ QString TSql::getFimSelect(const TClasse* classe, const TCondicaoRef& condicao, 
 
 QString TSql::getInstrucaoCount(const TClasse* classe, const TCondicaoRef& condicao)
 {
-    const TAnalisador* analisador = analisadorAtualizado(classe);
+    const TAnalisador* analisador = getAnalisadorAtualizado(classe);
     return QStringLiteral("SELECT COUNT(*) AS QUANTIDADE_REGISTRO") + CR + getFimSelect(classe, condicao, analisador);
 }
 
 QString TSql::getInstrucaoInsert(const TClasse* classe, bool retornarChaves)
 {
-    const TAnalisador* analisador = analisadorAtualizado(classe);
-    return getInstrucaoInsertRetornando(analisador->getNomeTabela(), analisador->getCamposPersistencia(),
+    const TAnalisador* analisador = getAnalisadorAtualizado(classe);
+    exigirColunas(analisador);
+    return getInstrucaoInsertRetornando(analisador->getNomeTabela(), getCamposGravacao(analisador),
                                         retornarChaves ? getCamposRetorno(analisador) : QStringList());
 }
 
 QString TSql::getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& condicao)
 {
-    const TAnalisador* analisador = analisadorAtualizado(classe);
-    return getInstrucaoUpdate(analisador->getNomeTabela(), analisador->getCamposPersistencia(), QVariantList(),
-                              condicao);
+    const TAnalisador* analisador = getAnalisadorAtualizado(classe);
+    exigirColunas(analisador);
+    if (condicao) {
+        return getInstrucaoUpdate(analisador->getNomeTabela(), analisador->getCamposPersistencia(), QVariantList(),
+                                  condicao);
+    }
+    // the row of the class's own key columns: the table may list its key in another order, or have none
+    const QStringList chaves = getColunasChave(analisador);
+    if (chaves.isEmpty() && getCamposPK(analisador->getNomeTabela()).isEmpty()) {
+        throw EExcecao(QStringLiteral("A tabela \"%1\" e a classe não têm chave primária: não há como localizar o "
+                                      "registro a alterar.")
+                           .arg(analisador->getNomeTabela()));
+    }
+    return montarUpdate(analisador->getNomeTabela(), analisador->getCamposPersistencia(), QVariantList(), QString(),
+                        nullptr, chaves);
 }
 
 QString TSql::getInstrucaoUpdateOrInsert(const TClasse* classe, const QString& camposMatching)
 {
-    const TAnalisador* analisador = analisadorAtualizado(classe);
-    return getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), analisador->getCamposPersistencia(),
+    const TAnalisador* analisador = getAnalisadorAtualizado(classe);
+    exigirColunas(analisador);
+    return getInstrucaoUpdateOrInsertRetornando(analisador->getNomeTabela(), getCamposGravacao(analisador),
                                                 camposMatching, getCamposRetorno(analisador));
 }
 
@@ -428,7 +481,7 @@ QString TSql::getInstrucaoInsertSelect(const QString& tabela, const std::vector<
 }
 
 QString TSql::montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
-                           const QString& condicao, const QVariantList* valoresChave)
+                           const QString& condicao, const QVariantList* valoresChave, const QStringList& colunasChave)
 {
     const QStringList lista = campos.isEmpty() ? getCampos(tabela) : campos;
     verificar(lista);
@@ -446,7 +499,7 @@ QString TSql::montarUpdate(const QString& tabela, const QStringList& campos, con
     if (!condicao.isEmpty()) {
         return sql + QLatin1Char(' ') + condicao;
     }
-    const QStringList chaves = getCamposPK(nomeTabela);
+    const QStringList chaves = colunasChave.isEmpty() ? getCamposPK(nomeTabela) : colunasChave;
     const bool comValores = valoresChave && !valoresChave->isEmpty();
     if (comValores && valoresChave->size() != chaves.size()) {
         throw EExcecao(QStringLiteral("A quantidade de valores informados não coincide com a quantidade de campos "
@@ -529,7 +582,7 @@ QString TSql::getInstrucaoDelete(const QString& tabela, const TObject* objeto)
     if (!objeto) {
         throw EObjetoNulo(QStringLiteral("Objeto não informado."));
     }
-    const TAnalisador* analisador = TAnalisador::getInstancia(&objeto->getClasse(), getChaveAnalisador());
+    const TAnalisador* analisador = getAnalisadorAtualizado(&objeto->getClasse());
     // each value with its own key attribute's column: the class may list its keys in another order
     // than the table's key, and the table may have no key of its own
     const QVariantList valores = analisador->getValoresChavePrimariaPersistencia(objeto);
@@ -638,16 +691,17 @@ void TSql::configurarParametros(TFbConsulta& query, const TObject* objeto)
 qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, TFbConexao* conexaoConsulta,
                                   const QString& condicao, int incremento)
 {
+    const QString identificador = QStringLiteral("proximoValor*") + tabela.toUpper() + QLatin1Char('*') + campo
+                                  + QLatin1Char('*') + QString::number(incremento);
+    // the cached query is this builder's, shared by every thread that inserts
+    std::lock_guard trava(fTravaCatalogo);
     try {
         verificar(tabela);
         verificar(campo);
-        // the cached query is this builder's, shared by every thread that inserts
-        std::lock_guard trava(fTravaCatalogo);
         std::unique_ptr<TFbConsulta> propria;
         TFbConsulta* query = nullptr;
         if (condicao.isEmpty()) {
-            query = getQuery(QStringLiteral("proximoValor*") + tabela.toUpper() + QLatin1Char('*') + campo
-                             + QLatin1Char('*') + QString::number(incremento));
+            query = getQuery(identificador);
         } else {
             propria = newQuery(true);
             query = propria.get();
@@ -673,6 +727,10 @@ qint64 TSql::getProximoValorCampo(const QString& tabela, const QString& campo, T
         query->fechar();
         return valor;
     } catch (const std::exception&) {
+        // a statement that failed is not kept
+        if (condicao.isEmpty()) {
+            destruirQuery(identificador);
+        }
         throw EExcecao(QStringLiteral("O campo não pode ser incrementado."));
     }
 }

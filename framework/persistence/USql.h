@@ -78,11 +78,23 @@ public:
     static BancoDados::TConfiguracao* getConfiguracao(TFbConexao* conexao);
 
     // ---- statements from an entity class ----
+    // Each first brings the class's table up to date (when the class asks for it). The writing
+    // ones (INSERT, UPDATE, UPDATE OR INSERT) refuse a class whose table still lacks the column
+    // of an attribute it persists (its update put off, failed or never run): an object is
+    // stored whole or not at all.
     QString getInstrucaoSelect(const TClasse* classe, const TCondicaoRef& condicao, bool utilizarPaginacao);
     QString getInstrucaoCount(const TClasse* classe, const TCondicaoRef& condicao);
+    // The columns of the class (its keys first, when its ancestors' tables hold them).
     QString getInstrucaoInsert(const TClasse* classe, bool retornarChaves);
+    // Without a condition: the row of the class's own key columns, as parameters.
     QString getInstrucaoUpdate(const TClasse* classe, const TCondicaoRef& condicao);
     QString getInstrucaoUpdateOrInsert(const TClasse* classe, const QString& camposMatching);
+    // The class's analyser on this configuration, its table brought up to date first when it asks for it.
+    const TAnalisador* getAnalisadorAtualizado(const TClasse* classe);
+    // The columns an INSERT or UPDATE OR INSERT of the class writes: its persisted columns, after
+    // the key columns they lack (a class whose ancestors have tables of their own writes the
+    // shared key into its own row too).
+    static QStringList getCamposGravacao(const TAnalisador* analisador);
     // The columns of the class's key attributes, each attribute's own, in attribute order: what
     // a statement for its objects looks rows up by (the table's key may list them in another
     // order, or the table may have none).
@@ -123,6 +135,7 @@ public:
                                        const QVariantList& valores = {});
     QString getInstrucaoDelete(const QString& tabela, const QVariantList& valoresChave);
     QString getInstrucaoDelete(const QString& tabela, const QVariant& valorChave);
+    // The row of the object's own key columns; the object's class's table brought up to date first.
     QString getInstrucaoDelete(const QString& tabela, const TObject* objeto);
     // No condition, or one without text, is refused (see exigirCondicao).
     QString getInstrucaoDelete(const QString& tabela, const TCondicaoRef& condicao);
@@ -177,16 +190,20 @@ public:
     QString getTamanhoBancoDados(const TAtributo* atributo);
     // Creates or extends the class's table (TELVORAN.FDB databases only) and answers the
     // class's analyser as it stands afterwards. The table, its key, generator and trigger are
-    // made in one transaction on a connection of its own, whole or not at all; a failure is
-    // tried again by the class's next statement, except one that waiting cannot mend in this
-    // run (a table another connection holds, a key owed by an earlier run that cannot be made),
-    // which waits for the next start.
+    // made in one transaction on a connection of its own, whole or not at all, a new table with
+    // the update's mark; a failure is tried again by the class's next statement, except one that
+    // waiting cannot mend in this run (a table another connection holds, a key owed by an earlier
+    // run that cannot be made), which waits for the next start. Meanwhile the class's writes are
+    // refused while its table lacks one of its columns.
     const TAnalisador* atualizarDdl(const TAnalisador* analisador);
     // How long the update waits for a table another connection holds, in seconds (0: not at all).
     static constexpr int ESPERA_BLOQUEIO_DDL_PADRAO = 5;
     void setEsperaBloqueioDdl(int segundos) { fEsperaBloqueioDdl = segundos; }
     // The insert trigger of a table by the automatic tables' rule.
     static QString getNomeGatilho(const QString& tabela);
+    // The description the update gives a table it creates, in the same transaction: what shows
+    // that the framework made it (and may complete what it owes).
+    static QString getMarcaTabela();
     // The name of a key or generator made for a table: at most 31 characters, a longer one cut
     // and ended in a digest of the whole name.
     static QString getNomeObjetoTabela(const QString& nome);
@@ -230,12 +247,15 @@ protected:
     void abrirCatalogo(TFbConsulta& query);
 
 private:
-    // The class's analyser on this configuration, brought up to date first when it asks for it.
-    const TAnalisador* analisadorAtualizado(const TClasse* classe);
+    // Refuses a write of the class while its table lacks the column of an attribute the
+    // class persists (see the class statements).
+    void exigirColunas(const TAnalisador* analisador);
+    // Whether the table carries the description the update gives the tables it creates.
+    bool isTabelaMarcada(const QString& tabela);
     QString getInstrucaoInsertSelectInterna(const QString& tabela, const std::vector<TCampo>& campos,
                                             const QString& condicao, bool copiarValoresChave);
-    // The key an earlier run owes the existing table (it stopped between the statements of an
-    // update made before they ran in one transaction): see atualizarDdl.
+    // The key or trigger the existing table is owed: only a table that carries the update's mark
+    // (getMarcaTabela), with one key column that takes no null and no trigger.
     bool isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves);
     // The key constraint (when the table has none), generator (when missing) and trigger of the keys.
     QStringList getInstrucoesChave(const QString& tabela, const std::vector<const TAtributo*>& chaves);
@@ -247,8 +267,10 @@ private:
                                  const QVariantList& valores);
     // "RETURNING " and the columns after `antes`; nothing for no columns.
     static QString clausulaReturning(const QStringList& colunas, const QString& antes);
+    // Without a condition, the row of `colunasChave` (none: the table's key columns).
     QString montarUpdate(const QString& tabela, const QStringList& campos, const QVariantList& valores,
-                         const QString& condicao, const QVariantList* valoresChave);
+                         const QString& condicao, const QVariantList* valoresChave,
+                         const QStringList& colunasChave = {});
 
     std::recursive_mutex fTravaCatalogo;
     std::unique_ptr<std::map<QString, std::vector<TInfoCampo>>> cacheCampos;

@@ -553,20 +553,31 @@ QString TSql::getGeradorChave(TFbConexao* conexaoConsulta, const QString& tabela
     return achado.isEmpty() ? QString() : verificar(achado);
 }
 
+QString TSql::getMarcaTabela()
+{
+    return QStringLiteral("Criada pela atualização automática de tabelas.");
+}
+
+bool TSql::isTabelaMarcada(const QString& tabela)
+{
+    auto descricao = newQuery(true);
+    descricao->setSql(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                     "UPPER(:TABELA)"));
+    descricao->setParametro(QStringLiteral("TABELA"), tabela);
+    abrirCatalogo(*descricao);
+    return !descricao->isEof() && descricao->getTexto(QStringLiteral("RDB$DESCRIPTION")).trimmed() == getMarcaTabela();
+}
+
 bool TSql::isChaveDevida(const QString& tabela, const std::vector<const TAtributo*>& chaves)
 {
-    // Only what this framework can show it made is completed: the update makes a table's key,
-    // generator and trigger together, and an earlier run that stopped before the trigger left a
-    // single key with the generator of the rule's name and no trigger on the table (nor one of the
-    // rule's name anywhere). A table with a trigger of its own, or without that generator, belongs
-    // to someone else and stays as it is.
-    if (chaves.size() != 1) {
+    // Only what this framework can show it made is completed: a table the update created carries
+    // its mark, written in the same transaction. Names show nothing ("GEN_<tabela>_ID" and
+    // "<tabela>_BI" are a common convention): a table without the mark, or with a trigger of its
+    // own, belongs to someone else and stays as it is.
+    if (chaves.size() != 1 || !isTabelaMarcada(tabela)) {
         return false;
     }
     const QString coluna = chaves.front()->getNomeBanco();
-    if (getGeradorChave(conexao, tabela, coluna).isEmpty()) {
-        return false;
-    }
     auto gatilhos = newQuery(true);
     gatilhos->setSql(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE (RDB$RELATION_NAME = UPPER(:TABELA) "
                                     "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR RDB$TRIGGER_NAME = UPPER(:NOME)"));
@@ -732,6 +743,11 @@ const TAnalisador* TSql::atualizarDdl(const TAnalisador* analisador)
         QStringList instrucoes;
         if (!script.isEmpty()) {
             instrucoes << script;
+        }
+        if (script.startsWith(QLatin1String("CREATE TABLE"))) {
+            // the mark that shows, in later runs, that the framework made this table
+            instrucoes << QStringLiteral("COMMENT ON TABLE ") + tabela + QStringLiteral(" IS ")
+                              + Conversoes::toSql(QVariant(getMarcaTabela())) + QLatin1Char(';');
         }
         // the key, generator and trigger go with the key column the update adds; a table whose
         // key column is there already gets them only when it shows it is one this update made

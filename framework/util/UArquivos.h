@@ -62,8 +62,9 @@ inline QString md5Arquivo(const QString& nomeArquivo) { return getMd5(nomeArquiv
 inline QString md5Texto(const QString& conteudo) { return getMd5Conteudo(conteudo); }
 
 // Unpacking. Never raises: false on any failure, with the reason in `erro` when given.
-// Entries that would land outside the folder ("..", absolute names, links) refuse the
-// whole archive before anything is written.
+// Entries that would land outside the folder ("..", absolute names, links), or whose
+// names or paths are too long, refuse the whole archive before anything is written; a
+// failure while writing undoes what was written: whole or not at all (TZip::extrair).
 // The archive file into `diretorioDestino` (empty: the archive's own folder).
 bool descompactar(const QString& nomeArquivo, const QString& diretorioDestino, QString* erro = nullptr);
 // The archive held in `fluxo` (rewound first) into the folder.

@@ -3,6 +3,7 @@
 #include "USistema.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -163,6 +164,16 @@ void mapearArquivo(const QString& nomeQualificado, const QString& identificador)
 std::shared_ptr<TTarefa> mapearArquivos(const QString& diretorio, const QString& extensoes,
                                         const QString& identificador)
 {
+    // The mapping ends when its task lets its work go: after the work, or unrun when the
+    // task was cancelled (or the pool closed) before it started, so that no reader waits
+    // for a mapping that will never come. Made before the flag is taken: it clears it.
+    struct TFimMapeamento {
+        TFimMapeamento() = default;
+        TFimMapeamento(const TFimMapeamento&) = delete;
+        TFimMapeamento& operator=(const TFimMapeamento&) = delete;
+        ~TFimMapeamento() { setMapeandoArquivos(false); }
+    };
+    std::unique_ptr<TFimMapeamento> reserva(new TFimMapeamento);
     auto& m = mapa();
     // the flag is taken here, by the caller: a reader right after this call waits
     // for the mapping, and a second caller waits for the first mapping to end
@@ -174,23 +185,13 @@ std::shared_ptr<TTarefa> mapearArquivos(const QString& diretorio, const QString&
             break;
         }
     }
-    try {
-        return Tarefas::iniciar([diretorio, extensoes, identificador](TTarefa&) {
-            try {
-                const QString inicio = prefixo(identificador);
-                for (const QString& arquivo : listarArquivos(diretorio, extensoes, true, 0)) {
-                    incluir(inicio + QFileInfo(arquivo).fileName(), arquivo);
-                }
-            } catch (...) {
-                setMapeandoArquivos(false);
-                throw;
-            }
-            setMapeandoArquivos(false);
-        });
-    } catch (...) {
-        setMapeandoArquivos(false);
-        throw;
-    }
+    std::shared_ptr<TFimMapeamento> fim(std::move(reserva));
+    return Tarefas::iniciar([diretorio, extensoes, identificador, fim = std::move(fim)](TTarefa&) {
+        const QString inicio = prefixo(identificador);
+        for (const QString& arquivo : listarArquivos(diretorio, extensoes, true, 0)) {
+            incluir(inicio + QFileInfo(arquivo).fileName(), arquivo);
+        }
+    });
 }
 
 QString getNomeQualificado(const QString& nomeArquivo, const QString& identificador)

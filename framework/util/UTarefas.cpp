@@ -39,6 +39,10 @@ std::mutex travaRegistro;
 std::list<std::weak_ptr<TTarefa>> registro;
 bool encerrado = false;   // under travaRegistro: the pool takes no more work
 
+// Set as the close begins: a task that has not started by then never runs, also one
+// queued before the close that a thread freed by the close takes up.
+std::atomic<bool> poolEncerrado{false};
+
 bool naThreadPrincipal()
 {
     auto* app = QCoreApplication::instance();
@@ -76,11 +80,12 @@ TTarefa::TTarefa(std::function<void(TTarefa&)> trabalho)
 void TTarefa::executar()
 {
     {
-        std::lock_guard lock(fTrava);
-        if (fCancelada) {
-            fEstado = TEstado::Cancelada;
-            fTrabalho = nullptr;
-            fSinal.notify_all();
+        std::unique_lock lock(fTrava);
+        // the pool's close stops every task that has not started, whatever its own mark
+        if (fCancelada || poolEncerrado.load()) {
+            fCancelada = true;
+            lock.unlock();
+            terminar(nullptr);
             return;
         }
         fEstado = TEstado::Executando;
@@ -94,10 +99,18 @@ void TTarefa::executar()
         erro = std::current_exception();
     }
     tarefaAtual = anterior;
+    terminar(erro);
+}
+
+void TTarefa::terminar(std::exception_ptr erro)
+{
+    // What the work captured is freed before the end is told, so that whoever waits for
+    // the task finds it freed; and with no lock held, so that a destructor may start or
+    // cancel tasks (this one included).
+    fTrabalho = nullptr;
     std::lock_guard lock(fTrava);
-    fTrabalho = nullptr;  // releases what the work captured
-    fErro = erro;
-    fEstado = erro ? TEstado::Falha : (fCancelada ? TEstado::Cancelada : TEstado::Concluida);
+    fErro = std::move(erro);
+    fEstado = fErro ? TEstado::Falha : (fCancelada ? TEstado::Cancelada : TEstado::Concluida);
     fSinal.notify_all();
 }
 
@@ -178,19 +191,24 @@ namespace Tarefas {
 std::shared_ptr<TTarefa> iniciar(std::function<void(TTarefa&)> trabalho)
 {
     auto tarefa = std::make_shared<TTarefa>(std::move(trabalho));
+    bool recusada = false;
     {
         std::lock_guard lock(travaRegistro);
-        if (encerrado) {
-            // the program is ending: the task ends cancelled without running
-            tarefa->cancelar();
-            tarefa->executar();
-            return tarefa;
+        recusada = encerrado;
+        if (!recusada) {
+            registro.remove_if([](const std::weak_ptr<TTarefa>& t) {
+                auto viva = t.lock();
+                return !viva || viva->isConcluida();
+            });
+            registro.push_back(tarefa);
         }
-        registro.remove_if([](const std::weak_ptr<TTarefa>& t) {
-            auto viva = t.lock();
-            return !viva || viva->isConcluida();
-        });
-        registro.push_back(tarefa);
+    }
+    if (recusada) {
+        // the program is ending: the task ends cancelled without running (out of the
+        // registry's lock: what the work captured is freed here)
+        tarefa->cancelar();
+        tarefa->executar();
+        return tarefa;
     }
     // The pool keeps the task alive until it has run, also when the caller drops its handle.
     std::function<void()> execucao = [tarefa] {
@@ -249,11 +267,13 @@ bool aguardarTodas(int milissegundos)
 bool encerrar(int milissegundos)
 {
     QDeadlineTimer prazo(milissegundos < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milissegundos));
+    poolEncerrado = true;
     {
         std::lock_guard lock(travaRegistro);
         encerrado = true;
     }
-    // from here on the registry only loses tasks: every one that may still run is in it
+    // from here on the registry only loses tasks: every one that may still run is in it,
+    // and none of them starts any more; those running are asked to stop
     cancelarTodas();
     if (!aguardarTodas(restante(prazo))) {
         return false;

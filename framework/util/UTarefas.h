@@ -51,6 +51,9 @@ public:
     void executar();
 
 private:
+    // Frees what the work captured, then records the end and wakes the waits.
+    void terminar(std::exception_ptr erro);
+
     std::function<void(TTarefa&)> fTrabalho;
     mutable std::mutex fTrava;
     std::condition_variable fSinal;
@@ -82,9 +85,10 @@ void cancelarTodas();
 // all ended. Events are processed only on the main thread.
 bool aguardarTodas(int milissegundos = -1);
 
-// The program's end: cancels every task, also every one asked for from now on (it
-// never runs), waits up to `milissegundos` for them to end and for the pool's threads
-// to exit. True when all did: nothing of the pool runs any more. Never undone.
+// The program's end: no task that has not started by then runs any more (those queued
+// end cancelled, as does every one asked for from now on), the running ones are
+// cancelled; waits up to `milissegundos` for them to end and for the pool's threads to
+// exit. True when all did: nothing of the pool runs any more. Never undone.
 bool encerrar(int milissegundos);
 
 }  // namespace Tarefas

@@ -1,12 +1,16 @@
 #include "UZip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,9 +18,9 @@
 #include <zip.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QRandomGenerator>
@@ -200,22 +204,236 @@ QByteArray TZip::ler(int indice) const
     return conteudo;
 }
 
+namespace {
+
+QByteArray nativo(const QString& caminho)
+{
+    return QFile::encodeName(caminho);
+}
+
+QString motivoSistema(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+
+QString mensagemPasta(const QString& pasta, const QString& motivo)
+{
+    return QStringLiteral("Não foi possível criar a pasta \"%1\": %2").arg(pasta, motivo);
+}
+
+QString mensagemGravacao(const QString& arquivo, const QString& motivo)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, motivo);
+}
+
+// The unpack is written into a folder of its own inside the target (its name, then "/e/"
+// before every entry's path) and moved in at the end; every path it uses is checked
+// against the system's limit with this much to spare.
+constexpr int TAMANHO_NOME_PREPARACAO = 13;  // ".kz" and ten letters or digits
+constexpr int FOLGA_PREPARACAO = TAMANHO_NOME_PREPARACAO + 3;
+
+// The longest file name (in bytes) the file system under `caminho` takes: asked of the
+// nearest folder that exists.
+long nomeMaximo(const QString& caminho)
+{
+    QString existente = caminho;
+    while (!QFileInfo::exists(existente) && QFileInfo(existente).path() != existente) {
+        existente = QFileInfo(existente).path();
+    }
+    const long maximo = ::pathconf(nativo(existente).constData(), _PC_NAME_MAX);
+    return maximo > 0 ? maximo : NAME_MAX;
+}
+
+// Why the entry's path cannot be made under `base`, or empty: a part whose name is longer
+// than the file system takes, or a whole path longer than the system takes.
+QString motivoTamanho(const QString& nome, const QString& base, const QString& relativo, long maximoNome)
+{
+    for (const QString& parte : relativo.split(QLatin1Char('/'))) {
+        const qsizetype bytes = nativo(parte).size();
+        if (bytes > maximoNome) {
+            return QStringLiteral("O nome \"%1\" da entrada \"%2\" tem %3 bytes, acima do limite de %4.")
+                .arg(parte, nome)
+                .arg(bytes)
+                .arg(maximoNome);
+        }
+    }
+    const qsizetype bytes = nativo(base + QLatin1Char('/') + relativo).size();
+    const qsizetype limite = PATH_MAX - 1 - FOLGA_PREPARACAO;
+    if (bytes > limite) {
+        return QStringLiteral("O caminho da entrada \"%1\" na pasta de destino tem %2 bytes, acima do limite de %3.")
+            .arg(nome)
+            .arg(bytes)
+            .arg(limite);
+    }
+    return {};
+}
+
+// What an unpack has changed on the disk, undone newest first when it fails: folders
+// made, its own work folder, files put in place and the files they replaced (kept aside
+// until the end).
+class TAlteracoes {
+public:
+    void pastaFeita(const QString& pasta) { fPassos.push_back({TPasso::Pasta, pasta, {}}); }
+    void preparacaoFeita(const QString& pasta) { fPassos.push_back({TPasso::Preparacao, pasta, {}}); }
+    void arquivoPosto(const QString& arquivo) { fPassos.push_back({TPasso::Posto, arquivo, {}}); }
+    void arquivoGuardado(const QString& arquivo, const QString& guardado)
+    {
+        fPassos.push_back({TPasso::Guardado, arquivo, guardado});
+    }
+
+    // Undoes every step; what could not be undone, or empty.
+    QString desfazer()
+    {
+        QStringList falhas;
+        for (auto passo = fPassos.rbegin(); passo != fPassos.rend(); ++passo) {
+            const QByteArray caminho = nativo(passo->caminho);
+            bool feito = true;
+            switch (passo->tipo) {
+            case TPasso::Posto:
+                feito = ::unlink(caminho.constData()) == 0;
+                break;
+            case TPasso::Guardado:
+                feito = ::rename(nativo(passo->guardado).constData(), caminho.constData()) == 0;
+                break;
+            case TPasso::Pasta:
+                feito = ::rmdir(caminho.constData()) == 0;
+                break;
+            case TPasso::Preparacao:
+                if (!QDir(passo->caminho).removeRecursively()) {
+                    falhas.append(QStringLiteral("Não foi possível remover a pasta \"%1\".").arg(passo->caminho));
+                }
+                break;
+            }
+            if (!feito) {
+                falhas.append(QStringLiteral("Não foi possível desfazer a descompactação em \"%1\": %2")
+                                  .arg(passo->caminho, motivoSistema(errno)));
+            }
+        }
+        fPassos.clear();
+        return falhas.join(QLatin1Char('\r'));
+    }
+
+private:
+    struct TPasso {
+        enum TTipo { Pasta, Preparacao, Posto, Guardado } tipo;
+        QString caminho;
+        QString guardado;
+    };
+    std::vector<TPasso> fPassos;
+};
+
+// Writes a new file (there must be none of that name) with `conteudo`; 0, or the error
+// of the system that refused it (a full disk, a quota, a file grown past its limit).
+int gravarNovo(const QString& nome, const QByteArray& conteudo)
+{
+    const int arquivo = ::open(nativo(nome).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (arquivo < 0) {
+        return errno;
+    }
+    const char* resto = conteudo.constData();
+    size_t faltam = static_cast<size_t>(conteudo.size());
+    int erro = 0;
+    while (faltam > 0 && erro == 0) {
+        const ssize_t escritos = ::write(arquivo, resto, faltam);
+        if (escritos < 0) {
+            erro = errno == EINTR ? 0 : errno;
+        } else if (escritos == 0) {
+            erro = EIO;  // no progress: never waited for again
+        } else {
+            resto += escritos;
+            faltam -= static_cast<size_t>(escritos);
+        }
+    }
+    if (::close(arquivo) != 0 && erro == 0) {
+        erro = errno;
+    }
+    return erro;
+}
+
+// Makes `pasta` and every folder above it that is missing, each recorded; when some are
+// missing, `verificarExistente` is first given the nearest folder that exists (it raises
+// to refuse making anything under it).
+void criarPastas(const QString& pasta, TAlteracoes& alteracoes,
+                 const std::function<void(const QString&)>& verificarExistente = {})
+{
+    QStringList faltam;
+    QString atual = QDir::cleanPath(pasta);
+    for (;;) {
+        struct stat info {};
+        if (::stat(nativo(atual).constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                throw EErro(mensagemPasta(faltam.isEmpty() ? atual : faltam.first(), motivoSistema(ENOTDIR)));
+            }
+            break;
+        }
+        if (errno != ENOENT) {
+            throw EErro(mensagemPasta(atual, motivoSistema(errno)));
+        }
+        faltam.prepend(atual);
+        const QString acima = QFileInfo(atual).path();
+        if (acima == atual) {
+            break;
+        }
+        atual = acima;
+    }
+    if (verificarExistente && !faltam.isEmpty()) {
+        verificarExistente(atual);
+    }
+    for (const QString& p : std::as_const(faltam)) {
+        if (::mkdir(nativo(p).constData(), 0777) != 0) {
+            throw EErro(mensagemPasta(p, motivoSistema(errno)));
+        }
+        alteracoes.pastaFeita(p);
+    }
+}
+
+// The work folder of an unpack, made inside the target under a name of its own that no
+// entry's first part uses.
+QString criarPreparacao(const QString& base, const QSet<QString>& primeirasPartes)
+{
+    static const char letras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tentativa = 0;; ++tentativa) {
+        QString nome = QStringLiteral(".kz");
+        while (nome.size() < TAMANHO_NOME_PREPARACAO) {
+            nome += QLatin1Char(letras[QRandomGenerator::global()->bounded(int(sizeof letras - 1))]);
+        }
+        if (primeirasPartes.contains(nome)) {
+            continue;
+        }
+        const QString caminho = base + QLatin1Char('/') + nome;
+        if (::mkdir(nativo(caminho).constData(), 0700) == 0) {
+            return caminho;
+        }
+        if (errno != EEXIST || tentativa >= 100) {
+            throw EErro(mensagemPasta(caminho, motivoSistema(errno)));
+        }
+    }
+}
+
+}  // namespace
+
 void TZip::extrair(const QString& pasta) const
 {
     const QList<TEntrada> entradas = listar();
     QDir destino(pasta);
     const QString base = destino.absolutePath();
     const std::optional<TCaminhoResolvido> raizResolvida = resolver(base);
-    if (!raizResolvida || !raizResolvida->emPasta) {
-        throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+    if (!raizResolvida) {
+        throw EErro(mensagemPasta(pasta, QStringLiteral("o caminho passa por um link simbólico que não leva a lugar algum")));
+    }
+    if (!raizResolvida->emPasta) {
+        throw EErro(mensagemPasta(pasta, motivoSistema(ENOTDIR)));
     }
     const QString raiz = raizResolvida->caminho;
+    const long maximoNome = nomeMaximo(base);
 
     // Every target is resolved and checked before anything is written: an archive
     // is unpacked whole or not at all.
     QStringList alvos;           // per entry; empty: the folder itself
+    QStringList relativos;
     QHash<QString, int> porDestino;  // resolved target -> entry
     QSet<QString> arquivos;          // resolved targets of the file entries
+    QSet<QString> primeirasPartes;
     QStringList resolvidos;
     for (int i = 0; i < entradas.size(); ++i) {
         const TEntrada& e = entradas[i];
@@ -226,8 +444,14 @@ void TZip::extrair(const QString& pasta) const
         const QString relativo = caminhoEntrada(e.nome);
         if (relativo.isEmpty()) {  // a folder entry of the folder itself
             alvos.append(QString());
+            relativos.append(QString());
             resolvidos.append(QString());
             continue;
+        }
+        // too long a name or path is told as such before anything else is looked at
+        const QString tamanho = motivoTamanho(e.nome, base, relativo, maximoNome);
+        if (!tamanho.isEmpty()) {
+            throw EErro(tamanho);
         }
         const QString alvo = QDir::cleanPath(base + QLatin1Char('/') + relativo);
         const std::optional<TCaminhoResolvido> r = resolver(alvo);
@@ -261,7 +485,9 @@ void TZip::extrair(const QString& pasta) const
             arquivos.insert(r->caminho);
         }
         alvos.append(alvo);
+        relativos.append(relativo);
         resolvidos.append(r->caminho);
+        primeirasPartes.insert(relativo.section(QLatin1Char('/'), 0, 0));
     }
     // no entry goes under another entry's file
     for (int i = 0; i < entradas.size(); ++i) {
@@ -277,36 +503,84 @@ void TZip::extrair(const QString& pasta) const
         }
     }
 
-    if (!destino.mkpath(QStringLiteral("."))) {
-        throw EErro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
-    }
-    // checked again as each entry is written: the folder may change meanwhile
-    auto dentro = [&raiz](const QString& caminho) { return dentroDe(QFileInfo(caminho).canonicalFilePath(), raiz); };
-    for (int i = 0; i < entradas.size(); ++i) {
-        const QString& alvo = alvos[i];
-        if (alvo.isEmpty()) {
-            continue;
+    // Written first into a work folder inside the target, then moved into place; a
+    // failure anywhere (a full disk, a quota, a folder that takes no writing) undoes
+    // every change made, the folders made for it included.
+    TAlteracoes alteracoes;
+    try {
+        criarPastas(base, alteracoes);
+        const QString preparacao = criarPreparacao(base, primeirasPartes);
+        alteracoes.preparacaoFeita(preparacao);
+        const QString preparadas = preparacao + QStringLiteral("/e/");
+        for (int i = 0; i < entradas.size(); ++i) {
+            if (alvos[i].isEmpty()) {
+                continue;
+            }
+            const QString preparado = preparadas + relativos[i];
+            const QString pastaPreparada = entradas[i].pasta ? preparado : QFileInfo(preparado).path();
+            TAlteracoes naPreparacao;  // it goes whole with the work folder
+            criarPastas(pastaPreparada, naPreparacao);
+            if (entradas[i].pasta) {
+                continue;
+            }
+            const int erro = gravarNovo(preparado, ler(i));
+            if (erro != 0) {
+                throw EErro(mensagemGravacao(alvos[i], motivoSistema(erro)));
+            }
         }
-        const QString pastaAlvo = entradas[i].pasta ? alvo : QFileInfo(alvo).absolutePath();
-        // the nearest folder that exists must already be inside (a link there would carry the entry out)
-        QString existente = pastaAlvo;
-        while (!QFileInfo::exists(existente)) {
-            existente = QFileInfo(existente).absolutePath();
+
+        // checked again as each entry is moved in: the folder may change meanwhile
+        const auto dentro = [&raiz](const QString& caminho) {
+            return dentroDe(QFileInfo(caminho).canonicalFilePath(), raiz);
+        };
+        int guardados = 0;
+        for (int i = 0; i < entradas.size(); ++i) {
+            const QString& alvo = alvos[i];
+            if (alvo.isEmpty()) {
+                continue;
+            }
+            const QString pastaAlvo = entradas[i].pasta ? alvo : QFileInfo(alvo).absolutePath();
+            // the nearest folder that exists must already be inside (a link there would carry the entry out)
+            criarPastas(pastaAlvo, alteracoes, [&](const QString& existente) {
+                if (!dentro(existente)) {
+                    throw EErro(mensagemFora(entradas[i].nome));
+                }
+            });
+            if (!dentro(pastaAlvo)) {
+                throw EErro(mensagemFora(entradas[i].nome));
+            }
+            if (entradas[i].pasta) {
+                continue;
+            }
+            const QByteArray destinoNativo = nativo(alvo);
+            struct stat info {};
+            if (::lstat(destinoNativo.constData(), &info) == 0) {
+                if (S_ISLNK(info.st_mode)) {
+                    throw EErro(QStringLiteral("O destino \"%1\" é um link simbólico.").arg(alvo));
+                }
+                if (S_ISDIR(info.st_mode)) {
+                    throw EErro(QStringLiteral("O destino \"%1\" é uma pasta.").arg(alvo));
+                }
+                // the file it replaces is kept aside until the whole archive is in place
+                const QString guardado = preparacao + QStringLiteral("/g") + QString::number(guardados++);
+                if (::rename(destinoNativo.constData(), nativo(guardado).constData()) != 0) {
+                    throw EErro(mensagemGravacao(alvo, motivoSistema(errno)));
+                }
+                alteracoes.arquivoGuardado(alvo, guardado);
+            }
+            if (::rename(nativo(preparadas + relativos[i]).constData(), destinoNativo.constData()) != 0) {
+                throw EErro(mensagemGravacao(alvo, motivoSistema(errno)));
+            }
+            alteracoes.arquivoPosto(alvo);
         }
-        if (!dentro(existente) || !QDir().mkpath(pastaAlvo) || !dentro(pastaAlvo)) {
-            throw EErro(mensagemFora(entradas[i].nome));
-        }
-        if (entradas[i].pasta) {
-            continue;
-        }
-        if (QFileInfo(alvo).isSymLink()) {
-            throw EErro(QStringLiteral("O destino \"%1\" é um link simbólico.").arg(alvo));
-        }
-        const QByteArray conteudo = ler(i);
-        QSaveFile arquivo(alvo);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size() || !arquivo.commit()) {
-            throw EErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(alvo, arquivo.errorString()));
-        }
+        // in place: what is left of the work folder (the replaced files) goes
+        QDir(preparacao).removeRecursively();
+    } catch (const EMensagem& e) {
+        const QString naoDesfeito = alteracoes.desfazer();
+        throw EErro(naoDesfeito.isEmpty() ? e.mensagem() : e.mensagem() + QLatin1Char('\r') + naoDesfeito);
+    } catch (...) {
+        alteracoes.desfazer();
+        throw;
     }
 }
 
@@ -406,16 +680,47 @@ zip_int64_t fonteDeflate(void* estado, void* dados, zip_uint64_t tamanho, zip_so
 // format as zlib's at a fraction of the work), not by libzip.
 // A second entry of one name, or of a name that lands on the same path once unpacked,
 // would take the first one's place: refused, so that no entry is lost without a word.
+// Every name is checked as extrair checks it, so that what is written here unpacks:
+// no "..", absolute or nameless entry, no folder entry holding bytes, no file that
+// another entry uses as a folder.
 void adicionarEntradas(zip_t* arquivo, const QList<QPair<QString, QByteArray>>& entradas, QString& atual)
 {
     QSet<QString> caminhos;
+    QHash<QString, QString> arquivos;  // path of every file entry -> its name
+    QHash<QString, QString> pastas;  // path of every folder some entry lies under -> that entry
     for (const auto& [nome, conteudo] : entradas) {
         atual = nome;
+        TZip::TEntrada verificada;
+        verificada.nome = nome;
+        verificada.pasta = nome.endsWith(QLatin1Char('/')) || nome.endsWith(QLatin1Char('\\'));
+        verificada.tamanho = conteudo.size();
+        const QString motivo = motivoRecusa(verificada);
+        if (!motivo.isEmpty()) {
+            throw EErro(motivo);
+        }
         const QString caminho = caminhoEntrada(nome);
         if (caminhos.contains(caminho)) {
             throw EErro(QStringLiteral("Nome de arquivo duplicado no arquivo compactado."));
         }
         caminhos.insert(caminho);
+        if (!verificada.pasta) {
+            const auto usada = pastas.constFind(caminho);
+            if (usada != pastas.constEnd()) {
+                throw EErro(QStringLiteral("O arquivo compactado contém o arquivo \"%1\" usado como pasta por \"%2\".")
+                                .arg(nome, *usada));
+            }
+            arquivos.insert(caminho, nome);
+        }
+        for (qsizetype barra = caminho.indexOf(QLatin1Char('/')); barra > 0;
+             barra = caminho.indexOf(QLatin1Char('/'), barra + 1)) {
+            const QString acima = caminho.left(barra);
+            const auto arquivo = arquivos.constFind(acima);
+            if (arquivo != arquivos.constEnd()) {
+                throw EErro(QStringLiteral("O arquivo compactado contém o arquivo \"%1\" usado como pasta por \"%2\".")
+                                .arg(*arquivo, nome));
+            }
+            pastas.insert(acima, nome);
+        }
         auto* entrada = new TEntradaDeflate(conteudo);
         zip_source_t* fonte = zip_source_function(arquivo, fonteDeflate, entrada);
         if (fonte == nullptr) {

@@ -84,9 +84,22 @@ TEST(Conversoes, DataIsoComFracaoFinaNaoPassaParaODiaSeguinte)
         EXPECT_EQ(Conversoes::converter("System.TDate", QString::fromUtf8(texto)).como<TDate>().paraQDate(),
                   QDate(2026, 12, 17));
     }
-    // a fraction of the minutes just short of the next one
-    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T23:59.99999999").como<TDateTime>().paraQDateTime(),
-              QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC));
+    // a fraction of the minutes or of the hour just short of the next one
+    for (const char* texto : {"2026-12-17T23:59.99999999", "2026-12-17T23.99999999", "2026-12-17T23,9999999999999",
+                              "2026-12-17 23.9999999"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(Conversoes::converter("System.TDateTime", QString::fromUtf8(texto)).como<TDateTime>().paraQDateTime(),
+                  QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC));
+        EXPECT_EQ(Conversoes::converter("System.TDate", QString::fromUtf8(texto)).como<TDate>().paraQDate(),
+                  QDate(2026, 12, 17));
+    }
+    // a fraction of the hour is its minutes, seconds and milliseconds, cut
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T10.5").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 17), QTime(10, 30), Qt::UTC));
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T10.1234567").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 17), QTime(10, 7, 24, 444), Qt::UTC));
+    EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T10:20.75").como<TDateTime>().paraQDateTime(),
+              QDateTime(QDate(2026, 12, 17), QTime(10, 20, 45), Qt::UTC));
     // three decimals or fewer read as before
     EXPECT_EQ(Conversoes::converter("System.TDateTime", "2026-12-17T10:00:00.5").como<TDateTime>().paraQDateTime(),
               QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0, 500), Qt::UTC));

@@ -425,6 +425,91 @@ TEST_F(DataSetObjetosTest, PercursoComEdicaoPendenteDoChamadorGuardaOsValores)
     EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), 99);
 }
 
+// A filter that does not read, or names a field the dataset lacks, is refused with its
+// own error before anything is touched: the caller's pending edit (or insert, on a
+// dataset without rows) stays pending with its values and nothing is stored or visited.
+TEST_F(DataSetObjetosTest, FiltroInvalidoRecusadoAntesDeTocarNaEdicaoPendente)
+{
+    const QStringList filtros{QStringLiteral("N >"),        QStringLiteral("N = = 1"),   QStringLiteral("(N > 1"),
+                              QStringLiteral("N > 1 lixo"), QStringLiteral("N IS 1"),    QStringLiteral("N > 1 AND"),
+                              QStringLiteral("X = 1"),      QStringLiteral("N == 1"),    QStringLiteral("N > 1.2.3"),
+                              QStringLiteral("NOT"),        QStringLiteral("N > 1 OR X IS NULL"),
+                              QStringLiteral("NOME = 'a")};
+    for (const bool vazio : {false, true}) {
+        for (const QString& filtro : filtros) {
+            SCOPED_TRACE((filtro + (vazio ? QStringLiteral(" (sem linhas)") : QString())).toStdString());
+            auto d = vazio ? dataSetNumeros({}) : dataSetNumeros({1, 2, 3});
+            if (vazio) {
+                d->adicionar();
+            } else {
+                d->posicionar(0);
+                d->editar();
+            }
+            d->setValor(QStringLiteral("N"), 99);
+            bool chamado = false;
+            try {
+                TDataSetHelper::loop(*d, [&] { chamado = true; }, filtro);
+                ADD_FAILURE() << "walked";
+            } catch (const EErro& e) {
+                const QString esperada = QStringLiteral("Filtro inválido: ") + filtro;
+                EXPECT_TRUE(e.mensagem() == esperada || e.mensagem().startsWith(esperada + QLatin1Char('\r')))
+                    << e.mensagem().toStdString();
+            }
+            EXPECT_FALSE(chamado);
+            EXPECT_EQ(d->estado(), vazio ? TDataSet::TEstado::Insercao : TDataSet::TEstado::Edicao);
+            EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), 99);
+            // nothing stored: the rows are the ones from before the edit
+            EXPECT_EQ(d->quantidadeRegistros(), vazio ? 0 : 3);
+            if (!vazio) {
+                EXPECT_EQ(d->valor(0, 0).toInt(), 1);
+            }
+            d->cancelar();
+            if (!vazio) {
+                EXPECT_EQ(d->valor(QStringLiteral("N")).toInt(), 1);
+            }
+        }
+    }
+    // the unknown field is named
+    auto d = dataSetNumeros({1});
+    try {
+        TDataSetHelper::loop(*d, [] {}, QStringLiteral("N > 0 AND VALOR = 2"));
+        FAIL();
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Filtro inválido: N > 0 AND VALOR = 2\rCampo não encontrado: VALOR"));
+    }
+    // a field named in another case is the same field; a good filter on no rows walks nothing
+    QList<int> visitados;
+    TDataSetHelper::loop(*d, [&] { visitados << d->valor(QStringLiteral("N")).toInt(); },
+                         QStringLiteral("n >= 1 and Nome IS NOT NULL"));
+    EXPECT_EQ(visitados, QList<int>{1});
+    auto semLinhas = dataSetNumeros({});
+    TDataSetHelper::loop(*semLinhas, [&] { visitados << 0; }, QStringLiteral("N > 1"));
+    EXPECT_EQ(visitados, QList<int>{1});
+}
+
+// A step that throws what is not an exception object: it goes on unchanged, and the edit
+// the step left pending is cancelled as for any other failure.
+TEST_F(DataSetObjetosTest, FalhaQueNaoEExcecaoTambemCancelaAEdicaoDoPasso)
+{
+    auto d = dataSetNumeros({1, 2, 3});
+    d->posicionar(2);
+    try {
+        TDataSetHelper::loop(*d, [&] {
+            if (d->valor(QStringLiteral("N")).toInt() == 2) {
+                d->editar();
+                d->setValor(QStringLiteral("N"), -1);
+                throw 42;
+            }
+        });
+        FAIL();
+    } catch (int valor) {
+        EXPECT_EQ(valor, 42);
+    }
+    EXPECT_EQ(d->estado(), TDataSet::TEstado::Navegacao);
+    EXPECT_EQ(d->valor(1, 0).toInt(), 2);
+    EXPECT_EQ(d->registroAtual(), 2);
+}
+
 TEST_F(DataSetObjetosTest, CopiaSemOSelecionadoELimpaAntes)
 {
     auto base = dataSetNumeros({1, 2, 3});

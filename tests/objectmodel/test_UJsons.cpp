@@ -357,6 +357,11 @@ TEST_F(JsonsTest, DatasLidasComoEscritasSemPassarPeloFusoDaMaquina)
          TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
         {R"({"fEntrega":"2026-12-17T23:59:59.9999"})", "fEntrega", TDate(QDate(2026, 12, 17)).valor},
         {R"({"fHora":"2026-12-17T23:59:59.9999"})", "fHora", TTime(QTime(23, 59, 59, 999)).valor},
+        // also a fraction of the hour or of the minutes
+        {R"({"fCriadoEm":"2026-12-17T23.99999999"})", "fCriadoEm",
+         TDateTime(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC)).valor},
+        {R"({"fEntrega":"2026-12-17T23.99999999"})", "fEntrega", TDate(QDate(2026, 12, 17)).valor},
+        {R"({"fEntrega":"2026-12-17T23:59,99999999"})", "fEntrega", TDate(QDate(2026, 12, 17)).valor},
     };
     for (const TCaso& c : casos) {
         SCOPED_TRACE(c.json);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 #include "UFbConexao.h"
@@ -31,6 +32,37 @@ QString novoCaminhoServidor(const QString& prefixo)
 {
     return qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/') + prefixo + QLatin1Char('_') +
            QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+}
+
+QString criarBancoServidor(const QString& arquivo)
+{
+    const QString pasta = qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(pasta);
+    const QString caminho = pasta + QLatin1Char('/') + arquivo;
+    TFbConexao c;
+    c.setServidor(servidor());
+    c.setBanco(caminho);
+    c.setUsuario(QStringLiteral("SYSDBA"));
+    c.setSenha(senha());
+    c.criarBanco();
+    c.desconectar();
+    return caminho;
+}
+
+void removerBancoServidor(const QString& caminho)
+{
+    TFbConexao c;
+    c.setServidor(servidor());
+    c.setBanco(caminho);
+    c.setUsuario(QStringLiteral("SYSDBA"));
+    c.setSenha(senha());
+    try {
+        c.conectar();
+        c.removerBanco();
+    } catch (const std::exception&) {
+        // a failed test may leave it attached
+    }
+    QDir().rmdir(QFileInfo(caminho).path());
 }
 
 }  // namespace BancoTeste

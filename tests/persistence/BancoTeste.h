@@ -18,6 +18,11 @@ QString servidor();
 QString senha();
 // A new database file name in the server's folder.
 QString novoCaminhoServidor(const QString& prefixo);
+// A new database on the server under exactly that file name (the automatic tables look at it),
+// in a folder of its own; answers its path.
+QString criarBancoServidor(const QString& arquivo);
+// Drops a database criarBancoServidor made, and its folder (one a failed test left attached stays).
+void removerBancoServidor(const QString& caminho);
 
 }  // namespace BancoTeste
 

@@ -16,6 +16,18 @@
 // Every statement text of the builder, byte for byte (each "\r" is the single carriage
 // return of the statement), on the fixture entities and a catalogue held in memory.
 
+// A class over LOG, a table without a key, that declares none either.
+class TLogSql : public TObject {
+    KESTRO_CLASSE(TLogSql)
+public:
+    QString fTexto;
+};
+KESTRO_DESCREVER(TLogSql, "ULogSql.TLogSql", TObject)
+{
+    c.anotar(NomeBanco("LOG"));
+    c.campo("fTexto", &TLogSql::fTexto);
+}
+
 namespace {
 
 class Sql : public ::testing::Test {
@@ -109,6 +121,18 @@ TEST_F(Sql, ClasseDeDuasChaves)
     EXPECT_EQ(sql->getInstrucaoInsert(&TItemPedidoInvertidoSql::classeEstatica(), true).toStdString(),
               "INSERT INTO ITEM_PEDIDO(SEQUENCIA, ID_PEDIDO) VALUES(:SEQUENCIA, :ID_PEDIDO) RETURNING SEQUENCIA, "
               "ID_PEDIDO");
+    // an object's row by the class's own key columns, as the table may have no key of its own
+    EXPECT_EQ(sql->getInstrucaoUpdate(&TItemPedidoInvertidoSql::classeEstatica(), {}).toStdString(),
+              "UPDATE ITEM_PEDIDO SET SEQUENCIA = :SEQUENCIA, ID_PEDIDO = :ID_PEDIDO WHERE SEQUENCIA = :SEQUENCIA and "
+              "ID_PEDIDO = :ID_PEDIDO");
+    // no key in the class nor in the table: no row to name
+    try {
+        sql->getInstrucaoUpdate(&TLogSql::classeEstatica(), {});
+        FAIL();
+    } catch (const EExcecao& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A tabela \"LOG\" e a classe não têm chave primária: não há como localizar "
+                                               "o registro a alterar."));
+    }
     TItemPedidoSql i;
     i.fIdPedido = 10;
     i.fSequencia = 2;
@@ -138,6 +162,13 @@ TEST_F(Sql, AncestralLigacoesEProcedure)
     // the member read from the joined table is never written
     EXPECT_EQ(sql->getInstrucaoInsert(&TPedidoSql::classeEstatica(), true).toStdString(),
               "INSERT INTO PEDIDO(ID, ID_CLIENTE, ID_EMPRESA) VALUES(:ID, :ID_CLIENTE, :ID_EMPRESA) RETURNING ID");
+    // the ancestor's table holds the key: the class's own row gets it too
+    const TClasse* cliente = &TClienteSql::classeEstatica();
+    EXPECT_EQ(sql->getInstrucaoInsert(cliente, true).toStdString(),
+              "INSERT INTO CLIENTE(ID, LIMITE) VALUES(:ID, :LIMITE) RETURNING ID");
+    EXPECT_EQ(sql->getInstrucaoUpdateOrInsert(cliente, "ID").toStdString(),
+              "UPDATE OR INSERT INTO CLIENTE(ID, LIMITE) VALUES(:ID, :LIMITE)  MATCHING(ID) RETURNING ID");
+    EXPECT_EQ(sql->getInstrucaoUpdate(cliente, {}).toStdString(), "UPDATE CLIENTE SET LIMITE = :LIMITE WHERE ID = :ID");
     EXPECT_EQ(sql->getInstrucaoSelect(&TSaldoSql::classeEstatica(), {}, false).toStdString(),
               "SELECT S.ID_PRODUTO\r, S.SALDO\rFROM SP_SALDO(:DATA_INICIAL, :DATA_FINAL) S\r");
     try {

@@ -9,10 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "AnexosServidor.h"
 #include "BancoTeste.h"
@@ -49,18 +46,7 @@ protected:
         Catalogos::definirFornecedor(nullptr);
         BancoDados::finalizar();
         for (const QString& caminho : bancos) {
-            TFbConexao c;
-            c.setServidor(BancoTeste::servidor());
-            c.setBanco(caminho);
-            c.setUsuario(QStringLiteral("SYSDBA"));
-            c.setSenha(BancoTeste::senha());
-            try {
-                c.conectar();
-                c.removerBanco();
-            } catch (const std::exception&) {
-                // a failed test may leave it attached
-            }
-            QDir().rmdir(QFileInfo(caminho).path());
+            BancoTeste::removerBancoServidor(caminho);
         }
         Aplicacao::restaurarArgumentos();
         PastaPrograma::restaurar();
@@ -70,19 +56,7 @@ protected:
     // (a name no other test uses: analysers are kept per class and configuration).
     BancoDados::TConfiguracao* novoBanco(const QString& arquivo)
     {
-        const QString pastaBanco = qEnvironmentVariable("KESTRO_FB_PASTA") + QLatin1Char('/')
-                                   + QUuid::createUuid().toString(QUuid::Id128);
-        QDir().mkpath(pastaBanco);
-        const QString caminho = pastaBanco + QLatin1Char('/') + arquivo;
-        {
-            TFbConexao c;
-            c.setServidor(BancoTeste::servidor());
-            c.setBanco(caminho);
-            c.setUsuario(QStringLiteral("SYSDBA"));
-            c.setSenha(BancoTeste::senha());
-            c.criarBanco();
-            c.desconectar();
-        }
+        const QString caminho = BancoTeste::criarBancoServidor(arquivo);
         bancos << caminho;
         static int sequencia = 0;
         const QString nome = QStringLiteral("Cfg%1").arg(++sequencia);
@@ -585,11 +559,11 @@ TEST_F(SqlServidor, TabelaAutomaticaQueFalhaDesfeita)
     EXPECT_FALSE(sql->existeTabela("TABELA_GERADA_AUTOMATICAMENTE2"));
 }
 
-// A table an earlier run left without its trigger (it stopped between the statements of an update
-// made before they ran in one transaction) is completed when it shows the update made it: its one
-// key column takes no null and has the generator of the rule's name (one already there is kept,
-// under the name cut to 31 characters too), and no trigger is on the table. The key goes on when
-// it is missing. Any other table is someone else's and stays as it is.
+// A table the update made (it carries the update's mark) that lacks its key or trigger is
+// completed when its one key column takes no null and no trigger is on the table: the key goes on
+// when it is missing, and the generator of the rule's name is used (one already there is kept,
+// under the name cut to 31 characters too) or made. Any other table is someone else's and stays as
+// it is, whatever its names.
 TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
 {
     const QString regra = QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO");
@@ -597,6 +571,8 @@ TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
     const QString comResumo = TSql::getNomeObjetoTabela(regra);
     const QString tabela = QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME "
                                           "varchar(40))");
+    const QString marca =
+        QStringLiteral("comment on table TABELA_GERADA_AUTOMATICAMENTE2 is '%1'").arg(TSql::getMarcaTabela());
     struct TCaso {
         const char* nome;
         QStringList ddl;
@@ -604,21 +580,26 @@ TEST_F(SqlServidor, TabelaDeUmaExecucaoAnteriorCompletada)
         QString generator;  // the one the trigger takes values from; empty: no trigger
         int geradores;      // generators of the database afterwards
     };
+    const QString comChave = QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, "
+                                            "NOME varchar(40), constraint PK_TABELA_GERADA primary key (CODIGO))");
     const TCaso casos[] = {
-        {"gerador da regra, sem chave nem gatilho", {tabela, QStringLiteral("create generator ") + comResumo}, true,
-         comResumo, 1},
-        {"gerador de nome cortado e chave, sem gatilho",
-         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, NOME varchar(40), "
-                         "constraint PK_TABELA_GERADA primary key (CODIGO))"),
-          QStringLiteral("create generator ") + cortado},
+        {"gerador da regra, sem chave nem gatilho", {tabela, marca, QStringLiteral("create generator ") + comResumo},
+         true, comResumo, 1},
+        {"gerador de nome cortado e chave, sem gatilho", {comChave, marca, QStringLiteral("create generator ") + cortado},
          true, cortado, 1},
-        {"sem o gerador da regra", {tabela}, false, QString(), 0},
+        {"sem gerador", {tabela, marca}, true, comResumo, 1},
+        {"sem a marca", {tabela, QStringLiteral("create generator ") + comResumo}, false, QString(), 1},
+        {"chave e gerador da regra, sem a marca", {comChave, QStringLiteral("create generator ") + comResumo}, true,
+         QString(), 1},
+        {"outra descrição", {comChave, QStringLiteral("comment on table TABELA_GERADA_AUTOMATICAMENTE2 is 'do dono'"),
+                             QStringLiteral("create generator ") + comResumo},
+         true, QString(), 1},
         {"chave que aceita nulo",
-         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer, NOME varchar(40))"),
+         {QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer, NOME varchar(40))"), marca,
           QStringLiteral("create generator ") + comResumo},
          false, QString(), 1},
         {"gatilho de outro nome na tabela",
-         {tabela, QStringLiteral("create generator ") + comResumo,
+         {tabela, marca, QStringLiteral("create generator ") + comResumo,
           QStringLiteral("create trigger DO_DONO for TABELA_GERADA_AUTOMATICAMENTE2 active before insert as begin "
                          "new.NOME = coalesce(new.NOME, 'do dono'); end")},
          false, QString(), 1},
@@ -711,6 +692,7 @@ TEST_F(SqlServidor, ChaveDevidaRecusadaTentadaUmaVezPorExecucao)
                                       "insert into EXTENSAO (ID, DESCRICAO) values (1, 'um de novo')"}) {
             executar(&escritora, QString::fromUtf8(instrucao));
         }
+        executar(&escritora, QStringLiteral("comment on table EXTENSAO is '%1'").arg(TSql::getMarcaTabela()));
     }
     TRef<TDaoObjeto> dao(criarObjeto<TDaoObjeto>(&TExtensaoSql::classeEstatica(), configuracao));
     QString falha;
@@ -742,6 +724,8 @@ TEST_F(SqlServidor, TabelaEmUsoCompletadaNoInicioSeguinte)
     const QString gerador = TSql::getNomeObjetoTabela(QStringLiteral("GEN_TABELA_GERADA_AUTOMATICAMENTE2_CODIGO"));
     executar(sql->getConexao(), QStringLiteral("create table TABELA_GERADA_AUTOMATICAMENTE2 (CODIGO integer not null, "
                                                "NOME varchar(40))"));
+    executar(sql->getConexao(),
+             QStringLiteral("comment on table TABELA_GERADA_AUTOMATICAMENTE2 is '%1'").arg(TSql::getMarcaTabela()));
     executar(sql->getConexao(), QStringLiteral("create generator ") + gerador);
     // another program wrote the table and keeps its transaction, as automatic persistence does
     TFbConexao outra;

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 // The loopback HTTP(S) server of the download tests (tests/peers/http/servidor_http.py),
 // started on a free port and stopped when this object ends. With TLS it serves the
 // server certificate of the project's test PKI (tests/peers/pki/gerar_pki.sh).
+// Not to be copied: it owns the server's process.
 class TServidorHttpTeste {
 public:
     TServidorHttpTeste() = default;
     ~TServidorHttpTeste();
+    TServidorHttpTeste(const TServidorHttpTeste&) = delete;
+    TServidorHttpTeste& operator=(const TServidorHttpTeste&) = delete;
 
     // Serves the files of `pasta`; false (with `erro()`) when the server cannot start.
     bool iniciar(const QString& pasta, bool tls);
@@ -23,7 +27,8 @@ public:
 private:
     bool gerarCertificados();
 
-    QProcess fProcesso;
+    pid_t fPid = -1;
+    int fSaida = -1;  // the server's standard output
     QTemporaryDir fPki;
     QString fArquivoCA;
     QString fCertificado;

@@ -1,7 +1,9 @@
 // File services: encoding detection, text loading, MD5, ZIP archives.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +31,7 @@
 #include "UExcecoes.h"
 #include "UZip.h"
 #include "comum/DialogosTeste.h"
+#include "comum/EscritaNegada.h"
 #include "comum/Espera.h"
 #include "comum/MensagemErroTeste.h"
 
@@ -503,8 +507,8 @@ TEST_F(ZipTest, EntriesOutsideTheTargetAreRefusedAndNothingIsWritten)
     }
 
     // a good entry before the bad one is not written either: every name is checked first
-    const QString misto = caminho(QStringLiteral("misto.zip"));
-    Arquivos::compactar(misto, {{QStringLiteral("bom.txt"), "bom"}, {QStringLiteral("../fora.txt"), "fora"}});
+    const QString misto = arquivoCru(QStringLiteral("misto.zip"),
+                                     {{QStringLiteral("bom.txt"), "bom"}, {QStringLiteral("../fora.txt"), "fora"}});
     const QString destino = caminho(QStringLiteral("misto/dentro"));
     QString erro;
     EXPECT_FALSE(Arquivos::descompactar(misto, destino, &erro));
@@ -635,6 +639,249 @@ TEST_F(ZipTest, TargetsAlreadyInTheFolderAreResolvedBeforeTheFirstEntryIsWritten
                                        alvo.path(), &erro))
         << erro.toStdString();
     EXPECT_EQ(lerArquivo(alvo.filePath(QStringLiteral("sub/b.xml"))), QByteArray("1"));
+}
+
+// While it lives, no file of the process may grow past `bytes`: a write beyond fails with
+// EFBIG, as a full disk or a quota refuse it (the signal the kernel would send is ignored
+// meanwhile). Also in tests run as root.
+class TLimiteTamanhoArquivo {
+public:
+    explicit TLimiteTamanhoArquivo(rlim_t bytes)
+    {
+        fSinalAnterior = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite{};
+        fPronto = fSinalAnterior != SIG_ERR && ::getrlimit(RLIMIT_FSIZE, &fAnterior) == 0;
+        limite = fAnterior;
+        limite.rlim_cur = bytes;
+        fPronto = fPronto && ::setrlimit(RLIMIT_FSIZE, &limite) == 0;
+    }
+    ~TLimiteTamanhoArquivo()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &fAnterior);
+        std::signal(SIGXFSZ, fSinalAnterior);
+    }
+    bool isPronto() const { return fPronto; }
+    TLimiteTamanhoArquivo(const TLimiteTamanhoArquivo&) = delete;
+    TLimiteTamanhoArquivo& operator=(const TLimiteTamanhoArquivo&) = delete;
+
+private:
+    rlimit fAnterior{};
+    void (*fSinalAnterior)(int) = SIG_DFL;
+    bool fPronto = false;
+};
+
+// Everything under a folder, hidden entries included: each path with the bytes of a file
+// (or "<pasta>"), to show that a refused unpack left a folder exactly as it was.
+QStringList conteudoDe(const QString& pasta)
+{
+    QStringList lista;
+    QDirIterator todos(pasta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (todos.hasNext()) {
+        const QString nome = todos.next();
+        const QFileInfo info(nome);
+        lista.append(QDir(pasta).relativeFilePath(nome) + QStringLiteral(" = ")
+                     + (info.isDir() ? QStringLiteral("<pasta>") : QString::fromUtf8(lerArquivo(nome))));
+    }
+    lista.sort();
+    return lista;
+}
+
+// A name or a path longer than the file system takes refuses the archive before anything
+// is written, with its own reason: the good entry before it is not written and no folder
+// is made, also under a folder that already exists.
+TEST_F(ZipTest, NameOrPathTooLongRefusesTheArchiveBeforeAnythingIsWritten)
+{
+    QString profundo;
+    for (int i = 0; i < 40; ++i) {
+        profundo += QString(120, QLatin1Char('p')) + QLatin1Char('/');
+    }
+    struct Caso {
+        const char* caso;
+        QString entrada;
+        QString trecho;
+    };
+    const std::vector<Caso> casos{
+        {"a name of 300 bytes", QString(300, QLatin1Char('n')) + QStringLiteral(".txt"),
+         QStringLiteral(" bytes, acima do limite de 255.")},
+        {"a name of 150 two-byte letters", QString(150, QChar(0xE7)),
+         QStringLiteral("tem 300 bytes, acima do limite de 255.")},
+        {"40 folders of 120 bytes", profundo + QStringLiteral("x.txt"),
+         QStringLiteral("O caminho da entrada \"") + profundo + QStringLiteral("x.txt\" na pasta de destino tem ")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString zipNome = arquivoCru(QStringLiteral("longo.zip"), {{QStringLiteral("primeiro.txt"), "1"},
+                                                                         {c.entrada, "2"}});
+        QString erro;
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, caminho(QStringLiteral("novo/alvo")), &erro));
+        EXPECT_TRUE(erro.contains(c.trecho)) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("fora da pasta"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(caminho(QStringLiteral("novo")))) << "a folder was made";
+
+        const QString existente = caminho(QStringLiteral("existente"));
+        gravarArquivo(existente + QStringLiteral("/antes.txt"), "antes");
+        const QStringList antes = conteudoDe(existente);
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, existente, &erro));
+        EXPECT_TRUE(erro.contains(c.trecho)) << erro.toStdString();
+        EXPECT_EQ(conteudoDe(existente), antes);
+    }
+    // just within the limits it unpacks
+    const QString nome255 = QString(255, QLatin1Char('n'));
+    QString erro;
+    ASSERT_TRUE(Arquivos::descompactar(arquivoCru(QStringLiteral("limite.zip"), {{nome255, "ok"}}),
+                                       caminho(QStringLiteral("limite")), &erro))
+        << erro.toStdString();
+    EXPECT_EQ(conteudoDe(caminho(QStringLiteral("limite"))), QStringList{nome255 + QStringLiteral(" = ok")});
+}
+
+// A failure met while the entries are written (a folder that takes no writing, a file
+// larger than may be written, a folder that cannot be made) undoes every change: the
+// files written and the folders made go, a replaced file comes back, and the reason is
+// told.
+TEST_F(ZipTest, FailureWhileWritingLeavesTheFolderAsItWas)
+{
+    // an existing target whose subfolder takes no writing: the entries before and after
+    // the refused one, a new folder and a replaced file are all undone
+    const QString alvo = caminho(QStringLiteral("alvo"));
+    gravarArquivo(alvo + QStringLiteral("/a.txt"), "antigo");
+    gravarArquivo(alvo + QStringLiteral("/sub/c.txt"), "fica");
+    const QString zipNome = arquivoCru(QStringLiteral("somente-leitura.zip"),
+                                       {{QStringLiteral("novo.txt"), "n"},
+                                        {QStringLiteral("a.txt"), "novo"},
+                                        {QStringLiteral("outra/d.txt"), "d"},
+                                        {QStringLiteral("sub/b.txt"), "b"},
+                                        {QStringLiteral("z.txt"), "z"}});
+    const QStringList antes = conteudoDe(alvo);
+    QString erro;
+    {
+        TEscritaNegada negada(pasta.path(), alvo + QStringLiteral("/sub"));
+        ASSERT_TRUE(negada.isPronto());
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, alvo, &erro));
+    }
+    EXPECT_EQ(erro.toStdString(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                                      .arg(alvo + QStringLiteral("/sub/b.txt"), QString::fromLocal8Bit(std::strerror(EACCES)))
+                                      .toStdString());
+    EXPECT_EQ(conteudoDe(alvo), antes);
+    // and once it may be written, the same archive goes in whole
+    ASSERT_TRUE(Arquivos::descompactar(zipNome, alvo, &erro)) << erro.toStdString();
+    EXPECT_EQ(conteudoDe(alvo), QStringList({QStringLiteral("a.txt = novo"), QStringLiteral("novo.txt = n"),
+                                             QStringLiteral("outra = <pasta>"), QStringLiteral("outra/d.txt = d"),
+                                             QStringLiteral("sub = <pasta>"), QStringLiteral("sub/b.txt = b"),
+                                             QStringLiteral("sub/c.txt = fica"), QStringLiteral("z.txt = z")}));
+
+    // a target that cannot be made: its own reason, and nothing made
+    const QString fechada = caminho(QStringLiteral("fechada"));
+    ASSERT_TRUE(QDir().mkpath(fechada));
+    {
+        TEscritaNegada negada(pasta.path(), fechada);
+        ASSERT_TRUE(negada.isPronto());
+        EXPECT_FALSE(Arquivos::descompactar(zipNome, fechada + QStringLiteral("/nova/alvo"), &erro));
+    }
+    EXPECT_EQ(erro.toStdString(), QStringLiteral("Não foi possível criar a pasta \"%1\": %2")
+                                      .arg(fechada + QStringLiteral("/nova"), QString::fromLocal8Bit(std::strerror(EACCES)))
+                                      .toStdString());
+    EXPECT_TRUE(QDir(fechada).isEmpty());
+    // a file where the target's folder goes
+    gravarArquivo(caminho(QStringLiteral("arquivo")), "x");
+    EXPECT_FALSE(Arquivos::descompactar(zipNome, caminho(QStringLiteral("arquivo/alvo")), &erro));
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível criar a pasta \"%1\": ")
+                                    .arg(caminho(QStringLiteral("arquivo/alvo")))))
+        << erro.toStdString();
+    EXPECT_EQ(lerArquivo(caminho(QStringLiteral("arquivo"))), QByteArray("x"));
+
+    // a file larger than the process may write (as a full disk or a quota refuse it): the
+    // target and the folder above it, both made for this, go again
+    QByteArray grande(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < grande.size(); ++i) {
+        grande[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    }
+    const QString grandeZip = arquivoCru(QStringLiteral("grande.zip"),
+                                         {{QStringLiteral("pequeno.txt"), "p"}, {QStringLiteral("p/grande.bin"), grande}});
+    const QString semEspaco = caminho(QStringLiteral("sem-espaco/alvo"));
+    {
+        TLimiteTamanhoArquivo limite(64 * 1024);
+        ASSERT_TRUE(limite.isPronto());
+        EXPECT_FALSE(Arquivos::descompactar(grandeZip, semEspaco, &erro));
+    }
+    EXPECT_EQ(erro.toStdString(),
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                  .arg(semEspaco + QStringLiteral("/p/grande.bin"), QString::fromLocal8Bit(std::strerror(EFBIG)))
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(caminho(QStringLiteral("sem-espaco"))));
+    ASSERT_TRUE(Arquivos::descompactar(grandeZip, semEspaco, &erro)) << erro.toStdString();
+    EXPECT_EQ(lerArquivo(semEspaco + QStringLiteral("/p/grande.bin")), grande);
+    EXPECT_EQ(QDir(semEspaco).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("p"), QStringLiteral("pequeno.txt")}));
+}
+
+// The writer refuses every name its own reader would refuse, so that an archive written
+// here always unpacks; nothing is written.
+TEST_F(ZipTest, WriterRefusesTheNamesItsReaderRefuses)
+{
+    const QString zipNome = caminho(QStringLiteral("Zip/nota.zip"));
+    Arquivos::compactar(zipNome, {{QStringLiteral("antes.xml"), "antes"}});
+    const QByteArray anterior = lerArquivo(zipNome);
+    struct Caso {
+        const char* caso;
+        QList<QPair<QString, QByteArray>> entradas;
+        QString recusada;
+        QString motivo;
+    };
+    const std::vector<Caso> casos{
+        {"file, then used as a folder", {{QStringLiteral("a"), "1"}, {QStringLiteral("a/b"), "2"}}, QStringLiteral("a/b"),
+         QStringLiteral("O arquivo compactado contém o arquivo \"a\" usado como pasta por \"a/b\".")},
+        {"used as a folder, then a file", {{QStringLiteral("a\\b\\c"), "1"}, {QStringLiteral("a/b"), "2"}},
+         QStringLiteral("a/b"), QStringLiteral("O arquivo compactado contém o arquivo \"a/b\" usado como pasta por \"a\\b\\c\".")},
+        {"folder holding bytes", {{QStringLiteral("d/"), "bytes"}}, QStringLiteral("d/"),
+         QStringLiteral("O arquivo compactado contém uma pasta com conteúdo: \"d/\".")},
+        {"..", {{QStringLiteral(".."), "1"}}, QStringLiteral(".."),
+         QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"..\".")},
+        {"../ in the middle", {{QStringLiteral("p/../../x.xml"), "1"}}, QStringLiteral("p/../../x.xml"),
+         QStringLiteral("O arquivo compactado contém um caminho fora da pasta de destino: \"p/../../x.xml\".")},
+        {"absolute", {{QStringLiteral("/tmp/x.xml"), "1"}}, QStringLiteral("/tmp/x.xml"),
+         QStringLiteral("O arquivo compactado contém um caminho absoluto: \"/tmp/x.xml\".")},
+        {"drive", {{QStringLiteral("C:\\x"), "1"}}, QStringLiteral("C:\\x"),
+         QStringLiteral("O arquivo compactado contém um caminho absoluto: \"C:\\x\".")},
+        {"empty", {{QString(), "1"}}, QString(), QStringLiteral("O arquivo compactado contém uma entrada sem nome.")},
+        {"dot", {{QStringLiteral("ok.xml"), "1"}, {QStringLiteral("."), "1"}}, QStringLiteral("."),
+         QStringLiteral("O arquivo compactado contém uma entrada sem nome.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString esperada =
+            QStringLiteral("Falha ao compactar o arquivo.\r\n") + c.recusada + QStringLiteral("\r\n") + c.motivo;
+        try {
+            TZip::criar(c.entradas);
+            ADD_FAILURE() << "made in memory";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        QList<Arquivos::TEntradaZip> entradas;
+        for (const auto& [nome, conteudo] : c.entradas) {
+            entradas.append({nome, conteudo});
+        }
+        try {
+            Arquivos::compactar(zipNome, entradas);
+            ADD_FAILURE() << "written";
+        } catch (const EErro& e) {
+            EXPECT_EQ(e.mensagem(), esperada);
+        }
+        EXPECT_EQ(lerArquivo(zipNome), anterior);
+        EXPECT_EQ(QDir(caminho(QStringLiteral("Zip"))).entryList(QDir::Files), QStringList{QStringLiteral("nota.zip")});
+    }
+    // what the reader takes is written, and unpacks
+    const QByteArray bom = TZip::criar({{QStringLiteral("p/"), {}},
+                                        {QStringLiteral("p/a.xml"), "a"},
+                                        {QStringLiteral("q\\b.xml"), "b"},
+                                        {QStringLiteral("./c.xml"), "c"}});
+    QBuffer fluxo;
+    fluxo.setData(bom);
+    QString erro;
+    ASSERT_TRUE(Arquivos::descompactar(fluxo, caminho(QStringLiteral("bom")), &erro)) << erro.toStdString();
+    EXPECT_EQ(conteudoDe(caminho(QStringLiteral("bom"))),
+              QStringList({QStringLiteral("c.xml = c"), QStringLiteral("p = <pasta>"), QStringLiteral("p/a.xml = a"),
+                           QStringLiteral("q = <pasta>"), QStringLiteral("q/b.xml = b")}));
 }
 
 TEST_F(ZipTest, NotAnArchiveAnswersFalse)

@@ -1,9 +1,16 @@
 // The close of the process against a loopback HTTPS server whose "/parado" page sends
 // its headers and then nothing: transfers in progress on threads of the pool are cut
-// short and waited for, none starts afterwards, and the pool takes no more work. The
-// close is never undone, so the whole sequence is one test in a program of its own.
+// short and waited for, none starts afterwards, and the pool takes no more work; and the
+// close of the pool with work queued. The close is never undone, so each sequence is one
+// test, each run in a process of its own (CTest runs every test alone).
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +118,82 @@ TEST(Encerramento, CortaAsTransferenciasAguardaCadaUmaENaoComecaOutras)
     EXPECT_TRUE(depois->isCancelada());
     EXPECT_FALSE(executou);
     EXPECT_EQ(Encerramento::transferenciasEmAndamento(), 0);
+}
+
+// Every thread of the pool busy and 24 tasks queued behind them: the close frees the
+// threads as it cancels their tasks, one after the other, yet none of the 24 runs its
+// work: a task that has not started when the close begins never does. The pool's threads
+// share this thread's processor and the close runs at the lowest priority there is, so
+// that a thread freed by the close takes the queue at once, before the close goes on (as
+// a busy machine may have it), every time.
+TEST(EncerramentoDoPool, TarefasNaFilaNaoExecutamDepoisDeComecadoOEncerramento)
+{
+    // before the pool's first thread exists: its threads take this processor too
+    cpu_set_t processador;
+    CPU_ZERO(&processador);
+    CPU_SET(std::max(0, ::sched_getcpu()), &processador);
+    ::sched_setaffinity(0, sizeof processador, &processador);  // without it the race is only less likely
+
+    const int threads = Tarefas::quantidadeThreads();
+    std::atomic<int> ocupadas{0};
+    std::vector<std::shared_ptr<TTarefa>> ocupantes;
+    for (int i = 0; i < threads; ++i) {
+        ocupantes.push_back(Tarefas::iniciar([&ocupadas](TTarefa& t) {
+            ++ocupadas;
+            t.aguardarCancelamento(Espera::LIMITE_MS);
+        }));
+    }
+    ASSERT_TRUE(Espera::aguardarAte([&] { return ocupadas.load() == threads; }));
+    std::atomic<int> executadas{0};
+    std::vector<std::shared_ptr<TTarefa>> fila;
+    for (int i = 0; i < 24; ++i) {
+        fila.push_back(Tarefas::iniciar([&executadas](TTarefa&) { ++executadas; }));
+    }
+    for (const auto& t : fila) {
+        EXPECT_EQ(t->getEstado(), TTarefa::TEstado::Aguardando);
+    }
+
+    const sched_param prioridade{};
+    ::sched_setscheduler(0, SCHED_IDLE, &prioridade);
+    ASSERT_TRUE(Tarefas::encerrar(Espera::LIMITE_MS));
+    EXPECT_EQ(executadas.load(), 0);
+    for (const auto& t : fila) {
+        EXPECT_TRUE(TTaskHelper::IsCanceled(*t));
+    }
+    for (const auto& t : ocupantes) {
+        EXPECT_TRUE(TTaskHelper::IsCanceled(*t));
+    }
+
+    // A task asked for after the close ends cancelled on the caller's thread, and what its
+    // work captured is freed there out of the pool's locks: a destructor that asks for
+    // another task gets one (cancelled too). Asked on a thread of its own, so that a hang
+    // fails the test instead of holding it.
+    struct TAoLiberar {
+        std::function<void()> procedimento;
+        ~TAoLiberar() { procedimento(); }
+    };
+    std::atomic<bool> liberada{false};
+    std::shared_ptr<TTarefa> pedidaNoDestrutor;
+    std::shared_ptr<TTarefa> depois;
+    std::thread pedido([&] {
+        auto captura = std::make_shared<TAoLiberar>();
+        captura->procedimento = [&] {
+            pedidaNoDestrutor = Tarefas::iniciar([&executadas](TTarefa&) { ++executadas; });
+            liberada = true;
+        };
+        // the work holds the only copy
+        depois = Tarefas::iniciar([captura = std::move(captura), &executadas](TTarefa&) { ++executadas; });
+    });
+    const bool terminou = Espera::aguardarAte([&] { return liberada.load(); });
+    if (!terminou) {
+        pedido.detach();
+        FAIL() << "a task asked for after the close hangs as its capture is freed";
+    }
+    pedido.join();
+    EXPECT_TRUE(TTaskHelper::IsCanceled(*depois));
+    ASSERT_TRUE(pedidaNoDestrutor);
+    EXPECT_TRUE(TTaskHelper::IsCanceled(*pedidaNoDestrutor));
+    EXPECT_EQ(executadas.load(), 0);
 }
 
 }  // namespace

@@ -40,7 +40,12 @@ protected:
         Arquivos::compactar(servida->filePath(QStringLiteral("Schemas.zip")),
                             {{QStringLiteral("A.XML"), "<a/>"}, {QStringLiteral("sub/b.xml"), "<b/>"},
                              {QStringLiteral("c.txt"), "texto"}});
-        Arquivos::compactar(servida->filePath(QStringLiteral("mau.zip")), {{QStringLiteral("../fora.xml"), "<x/>"}});
+        // a name that leads out of the folder, as a hostile server sends it: the writer refuses
+        // such a name, so it goes into the archive's bytes afterwards
+        Arquivos::compactar(servida->filePath(QStringLiteral("mau.zip")), {{QStringLiteral("xx/fora.xml"), "<x/>"}});
+        QByteArray mau = Arquivos::lerBytes(servida->filePath(QStringLiteral("mau.zip")));
+        mau.replace("xx/fora.xml", "../fora.xml");
+        gravarArquivo(servida->filePath(QStringLiteral("mau.zip")), mau);
         iniciado = https->iniciar(servida->path(), true) && http->iniciar(servida->path(), false);
         if (!iniciado) {
             motivo = https->erro() + QLatin1Char(' ') + http->erro();

@@ -483,6 +483,35 @@ TEST_F(VerificarConfiguracaoTeste, SchemasBaixadosQuandoFaltaUmaPastaEFalhaDoDow
     EXPECT_EQ(sServico->contagemGet(QStringLiteral("/") + CAMINHO_SCHEMAS), 2);
 }
 
+// A Schemas.zip refused partway (a name no file system takes after both folders) leaves
+// neither folder behind: the next check does not take the schemas as there, and downloads
+// the archive again.
+TEST_F(VerificarConfiguracaoTeste, SchemasRecusadosNaoDeixamPastasEVoltamASerBaixados)
+{
+    const QString zip = fPrograma.filePath(QStringLiteral("origem/Schemas.zip"));
+    Arquivos::compactar(zip, {{QStringLiteral("NFe/leiauteNFe_v4.00.xsd"), QByteArray("<xs:schema/>")},
+                              {QStringLiteral("CTe/leiauteCTe_v4.00.xsd"), QByteArray("<xs:schema/>")},
+                              {QStringLiteral("CTe/") + QString(300, QLatin1Char('x')) + QStringLiteral(".xsd"),
+                               QByteArray("<xs:schema/>")}});
+    sServico->colocarArquivo(CAMINHO_SCHEMAS, Arquivos::lerBytes(zip));
+    TLinhaManifesto linha;
+    linha.inscricao = EMPRESA;
+    linha.pfx = "pfx";
+    try {
+        verificar(linha);
+        FAIL() << "sem falha";
+    } catch (const EErro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Falha ao baixar os Schemas xml."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(fPrograma.filePath(QStringLiteral("Schemas/NFe"))));
+    EXPECT_FALSE(QFileInfo::exists(fPrograma.filePath(QStringLiteral("Schemas/CTe"))));
+
+    servirSchemas();
+    EXPECT_EQ(verificar(linha), QStringList{QStringLiteral("Baixando Schemas xml...")});
+    EXPECT_TRUE(QFile::exists(fPrograma.filePath(QStringLiteral("Schemas/CTe/leiauteCTe_v4.00.xsd"))));
+    EXPECT_EQ(sServico->contagemGet(QStringLiteral("/") + CAMINHO_SCHEMAS), 2);
+}
+
 TEST_F(VerificarConfiguracaoTeste, LinhaMenosUmDaPastaManifestoEInscricaoDaEmpresaUnica)
 {
     criarSchemas();
