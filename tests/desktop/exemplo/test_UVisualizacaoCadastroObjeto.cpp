@@ -1671,6 +1671,15 @@ TEST_F(CadastroExemplo, CadastroMinimizadoPeloSistemaContinuaAbertoESalva)
     }
 }
 
+// Another window deletes the sixth customer (the one a test added) through a list of its own.
+void excluirSextoClientePorOutraLista()
+{
+    TControladorGrid<TObject> outra(&TClienteExemplo::classeEstatica());
+    outra.listar(0);
+    ASSERT_EQ(outra.getObjeto()->count(), 6);
+    outra.excluir((*outra.getObjeto())[5]);
+}
+
 // A registration window a program opens without a list: while it is open the context keeps a
 // customer its edit holds (chosen in the combo) when another window deletes it, and the edit still
 // reads it; once the window has closed the context frees it.
@@ -1690,12 +1699,7 @@ TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
         preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
         ASSERT_NE(pedido.fCliente, nullptr);
         EXPECT_EQ(pedido.fCliente, sessao->getObjeto(clientes, 6));
-        {
-            TControladorGrid<TObject> outra(clientes);
-            outra.listar(0);
-            ASSERT_EQ(outra.getObjeto()->count(), 6);
-            outra.excluir((*outra.getObjeto())[5]);
-        }
+        excluirSextoClientePorOutraLista();
         EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
         EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the open window's edit holds it";
         EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
@@ -1736,12 +1740,7 @@ TEST_F(CadastroExemplo, CadastroFilhaMdiEscondidoComAPrincipalGuardaOExcluido)
     ASSERT_NE(pedido.fCliente, nullptr);
     Aplicacao::hide();
     ASSERT_FALSE(j->isVisible());
-    {
-        TControladorGrid<TObject> outra(clientes);
-        outra.listar(0);
-        ASSERT_EQ(outra.getObjeto()->count(), 6);
-        outra.excluir((*outra.getObjeto())[5]);
-    }
+    excluirSextoClientePorOutraLista();
     EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the hidden window's edit holds it";
     EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
@@ -2140,12 +2139,7 @@ TEST_F(CadastroProjetado, ClienteDoComboExcluidoComAJanelaFechadaNaoEhLido)
 
     // deleted through a list of the customers, no window open: freed at once
     TSessao* sessao = pedidos->getSessao();
-    {
-        TControladorGrid<TObject> clientes(&TClienteExemplo::classeEstatica());
-        clientes.listar(0);
-        ASSERT_EQ(clientes.getObjeto()->count(), 6);
-        clientes.excluir((*clientes.getObjeto())[5]);
-    }
+    excluirSextoClientePorOutraLista();
     EXPECT_EQ(sessao->getObjeto(&TClienteExemplo::classeEstatica(), 6), nullptr);
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0);
 
