@@ -83,8 +83,12 @@ void TfrmKestroConnectFeedback::setDadosEmissor(const QString& dadosEmissor)
 
 void TfrmKestroConnectFeedback::showEvent(QShowEvent* evento)
 {
-    fFeedback.caminhoImagem.clear();
-    lblFilePath->setText(kSemImagem);
+    // a showing of the form, not the window system showing it again after a minimise: the picture
+    // the user chose stays
+    if (!evento->spontaneous()) {
+        fFeedback.caminhoImagem.clear();
+        lblFilePath->setText(kSemImagem);
+    }
     QDialog::showEvent(evento);
 }
 

@@ -49,13 +49,22 @@ void TBloqueioEntrada::descartarNiveisTerminados()
     }
 }
 
-void TBloqueioEntrada::iniciarEspera()
+quint64 TBloqueioEntrada::iniciarEspera()
 {
+    // numbered across every block, so that a wait of a window since closed is never taken for one now up
+    static quint64 ultimoNumero = 0;
     descartarNiveisTerminados();
     const int agora = profundidade();
     if (fNiveis.empty() || fNiveis.back().profundidade < agora) {
-        fNiveis.push_back({agora, {}});
+        fNiveis.push_back({++ultimoNumero, agora, {}});
+        return ultimoNumero;
     }
+    return 0;
+}
+
+quint64 TBloqueioEntrada::getNivelAtual() const
+{
+    return fNiveis.empty() ? 0 : fNiveis.back().numero;
 }
 
 bool TBloqueioEntrada::encerrarEspera()
@@ -63,6 +72,16 @@ bool TBloqueioEntrada::encerrarEspera()
     descartarNiveisTerminados();
     if (!fNiveis.empty()) {
         fNiveis.pop_back();
+    }
+    return !fNiveis.empty();
+}
+
+bool TBloqueioEntrada::encerrarEspera(quint64 nivel)
+{
+    descartarNiveisTerminados();
+    const auto it = std::find_if(fNiveis.begin(), fNiveis.end(), [nivel](const TNivel& n) { return n.numero == nivel; });
+    if (nivel != 0 && it != fNiveis.end()) {
+        fNiveis.erase(it, fNiveis.end());
     }
     return !fNiveis.empty();
 }

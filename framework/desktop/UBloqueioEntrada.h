@@ -33,11 +33,17 @@ public:
     TBloqueioEntrada& operator=(const TBloqueioEntrada&) = delete;
 
     // The wait asked for again: from deeper than the innermost wait's own event processing it is
-    // a work run inside that wait and begins a level; otherwise that wait goes on.
-    void iniciarEspera();
+    // a work run inside that wait and begins a level, whose number it answers; otherwise that wait
+    // goes on (0).
+    quint64 iniciarEspera();
+    // The number of the innermost wait (0: none), the first one right after construction.
+    quint64 getNivelAtual() const;
     // Ends the innermost wait (with any inner one whose end never came): true when an outer wait
     // is still up.
     bool encerrarEspera();
+    // Ends the wait of that number, with any inner one whose end never came; a wait no longer up
+    // ends nothing, so no other wait is ever ended in its place. True when a wait is still up.
+    bool encerrarEspera(quint64 nivel);
     // The wait's own event processing (QApplication::processEvents), counted so that work run
     // from inside it is told apart from the wait that runs it.
     void processarEventos();
@@ -50,6 +56,7 @@ protected:
 
 private:
     struct TNivel {
+        quint64 numero = 0;
         int profundidade = 0;
         // the windows shown since this wait began
         QList<QPointer<QWidget>> abertas;

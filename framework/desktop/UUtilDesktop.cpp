@@ -1,6 +1,7 @@
 #include "UUtilDesktop.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,7 +40,9 @@ bool cursorAguardando = false;
 // The input drop of the wait window; it goes with the window.
 QPointer<TBloqueioEntrada> bloqueioEspera;
 
-// Ends a local event loop when the watched form is hidden or destroyed.
+// Ends a local event loop when the watched form is hidden by the program (closed, hidden) or
+// destroyed. The window system's own hide (the form minimised, "minimise all", "show desktop")
+// is no close: the form stays open to its caller and is shown again as it was.
 class TFimModal : public QObject {
 public:
     TFimModal(QWidget* formulario, QEventLoop& laco) : fLaco(laco)
@@ -51,7 +54,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* evento) override
     {
-        if (evento->type() == QEvent::Hide) {
+        if (evento->type() == QEvent::Hide && !evento->spontaneous()) {
             fLaco.quit();
         }
         return false;
@@ -68,37 +71,41 @@ QMdiSubWindow* subJanela(const QWidget* formulario)
 
 }  // namespace
 
-void criaAguardando(const QString& ATexto, bool SobrescreverAnterior, bool abrirNoMainForm)
+namespace {
+
+// Begins a wait as criaAguardando does: the number of the wait it began, 0 when it goes on
+// inside the wait open at its depth.
+quint64 iniciarAguardando(const QString& texto, bool sobrescreverAnterior, bool abrirNoMainForm)
 {
     if (!cursorAguardando) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorAguardando = true;
     }
+    quint64 nivel = 0;
     if (!frmAguardando) {
         frmAguardando = new TfrmAguardando(abrirNoMainForm ? FormPrincipal::atual() : nullptr);
         // the events let through below are the work's own, not the user's (it goes with the window)
         bloqueioEspera = new TBloqueioEntrada(frmAguardando);
+        nivel = bloqueioEspera->getNivelAtual();
         centralizar(frmAguardando, nullptr, frmAguardando->screen() ? frmAguardando->screen()->geometry().size()
                                                                      : QSize());
-        frmAguardando->SetMensagem(ATexto);
+        frmAguardando->SetMensagem(texto);
         frmAguardando->show();
         frmAguardando->repaint();
     } else {
-        bloqueioEspera->iniciarEspera();
-        if (SobrescreverAnterior) {
-            frmAguardando->SetMensagem(ATexto);
+        nivel = bloqueioEspera->iniciarEspera();
+        if (sobrescreverAnterior) {
+            frmAguardando->SetMensagem(texto);
         }
     }
     frmAguardando->raise();
     bloqueioEspera->processarEventos();
+    return nivel;
 }
 
-void destroiAguardando()
+// The last wait has ended: the window goes, the cursor comes back.
+void fecharAguardando()
 {
-    // the end of a wait begun inside another one's events leaves the outer wait up
-    if (frmAguardando && bloqueioEspera->encerrarEspera()) {
-        return;
-    }
     if (frmAguardando) {
         TfrmAguardando* janela = frmAguardando;
         frmAguardando = nullptr;
@@ -110,6 +117,40 @@ void destroiAguardando()
         QApplication::restoreOverrideCursor();
         cursorAguardando = false;
     }
+}
+
+}  // namespace
+
+void criaAguardando(const QString& ATexto, bool SobrescreverAnterior, bool abrirNoMainForm)
+{
+    iniciarAguardando(ATexto, SobrescreverAnterior, abrirNoMainForm);
+}
+
+void destroiAguardando()
+{
+    // the end of a wait begun inside another one's events leaves the outer wait up
+    if (frmAguardando && bloqueioEspera->encerrarEspera()) {
+        return;
+    }
+    fecharAguardando();
+}
+
+TEspera::TEspera(const QString& texto, bool sobrescreverAnterior, bool abrirNoMainForm)
+    : fNivel(iniciarAguardando(texto, sobrescreverAnterior, abrirNoMainForm))
+{}
+
+TEspera::~TEspera()
+{
+    encerrar();
+}
+
+void TEspera::encerrar()
+{
+    const quint64 nivel = std::exchange(fNivel, 0);
+    if (nivel == 0 || !frmAguardando || !bloqueioEspera || bloqueioEspera->encerrarEspera(nivel)) {
+        return;
+    }
+    fecharAguardando();
 }
 
 void definirIcone16(int indiceIcone, QAbstractButton* botao)

@@ -31,6 +31,26 @@ void criaAguardando(const QString& ATexto = QStringLiteral("Aguarde por favor...
 // begun inside another one leaves the window up until the outer wait ends.
 void destroiAguardando();
 
+// One wait of the wait window, owned by the work that waits: begun as criaAguardando begins one,
+// ended exactly once, by `encerrar` or else when it goes out of scope (a failure too). Its end
+// ends only the wait it began: asked for inside a wait open at the same depth (the work of that
+// wait), it goes on under that one and ends nothing; a wait that has already ended is never
+// ended again, so no outer wait is ever ended in its place.
+class TEspera {
+public:
+    explicit TEspera(const QString& texto = QStringLiteral("Aguarde por favor..."), bool sobrescreverAnterior = true,
+                     bool abrirNoMainForm = false);
+    ~TEspera();
+    TEspera(const TEspera&) = delete;
+    TEspera& operator=(const TEspera&) = delete;
+
+    void encerrar();
+
+private:
+    // the wait begun (TBloqueioEntrada's number); 0: none, or ended
+    quint64 fNivel = 0;
+};
+
 // The 16-pixel icon of that number of the shared image lists on the button.
 void definirIcone16(int indiceIcone, QAbstractButton* botao);
 
@@ -57,7 +77,8 @@ F* abrirFormulario(QWidget* mainForm, bool modal = false, int mesPadrao = 0, int
         anoPadrao));
 }
 
-// Shows the form modally and returns when it is hidden, closed or destroyed.
+// Shows the form modally and returns when the program hides or closes it, or it is destroyed;
+// minimised by the window system it is still open.
 void exibirModal(QWidget* formulario);
 
 // 0 is the current month or year; every component of the form that has the

@@ -84,13 +84,28 @@ void TVisualizacaoFormulario::showEvent(QShowEvent* evento)
 {
     QWidget::showEvent(evento);
     fAbrirExclusivo = windowModality() != Qt::NonModal;
-    // the form's show handler runs when the form is shown, not when the window system shows it
-    // again (restored from minimised): a list would reload its page under whatever holds its
-    // rows, a registration window list its details anew over the edit
-    if (fOnShow && temControlador() && !evento->spontaneous()) {
+    // the form's show handler runs when the form is shown, not when it comes back as it was (the
+    // window system restoring it, the window that holds it shown again): a list would reload its
+    // page under whatever holds its rows, a registration window list its details anew over the edit
+    bool comoEstava = evento->spontaneous();
+    if (!comoEstava) {
+        comoEstava = fOcultaComoEstava;
+        fOcultaComoEstava = false;
+    }
+    if (fOnShow && temControlador() && !comoEstava) {
         executar(fOnShow);
     }
     fVerificacao->start(0);
+}
+
+void TVisualizacaoFormulario::hideEvent(QHideEvent* evento)
+{
+    QWidget::hideEvent(evento);
+    // the form's own hide (closed, hidden by the program) marks it hidden; the window system's is
+    // spontaneous, one with the main form leaves it unmarked, and the MDI frame hides the form of
+    // a sub-window it minimises
+    const auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    fOcultaComoEstava = evento->spontaneous() || !isHidden() || (sub && sub->isMinimized());
 }
 
 void TVisualizacaoFormulario::verificarControlador()
@@ -153,7 +168,14 @@ void TVisualizacaoFormulario::closeEvent(QCloseEvent* evento)
     // the base decides, whatever the handler chose
     evento->accept();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->deleteLater();  // the sub-window frees the form with it
+        // The sub-window frees the form with it once the events reach it. Until then the form is
+        // nobody's to show again (shown, it would be freed under its own first page load): its
+        // controller makes a new window at the next opening, and the sub-window's own close takes
+        // it out of the MDI area's list, where a form opened by class is looked for.
+        soltarAoLiberar();
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->close();
+        sub->deleteLater();
     } else {
         setAttribute(Qt::WA_DeleteOnClose, false);
         hide();

@@ -22,11 +22,13 @@ class TClasse;
 enum class TAcaoFechar { caHide, caFree };
 
 // The form half of every generic window: it takes over the form's own show and close
-// handlers (kept and still called; the show handler when the form is shown, not when the
-// window system shows it again after a minimise), records whether it is showing modally, closes a
-// window shown without a controller after reporting "Controlador não informado em
-// Visualização", frees an MDI child on close and hides any other form, and stops the
-// timers and the pending debounce the form started once it closes. Main thread only.
+// handlers (kept and still called; the show handler when the form is shown, not when it comes
+// back as it was: the window system showing it again after a minimise, or the window that holds
+// it shown again: the main form back from the notification area, its MDI sub-window restored),
+// records whether it is showing modally, closes a window shown without a controller after
+// reporting "Controlador não informado em Visualização", frees an MDI child on close and hides
+// any other form, and stops the timers and the pending debounce the form started once it
+// closes. Main thread only.
 class TVisualizacaoFormulario : public QWidget {
     Q_OBJECT
 
@@ -62,9 +64,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void hideEvent(QHideEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
+    // The form's last hide was not its own (closed or hidden by the program) but the window
+    // system's or the one of the window that holds it: shown again, it is the same showing.
+    bool isOcultaComoEstava() const { return fOcultaComoEstava; }
     // Runs a handler of the form; a failure goes to the application's error handler.
     static void executar(const std::function<void()>& acao);
+    // The close frees the form (an MDI child, freed with its sub-window once the events reach it):
+    // from then on it is nobody's window to show again.
+    virtual void soltarAoLiberar() {}
 
 private:
     friend class TTrabalhoFormulario;
@@ -75,6 +84,7 @@ private:
     // a close asked for during the work, done when it ends
     bool fFecharAoTerminar = false;
     bool fAbrirExclusivo = false;
+    bool fOcultaComoEstava = false;
     QString fNomeQualificado;
     std::function<void()> fOnShow;
     std::function<void(TAcaoFechar&)> fOnClose;
@@ -126,6 +136,11 @@ public:
         }
         return fAnalisador;
     }
+
+protected:
+    // The controller makes a new window at its next opening: this one goes, and no handler of it
+    // runs any more (its timers stopped with the close).
+    void soltarAoLiberar() override { soltarDoControlador(); }
 
 private:
     void soltarDoControlador()
@@ -245,8 +260,9 @@ protected:
 
     std::unique_ptr<TConfiguracaoCadastro> configuracao;
 
-    // While the window is shown (minimised too) its edit may hold cached objects of the contexts,
-    // its controller's and the main one that the fields' lists read: a delete meanwhile frees none.
+    // While the window is shown (minimised, or hidden with the window that holds it, too) its edit
+    // may hold cached objects of the contexts, its controller's and the main one that the fields'
+    // lists read: a delete meanwhile frees none.
     void showEvent(QShowEvent* evento) override
     {
         if (!usos) {
@@ -258,7 +274,7 @@ protected:
     void hideEvent(QHideEvent* evento) override
     {
         TVisualizacaoBase<T, TControladorCadastro<T>, IVisualizacaoCadastro<T>>::hideEvent(evento);
-        if (!evento->spontaneous()) {
+        if (!this->isOcultaComoEstava()) {
             usos.reset();
         }
     }

@@ -180,7 +180,8 @@ void TVisualizacaoGridObjeto::executarSempre(const std::function<void()>& acao)
     try {
         acao();
     } catch (...) {
-        Visualizacoes::destroiAguardando();
+        // the waits the handler began have ended with it (Visualizacoes::TEspera): an end here would
+        // end a wait it did not begin (an outer one, when the handler ran inside another window's wait)
         TObjectHelper::tratarErro(std::current_exception());
     }
 }
@@ -223,7 +224,7 @@ void TVisualizacaoGridObjeto::listar(int pagina, bool mesmaListagem)
     if (gridVisualizacaoTableView) {
         preencherGrade({});
     }
-    Visualizacoes::criaAguardando(QStringLiteral("Buscando dados..."), false, false);
+    Visualizacoes::TEspera espera(QStringLiteral("Buscando dados..."), false, false);
     try {
         // a detail list shows what its master's form holds in memory, never the stored rows
         if (!getControlador()->isModoDetalhe()) {
@@ -237,13 +238,13 @@ void TVisualizacaoGridObjeto::listar(int pagina, bool mesmaListagem)
         atualizarDadosPaginacao();
     } catch (...) {
         fListando = false;
-        Visualizacoes::destroiAguardando();
+        espera.encerrar();
         // a failed load shows nothing: the page bar follows the controller's figures, as the grid did
         atualizarDadosPaginacao();
         throw;
     }
     fListando = false;
-    Visualizacoes::destroiAguardando();
+    espera.encerrar();
     if (linha >= 0 && gridVisualizacaoTableView && gridVisualizacaoTableView->getRecordCount() > 0) {
         gridVisualizacao->setCurrentIndex(
             gridVisualizacaoTableView->index(std::min(linha, gridVisualizacaoTableView->getRecordCount() - 1), 0));
@@ -257,20 +258,17 @@ void TVisualizacaoGridObjeto::filtrar(bool listando)
         return;
     }
     const TTrabalhoFormulario trabalho(this);
-    Visualizacoes::criaAguardando(QStringLiteral("Atualizando Lista..."), true);
+    // inside a page load it goes on under the load's wait, which ends that one
+    Visualizacoes::TEspera espera(QStringLiteral("Atualizando Lista..."), true);
     try {
         preencherGrade(getListaPesquisa(texto));
         textoPesquisaAnterior = texto;
     } catch (...) {
-        if (!listando) {
-            Visualizacoes::destroiAguardando();
-        }
+        espera.encerrar();
         edtBusca->setFocus();
         throw;
     }
-    if (!listando) {
-        Visualizacoes::destroiAguardando();
-    }
+    espera.encerrar();
     edtBusca->setFocus();
 }
 
@@ -431,6 +429,15 @@ void TVisualizacaoGridObjeto::btnExcluirClick()
         delete selecionado;
     }
     habilitarBotoes();
+}
+
+void TVisualizacaoGridObjeto::soltarAoLiberar()
+{
+    if (gridVisualizacaoTableView && getControlador()) {
+        preencherGrade({});
+    }
+    listaPesquisa.clear();
+    TVisualizacaoGrid<TObject>::soltarAoLiberar();
 }
 
 void TVisualizacaoGridObjeto::btnFecharClick()

@@ -82,6 +82,9 @@ protected:
     // The form sees the keys first (F2, F3, F4, Esc) wherever the focus is.
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
+    // Closed to be freed: the grid lets go of the controller's page first, which the controller
+    // goes on to replace or free while this window waits for its deletion.
+    void soltarAoLiberar() override;
 
 private:
     void FormShow();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -247,6 +248,84 @@ TEST_F(BloqueioEntradaTest, EsperaDeUmTimerDentroDeOutraEspera)
         EXPECT_TRUE(esperaDeFora);
         EXPECT_EQ(trabalho.cliques, 0) << "the working window got a click during its own wait";
         destroiAguardando();
+        EXPECT_EQ(frmAguardando, nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        clicarPelaJanela(trabalho.botao);
+        EXPECT_EQ(trabalho.cliques, 1) << "the input stayed dropped after the wait";
+    }
+}
+
+// A wait owned by its work (TEspera) ends once, and only itself: a wait run by a timer inside
+// another's events, ended twice (its work's end and the end of its scope), a wait left by a
+// failure, a wait whose level a program's own plain pair ended first, a wait asked for by the outer
+// work itself at the same depth (which goes on under the outer one): none takes the outer wait's
+// window, its cursor or its drop of the working window's input away; the outer wait's own end does.
+TEST_F(BloqueioEntradaTest, CadaEsperaTerminaUmaVezSoAQueComecou)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> interna;  // run inside the outer wait
+        bool dosEventos;                 // from the outer wait's events, else by the outer work itself
+    };
+    const std::vector<Caso> casos = {
+        {"terminada duas vezes", [] {
+             TEspera espera(QStringLiteral("Atualizando Lista..."));
+             espera.encerrar();
+             espera.encerrar();
+         }, true},
+        {"terminada e saída do escopo", [] {
+             TEspera espera(QStringLiteral("Atualizando Lista..."));
+             espera.encerrar();
+         }, true},
+        {"saída por uma falha", [] {
+             try {
+                 TEspera espera(QStringLiteral("Atualizando Lista..."));
+                 throw std::runtime_error("falha na carga");
+             } catch (const std::runtime_error&) {
+             }
+         }, true},
+        {"com uma espera do programa dentro", [] {
+             // the framework's plain pair, begun and ended by a program's code inside this wait: its end
+             // ends the innermost wait, this one, which then has nothing left to end
+             TEspera espera(QStringLiteral("Atualizando Lista..."));
+             criaAguardando(QStringLiteral("Gravando..."));
+             destroiAguardando();
+         }, true},
+        {"mesma profundidade, pelo trabalho de fora", [] {
+             TEspera espera(QStringLiteral("Atualizando Lista..."), true);
+             espera.encerrar();
+         }, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TJanelaTrabalhando trabalho;
+        QPointer<TfrmAguardando> deFora;
+        bool esperaDeFora = false;
+        bool cursor = false;
+        const auto verDepois = [&] {
+            esperaDeFora = frmAguardando && frmAguardando == deFora.data();
+            cursor = QApplication::overrideCursor() != nullptr;
+            clicarPelaJanela(trabalho.botao);
+        };
+        if (caso.dosEventos) {
+            QTimer::singleShot(0, [&] {
+                deFora = frmAguardando;
+                caso.interna();
+                verDepois();
+            });
+        }
+        {
+            TEspera espera(QStringLiteral("Buscando dados..."), false, false);
+            if (!caso.dosEventos) {
+                deFora = frmAguardando;
+                caso.interna();
+                verDepois();
+            }
+            EXPECT_TRUE(esperaDeFora) << "the inner wait took the outer one's window away";
+            EXPECT_TRUE(cursor);
+            EXPECT_EQ(trabalho.cliques, 0) << "the working window got a click during its own wait";
+            EXPECT_EQ(frmAguardando, deFora.data());
+        }
         EXPECT_EQ(frmAguardando, nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         clicarPelaJanela(trabalho.botao);

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,8 @@
 #include "UHelpersRegistro.h"
 #include "UImageList.h"
 #include "AplicacaoOffscreen.h"
+#include "CaixasNaTela.h"
+#include "comum/JanelasSistema.h"
 #include "EntidadesFormulario.h"
 #include "UAnalisadorObjeto.h"
 #include "UPastaPrograma.h"
@@ -356,6 +360,79 @@ TEST_F(UtilDesktopTest, AbrirFormularioReusaFilhaMdiEModalELiberado)
     EXPECT_EQ(TfrmCadastroTeste::criados, 2);
     EXPECT_EQ(TfrmCadastroTeste::liberados, liberados + 2);
     EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
+// The user, from a timer (so also inside a modal loop): once `janela` answers a window on the screen,
+// it is minimised through the window system, restored once the widget knows, then `depois` runs
+// once the widget knows it is back. `passo` counts the steps done (3: all).
+class TMinimizaERestaura : public QObject {
+public:
+    TMinimizaERestaura(std::function<QWidget*()> janela, std::function<void(QWidget*)> depois)
+        : fJanela(std::move(janela)), fDepois(std::move(depois))
+    {
+        fVigia.setInterval(0);
+        connect(&fVigia, &QTimer::timeout, this, [this] { avancar(); });
+        fVigia.start();
+    }
+    int passo = 0;
+
+private:
+    void avancar()
+    {
+        QWidget* j = fJanela();
+        if (!j || !j->isVisible()) {
+            return;
+        }
+        if (passo == 0) {
+            ++passo;
+            JanelasSistema::minimizar(j);
+        } else if (passo == 1 && j->isMinimized()) {
+            ++passo;
+            JanelasSistema::restaurar(j);
+        } else if (passo == 2 && !j->isMinimized()) {
+            ++passo;
+            fVigia.stop();
+            fDepois(j);
+        }
+    }
+    std::function<QWidget*()> fJanela;
+    std::function<void(QWidget*)> fDepois;
+    QTimer fVigia;
+};
+
+// A form shown modally is open to its caller until the program closes, hides or frees it: the
+// window system minimising it and restoring it (the user's minimise, "minimise all") is no close.
+// A message box of the dialog service likewise keeps waiting for its answer.
+TEST_F(UtilDesktopTest, ModalMinimizadoPeloSistemaSoTerminaQuandoOProgramaOFecha)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(QWidget*)> terminar;
+    };
+    const std::vector<Caso> casos = {
+        {"fechado", [](QWidget* f) { f->close(); }},
+        {"escondido", [](QWidget* f) { f->hide(); }},
+        {"liberado", [](QWidget* f) { delete f; }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QPointer<QWidget> formulario = new QWidget();
+        formulario->resize(300, 200);
+        TMinimizaERestaura usuario([&] { return formulario && formulario->isModal() ? formulario.data() : nullptr; },
+                                   [&](QWidget* f) { caso.terminar(f); });
+        exibirModal(formulario);
+        EXPECT_EQ(usuario.passo, 3) << "the modal showing ended at step " << usuario.passo;
+        delete formulario.data();
+    }
+
+    TDialogosNaTelaInstalados naTela;
+    TMinimizaERestaura usuario([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                               [](QWidget* caixa) {
+                                   EXPECT_TRUE(responderCaixa(static_cast<QMessageBox*>(caixa), TEntradaCaixa::Clique,
+                                                              QMessageBox::Yes));
+                               });
+    EXPECT_TRUE(Dialogos::confirmar(QStringLiteral("Deseja excluir o registro selecionado?")));
+    EXPECT_EQ(usuario.passo, 3);
 }
 
 TEST_F(UtilDesktopTest, Icone16NoBotao)

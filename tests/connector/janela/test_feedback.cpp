@@ -15,6 +15,8 @@
 #include "UPastaPrograma.h"
 #include "janela/UfrmKestroConnectFeedback.h"
 #include "comum/DialogosTeste.h"
+#include "comum/Espera.h"
+#include "comum/JanelasSistema.h"
 #include "peers/smtp/ServidorSmtpTeste.h"
 
 namespace {
@@ -220,6 +222,26 @@ TEST_F(FeedbackTeste, ImagemEscolhidaEApagadaPeloDuploClique)
     form->carregarImagem(caminho);
     EXPECT_EQ(rotulo->text(), QStringLiteral("captura.bmp (Duplo-clique para apagar)"));
     form->lblFilePathDblClick();
+    EXPECT_TRUE(form->caminhoImagem().isEmpty());
+    EXPECT_EQ(rotulo->text(), QStringLiteral("Nenhuma imagem (captura de tela) selecionada..."));
+}
+
+// The picture chosen stays when the window system minimises the form and restores it (the user
+// looks for something on the desktop); a new showing of the form starts without one.
+TEST_F(FeedbackTeste, ImagemEscolhidaFicaDepoisDeMinimizadoPeloSistema)
+{
+    auto form = formulario(TFeedback::tpSugestao, QStringLiteral("Com a captura da tela."));
+    auto* rotulo = form->findChild<QLabel*>(QStringLiteral("lblFilePath"));
+    const QString caminho = imagem(QStringLiteral("captura.png"), QByteArray("png"));
+    form->carregarImagem(caminho);
+    JanelasSistema::minimizar(form.get());
+    ASSERT_TRUE(Espera::aguardarAte([&] { return form->isMinimized(); }));
+    JanelasSistema::restaurar(form.get());
+    ASSERT_TRUE(Espera::aguardarAte([&] { return !form->isMinimized(); }));
+    EXPECT_EQ(form->caminhoImagem(), caminho);
+    EXPECT_EQ(rotulo->text(), QStringLiteral("captura.png (Duplo-clique para apagar)"));
+    form->hide();
+    form->show();
     EXPECT_TRUE(form->caminhoImagem().isEmpty());
     EXPECT_EQ(rotulo->text(), QStringLiteral("Nenhuma imagem (captura de tela) selecionada..."));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "UGrids.h"
 #include "UHelpersFormulario.h"
 #include "UHelpersRegistro.h"
+#include "UJanelaAplicacao.h"
 #include "URegistroVisualizacoes.h"
 #include "UScrollBox.h"
 #include "UUtilDesktop.h"
@@ -37,6 +39,7 @@
 #include "comum/Espera.h"
 #include "controls/RodaTeste.h"
 #include "desktop/CaixasNaTela.h"
+#include "comum/JanelasSistema.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
 #include "mcDbComboBox.h"
@@ -1530,6 +1533,153 @@ TEST_F(CadastroExemplo, JanelaRestauradaDepoisDeMinimizadaNaoRecarrega)
     EXPECT_EQ(lista->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
 }
 
+// The window of that title once the window system has minimised it (or restored it: `minimizada` false).
+TRoteiro::TJanela janelaMinimizada(const QString& titulo, bool minimizada = true)
+{
+    return [titulo, minimizada]() -> QWidget* {
+        QWidget* j = janela(titulo)();
+        return j && j->isMinimized() == minimizada ? j : nullptr;
+    };
+}
+// A window of `janelas` still alive, once every one of them is minimised (or restored).
+TRoteiro::TJanela quandoTodas(const QList<QPointer<QWidget>>* janelas, bool minimizadas)
+{
+    return [janelas, minimizadas]() -> QWidget* {
+        if (!JanelasSistema::todasMinimizadas(*janelas, minimizadas)) {
+            return nullptr;
+        }
+        const auto viva = std::find_if(janelas->cbegin(), janelas->cend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+        return viva != janelas->cend() ? viva->data() : nullptr;
+    };
+}
+
+// The window system minimises a registration window (the user's minimise, "minimise all" or "show
+// desktop": the program removes only the button) and restores it: the window is still open to
+// whoever opened it, and its Salvar stores the edit and shows it. An order from the list, every window
+// at once during an edit, every window at once while the customer search loads its page behind the
+// wait window, and an item from the order's detail button (last: the order then holds it).
+TEST_F(CadastroExemplo, CadastroMinimizadoPeloSistemaContinuaAbertoESalva)
+{
+    QList<QPointer<QWidget>> todas;
+    const QString cadastroItem = QStringLiteral("Cadastro de Item");
+    struct Caso {
+        const char* nome;
+        std::function<void(TRoteiro&)> passos;
+        const char* descricao;
+        int cliente;
+        int itensJaca;
+    };
+    const std::vector<Caso> casos = {
+        {"pedido minimizado", [&](TRoteiro& r) {
+             r.passo("edita e minimiza", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Minimizado e salvo"));
+                 JanelasSistema::minimizar(j);
+             });
+             r.passo("restaura", janelaMinimizada(CADASTRO_PEDIDO), [](QWidget* j) { JanelasSistema::restaurar(j); });
+         }, "Minimizado e salvo", 2, 0},
+        {"todas minimizadas durante a edição", [&](TRoteiro& r) {
+             r.passo("edita e minimiza todas", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Mostrar a área de trabalho"));
+                 todas = JanelasSistema::minimizarTodas();
+                 EXPECT_TRUE(todas.contains(j) && todas.contains(lista));
+             });
+             r.passo("restaura todas", quandoTodas(&todas, true), [&](QWidget*) { JanelasSistema::restaurarTodas(todas); });
+         }, "Mostrar a área de trabalho", 2, 0},
+        {"todas minimizadas enquanto a pesquisa carrega", [&](TRoteiro& r) {
+             r.passo("edita e pesquisa o cliente", janela(CADASTRO_PEDIDO), [&](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Minimizado na espera"));
+                 // the user's "minimise all" lands while the search list loads behind the wait window
+                 auto* durante = new QTimer(j);
+                 QObject::connect(durante, &QTimer::timeout, [&, durante] {
+                     if (frmAguardando && frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+                         durante->stop();
+                         todas = JanelasSistema::minimizarTodas();
+                     }
+                 });
+                 durante->start(0);
+                 clicar(j, QStringLiteral("PedidoExemploClientePesquisa"));
+             });
+             r.passo("restaura todas depois da carga", quandoTodas(&todas, true), [&](QWidget*) {
+                 EXPECT_TRUE(std::any_of(todas.cbegin(), todas.cend(), [](const QPointer<QWidget>& w) {
+                     return w && w->windowTitle() == CADASTRO_PEDIDO;
+                 })) << "the order's window was not minimised during the search's load";
+                 JanelasSistema::restaurarTodas(todas);
+             });
+             r.passo("escolhe Carla", [] {
+                 QWidget* l = listaCom(QStringLiteral("Lista de Cliente"), 5)();
+                 return l && !l->isMinimized() ? l : nullptr;
+             }, [](QWidget* j) {
+                 auto* l = static_cast<TVisualizacaoGridObjeto*>(j);
+                 l->gridVisualizacao->setCurrentIndex(l->getModelo()->index(2, 0));
+                 QTest::keyClick(l->gridVisualizacao, Qt::Key_Return);
+             });
+         }, "Minimizado na espera", 3, 0},
+        {"item minimizado", [&](TRoteiro& r) {
+             r.passo("inclui um item", janela(CADASTRO_PEDIDO), [](QWidget* j) {
+                 preencher(j, QStringLiteral("PedidoExemploDescricao"), QStringLiteral("Item minimizado"));
+                 clicar(j, QStringLiteral("ItemPedidoExemploInclusao"));
+             });
+             r.passo("preenche o item e minimiza", janela(cadastroItem), [](QWidget* j) {
+                 preencher(j, QStringLiteral("ItemPedidoExemploProduto"), QStringLiteral("Jaca"));
+                 preencher(j, QStringLiteral("ItemPedidoExemploQuantidade"), 7);
+                 JanelasSistema::minimizar(j);
+             });
+             r.passo("restaura o item", janelaMinimizada(cadastroItem), [](QWidget* j) { JanelasSistema::restaurar(j); });
+             r.passo("salva o item", janelaMinimizada(cadastroItem, false), [](QWidget* j) {
+                 EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("ItemPedidoExemploProduto")))->editValue().toString(),
+                           QStringLiteral("Jaca"));
+                 clicar(j, QStringLiteral("btnGravar"));
+                 EXPECT_FALSE(j->isVisible());
+             });
+         }, "Item minimizado", 3, 1},
+    };
+    const int alheios = pedidosAlheios(pedidos.get());
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        todas.clear();
+        TRoteiro roteiro;
+        caso.passos(roteiro);
+        roteiro.passo("salva o pedido", janelaMinimizada(CADASTRO_PEDIDO, false), [&](QWidget* j) {
+            ASSERT_TRUE(aguardarAberta(j));
+            EXPECT_EQ(Mc::edicao(campo(j, QStringLiteral("PedidoExemploDescricao")))->editValue().toString(),
+                      QString::fromUtf8(caso.descricao));
+            auto* itens = qobject_cast<QTableView*>(campo(j, QStringLiteral("TableViewTItemPedidoExemplo")));
+            EXPECT_EQ(itens ? itens->model()->rowCount() : -1, caso.itensJaca);
+            clicar(j, QStringLiteral("btnGravar"));
+            EXPECT_FALSE(j->isVisible()) << "Salvar left the window open";
+        });
+        lista->gridVisualizacao->setCurrentIndex(lista->getModelo()->index(0, 1));
+        executar(roteiro, Qt::Key_F3);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        EXPECT_TRUE(dialogos->textos().isEmpty()) << dialogos->textos().join('\n').toStdString();
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from PEDIDO_EXEMPLO where ID = 1 and DESCRICAO = '%1' and "
+                                        "ID_CLIENTE = %2")
+                             .arg(QString::fromUtf8(caso.descricao))
+                             .arg(caso.cliente)),
+                  1);
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from ITEM_PEDIDO_EXEMPLO where ID_PEDIDO = 1 and "
+                                        "PRODUTO = 'Jaca' and QUANTIDADE = 7")),
+                  caso.itensJaca);
+        // the list shows what was stored, in the row it came from
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fId, 1);
+        EXPECT_EQ(lista->getModelo()->getValue(0, 1).toString(), QString::fromUtf8(caso.descricao));
+        ASSERT_NE(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fCliente, nullptr);
+        EXPECT_EQ(lista->getModelo()->getObjeto<TPedidoExemplo>(0)->fCliente->fId, caso.cliente);
+        EXPECT_FALSE(pedidos->isCadastroAberto());
+        EXPECT_TRUE(Espera::aguardarAte([this] { return !lista->isMinimized(); }));
+        esperarSoAPaginaEOContexto(pedidos.get(), alheios);
+    }
+}
+
+// Another window deletes the sixth customer (the one a test added) through a list of its own.
+void excluirSextoClientePorOutraLista()
+{
+    TControladorGrid<TObject> outra(&TClienteExemplo::classeEstatica());
+    outra.listar(0);
+    ASSERT_EQ(outra.getObjeto()->count(), 6);
+    outra.excluir((*outra.getObjeto())[5]);
+}
+
 // A registration window a program opens without a list: while it is open the context keeps a
 // customer its edit holds (chosen in the combo) when another window deletes it, and the edit still
 // reads it; once the window has closed the context frees it.
@@ -1549,12 +1699,7 @@ TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
         preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
         ASSERT_NE(pedido.fCliente, nullptr);
         EXPECT_EQ(pedido.fCliente, sessao->getObjeto(clientes, 6));
-        {
-            TControladorGrid<TObject> outra(clientes);
-            outra.listar(0);
-            ASSERT_EQ(outra.getObjeto()->count(), 6);
-            outra.excluir((*outra.getObjeto())[5]);
-        }
+        excluirSextoClientePorOutraLista();
         EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
         EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the open window's edit holds it";
         EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
@@ -1566,6 +1711,48 @@ TEST_F(CadastroExemplo, CadastroAbertoSemListaGuardaOExcluidoEnquantoAberto)
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
     EXPECT_EQ(contar(QStringLiteral("select count(*) from CLIENTE_EXEMPLO where ID = 6")), 0);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A registration window open as an MDI child while the main form goes to the notification area: it
+// is still open, hidden with the main form, so the context keeps a customer its edit holds when
+// another window deletes it, and the edit still reads it; shown again and closed, the context frees it.
+TEST_F(CadastroExemplo, CadastroFilhaMdiEscondidoComAPrincipalGuardaOExcluido)
+{
+    ServidorDao::executar(conexao.get(), QStringLiteral("insert into CLIENTE_EXEMPLO (NOME) values ('Zeca Sem Pedido')"));
+    conexao->commit();
+    QWidget principal;
+    principal.resize(1000, 700);
+    (new QMdiArea(&principal))->setGeometry(0, 0, 1000, 700);
+    FormPrincipal::definir(&principal);
+    principal.show();
+    reabrir();
+    TSessao* sessao = pedidos->getSessao();
+    const TClasse* clientes = &TClienteExemplo::classeEstatica();
+    auto cadastro = TControladorCadastro<TObject>::newInstancia(&TPedidoExemplo::classeEstatica());
+    TPedidoExemplo pedido;
+    cadastro->setModoInclusao(true);
+    cadastro->setObjeto(&pedido);
+    cadastro->visualizar();
+    auto* j = dynamic_cast<TVisualizacaoCadastroObjeto*>(cadastro->getVisualizacao());
+    ASSERT_TRUE(j && j->isFilhaMdi());
+    ASSERT_TRUE(Espera::aguardarAte([&] { return j->isCriadoCampos() && !j->isAbrindoTela() && !frmAguardando; }));
+    preencher(j, QStringLiteral("PedidoExemploCliente"), 6);
+    ASSERT_NE(pedido.fCliente, nullptr);
+    Aplicacao::hide();
+    ASSERT_FALSE(j->isVisible());
+    excluirSextoClientePorOutraLista();
+    EXPECT_EQ(sessao->getObjeto(clientes, 6), nullptr);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 1) << "the hidden window's edit holds it";
+    EXPECT_EQ(pedido.fCliente->fNome, QStringLiteral("Zeca Sem Pedido"));
+    Aplicacao::show();
+    ASSERT_TRUE(j->isVisible());
+    QTest::keyClick(j, Qt::Key_Escape);
+    EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0) << "freed once the window closed";
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    cadastro.reset();
+    pedidos.reset();
+    lista = nullptr;
+    FormPrincipal::definir(nullptr);
 }
 
 // An invalid due date typed in the slip, then at once a button that opens a list: the date field
@@ -1952,12 +2139,7 @@ TEST_F(CadastroProjetado, ClienteDoComboExcluidoComAJanelaFechadaNaoEhLido)
 
     // deleted through a list of the customers, no window open: freed at once
     TSessao* sessao = pedidos->getSessao();
-    {
-        TControladorGrid<TObject> clientes(&TClienteExemplo::classeEstatica());
-        clientes.listar(0);
-        ASSERT_EQ(clientes.getObjeto()->count(), 6);
-        clientes.excluir((*clientes.getObjeto())[5]);
-    }
+    excluirSextoClientePorOutraLista();
     EXPECT_EQ(sessao->getObjeto(&TClienteExemplo::classeEstatica(), 6), nullptr);
     EXPECT_EQ(sessao->getQuantidadeExcluidosGuardados(), 0);
 

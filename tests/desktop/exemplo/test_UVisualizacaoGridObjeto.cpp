@@ -27,11 +27,13 @@
 #include "UFbConexao.h"
 #include "UGrids.h"
 #include "UImageList.h"
+#include "UJanelaAplicacao.h"
 #include "USessao.h"
 #include "UVisualizacaoGridObjeto.h"
 #include "UfrmAguardando.h"
 #include "comum/Espera.h"
 #include "desktop/CaixasNaTela.h"
+#include "comum/JanelasSistema.h"
 #include "desktop/VisualizacoesGravadoras.h"
 #include "mcBarraStatus.h"
 #include "mcBtn.h"
@@ -71,8 +73,22 @@ protected:
     void TearDown() override
     {
         controlador.reset();
+        FormPrincipal::definir(nullptr);
+        principal.reset();
         TControladorCadastro<TObject>::setFabricaVisualizacao(nullptr);
         ServidorExemplo::TearDown();
+    }
+
+    // The main form with an MDI area, shown: the list opens as an MDI child of it.
+    QMdiArea* mostrarPrincipalMdi()
+    {
+        principal = std::make_unique<QWidget>();
+        principal->resize(900, 600);
+        auto* area = new QMdiArea(principal.get());
+        area->setGeometry(0, 0, 900, 600);
+        FormPrincipal::definir(principal.get());
+        principal->show();
+        return area;
     }
 
     // The list window of the orders, open as the program opens it.
@@ -121,6 +137,7 @@ protected:
         });
     }
 
+    std::unique_ptr<QWidget> principal;
     std::unique_ptr<TControladorGrid<TObject>> controlador;
     std::vector<QString> registro;
 };
@@ -616,12 +633,7 @@ TEST_F(ListaExemplo, TeclasDuranteOFiltroDaBuscaNaoAbremOCadastro)
 // filters, it closes once that work has ended, never under it.
 TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
 {
-    QWidget principal;
-    principal.resize(900, 600);
-    auto* area = new QMdiArea(&principal);
-    area->setGeometry(0, 0, 900, 600);
-    FormPrincipal::definir(&principal);
-    principal.show();
+    mostrarPrincipalMdi();
     struct Caso {
         const char* nome;
         QString mensagem;
@@ -661,7 +673,178 @@ TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaFechaDepoisDela)
         EXPECT_EQ(controlador->getVisualizacao(), nullptr);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     }
-    FormPrincipal::definir(nullptr);
+}
+
+// Closed during its work, the list closes once the work has ended, and its sub-window goes when the
+// events next reach it. Opened again before that (the user's menu at once, a program), the list is
+// a new window that lists its page: the closed one is nobody's to show again (shown, it would be
+// freed with its sub-window under its own first page load), and the MDI area no longer lists it.
+TEST_F(ListaExemplo, FilhaMdiFechadaDuranteACargaEAbertaDeNovoAntesDeLiberadaListaAPagina)
+{
+    QMdiArea* area = mostrarPrincipalMdi();
+    QPointer<TVisualizacaoGridObjeto> fechada = abrir();
+    ASSERT_TRUE(fechada && fechada->isFilhaMdi());
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(fechada->parentWidget());
+    QTimer durante;
+    durante.setInterval(0);
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (frmAguardando && frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+            durante.stop();
+            sub->close();  // the close box: the close waits for the load
+        }
+    });
+    durante.start();
+    clicar(fechada->btnProximaPagina);
+    ASSERT_TRUE(fechada && fechada->isVisible()) << "closed under its own load";
+    // the close the load kept runs now; the sub-window's deletion is left pending
+    QCoreApplication::sendPostedEvents(fechada, QEvent::MetaCall);
+    ASSERT_FALSE(fechada.isNull()) << "freed already: nothing left to show again";
+    ASSERT_FALSE(fechada->isVisible());
+    EXPECT_EQ(fechada->getModelo()->getRecordCount(), 0) << "its grid still shows the page the controller goes on to free";
+    EXPECT_EQ(controlador->getVisualizacao(), nullptr);
+    EXPECT_FALSE(area->subWindowList().contains(sub));
+
+    TVisualizacaoGridObjeto* nova = abrir();
+    ASSERT_NE(nova, nullptr);
+    const QPointer<TVisualizacaoGridObjeto> guarda(nova);
+    EXPECT_NE(nova, fechada.data());
+    ASSERT_TRUE(Espera::aguardarAte([&] { return fechada.isNull() && sub.isNull(); })) << "the closed list was never freed";
+    ASSERT_FALSE(guarda.isNull()) << "the new list went with the closed one's sub-window";
+    EXPECT_TRUE(nova->isFilhaMdi());
+    EXPECT_TRUE(nova->isVisible());
+    EXPECT_EQ(linhas(nova), 1000);
+    EXPECT_EQ(nova->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    clicar(nova->btnProximaPagina);
+    EXPECT_EQ(linhas(nova), 500);
+    EXPECT_EQ(modelo(nova).getObjeto<TPedidoExemplo>(0)->fId, 1001);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The list comes back as it was, with its page, its search and the objects of its rows, when the
+// window that holds it comes back: the main form hidden to the notification area and shown again,
+// the main form minimised and restored by the window system, the list's MDI sub-window minimised
+// and restored in the area. None of these is a new showing.
+TEST_F(ListaExemplo, FilhaMdiDeVoltaComAJanelaQueASeguraFicaNaPagina)
+{
+    mostrarPrincipalMdi();
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_TRUE(janela && janela->isFilhaMdi());
+    auto* sub = qobject_cast<QMdiSubWindow*>(janela->parentWidget());
+    clicar(janela->btnProximaPagina);
+    buscar(janela, QStringLiteral("uva"));
+    ASSERT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    const QStringList filtradas = descricoes(janela);
+    ASSERT_FALSE(filtradas.isEmpty());
+    ASSERT_LT(filtradas.size(), 500);
+    const TObject* primeira = modelo(janela).getObjeto<TObject>(0);
+    struct Caso {
+        const char* nome;
+        std::function<void()> esconder;
+        std::function<void()> mostrar;
+    };
+    const std::vector<Caso> casos = {
+        {"janela principal para a área de notificação", [] { Aplicacao::hide(); }, [] { Aplicacao::show(); }},
+        {"janela principal minimizada pelo sistema",
+         [&] {
+             JanelasSistema::minimizar(principal.get());
+             ASSERT_TRUE(Espera::aguardarAte([&] { return principal->isMinimized(); }));
+         },
+         [&] {
+             JanelasSistema::restaurar(principal.get());
+             ASSERT_TRUE(Espera::aguardarAte([&] { return !principal->isMinimized(); }));
+         }},
+        {"subjanela minimizada na área", [&] { sub->showMinimized(); }, [&] { sub->showNormal(); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.esconder();
+        caso.mostrar();
+        ASSERT_TRUE(janela->isVisible());
+        EXPECT_FALSE(frmAguardando) << "a page load began";
+        EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+        EXPECT_EQ(janela->edtBusca->text(), QStringLiteral("uva"));
+        EXPECT_EQ(descricoes(janela), filtradas);
+        EXPECT_EQ(modelo(janela).getObjeto<TObject>(0), primeira) << "the page was loaded again";
+    }
+    // a showing after a close is a new one: page 1 again, the search kept in its box
+    janela->close();
+    ASSERT_TRUE(Espera::aguardarAte([&] { return controlador->getVisualizacao() == nullptr; }));
+    janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 1 de 2"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// A list opened modally during another list's page load (a window a timer opens: the user's input
+// reaches it) fails to load its next page: the failure ends its own wait, once, and the outer wait,
+// with its window and its cursor, stays until the outer load ends.
+TEST_F(ListaExemplo, CargaQueFalhaDentroDaEsperaDeOutraDeixaAEsperaDeFora)
+{
+    TVisualizacaoGridObjeto* janela = abrir();
+    ASSERT_NE(janela, nullptr);
+    TControladorGrid<TObject> outra(&TPedidoExemplo::classeEstatica());
+    QPointer<TfrmAguardando> deFora;
+    struct {
+        bool interna = false;
+        bool falhou = false;
+        bool esperaDepoisDaFalha = false;
+        bool cursorDepoisDaFalha = false;
+        bool filtroNaMesmaEspera = false;
+    } visto;
+    const QString servidor = configuracao->getServidor();
+    // the user, in the inner list once it shows its first page: the next page, whose load fails, then Esc
+    QTimer usuario;
+    usuario.setInterval(0);
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        auto* interna = dynamic_cast<TVisualizacaoGridObjeto*>(outra.getVisualizacao());
+        if (!interna || !interna->isVisible() || interna->isTrabalhando() || !interna->getModelo() ||
+            linhas(interna) != 1000 || frmAguardando != deFora.data()) {
+            return;
+        }
+        usuario.stop();
+        AnexosServidor::derrubar(conexao.get(), outra.getConexaoListagem()->getConexaoBanco());
+        configuracao->setServidor(QStringLiteral("127.0.0.1/1"));
+        QTest::mouseClick(interna->btnProximaPagina, Qt::LeftButton);
+        configuracao->setServidor(servidor);
+        visto.falhou = linhas(interna) == 0;
+        visto.esperaDepoisDaFalha = frmAguardando && frmAguardando == deFora.data();
+        visto.cursorDepoisDaFalha = QApplication::overrideCursor() != nullptr;
+        QTest::keyClick(interna->gridVisualizacao, Qt::Key_Escape);
+    });
+    QTimer durante;
+    durante.setInterval(0);
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (!frmAguardando) {
+            return;
+        }
+        if (!visto.interna && frmAguardando->GetMensagem() == QStringLiteral("Buscando dados...")) {
+            visto.interna = true;
+            deFora = frmAguardando;
+            usuario.start();
+            outra.visualizarExclusivo();
+        } else if (visto.interna && frmAguardando->GetMensagem() == QStringLiteral("Atualizando Lista...")) {
+            durante.stop();
+            visto.filtroNaMesmaEspera = frmAguardando == deFora.data();
+        }
+    });
+    durante.start();
+    clicar(janela->btnProximaPagina);
+    durante.stop();
+    usuario.stop();
+    EXPECT_TRUE(visto.interna);
+    EXPECT_TRUE(visto.falhou);
+    EXPECT_TRUE(visto.esperaDepoisDaFalha) << "the inner failure took the outer wait's window away";
+    EXPECT_TRUE(visto.cursorDepoisDaFalha);
+    EXPECT_TRUE(visto.filtroNaMesmaEspera) << "the outer load went on without its wait";
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Falha ao criar a conexão com o banco de dados para a configuração "
+                                                "\"%1\".")
+                                     .arg(configuracao->getNome())});
+    EXPECT_FALSE(frmAguardando);
+    EXPECT_TRUE(deFora.isNull());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(janela->lblDadosPaginas->text(), QStringLiteral("Página 2 de 2"));
+    EXPECT_EQ(linhas(janela), 500);
 }
 
 // Deletes through the list with every order cached in the context and no window open: each
